@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tev::test {
+
+// A fresh folder under the system temp folder, removed with everything in it when the guard goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag = "tev");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    // The folder as text with a trailing '/', the form the engine's folder operations use.
+    std::string dir() const { return m_path.string() + "/"; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Restores the working folder on destruction.
+class CurrentDirGuard {
+public:
+    CurrentDirGuard();
+    explicit CurrentDirGuard(const std::filesystem::path& enter);
+    ~CurrentDirGuard();
+    CurrentDirGuard(const CurrentDirGuard&) = delete;
+    CurrentDirGuard& operator=(const CurrentDirGuard&) = delete;
+
+private:
+    std::filesystem::path m_saved;
+};
+
+} // namespace tev::test
