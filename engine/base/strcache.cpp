@@ -1,0 +1,147 @@
+#include "engine/base/strcache.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/base/exception.h"
+#include "engine/base/stream.h"
+#include "engine/base/tstream.h"
+#include "platform/os/memory.h"
+
+namespace tev {
+
+namespace {
+
+// The stored texts live in one reserved block, committed as it grows, so text pointers are in
+// interning order and every run with the same history iterates name-keyed containers alike.
+class StringTable {
+public:
+    static constexpr std::size_t k_reserve = std::size_t(1) << 32;
+
+    StringTable()
+    {
+        m_base = static_cast<char*>(os::reserve_address_space(k_reserve));
+        if (!m_base)
+            throw CoreException("unable to reserve the interned string table.");
+    }
+
+    const char* intern(std::string_view text)
+    {
+        auto it = m_texts.find(text);
+        if (it != m_texts.end())
+            return it->data();
+        const std::size_t need = text.size() + 1;
+        if (m_used + need > m_committed)
+            grow(m_used + need);
+        char* stored = m_base + m_used;
+        std::memcpy(stored, text.data(), text.size());
+        stored[text.size()] = '\0';
+        m_used += need;
+        m_texts.insert(std::string_view(stored, text.size()));
+        return stored;
+    }
+
+    std::uintptr_t next_unique()
+    {
+        if (m_next_unique == UINTPTR_MAX) {
+            log_error("Unique adress buffer overflow", __FILE__, __LINE__);
+            return m_next_unique;
+        }
+        return m_next_unique++;
+    }
+
+private:
+    void grow(std::size_t need)
+    {
+        const std::size_t step = std::size_t(1) << 20;
+        std::size_t target = (need + step - 1) / step * step;
+        if (target > k_reserve || !os::commit_address_space(m_base + m_committed, target - m_committed))
+            throw CoreException("interned string table is full.");
+        m_committed = target;
+    }
+
+    char* m_base = nullptr;
+    std::size_t m_used = 0;
+    std::size_t m_committed = 0;
+    std::unordered_set<std::string_view> m_texts;
+    std::uintptr_t m_next_unique = StrCache::k_unique_base;
+};
+
+// Never destroyed, so names held by objects torn down at exit stay readable.
+StringTable& table()
+{
+    static StringTable* t = new StringTable;
+    return *t;
+}
+
+} // namespace
+
+const char* StrCache::empty_text()
+{
+    static const char zero = '\0';
+    return &zero;
+}
+
+StrCache StrCache::intern(std::string_view text)
+{
+    if (text.empty())
+        return StrCache();
+    return StrCache(table().intern(text), 0);
+}
+
+StrCache StrCache::intern(const char* text)
+{
+    if (!text)
+        throw Exception(std::string("Unable to store null-string!"));
+    return intern(std::string_view(text));
+}
+
+StrCache StrCache::unique()
+{
+    return StrCache(reinterpret_cast<const char*>(table().next_unique()), 0);
+}
+
+TStream& operator<<(TStream& s, const StrCache& v)
+{
+    return s << std::string(v.c_str());
+}
+
+TStream& operator>>(TStream& s, StrCache& v)
+{
+    v = StrCache::intern(s.read_token());
+    return s;
+}
+
+AutoStream& operator<<(AutoStream& s, const StrCache& v)
+{
+    auto& b = s;
+    if (s.write_id(reinterpret_cast<const void*>(v.value()))) {
+        b << u8(v.is_unique_address() ? 1 : 0);
+        if (!v.is_unique_address())
+            b << std::string(v.c_str());
+    }
+    return s;
+}
+
+AutoStream& operator>>(AutoStream& s, StrCache& v)
+{
+    auto& b = s;
+    const int id = s.read_id();
+    if (const void* known = s.find_object(id)) {
+        v = StrCache(static_cast<const char*>(known), 0);
+        return s;
+    }
+    u8 flag;
+    b >> flag;
+    if (flag == 0) {
+        std::string text;
+        b >> text;
+        v = StrCache::intern(std::string_view(text));
+    } else {
+        v = StrCache::unique();
+    }
+    s.bind(reinterpret_cast<const void*>(v.value()), id);
+    return s;
+}
+
+} // namespace tev

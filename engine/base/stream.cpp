@@ -1,0 +1,152 @@
+#include "engine/base/stream.h"
+
+#include <cstring>
+
+#include "engine/base/exception.h"
+
+namespace tev {
+
+u32 Stream::tell()
+{
+    const u32 origin = SO_CURRENT;
+    return seek(0, origin);
+}
+
+void Stream::error(const char* text)
+{
+    throw Exception("Stream " + m_buffer->name() + ": " + (text ? text : ""));
+}
+
+u32 Stream::remaining()
+{
+    const u32 total = size();
+    const u32 pos = tell();
+    return pos < total ? total - pos : 0;
+}
+
+void Stream::read_exact(void* data, u32 size)
+{
+    if (read(data, size) != size)
+        error("unexpected end of buffer.");
+}
+
+int AutoStream::find_id(const void* address) const
+{
+    auto it = m_ids.find(address);
+    return it == m_ids.end() ? -1 : it->second;
+}
+
+const void* AutoStream::find_object(int id) const
+{
+    auto it = m_objects.find(id);
+    return it == m_objects.end() ? nullptr : it->second;
+}
+
+void AutoStream::bind(const void* address, int id)
+{
+    m_ids[address] = id;
+    m_objects[id] = address;
+}
+
+void AutoStream::reset()
+{
+    m_ids.clear();
+    m_objects.clear();
+    m_next_id = 0;
+}
+
+bool AutoStream::write_id(const void* address)
+{
+    auto& self = *this;
+    if (!address) {
+        self << i32(-1);
+        return false;
+    }
+    int id = find_id(address);
+    if (id >= 0) {
+        self << i32(id);
+        return false;
+    }
+    id = take_id();
+    bind(address, id);
+    self << i32(id);
+    return true;
+}
+
+int AutoStream::read_id()
+{
+    u8 b[4];
+    read_exact(b, 4);
+    return static_cast<i32>(u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24);
+}
+
+namespace {
+
+void put_u32(AutoStream& s, u32 v)
+{
+    const u8 b[4] = {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)};
+    s.write(b, 4);
+}
+
+u32 get_u32(AutoStream& s)
+{
+    u8 b[4];
+    s.read_exact(b, 4);
+    return u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24;
+}
+
+} // namespace
+
+AutoStream& operator<<(AutoStream& s, i32 v) { put_u32(s, static_cast<u32>(v)); return s; }
+AutoStream& operator<<(AutoStream& s, u32 v) { put_u32(s, v); return s; }
+AutoStream& operator<<(AutoStream& s, u8 v) { s.write(&v, 1); return s; }
+AutoStream& operator<<(AutoStream& s, bool v) { const u8 b = v ? 1 : 0; s.write(&b, 1); return s; }
+
+AutoStream& operator<<(AutoStream& s, float v)
+{
+    u32 bits;
+    std::memcpy(&bits, &v, 4);
+    put_u32(s, bits);
+    return s;
+}
+
+AutoStream& operator<<(AutoStream& s, const std::string& v)
+{
+    put_u32(s, static_cast<u32>(v.size()));
+    if (!v.empty())
+        s.write(v.data(), static_cast<u32>(v.size()));
+    return s;
+}
+
+AutoStream& operator>>(AutoStream& s, i32& v) { v = static_cast<i32>(get_u32(s)); return s; }
+AutoStream& operator>>(AutoStream& s, u32& v) { v = get_u32(s); return s; }
+AutoStream& operator>>(AutoStream& s, u8& v) { s.read_exact(&v, 1); return s; }
+
+AutoStream& operator>>(AutoStream& s, bool& v)
+{
+    u8 b;
+    s.read_exact(&b, 1);
+    v = b != 0;
+    return s;
+}
+
+AutoStream& operator>>(AutoStream& s, float& v)
+{
+    const u32 bits = get_u32(s);
+    std::memcpy(&v, &bits, 4);
+    return s;
+}
+
+AutoStream& operator>>(AutoStream& s, std::string& v)
+{
+    const u32 n = get_u32(s);
+    if (n > s.remaining())
+        s.error("unexpected end of buffer.");
+    std::string text(n, '\0');
+    if (n)
+        s.read_exact(text.data(), n);
+    v.swap(text);
+    return s;
+}
+
+} // namespace tev

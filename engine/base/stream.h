@@ -1,0 +1,85 @@
+#pragma once
+
+// The front end that values are written to and read from, over a buffer it does not own.
+
+#include <map>
+#include <string>
+
+#include "engine/base/buffer.h"
+#include "engine/base/types.h"
+
+namespace tev {
+
+class Stream {
+public:
+    explicit Stream(Buffer* buffer) : m_buffer(buffer) {}
+    virtual ~Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    virtual u32 write(const void* data, u32 size) { return m_buffer->write(data, size); }
+    virtual u32 read(void* data, u32 size) { return m_buffer->read(data, size); }
+    virtual bool eof() { return m_buffer->eof(); }
+    virtual u32 seek(int offset, const u32& origin) { return m_buffer->seek(offset, origin); }
+    virtual u32 tell();
+    virtual u32 size() { return m_buffer->size(); }
+    // Throws Exception("Stream <buffer name>: <text>"); not logged.
+    [[noreturn]] virtual void error(const char* text);
+    virtual void reset() {}
+
+    Buffer* buffer() const { return m_buffer; }
+    // Bytes between the position and the end: the most any length read from here may claim.
+    u32 remaining();
+
+    // Reads exactly size bytes or fails with "unexpected end of buffer.".
+    void read_exact(void* data, u32 size);
+
+private:
+    Buffer* m_buffer;
+};
+
+// A stream with identity tables: shared objects, count blocks and interned strings are each written
+// once per stream and referred to by id afterwards, all numbered from one counter.
+class AutoStream : public Stream {
+public:
+    explicit AutoStream(Buffer* buffer) : Stream(buffer) {}
+
+    int find_id(const void* address) const;
+    const void* find_object(int id) const;
+    void bind(const void* address, int id);
+    int take_id() { return static_cast<int>(m_next_id++); }
+    void reset() override;
+
+    // Writes -1 for null, the bound id for a known address, or binds and writes a new id.
+    // True when the id is new, so the caller writes the first-time payload.
+    bool write_id(const void* address);
+    // Reads a 4-byte id; fails with "unexpected end of buffer." when short.
+    int read_id();
+
+private:
+    std::map<const void*, int> m_ids;
+    std::map<int, const void*> m_objects;
+    u32 m_next_id = 0;
+};
+
+class BStream : public AutoStream {
+public:
+    explicit BStream(Buffer* buffer) : AutoStream(buffer) {}
+};
+
+// Plain values in binary (every identity stream is a BStream): little-endian, no padding. Short reads fail with "unexpected end of buffer.".
+AutoStream& operator<<(AutoStream& s, i32 v);
+AutoStream& operator<<(AutoStream& s, u32 v);
+AutoStream& operator<<(AutoStream& s, u8 v);
+AutoStream& operator<<(AutoStream& s, bool v);
+AutoStream& operator<<(AutoStream& s, float v);
+AutoStream& operator<<(AutoStream& s, const std::string& v);
+AutoStream& operator>>(AutoStream& s, i32& v);
+AutoStream& operator>>(AutoStream& s, u32& v);
+AutoStream& operator>>(AutoStream& s, u8& v);
+AutoStream& operator>>(AutoStream& s, bool& v);
+AutoStream& operator>>(AutoStream& s, float& v);
+// The length is checked against the bytes left before anything is allocated.
+AutoStream& operator>>(AutoStream& s, std::string& v);
+
+} // namespace tev

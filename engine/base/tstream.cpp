@@ -1,0 +1,401 @@
+#include "engine/base/tstream.h"
+
+#include <string>
+
+#include "engine/base/exception.h"
+#include "engine/base/textutil.h"
+
+namespace tev {
+
+namespace {
+
+const char* const k_eof_token = "#EOF#";
+
+enum class CharClass { line_feed, blank, quote, word, other };
+
+CharClass classify(unsigned char c)
+{
+    if (c == 10)
+        return CharClass::line_feed;
+    if (c <= 32)
+        return CharClass::blank;
+    if (c == 34)
+        return CharClass::quote;
+    if (c > 127 || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+        (c >= 95 && c <= 122))
+        return CharClass::word;
+    return CharClass::other;
+}
+
+void write_text(Stream& s, const std::string& text)
+{
+    if (!text.empty())
+        s.write(text.data(), static_cast<u32>(text.size()));
+}
+
+} // namespace
+
+TStream::TStream(Buffer* buffer) : Stream(buffer)
+{
+    if (buffer->mode() & BM_READ)
+        next_token();
+}
+
+bool TStream::eof() { return m_token == k_eof_token; }
+
+void TStream::error(const char* text)
+{
+    const std::string message = "Text stream " + buffer()->name() + " at line " +
+                                std::to_string(m_line) + ": " + (text ? text : "");
+    log_error(message.c_str(), __FILE__, __LINE__);
+    throw Exception(message);
+}
+
+void TStream::check_eof()
+{
+    if (eof())
+        error("unexcepted end of file reached.");
+}
+
+void TStream::next_token()
+{
+    m_token.clear();
+    scan_token();
+}
+
+void TStream::skip_token()
+{
+    check_eof();
+    next_token();
+}
+
+std::string TStream::read_token()
+{
+    check_eof();
+    std::string token;
+    token.swap(m_token);
+    next_token();
+    return token;
+}
+
+bool TStream::is(const char* text) { return !eof() && m_token == text; }
+
+bool TStream::is_bracket(t_io m)
+{
+    if (eof())
+        return false;
+    if (m == t_io::open_brace)
+        return m_token == "{";
+    if (m == t_io::close_brace)
+        return m_token == "}";
+    return false;
+}
+
+void TStream::expect(const char* symbol)
+{
+    const std::string token = read_token();
+    if (token == symbol)
+        return;
+    if (token.empty())
+        error(std::string("expected symbol '") + symbol + "' not found.");
+    error("unexpected symbol '" + token + "', must be '" + symbol + "'.");
+}
+
+bool TStream::read_char(char& c) { return read(&c, 1) == 1; }
+
+void TStream::step_back()
+{
+    const u32 origin = SO_CURRENT;
+    seek(-1, origin);
+}
+
+void TStream::scan_token()
+{
+    bool started = false;
+    for (;;) {
+        char c;
+        if (!read_char(c)) {
+            if (!started)
+                m_token = k_eof_token;
+            return;
+        }
+        switch (classify(static_cast<unsigned char>(c))) {
+        case CharClass::line_feed:
+            ++m_line;
+            if (started)
+                return;
+            break;
+        case CharClass::blank:
+            if (started)
+                return;
+            break;
+        case CharClass::word:
+            m_token += c;
+            started = true;
+            break;
+        case CharClass::quote:
+            if (started) {
+                step_back();
+                return;
+            }
+            scan_quoted();
+            return;
+        case CharClass::other:
+            if (started) {
+                step_back();
+                return;
+            }
+            if (c == '[') {
+                scan_bracket();
+                return;
+            }
+            if (c == ']')
+                error("mismatched closing bracked ']'.");
+            if (c == '/') {
+                if (skip_comment()) {
+                    m_token.clear();
+                    break;
+                }
+                m_token += c;
+                started = true;
+                break;
+            }
+            m_token = c;
+            return;
+        }
+    }
+}
+
+bool TStream::skip_comment()
+{
+    char c;
+    if (!read_char(c))
+        return false;
+    if (c == '/') {
+        while (read_char(c)) {
+            if (c == '\n') {
+                ++m_line;
+                break;
+            }
+        }
+        return true;
+    }
+    if (c == '*') {
+        const int opened = m_line;
+        char prev = 0;
+        for (;;) {
+            if (!read_char(c))
+                error("comment '/*' opened on line " + std::to_string(opened) + " not matched by '*/'.");
+            if (c == '\n')
+                ++m_line;
+            if (prev == '*' && c == '/')
+                return true;
+            prev = c;
+        }
+    }
+    step_back();
+    return false;
+}
+
+void TStream::scan_quoted()
+{
+    const int opened = m_line;
+    auto continue_line = [this] {
+        ++m_line;
+        char d;
+        if (read_char(d) && d != '\n')
+            step_back();
+    };
+    for (;;) {
+        char c;
+        if (!read_char(c))
+            error("quote opened on line " + std::to_string(opened) + " not matched.");
+        if (c == '"')
+            return;
+        if (c == '\n') {
+            ++m_line;
+            m_token += c;
+            continue;
+        }
+        if (c != '\\') {
+            m_token += c;
+            continue;
+        }
+        if (!read_char(c)) {
+            m_token += '\\';
+            continue;
+        }
+        switch (c) {
+        case '\\': m_token += '\\'; break;
+        case '"': m_token += '"'; break;
+        case 'n': m_token += '\n'; break;
+        case 'r': m_token += '\r'; break;
+        case 't': m_token += '\t'; break;
+        case '\r': continue_line(); break;
+        case ' ':
+        case '\t': {
+            bool more = true;
+            while (more && read_char(c)) {
+                if (c == ' ' || c == '\t')
+                    continue;
+                if (c != '\r')
+                    error("spare symbols between backslash and enter");
+                continue_line();
+                more = false;
+            }
+            break;
+        }
+        default:
+            error(std::string("unknown backslash sequence \"\\") + c + "\"");
+        }
+    }
+}
+
+void TStream::scan_bracket()
+{
+    const int opened = m_line;
+    int depth = 0;
+    bool in_quotes = false;
+    for (;;) {
+        char c;
+        if (!read_char(c))
+            error("square bracket '[' opened on line " + std::to_string(opened) + " not matched.");
+        if (c == '\n')
+            ++m_line;
+        if (c == '"') {
+            in_quotes = !in_quotes;
+        } else if (!in_quotes) {
+            if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                if (depth == 0)
+                    return;
+                --depth;
+            }
+        }
+        m_token += c;
+    }
+}
+
+TStream& TStream::operator<<(t_io m)
+{
+    switch (m) {
+    case t_io::endl:
+        write("\r\n", 2);
+        for (u32 i = 0; i < m_tab_depth; ++i)
+            write_text(*this, m_indent);
+        break;
+    case t_io::tab:
+        write_text(*this, m_indent);
+        break;
+    case t_io::back_tab: {
+        const u32 origin = SO_CURRENT;
+        seek(-static_cast<int>(m_indent.size()), origin);
+        break;
+    }
+    case t_io::push_tab:
+        ++m_tab_depth;
+        *this << t_io::tab;
+        break;
+    case t_io::pop_tab:
+        if (m_tab_depth == 0)
+            error("mismatched t_io::pop_tab without t_io::push_tab.");
+        --m_tab_depth;
+        *this << t_io::back_tab;
+        break;
+    case t_io::open_brace:
+        write("{", 1);
+        break;
+    case t_io::close_brace:
+        write("}", 1);
+        break;
+    case t_io::quote:
+        write("\"", 1);
+        break;
+    }
+    return *this;
+}
+
+Stream& operator<<(Stream& s, const char* text)
+{
+    if (!text)
+        s.error("Unable to store null-string!");
+    write_text(s, text);
+    return s;
+}
+
+TStream& operator<<(TStream& s, const char* text)
+{
+    static_cast<Stream&>(s) << text;
+    return s;
+}
+
+Stream& operator<<(Stream& s, int v)
+{
+    write_text(s, std::to_string(v));
+    return s;
+}
+
+TStream& operator<<(TStream& s, int v) { write_text(s, std::to_string(v)); return s; }
+TStream& operator<<(TStream& s, unsigned v) { write_text(s, std::to_string(v)); return s; }
+TStream& operator<<(TStream& s, long v) { write_text(s, std::to_string(v)); return s; }
+TStream& operator<<(TStream& s, unsigned long v) { write_text(s, std::to_string(v)); return s; }
+TStream& operator<<(TStream& s, long long v) { write_text(s, std::to_string(v)); return s; }
+TStream& operator<<(TStream& s, unsigned long long v) { write_text(s, std::to_string(v)); return s; }
+
+Stream& operator<<(Stream& s, float v)
+{
+    write_text(s, float_to_string(v));
+    return s;
+}
+
+TStream& operator<<(TStream& s, float v)
+{
+    write_text(s, float_to_string(v));
+    return s;
+}
+
+TStream& operator<<(TStream& s, bool v)
+{
+    write_text(s, v ? "true" : "false");
+    return s;
+}
+
+TStream& operator<<(TStream& s, const std::string& v)
+{
+    write_text(s, quote_text(v));
+    return s;
+}
+
+TStream& operator>>(TStream& s, std::string& v)
+{
+    v = s.read_token();
+    return s;
+}
+
+TStream& operator>>(TStream& s, bool& v)
+{
+    const std::string t = s.read_token();
+    v = t == "true" || t == "1";
+    return s;
+}
+
+TStream& operator>>(TStream& s, int& v)
+{
+    v = parse_int(s.read_token());
+    return s;
+}
+
+TStream& operator>>(TStream& s, unsigned& v)
+{
+    v = static_cast<unsigned>(parse_int(s.read_token()));
+    return s;
+}
+
+TStream& operator>>(TStream& s, float& v)
+{
+    v = string_to_float(s.read_token());
+    return s;
+}
+
+} // namespace tev

@@ -1,0 +1,63 @@
+#include "engine/base/log.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/base/tstream.h"
+#include "tests/support/logcapture.h"
+
+namespace tev {
+namespace {
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+TEST(Log, UnattachedChannelsShareTheNullLog)
+{
+    TStream& a = Log::get("application");
+    TStream& b = Log::get("whatever");
+    EXPECT_EQ(&a, &b);
+    Lines seen;
+    const int id = add_debug_listener([&](const std::string& c, const std::string& l) { seen.emplace_back(c, l); });
+    a << "discarded" << t_io::endl;
+    EXPECT_TRUE(seen.empty());
+    remove_debug_listener(id);
+}
+
+TEST(Log, AttachedChannelBroadcastsCompleteLinesOnly)
+{
+    Lines seen;
+    const int id = add_debug_listener([&](const std::string& c, const std::string& l) { seen.emplace_back(c, l); });
+    {
+        test::LogCapture cap("game");
+        TStream& s = Log::get("game");
+        EXPECT_NE(&s, &Log::get("other"));
+        s << "a\r\nb";
+        EXPECT_EQ(seen, (Lines{{"game", "a"}}));
+        s << "c\r\nd\r\n";
+        EXPECT_EQ(seen, (Lines{{"game", "a"}, {"game", "bc"}, {"game", "d"}}));
+        EXPECT_EQ(cap.text(), "a\r\nbc\r\nd\r\n");
+    }
+    EXPECT_EQ(&Log::get("game"), &Log::get("other"));
+    remove_debug_listener(id);
+}
+
+TEST(Log, ListenerIdsRunInOrderAndAreNeverReused)
+{
+    std::vector<int> order;
+    const int a = add_debug_listener([&](const std::string&, const std::string&) { order.push_back(1); });
+    const int b = add_debug_listener([&](const std::string&, const std::string&) { order.push_back(2); });
+    EXPECT_EQ(b, a + 1);
+    remove_debug_listener(a);
+    const int c = add_debug_listener([&](const std::string&, const std::string&) { order.push_back(3); });
+    EXPECT_EQ(c, b + 1);
+    remove_debug_listener(12345); // unknown id: nothing
+    broadcast_debug_message("out", "hello");
+    EXPECT_EQ(order, (std::vector<int>{2, 3}));
+    remove_debug_listener(b);
+    remove_debug_listener(c);
+}
+
+} // namespace
+} // namespace tev
