@@ -15,7 +15,8 @@ std::int64_t monotonic_ms();
 
 // The process-wide wake event (an eventfd). sleep_ms blocks until the time has passed or wake() is
 // called; a wake that arrives while nobody sleeps makes the next sleep return at once.
-// Returns false when the sleep could not be set up (it then does not wait).
+// Returns false when the sleep could not be set up (it then does not wait). ms <= 0 returns at
+// once and leaves a pending wake in place.
 bool sleep_ms(int ms);
 // Async-signal-safe.
 void wake();
@@ -45,9 +46,10 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     // Opens without truncating, takes flock(LOCK_EX|LOCK_NB) (retrying when the path was replaced
-    // under the lock), then truncates and writes our pid as 4 bytes little-endian.
+    // under the lock), then truncates and writes our pid as 4 bytes little-endian. A pid that
+    // cannot be written still gives acquired, with error_text set. Releases a lock held before.
     Result acquire(const std::string& path);
-    // Unlink, then close. Does nothing when not held.
+    // Unlink (only while the path is still our file), then close. Does nothing when not held.
     void release();
     bool held() const { return m_fd >= 0; }
     // The OS error text of the last failure, for the "error" channel.

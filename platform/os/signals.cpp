@@ -1,0 +1,81 @@
+#include "platform/os/os.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace tev::os {
+namespace {
+
+// Lock-free atomics are safe to touch from a handler.
+std::atomic<int> g_raise_request{0};
+std::atomic<int> g_stop_request{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+constexpr int k_stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void on_raise(int)
+{
+    const int saved = errno;
+    g_raise_request.store(1);
+    wake();
+    errno = saved;
+}
+
+void on_stop(int sig)
+{
+    const int saved = errno;
+    if (g_stop_request.exchange(1) != 0) {
+        // The polite stop did not happen in time: die as the signal means. The signal is blocked
+        // while we are in its handler, so it lands with the default action once we return.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(sig, &dfl, nullptr);
+        raise(sig);
+    } else {
+        wake();
+    }
+    errno = saved;
+}
+
+void install(int sig, void (*handler)(int))
+{
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGUSR1);
+    for (int s : k_stop_signals)
+        sigaddset(&sa.sa_mask, s);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+} // namespace
+
+void install_signal_handlers()
+{
+    // Creates the wake event before any handler can need it.
+    sleep_ms(0);
+    install(SIGUSR1, on_raise);
+    for (int s : k_stop_signals)
+        install(s, on_stop);
+}
+
+bool take_raise_request()
+{
+    return g_raise_request.exchange(0) != 0;
+}
+
+bool stop_requested()
+{
+    return g_stop_request.load() != 0;
+}
+
+void reset_signal_flags()
+{
+    g_raise_request.store(0);
+    g_stop_request.store(0);
+}
+
+} // namespace tev::os
