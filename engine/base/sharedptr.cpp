@@ -1,0 +1,166 @@
+#include "engine/base/sharedptr.h"
+
+#include <boost/pool/pool.hpp>
+
+namespace tev {
+
+namespace {
+
+// Block accounting of the one pool (there is never more than one alive).
+struct BlockStats {
+    std::size_t blocks = 0;
+    std::size_t capacity = 0;
+    std::size_t newest = 0;
+};
+BlockStats g_stats;
+
+// Memory blocks come from an allocation that returns null instead of throwing.
+struct NothrowAllocator {
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+
+    static char* malloc(const size_type bytes)
+    {
+        char* p = new (std::nothrow) char[bytes];
+        if (p) {
+            // The block's own link and size take less than one chunk.
+            const std::size_t chunks = bytes / RefPool::chunk_size;
+            ++g_stats.blocks;
+            g_stats.capacity += chunks;
+            g_stats.newest = chunks;
+        }
+        return p;
+    }
+    static void free(char* const block) { delete[] block; }
+};
+
+RefPool* g_pool = nullptr;
+bool g_holder_gone = false;
+
+} // namespace
+
+struct RefPool::Impl {
+    boost::pool<NothrowAllocator> pool{RefPool::chunk_size, RefPool::first_block_chunks};
+    std::size_t in_use = 0;
+};
+
+// Keeps one reference to the pool until static destruction.
+struct RefPoolHolder {
+    RefPool* pool = nullptr;
+    ~RefPoolHolder()
+    {
+        g_holder_gone = true;
+        if (pool)
+            pool->drop_ref();
+    }
+};
+
+RefPool::RefPool() : m_impl(new Impl) {}
+
+RefPool::~RefPool()
+{
+    delete m_impl;
+    g_stats = BlockStats{};
+    if (g_pool == this)
+        g_pool = nullptr;
+}
+
+RefPool* RefPool::instance()
+{
+    if (!g_pool) {
+        g_pool = new RefPool;
+        if (!g_holder_gone) {
+            static RefPoolHolder holder;
+            holder.pool = g_pool;
+            g_pool->add_ref();
+        }
+    }
+    return g_pool;
+}
+
+void RefPool::drop_ref()
+{
+    if (--m_count < 1)
+        delete this;
+}
+
+void* RefPool::malloc()
+{
+    void* chunk = m_impl->pool.malloc();
+    if (chunk) {
+        add_ref();
+        ++m_impl->in_use;
+    }
+    return chunk;
+}
+
+void RefPool::free(void* chunk)
+{
+    if (!chunk)
+        return;
+    m_impl->pool.free(chunk);
+    --m_impl->in_use;
+    drop_ref();
+}
+
+RefPool::Stats RefPool::stats() const
+{
+    return Stats{g_stats.blocks, g_stats.capacity, m_impl->in_use, g_stats.newest};
+}
+
+static_assert(sizeof(RefCounter) <= RefPool::chunk_size);
+
+RefCounter* RefCounter::allocate()
+{
+    void* chunk = RefPool::instance()->malloc();
+    if (!chunk)
+        return nullptr;
+    return new (chunk) RefCounter{0, 0, nullptr, nullptr};
+}
+
+void RefCounter::release(RefCounter*& slot)
+{
+    RefCounter* c = slot;
+    if (!c)
+        return;
+    slot = nullptr;
+    if (--c->refs < 1)
+        RefPool::instance()->free(c);
+}
+
+namespace detail {
+
+void delete_shared_object(void* object)
+{
+    delete static_cast<SharedObject*>(object);
+}
+
+} // namespace detail
+
+SharedObject::~SharedObject()
+{
+    if (RefCounter* c = m_counter) {
+        // Normally the block's object field is already clear here (the last strong handle cleared it
+        // before deleting). An object destroyed some other way must not leave weak handles, or a
+        // later strong release, pointing at it.
+        if (c->object == static_cast<SharedObject*>(this)) {
+            c->object = nullptr;
+            c->deleter = nullptr;
+        }
+        RefCounter::release(m_counter);
+    }
+}
+
+RefCounter* SharedObject::counter() const
+{
+    if (!m_counter) {
+        RefCounter* c = detail::checked_allocate();
+        c->refs = 1;
+        c->object = const_cast<SharedObject*>(this);
+        c->deleter = &detail::delete_shared_object;
+        m_counter = c;
+    }
+    return m_counter;
+}
+
+} // namespace tev
