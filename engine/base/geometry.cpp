@@ -269,7 +269,7 @@ TStream& operator>>(TStream& s, Rect<float>& r) { return read_rect(s, r); }
 namespace {
 
 template <class T>
-BStream& write_fields(BStream& s, std::initializer_list<T> fields)
+AutoStream& write_fields(AutoStream& s, std::initializer_list<T> fields)
 {
     for (T f : fields)
         s << f;
@@ -278,10 +278,10 @@ BStream& write_fields(BStream& s, std::initializer_list<T> fields)
 
 } // namespace
 
-BStream& operator<<(BStream& s, const Vector2<int>& v) { return write_fields<i32>(s, {v.x, v.y}); }
-BStream& operator<<(BStream& s, const Vector2<float>& v) { return write_fields(s, {v.x, v.y}); }
+AutoStream& operator<<(AutoStream& s, const Vector2<int>& v) { return write_fields<i32>(s, {v.x, v.y}); }
+AutoStream& operator<<(AutoStream& s, const Vector2<float>& v) { return write_fields(s, {v.x, v.y}); }
 
-BStream& operator>>(BStream& s, Vector2<int>& v)
+AutoStream& operator>>(AutoStream& s, Vector2<int>& v)
 {
     Vector2<int> t;
     s >> t.x >> t.y;
@@ -289,7 +289,7 @@ BStream& operator>>(BStream& s, Vector2<int>& v)
     return s;
 }
 
-BStream& operator>>(BStream& s, Vector2<float>& v)
+AutoStream& operator>>(AutoStream& s, Vector2<float>& v)
 {
     Vector2<float> t;
     s >> t.x >> t.y;
@@ -297,9 +297,9 @@ BStream& operator>>(BStream& s, Vector2<float>& v)
     return s;
 }
 
-BStream& operator<<(BStream& s, const Color& c) { return write_fields(s, {c.r, c.g, c.b, c.a}); }
+AutoStream& operator<<(AutoStream& s, const Color& c) { return write_fields(s, {c.r, c.g, c.b, c.a}); }
 
-BStream& operator>>(BStream& s, Color& c)
+AutoStream& operator>>(AutoStream& s, Color& c)
 {
     Color t;
     s >> t.r >> t.g >> t.b >> t.a;
@@ -307,9 +307,9 @@ BStream& operator>>(BStream& s, Color& c)
     return s;
 }
 
-BStream& operator<<(BStream& s, const Color3& c) { return write_fields(s, {c.r, c.g, c.b}); }
+AutoStream& operator<<(AutoStream& s, const Color3& c) { return write_fields(s, {c.r, c.g, c.b}); }
 
-BStream& operator>>(BStream& s, Color3& c)
+AutoStream& operator>>(AutoStream& s, Color3& c)
 {
     Color3 t;
     s >> t.r >> t.g >> t.b;
@@ -317,17 +317,17 @@ BStream& operator>>(BStream& s, Color3& c)
     return s;
 }
 
-BStream& operator<<(BStream& s, const Rect<int>& r)
+AutoStream& operator<<(AutoStream& s, const Rect<int>& r)
 {
     return write_fields<i32>(s, {r.x, r.y, r.width, r.height});
 }
 
-BStream& operator<<(BStream& s, const Rect<float>& r)
+AutoStream& operator<<(AutoStream& s, const Rect<float>& r)
 {
     return write_fields(s, {r.x, r.y, r.width, r.height});
 }
 
-BStream& operator>>(BStream& s, Rect<int>& r)
+AutoStream& operator>>(AutoStream& s, Rect<int>& r)
 {
     Rect<int> t;
     s >> t.x >> t.y >> t.width >> t.height;
@@ -335,7 +335,7 @@ BStream& operator>>(BStream& s, Rect<int>& r)
     return s;
 }
 
-BStream& operator>>(BStream& s, Rect<float>& r)
+AutoStream& operator>>(AutoStream& s, Rect<float>& r)
 {
     Rect<float> t;
     s >> t.x >> t.y >> t.width >> t.height;
@@ -343,14 +343,14 @@ BStream& operator>>(BStream& s, Rect<float>& r)
     return s;
 }
 
-BStream& operator<<(BStream& s, const Matrix3& m)
+AutoStream& operator<<(AutoStream& s, const Matrix3& m)
 {
     for (float f : m.m)
         s << f;
     return s;
 }
 
-BStream& operator>>(BStream& s, Matrix3& m)
+AutoStream& operator>>(AutoStream& s, Matrix3& m)
 {
     Matrix3 t;
     for (float& f : t.m)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small value types for positions, sizes, colours, clip rectangles and 2D transforms, with the grid
-// direction helpers. Text forms go through TStream, binary forms through BStream (geometry.cpp).
+// direction helpers. Text forms go through TStream, binary forms through the binary streams (geometry.cpp).
 
 #include <cmath>
 #include <type_traits>
@@ -9,7 +9,7 @@
 namespace tev {
 
 class TStream;
-class BStream;
+class AutoStream;
 
 template <class T>
 struct Vector2 {
@@ -234,19 +234,19 @@ TStream& operator>>(TStream& s, Rect<float>& r);
 
 // Binary forms: the fields in order, 4 bytes each, little-endian, no version byte (a Color is its
 // 16 bytes r, g, b, a). A short read fails with "unexpected end of buffer.".
-BStream& operator<<(BStream& s, const Vector2<int>& v);
-BStream& operator<<(BStream& s, const Vector2<float>& v);
-BStream& operator>>(BStream& s, Vector2<int>& v);
-BStream& operator>>(BStream& s, Vector2<float>& v);
-BStream& operator<<(BStream& s, const Color& c);
-BStream& operator>>(BStream& s, Color& c);
-BStream& operator<<(BStream& s, const Color3& c);
-BStream& operator>>(BStream& s, Color3& c);
-BStream& operator<<(BStream& s, const Rect<int>& r);
-BStream& operator<<(BStream& s, const Rect<float>& r);
-BStream& operator>>(BStream& s, Rect<int>& r);
-BStream& operator>>(BStream& s, Rect<float>& r);
-BStream& operator<<(BStream& s, const Matrix3& m);
-BStream& operator>>(BStream& s, Matrix3& m);
+AutoStream& operator<<(AutoStream& s, const Vector2<int>& v);
+AutoStream& operator<<(AutoStream& s, const Vector2<float>& v);
+AutoStream& operator>>(AutoStream& s, Vector2<int>& v);
+AutoStream& operator>>(AutoStream& s, Vector2<float>& v);
+AutoStream& operator<<(AutoStream& s, const Color& c);
+AutoStream& operator>>(AutoStream& s, Color& c);
+AutoStream& operator<<(AutoStream& s, const Color3& c);
+AutoStream& operator>>(AutoStream& s, Color3& c);
+AutoStream& operator<<(AutoStream& s, const Rect<int>& r);
+AutoStream& operator<<(AutoStream& s, const Rect<float>& r);
+AutoStream& operator>>(AutoStream& s, Rect<int>& r);
+AutoStream& operator>>(AutoStream& s, Rect<float>& r);
+AutoStream& operator<<(AutoStream& s, const Matrix3& m);
+AutoStream& operator>>(AutoStream& s, Matrix3& m);
 
 } // namespace tev
