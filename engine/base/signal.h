@@ -98,7 +98,7 @@ public:
     // For a signal of one SharedPtr argument: emits a handle made from the raw object.
     template <class P = typename detail::SharedArgument<Args...>::type>
         requires(!std::is_same_v<P, detail::NoSharedArgument>)
-    void operator()(P* object)
+    void operator()(std::type_identity_t<P>* object)
     {
         emit(SharedPtr<P>(object));
     }

@@ -202,6 +202,19 @@ TEST(Signal, RawPointerEmitsASharedHandle)
     EXPECT_EQ(deaths, 0);
 }
 
+TEST(Signal, PlainPointerArgumentsPassAsTheyAre)
+{
+    Socket<void(const Thing*)> s;
+    Owners o;
+    int deaths = 0;
+    const Thing* seen = nullptr;
+    sign_instant(s, &o.a, [&](const Thing* t) { seen = t; });
+    Thing thing(&deaths);
+    s(&thing);
+    EXPECT_EQ(seen, &thing);
+    EXPECT_EQ(deaths, 0);
+}
+
 TEST(Signal, ACopiedSignalStartsUnconnected)
 {
     struct Holder {
