@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "game/main/zarn.h"
+
+int main()
+{
+    tev::Zarn app;
+    return app.run();
+}

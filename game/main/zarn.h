@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/app/application.h"
+
+namespace tev {
+
+// The game application: starts the services in their fixed order and stops them in reverse.
+class Zarn : public Application {
+public:
+    Zarn();
+    void start() override;
+    void stop() override;
+};
+
+} // namespace tev

@@ -1,0 +1,147 @@
+// Runs the real program as a user would: the per-user folder, the lock, a second copy, termination
+// signals and a failed start.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Child {
+    pid_t pid = -1;
+    std::string stderr_path;
+};
+
+// Starts the program with HOME and XDG_DATA_HOME of the test's own.
+Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr_file)
+{
+    Child c;
+    c.stderr_path = stderr_file.string();
+    c.pid = fork();
+    if (c.pid == 0) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+        setenv("BRINDLEWOOD_NO_MESSAGEBOX", "1", 1);
+        int fd = open(c.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 2);
+            close(fd);
+        }
+        execl(BRINDLEWOOD_EXE, BRINDLEWOOD_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return c;
+}
+
+// Waits up to the limit; returns the exit status or -1 on timeout.
+int wait_exit(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() > end)
+            return -1;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+std::vector<unsigned char> read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool wait_for_lock(const fs::path& lock, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(lock) && fs::file_size(lock) == 4)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(Program, RunsOnceLocksAndStopsCleanlyOnSigterm)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    const fs::path personal = fs::path(xdg) / "velmora" / "brindlewood";
+    const fs::path lock = personal / "locker.tmp";
+
+    Child first = spawn(tmp.path(), xdg, tmp.path() / "first.err");
+    ASSERT_TRUE(wait_for_lock(lock, 10s)) << "no lock file";
+    EXPECT_EQ(fs::status(personal).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const auto bytes = read_file(lock);
+    ASSERT_EQ(bytes.size(), 4u);
+    const std::uint32_t pid = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
+    EXPECT_EQ(pid, static_cast<std::uint32_t>(first.pid));
+
+    // A second copy leaves at once with 0 and the first keeps running.
+    Child second = spawn(tmp.path(), xdg, tmp.path() / "second.err");
+    EXPECT_EQ(wait_exit(second.pid, 10s), 0);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "first copy ended";
+    EXPECT_EQ(read_file(lock), bytes) << "the second copy touched the lock";
+
+    ASSERT_EQ(kill(first.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(first.pid, 10s), 0);
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+TEST(Program, StaleLockFromACrashedRunIsTakenOver)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    const fs::path personal = fs::path(xdg) / "velmora" / "brindlewood";
+    fs::create_directories(personal);
+    const fs::path lock = personal / "locker.tmp";
+    std::ofstream(lock, std::ios::binary) << "stale lock contents";
+
+    Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end && fs::file_size(lock) != 4)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(fs::file_size(lock), 4u);
+    kill(c.pid, SIGINT);
+    EXPECT_EQ(wait_exit(c.pid, 10s), 0);
+}
+
+TEST(Program, FailedStartExitsOneWithTheMessageOnStderr)
+{
+    tev::test::TempDir tmp("program");
+    // The data folder is a plain file, so the per-user folder cannot be made.
+    const fs::path blocker = tmp.path() / "not-a-folder";
+    std::ofstream(blocker) << "x";
+
+    Child c = spawn(tmp.path(), blocker.string(), tmp.path() / "err");
+    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    const auto err = read_file(tmp.path() / "err");
+    const std::string text(err.begin(), err.end());
+    EXPECT_NE(text.find("TEV debug message"), std::string::npos) << text;
+    EXPECT_NE(text.find("Application error: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Please contact support."), std::string::npos) << text;
+}
+
+} // namespace
