@@ -229,7 +229,8 @@ int Mixer::set_position_ms(int id, int ms)
     Voice& v = *find(id);
     if (ms < 0)
         return error_invalid_argument;
-    const std::int64_t frame = std::int64_t(ms) * v.sample->rate / 1000;
+    // Rounded up, so that the position reads back as the milliseconds set.
+    const std::int64_t frame = (std::int64_t(ms) * v.sample->rate + 999) / 1000;
     if (frame >= v.sample->frames)
         return error_invalid_argument;
     v.pos = std::uint64_t(frame) << 32;
