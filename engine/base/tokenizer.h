@@ -43,6 +43,23 @@ struct EofToken<char16_t> {
 
 // One scan over the stream: reads one unit per buffer call and steps back at most one. Failures
 // go through the stream's error operation, which names the buffer and the line.
+// A token like "1e" or "-2.5E": a number whose last character is an exponent mark.
+template <class String>
+bool ends_with_exponent_mark(const String& token)
+{
+    if (token.size() < 2 || (token.back() != 'e' && token.back() != 'E'))
+        return false;
+    bool digit = false;
+    for (std::size_t i = 0; i + 1 < token.size(); ++i) {
+        const auto c = token[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (!(c == '.' || (c == '-' && i == 0)))
+            return false;
+    }
+    return digit;
+}
+
 template <class Unit>
 class Tokenizer {
 public:
@@ -83,6 +100,12 @@ public:
                 scan_quoted(token);
                 return;
             case CharClass::other:
+                // A float written with a positive exponent ("1e+009") stays one token, so every
+                // float the writer makes reads back.
+                if (started && c == Unit('+') && ends_with_exponent_mark(token)) {
+                    token += c;
+                    break;
+                }
                 if (started) {
                     step_back();
                     return;

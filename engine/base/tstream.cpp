@@ -4,28 +4,13 @@
 
 #include "engine/base/exception.h"
 #include "engine/base/textutil.h"
+#include "engine/base/tokenizer.h"
 
 namespace tev {
 
 namespace {
 
 const char* const k_eof_token = "#EOF#";
-
-enum class CharClass { line_feed, blank, quote, word, other };
-
-CharClass classify(unsigned char c)
-{
-    if (c == 10)
-        return CharClass::line_feed;
-    if (c <= 32)
-        return CharClass::blank;
-    if (c == 34)
-        return CharClass::quote;
-    if (c > 127 || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-        (c >= 95 && c <= 122))
-        return CharClass::word;
-    return CharClass::other;
-}
 
 void write_text(Stream& s, const std::string& text)
 {
@@ -101,180 +86,9 @@ void TStream::expect(const char* symbol)
     error("unexpected symbol '" + token + "', must be '" + symbol + "'.");
 }
 
-bool TStream::read_char(char& c) { return read(&c, 1) == 1; }
-
-void TStream::step_back()
-{
-    const u32 origin = SO_CURRENT;
-    seek(-1, origin);
-}
-
 void TStream::scan_token()
 {
-    bool started = false;
-    for (;;) {
-        char c;
-        if (!read_char(c)) {
-            if (!started)
-                m_token = k_eof_token;
-            return;
-        }
-        switch (classify(static_cast<unsigned char>(c))) {
-        case CharClass::line_feed:
-            ++m_line;
-            if (started)
-                return;
-            break;
-        case CharClass::blank:
-            if (started)
-                return;
-            break;
-        case CharClass::word:
-            m_token += c;
-            started = true;
-            break;
-        case CharClass::quote:
-            if (started) {
-                step_back();
-                return;
-            }
-            scan_quoted();
-            return;
-        case CharClass::other:
-            if (started) {
-                step_back();
-                return;
-            }
-            if (c == '[') {
-                scan_bracket();
-                return;
-            }
-            if (c == ']')
-                error("mismatched closing bracked ']'.");
-            if (c == '/') {
-                if (skip_comment()) {
-                    m_token.clear();
-                    break;
-                }
-                m_token += c;
-                started = true;
-                break;
-            }
-            m_token = c;
-            return;
-        }
-    }
-}
-
-bool TStream::skip_comment()
-{
-    char c;
-    if (!read_char(c))
-        return false;
-    if (c == '/') {
-        while (read_char(c)) {
-            if (c == '\n') {
-                ++m_line;
-                break;
-            }
-        }
-        return true;
-    }
-    if (c == '*') {
-        const int opened = m_line;
-        char prev = 0;
-        for (;;) {
-            if (!read_char(c))
-                error("comment '/*' opened on line " + std::to_string(opened) + " not matched by '*/'.");
-            if (c == '\n')
-                ++m_line;
-            if (prev == '*' && c == '/')
-                return true;
-            prev = c;
-        }
-    }
-    step_back();
-    return false;
-}
-
-void TStream::scan_quoted()
-{
-    const int opened = m_line;
-    auto continue_line = [this] {
-        ++m_line;
-        char d;
-        if (read_char(d) && d != '\n')
-            step_back();
-    };
-    for (;;) {
-        char c;
-        if (!read_char(c))
-            error("quote opened on line " + std::to_string(opened) + " not matched.");
-        if (c == '"')
-            return;
-        if (c == '\n') {
-            ++m_line;
-            m_token += c;
-            continue;
-        }
-        if (c != '\\') {
-            m_token += c;
-            continue;
-        }
-        if (!read_char(c)) {
-            m_token += '\\';
-            continue;
-        }
-        switch (c) {
-        case '\\': m_token += '\\'; break;
-        case '"': m_token += '"'; break;
-        case 'n': m_token += '\n'; break;
-        case 'r': m_token += '\r'; break;
-        case 't': m_token += '\t'; break;
-        case '\r': continue_line(); break;
-        case ' ':
-        case '\t': {
-            bool more = true;
-            while (more && read_char(c)) {
-                if (c == ' ' || c == '\t')
-                    continue;
-                if (c != '\r')
-                    error("spare symbols between backslash and enter");
-                continue_line();
-                more = false;
-            }
-            break;
-        }
-        default:
-            error(std::string("unknown backslash sequence \"\\") + c + "\"");
-        }
-    }
-}
-
-void TStream::scan_bracket()
-{
-    const int opened = m_line;
-    int depth = 0;
-    bool in_quotes = false;
-    for (;;) {
-        char c;
-        if (!read_char(c))
-            error("square bracket '[' opened on line " + std::to_string(opened) + " not matched.");
-        if (c == '\n')
-            ++m_line;
-        if (c == '"') {
-            in_quotes = !in_quotes;
-        } else if (!in_quotes) {
-            if (c == '[') {
-                ++depth;
-            } else if (c == ']') {
-                if (depth == 0)
-                    return;
-                --depth;
-            }
-        }
-        m_token += c;
-    }
+    detail::Tokenizer<char>(*this, m_line).scan(m_token);
 }
 
 TStream& TStream::operator<<(t_io m)

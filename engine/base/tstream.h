@@ -49,12 +49,6 @@ public:
 
 private:
     void scan_token();
-    bool read_char(char& c);
-    void step_back();
-    void scan_quoted();
-    void scan_bracket();
-    // After a '/' outside a token: true when a comment was skipped.
-    bool skip_comment();
 
     std::string m_indent = "  ";
     u32 m_tab_depth = 0;

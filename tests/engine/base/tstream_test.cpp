@@ -264,3 +264,32 @@ TEST(TStream, ReadingGoesOnAfterAFailure)
 
 } // namespace
 } // namespace tev
+
+namespace tev {
+namespace {
+
+TEST(TStreamFloatText, EveryWrittenFloatReadsBack)
+{
+    for (float v : {1e9f, -3.5e20f, 1.5e-7f, 0.1f, 123456789.0f, 3.40282347e38f}) {
+        StringStream out;
+        out.stream() << v << " " << v;
+        StringStream in(out.str());
+        float a = 0, b = 0;
+        in.stream() >> a >> b;
+        EXPECT_EQ(a, v) << out.str();
+        EXPECT_EQ(b, v) << out.str();
+        EXPECT_TRUE(in.stream().eof());
+    }
+}
+
+TEST(TStreamFloatText, PlusOutsideAnExponentStillSplits)
+{
+    StringStream in("a+b 1+2 e+3");
+    std::vector<std::string> tokens;
+    while (!in.stream().eof())
+        tokens.push_back(in.stream().read_token());
+    EXPECT_EQ(tokens, (std::vector<std::string>{"a", "+", "b", "1", "+", "2", "e", "+", "3"}));
+}
+
+} // namespace
+} // namespace tev
