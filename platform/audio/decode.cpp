@@ -66,8 +66,33 @@ int read_wav_format(const unsigned char* p, std::uint32_t size, WavFormat& fmt)
 
 // ---- Ogg ----
 
-// Walks the page headers: every page complete and the last one closing the stream. libvorbisfile
-// accepts a cut file and plays what is left; a cut file here is an error.
+struct CrcTable {
+    std::uint32_t t[256];
+    CrcTable()
+    {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+    }
+};
+const CrcTable crc_table;
+
+// The page checksum, computed with its own field taken as zero.
+std::uint32_t ogg_page_crc(const unsigned char* page, std::size_t size)
+{
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char byte = (i >= 22 && i < 26) ? 0 : page[i];
+        crc = (crc << 8) ^ crc_table.t[((crc >> 24) ^ byte) & 0xFF];
+    }
+    return crc;
+}
+
+// Walks the pages: every page complete with a good checksum, and the last one closing the stream.
+// libvorbisfile plays what it can of a cut or damaged file; such a file here is an error.
 int check_ogg_pages(const Bytes& b)
 {
     std::size_t pos = 0;
@@ -87,7 +112,10 @@ int check_ogg_pages(const Bytes& b)
             body += b[pos + 27 + i];
         if (left - 27 - segments < body)
             return error_truncated;
-        pos += 27 + segments + body;
+        const std::size_t page_size = 27 + segments + body;
+        if (ogg_page_crc(b.data() + pos, page_size) != le32(b.data() + pos + 22))
+            return error_bad_format;
+        pos += page_size;
     }
     if (pos == 0)
         return error_truncated;
