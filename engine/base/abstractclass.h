@@ -12,20 +12,20 @@ class AbstractTypeDesc : public Base {
 public:
     explicit AbstractTypeDesc(const StrCache& name) : Base(name) {}
 
-    void* construct(void*) const override { abstract(); }
-    void destroy(void*) const override { abstract(); }
-    void* copy(const void*, void*) const override { abstract(); }
-    u32 size() const override { abstract(); }
-    void store_text(TStream&, const void*) const override { abstract(); }
-    void store_binary(BStream&, const void*) const override { abstract(); }
-    void load_text(TStream&, void*) const override { abstract(); }
-    void load_binary(BStream&, void*) const override { abstract(); }
+    void* construct(void*) const override { throw abstract_error(); }
+    void destroy(void*) const override { throw abstract_error(); }
+    void* copy(const void*, void*) const override { throw abstract_error(); }
+    u32 size() const override { throw abstract_error(); }
+    void store_text(TStream&, const void*) const override { throw abstract_error(); }
+    void store_binary(BStream&, const void*) const override { throw abstract_error(); }
+    void load_text(TStream&, void*) const override { throw abstract_error(); }
+    void load_binary(BStream&, void*) const override { throw abstract_error(); }
     u32 align() const override { return static_cast<u32>(alignof(T)); }
-    void* allocate() const override { abstract(); }
+    void* allocate() const override { throw abstract_error(); }
     void deallocate(void*) const override {}
 
 private:
-    [[noreturn]] void abstract() const { throw RTTIException(this->name(), "is abstract type."); }
+    RTTIException abstract_error() const { return RTTIException(this->name(), "is abstract type."); }
 };
 
 template <class T>
