@@ -286,8 +286,9 @@ void ValueArray::read_text(TStream& s)
         resize(size() + 1);
         const u32 position = s.tell();
         const int line = s.line();
+        const std::string token = s.token();
         m_type->load_text(s, at(size() - 1));
-        if (s.tell() == position && s.line() == line) {
+        if (s.tell() == position && s.line() == line && s.token() == token) {
             // A reader that takes nothing would make this loop forever.
             s.check_eof();
             s.error("unexpected symbol '" + s.token() + "', must be '}'.");
