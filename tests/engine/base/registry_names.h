@@ -1,0 +1,145 @@
+#pragma once
+
+// Every class, value type and enumeration the system registers by name, with the registration
+// block that registers it. A program checks the rows of every block it links (see
+// registry_names_test.cpp); a test executable that links the whole game can include this header
+// and run the same check over all of them.
+
+#include <vector>
+
+namespace tev::test {
+
+enum class Block { skin, foundation, resources, sprites, splines, sound, game, field, window, ui };
+
+enum class Kind {
+    concrete,    // a class descriptor with value operations
+    abstract,    // a class descriptor whose value operations fail
+    fundamental, // a value type, not in the class map
+    enumeration,
+    alias,       // a second name of a type, in the type map only
+};
+
+struct RegisteredName {
+    Block block;
+    Kind kind;
+    const char* name;
+    const char* base; // the registered base, or null
+};
+
+inline const std::vector<RegisteredName>& registered_names()
+{
+    using B = Block;
+    using K = Kind;
+    static const std::vector<RegisteredName> names = {
+        {B::skin, K::concrete, "class tev::SkinNode", nullptr},
+        {B::skin, K::concrete, "class tev::ConstantAtom", nullptr},
+        {B::skin, K::concrete, "class tev::VariableAtom", nullptr},
+        {B::skin, K::concrete, "class tev::RefAtom", nullptr},
+        {B::skin, K::concrete, "class tev::FuncAtom", nullptr},
+        {B::skin, K::concrete, "class tev::DefAtom", nullptr},
+
+        {B::foundation, K::fundamental, "int", nullptr},
+        {B::foundation, K::fundamental, "float", nullptr},
+        {B::foundation, K::fundamental, "bool", nullptr},
+        {B::foundation, K::fundamental,
+         "class std::basic_string<char,struct std::char_traits<char>,class std::allocator<char> >", nullptr},
+        {B::foundation, K::fundamental, "class tev::FilePath", nullptr},
+        {B::foundation, K::concrete, "struct tev::RefCounter", nullptr},
+
+        {B::resources, K::abstract, "class tev::ResHandleBase", nullptr},
+
+        {B::sprites, K::concrete, "class tev::SpriteBase", nullptr},
+        {B::sprites, K::concrete, "class tev::Sprite", "class tev::SpriteBase"},
+        {B::sprites, K::concrete, "class tev::FrameSprite", "class tev::Sprite"},
+        {B::sprites, K::concrete, "class tev::ImageSprite", "class tev::Sprite"},
+        {B::sprites, K::concrete, "class tev::TextSprite", "class tev::Sprite"},
+        {B::sprites, K::concrete, "class tev::SoundSprite", "class tev::Sprite"},
+        {B::sprites, K::concrete, "class tev::EmitterSprite", "class tev::Sprite"},
+        {B::sprites, K::concrete, "class tev::ExternSprite", "class tev::Sprite"},
+        {B::sprites, K::concrete, "class tev::CameraSprite", "class tev::Sprite"},
+        {B::sprites, K::concrete, "class tev::CanvasSprite", "class tev::ImageSprite"},
+        {B::sprites, K::concrete, "class tev::SpriteController", "class tev::SpriteBase"},
+        {B::sprites, K::concrete, "class tev::AlphaController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::AlphaKey3Controller", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::AnimationController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::Color3Controller", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::ColorController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::ScaleController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::MoveController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::TurnController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::SpinController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::StatusController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::ShiftController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::BeamController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::ShakeController", "class tev::SpriteController"},
+        {B::sprites, K::concrete, "class tev::SplashController", "class tev::SpriteController"},
+        {B::sprites, K::abstract, "class tev::KeyController", "class tev::SpriteController"},
+        {B::sprites, K::abstract, "class tev::SCProperty", "class tev::KeyController"},
+        {B::sprites, K::concrete, "class tev::SCKSpline", "class tev::SCProperty"},
+        {B::sprites, K::concrete, "class tev::SCKMap", "class tev::SCProperty"},
+        {B::sprites, K::concrete, "class tev::EventController", "class tev::KeyController"},
+        {B::sprites, K::concrete, "class tev::EffectController", "class tev::KeyController"},
+        {B::sprites, K::concrete, "class tev::SpriteDeformer", "class tev::SpriteBase"},
+        {B::sprites, K::concrete, "class tev::LensDeformer", "class tev::SpriteDeformer"},
+        {B::sprites, K::concrete, "class tev::MorphDeformer", "class tev::SpriteDeformer"},
+        {B::sprites, K::concrete, "class tev::TrailDeformer", "class tev::SpriteDeformer"},
+        {B::sprites, K::concrete, "class tev::SpriteTimer", nullptr},
+        {B::sprites, K::concrete, "class tev::SpriteLogic", nullptr},
+        {B::sprites, K::concrete, "class tev::ResHandle<class tev::Texture>", "class tev::ResHandleBase"},
+        {B::sprites, K::alias, "texture_resh", nullptr},
+        {B::sprites, K::concrete, "class tev::ResHandle<class tev::Sprite>", "class tev::ResHandleBase"},
+        {B::sprites, K::enumeration, "enum tev::ArtTexturePlacement", nullptr},
+        {B::sprites, K::enumeration, "enum tev::ArtAlign", nullptr},
+        {B::sprites, K::enumeration, "enum tev::SpriteShape", nullptr},
+        {B::sprites, K::enumeration, "enum tev::SpriteTimer::Cyclic", nullptr},
+        {B::sprites, K::enumeration, "enum tev::SpriteTimer::CoeffLaw", nullptr},
+        {B::sprites, K::enumeration, "enum tev::SCKSpline::SplineType", nullptr},
+        {B::sprites, K::enumeration, "enum tev::EffectController::ApplyManner", nullptr},
+
+        {B::splines, K::concrete, "class tev::LinearSpline<float,class tev::VectorD<float> >", nullptr},
+        {B::splines, K::concrete, "class tev::CubicSpline<float,class tev::VectorD<float> >", nullptr},
+        {B::splines, K::concrete, "class tev::CurveSpline<float,class tev::VectorD<float> >", nullptr},
+
+        {B::sound, K::concrete, "class tev::ResHandle<class tev::Sample>", "class tev::ResHandleBase"},
+
+        {B::game, K::enumeration, "enum tev::GameState", nullptr},
+        {B::game, K::enumeration, "enum tev::GameRules", nullptr},
+        {B::game, K::enumeration, "enum tev::GameKind", nullptr},
+        {B::game, K::concrete, "class tev::CurveParticleEffect", nullptr},
+        {B::game, K::concrete, "class tev::PowerupAddEffect", nullptr},
+        {B::game, K::enumeration, "enum tev::Powerup", nullptr},
+        {B::game, K::enumeration, "enum tev::CargoType", nullptr},
+        {B::game, K::enumeration, "enum tev::SpellType", nullptr},
+
+        {B::field, K::concrete, "class tev::Block", "class tev::BigToken"},
+        {B::field, K::concrete, "class tev::Box", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Demon", "class tev::Item"},
+        {B::field, K::concrete, "class tev::Nippers", "class tev::Item"},
+        {B::field, K::concrete, "class tev::Lock", "class tev::BigToken"},
+        {B::field, K::concrete, "class tev::Prize", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Field", nullptr},
+        {B::field, K::concrete, "class tev::Item", nullptr},
+        {B::field, K::concrete, "class tev::Token", "class tev::Item"},
+        {B::field, K::concrete, "class tev::Cargo", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Car", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Head", "class tev::Car"},
+        {B::field, K::concrete, "class tev::Bug", "class tev::Token"},
+        {B::field, K::concrete, "class tev::BigToken", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Cell", nullptr},
+        {B::field, K::concrete, "class tev::Decor", "class tev::Item"},
+
+        {B::window, K::enumeration, "enum tev::Key", nullptr},
+
+        {B::ui, K::enumeration, "enum tev::XSnap", nullptr},
+        {B::ui, K::enumeration, "enum tev::YSnap", nullptr},
+        {B::ui, K::enumeration, "enum tev::SSnap", nullptr},
+        {B::ui, K::enumeration, "enum tev::ZSnap", nullptr},
+        {B::ui, K::enumeration, "enum tev::Control::Transparency", nullptr},
+        {B::ui, K::enumeration, "enum tev::ControlList::Formation", nullptr},
+        {B::ui, K::enumeration, "enum tev::Slider::Direction", nullptr},
+        {B::ui, K::enumeration, "enum tev::Menu::Style", nullptr},
+    };
+    return names;
+}
+
+} // namespace tev::test
