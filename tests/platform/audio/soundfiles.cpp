@@ -176,7 +176,8 @@ void MemFiles::install()
             calls.push_back("read");
             Open& f = m_open.at(std::size_t(handle));
             const int n = int(std::min<std::size_t>(std::size_t(bytes), f.bytes->size() - f.pos));
-            std::memcpy(dst, f.bytes->data() + f.pos, std::size_t(n));
+            if (n > 0)
+                std::memcpy(dst, f.bytes->data() + f.pos, std::size_t(n));
             f.pos += std::size_t(n);
             return n;
         },
