@@ -1,0 +1,543 @@
+#include "engine/skin/skinnode.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/base/exception.h"
+#include "engine/base/class.h"
+#include "engine/base/files.h"
+#include "engine/base/rtti.h"
+#include "engine/base/stream.h"
+#include "engine/base/tstream.h"
+#include "engine/skin/skin.h"
+#include "engine/skin/skinio.h"
+
+namespace tev {
+
+namespace {
+
+// Depth of the node whose text is being read, below the node the reading started at.
+u32 g_text_depth = 0;
+// Nodes whose binary records are being read, outermost first: a child reference to one of them
+// would make the tree hold itself.
+std::vector<const SkinNode*> g_reading;
+// Inheritance steps and search steps under way: a cycle of parent paths would never end.
+u32 g_inherit_depth = 0;
+u32 g_visit_depth = 0;
+constexpr u32 max_visit_depth = 4096;
+
+class DepthGuard {
+public:
+    DepthGuard(u32& depth, u32 step) : m_depth(depth), m_step(step) { m_depth += step; }
+    ~DepthGuard() { m_depth -= m_step; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    u32& m_depth;
+    u32 m_step;
+};
+
+// The skin service's report, or a plain one when the tree is used without the service.
+[[noreturn]] void skin_fail(const std::string& text)
+{
+    if (Skin* skin = Skin::instance())
+        skin->fail(text);
+    log_error(text, __FILE__, __LINE__);
+    throw Exception(text);
+}
+
+void write_node(BStream& s, const SharedPtr<SkinNode>& node) { write_shared(s, node); }
+
+void read_node(BStream& s, SharedPtr<SkinNode>& node)
+{
+    detail::read_skin_handle(s, node, g_reading, "node holds itself.");
+}
+
+} // namespace
+
+void register_skin_types()
+{
+    // The skin's start-up actions are queued with its types, so that register_all sets up both.
+    queue_standard_skin_actions();
+    rtti::register_class<SkinNode>();
+    rtti::register_class<ConstantAtom>();
+    rtti::register_class<VariableAtom>();
+    rtti::register_class<RefAtom>();
+    rtti::register_class<FuncAtom>();
+    rtti::register_class<DefAtom>();
+}
+
+// NodeValue --------------------------------------------------------------------------------------
+
+std::string NodeValue::evaluate(const SkinPath& context)
+{
+    if (!m_atom)
+        return std::string();
+    return fold_and_evaluate(m_atom, context);
+}
+
+void NodeValue::write(BStream& s) const
+{
+    write_version(s, 0);
+    write_atom(s, m_atom);
+}
+
+void NodeValue::read(BStream& s)
+{
+    read_version(s, 255, 0);
+    SharedPtr<ValueAtom> atom;
+    read_atom(s, atom);
+    m_atom = std::move(atom);
+}
+
+void NodeValue::write(TStream& s) const
+{
+    if (m_atom)
+        m_atom->write_text(s);
+}
+
+void NodeValue::read(TStream& s) { m_atom = ValueAtom::parse(s); }
+
+// Functors ---------------------------------------------------------------------------------------
+
+bool FindNodeFunctor::apply(SkinNode& node)
+{
+    if (m_need_value && !node.value().has_value())
+        return false;
+    m_result = &node;
+    return true;
+}
+
+bool EnumIDsFunctor::apply(SkinNode& node)
+{
+    for (const SkinNode::Child& child : node.children()) {
+        if (m_use_filter && !child.node->tags().count(m_filter))
+            continue;
+        if (m_seen.insert(child.name).second)
+            m_out.push_back(child.name);
+    }
+    return false;
+}
+
+// Search -----------------------------------------------------------------------------------------
+
+bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
+{
+    DepthGuard guard(g_visit_depth, 1);
+    if (g_visit_depth > max_visit_depth)
+        skin_fail("circular or too deep inheritance at node [" + path.sub_path(0, index).str() + "]");
+    if (functor.parents_first()) {
+        if (visit_parents(path, functor, index))
+            return true;
+        return visit_own(path, functor, index);
+    }
+    if (visit_own(path, functor, index))
+        return true;
+    return visit_parents(path, functor, index);
+}
+
+bool SkinNode::visit_own(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
+{
+    if (index == path.size())
+        return functor.apply(*this);
+    auto it = find_child(path[index]);
+    if (it == m_children.end())
+        return false;
+    return it->node->visit(path, functor, index + 1);
+}
+
+bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
+{
+    if (m_parents.empty())
+        return false;
+    Skin* skin = Skin::instance();
+    if (!skin)
+        return false;
+    DepthGuard guard(g_inherit_depth, 1);
+    if (g_inherit_depth > max_skin_depth)
+        skin_fail("circular or too deep inheritance at node [" + path.sub_path(0, index).str() + "]");
+    const SkinPath base = path.sub_path(0, index ? index - 1 : 0);
+    for (std::size_t i = 0; i < m_parents.size(); ++i) {
+        const SkinPath& parent = m_parents[i];
+        SkinPath resolved(base);
+        resolved.resolve(parent);
+        SkinNode* node = skin->find_node(resolved, false);
+        if (!node) {
+            log_error("Invalid inheritance.\r\nNode path: " + path.sub_path(0, index).str() +
+                          "\r\nParent path: " + parent.str() + "\r\nResult path: " + resolved.str() +
+                          "\r\n",
+                      __FILE__, __LINE__);
+            continue;
+        }
+        const u32 depth = resolved.size();
+        for (u32 k = index; k < path.size(); ++k)
+            resolved.push_back(path[k]);
+        if (node->visit(resolved, functor, depth))
+            return true;
+    }
+    return false;
+}
+
+SkinNode* SkinNode::find(const SkinPath& path, bool need_value)
+{
+    FindNodeFunctor functor(need_value);
+    visit(path, functor, 0);
+    return functor.m_result;
+}
+
+void SkinNode::enum_ids(const SkinPath& path, std::vector<StrCache>& out, const std::string& filter)
+{
+    EnumIDsFunctor functor(out, StrCache::intern(filter));
+    visit(path, functor, 0);
+}
+
+// Tree -------------------------------------------------------------------------------------------
+
+SkinNode::Children::iterator SkinNode::find_child(StrCache name)
+{
+    return std::find_if(m_children.begin(), m_children.end(), [name](const Child& c) { return c.name == name; });
+}
+
+SkinNode::Children::const_iterator SkinNode::find_child(StrCache name) const
+{
+    return std::find_if(m_children.begin(), m_children.end(), [name](const Child& c) { return c.name == name; });
+}
+
+void SkinNode::add_child(StrCache name, SharedPtr<SkinNode> node) { m_children.push_back({name, std::move(node)}); }
+
+void SkinNode::merge(const SkinNode& source)
+{
+    if (&source == this)
+        return;
+    if (source.m_value.has_value()) {
+        if (m_value.has_value())
+            skin_fail("double value in node " + node_path(this).str());
+        m_value = source.m_value;
+    }
+    m_parents.insert(m_parents.end(), source.m_parents.begin(), source.m_parents.end());
+    m_tags.insert(source.m_tags.begin(), source.m_tags.end());
+    for (const Child& child : source.m_children) {
+        auto it = find_child(child.name);
+        if (it != m_children.end())
+            it->node->merge(*child.node);
+        else
+            add_child(child.name, child.node);
+    }
+}
+
+void SkinNode::apply_directives()
+{
+    for (const std::string& text : m_directives)
+        apply_directive(text);
+    for (const Child& child : m_children)
+        child.node->apply_directives();
+}
+
+bool SkinNode::path_to(const SkinNode* target, SkinPath& path) const
+{
+    if (this == target)
+        return true;
+    for (const Child& child : m_children) {
+        path.push_back(child.name);
+        if (child.node->path_to(target, path))
+            return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+void SkinNode::clear()
+{
+    m_value.clear();
+    m_children.clear();
+    m_parents.clear();
+    m_directives.clear();
+    m_tags.clear();
+}
+
+SkinPath node_path(const SkinNode* node)
+{
+    SkinPath path;
+    Skin* skin = Skin::instance();
+    if (skin && skin->root().path_to(node, path))
+        return path;
+    path.resize(0);
+    path.push_back(StrCache("unattached node"));
+    return path;
+}
+
+// Directives -------------------------------------------------------------------------------------
+
+void SkinNode::apply_directive(const std::string& text)
+{
+    StringStream ss(text);
+    TStream& s = ss.stream();
+    const std::string keyword = s.read_token();
+    Skin* skin = Skin::instance();
+    if (keyword == "uses" && skin) {
+        FilePath name;
+        s >> name;
+        skin->uses(name);
+        return;
+    }
+    if (keyword == "define" && skin) {
+        StrCache name;
+        s >> name;
+        const std::string value = s.read_token();
+        skin->define(name, value);
+        return;
+    }
+    skin_fail("unknown directive " + quote_text(text));
+}
+
+// Text form --------------------------------------------------------------------------------------
+
+void SkinNode::read_children(TStream& s)
+{
+    // Names seen in this block, kept once the block is large enough for a linear search to cost.
+    std::unordered_set<StrCache> names;
+    auto present = [&](SkinNode* node, StrCache id) {
+        if (node != this || m_children.size() < 16)
+            return node->find_child(id) != node->m_children.end();
+        if (names.empty())
+            for (const Child& c : m_children)
+                names.insert(c.name);
+        return names.count(id) != 0;
+    };
+
+    while (!s.eof() && !s.is("}")) {
+        if (s.is("#")) {
+            s.next_token();
+            s.check_eof();
+            m_directives.push_back(s.read_token());
+            continue;
+        }
+        // The name token stays current until the nodes are made, so that a failure names its line.
+        SkinPath name;
+        const bool anonymous = s.is("<");
+        if (anonymous) {
+            name.push_back(StrCache::unique());
+        } else {
+            s.check_eof();
+            try {
+                name.parse(s.token());
+            } catch (const Exception& e) {
+                s.error(e.what());
+            }
+        }
+        if (name.empty())
+            s.error("invalid node name.");
+        if (g_text_depth + name.size() > max_skin_depth)
+            s.error("nodes nested deeper than 256 levels.");
+        SkinNode* current = this;
+        for (const StrCache& id : name) {
+            if (!id.is_unique_address() && present(current, id))
+                s.error("node " + quote_text(id.c_str()) + " already present.");
+            SharedPtr<SkinNode> child(new SkinNode);
+            SkinNode* next = child.get();
+            current->add_child(id, std::move(child));
+            if (current == this && !names.empty())
+                names.insert(id);
+            current = next;
+        }
+        if (!anonymous)
+            s.next_token();
+        DepthGuard guard(g_text_depth, name.size());
+        current->read_text(s);
+    }
+}
+
+void SkinNode::read_text(TStream& s)
+{
+    clear();
+    if (s.is("<")) {
+        s.next_token();
+        while (!s.is(">")) {
+            s.check_eof();
+            m_tags.insert(StrCache::intern(s.token()));
+            s.next_token();
+        }
+        s.next_token();
+    }
+    m_value.read(s);
+    while (s.is(":")) {
+        s.next_token();
+        SkinPath parent;
+        s >> parent;
+        m_parents.push_back(std::move(parent));
+    }
+    if (s.is("{")) {
+        s.next_token();
+        read_children(s);
+        // A block still open at the end of the text is closed by the end.
+        if (!s.eof())
+            s.next_token();
+    }
+}
+
+void SkinNode::write_body(TStream& s) const
+{
+    for (const std::string& d : m_directives)
+        s << "#[" << d.c_str() << "]" << t_io::endl;
+    if (!m_directives.empty())
+        s << t_io::endl;
+    for (const Child& child : m_children) {
+        if (!child.name.is_unique_address())
+            s << child.name.c_str() << " ";
+        else if (child.node->m_tags.empty())
+            s << "<>"; // an anonymous child is known only by its tag list
+        child.node->write_text(s);
+        s << t_io::endl;
+    }
+}
+
+void SkinNode::write_text(TStream& s) const
+{
+    if (!m_tags.empty()) {
+        s << "<";
+        bool first = true;
+        for (const StrCache& tag : m_tags) {
+            if (!first)
+                s << " ";
+            s << tag.c_str();
+            first = false;
+        }
+        s << ">";
+    }
+    m_value.write(s);
+    for (const SkinPath& parent : m_parents)
+        s << ": " << parent;
+    if (!m_children.empty() || !m_directives.empty()) {
+        s << t_io::endl << "{" << t_io::endl << t_io::push_tab;
+        write_body(s);
+        s << t_io::pop_tab << "}";
+    } else if (!m_value.has_value()) {
+        s << t_io::endl << "{" << t_io::endl << "}";
+    }
+}
+
+std::string skin_tree_text(const SkinNode& root)
+{
+    MemBuffer buffer;
+    TStream s(&buffer);
+    root.write_body(s);
+    return std::string(buffer.data().begin(), buffer.data().end());
+}
+
+// Binary form ------------------------------------------------------------------------------------
+
+void SkinNode::write(BStream& s) const
+{
+    write_version(s, 0);
+    SharedObject::write(s);
+    m_value.write(s);
+    s << static_cast<u32>(m_children.size());
+    for (const Child& child : m_children) {
+        s << child.name;
+        write_node(s, child.node);
+    }
+    s << static_cast<u32>(m_parents.size());
+    for (const SkinPath& parent : m_parents)
+        s << parent;
+    s << static_cast<u32>(m_directives.size());
+    for (const std::string& d : m_directives)
+        s << d;
+    s << static_cast<u32>(m_tags.size());
+    for (const StrCache& tag : m_tags)
+        s << tag;
+}
+
+void SkinNode::read(BStream& s)
+{
+    if (g_reading.size() >= max_skin_depth)
+        s.error("nodes nested deeper than 256 levels.");
+    g_reading.push_back(this);
+    struct Pop {
+        ~Pop() { g_reading.pop_back(); }
+    } pop;
+
+    read_version(s, 255, 0);
+    // A node's own count block appears first in its own record; one named before belongs to
+    // another object, and sharing it would let one object's handles destroy the other.
+    detail::read_identity(s, *this);
+    m_value.read(s);
+
+    // A child takes at least its name id and its reference id.
+    u32 count = read_count(s, 8);
+    m_children.clear();
+    m_children.reserve(count);
+    for (u32 i = 0; i < count; ++i) {
+        StrCache name;
+        detail::check_name_id(s);
+        s >> name;
+        SharedPtr<SkinNode> node;
+        read_node(s, node);
+        if (!node)
+            s.error("Invalid child node.");
+        add_child(name, std::move(node));
+    }
+
+    count = read_count(s, 4);
+    m_parents.clear();
+    m_parents.resize(count);
+    for (SkinPath& parent : m_parents)
+        s >> parent;
+
+    count = read_count(s, 4);
+    m_directives.clear();
+    m_directives.resize(count);
+    for (std::string& d : m_directives)
+        s >> d;
+
+    count = read_count(s, 4);
+    m_tags.clear();
+    for (u32 i = 0; i < count; ++i) {
+        StrCache tag;
+        detail::check_name_id(s);
+        s >> tag;
+        m_tags.insert(tag);
+    }
+}
+
+} // namespace tev
+
+namespace tev {
+
+// Documents --------------------------------------------------------------------------------------
+
+void SkinDocument::load_references()
+{
+    if (m_root)
+        m_root->apply_directives();
+}
+
+void SkinDocument::read_text(TStream& s)
+{
+    SharedPtr<SkinNode> root(new SkinNode);
+    root->read_children(s);
+    if (!s.eof())
+        s.error("spare data in skin document.");
+    m_root = std::move(root);
+}
+
+void SkinDocument::write_text(TStream& s) const
+{
+    if (m_root)
+        m_root->write_body(s);
+}
+
+void SkinDocument::write(BStream& s) const { write_node(s, m_root); }
+
+void SkinDocument::read(BStream& s)
+{
+    SharedPtr<SkinNode> root;
+    read_node(s, root);
+    if (!root)
+        s.error("Invalid child node.");
+    if (!s.eof())
+        s.error("spare data in skin document.");
+    m_root = std::move(root);
+}
+
+} // namespace tev

@@ -1,0 +1,168 @@
+// Lookups with inheritance, enumeration, merging and node paths over the skin tree.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/exception.h"
+#include "tests/engine/skin/skintest.h"
+#include "tests/support/logcapture.h"
+
+namespace tev {
+namespace {
+
+using test::names;
+using testing::HasSubstr;
+using Names = std::vector<std::string>;
+
+class SkinNodeTest : public test::SkinTest {
+protected:
+    SkinNode* find(const char* path, bool need_value = false) { return skin->find_node(SkinPath(path), need_value); }
+    SkinNode* raw(const char* path) { return skin->root().find(SkinPath(path), false); }
+    Names ids(const char* path, const std::string& filter = "")
+    {
+        std::vector<StrCache> out;
+        skin->enum_ids(SkinPath(path), out, filter);
+        return names(out);
+    }
+    std::string failure(const char* path)
+    {
+        try {
+            value(path);
+        } catch (const Exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(SkinNodeTest, InheritedChildrenAndValues)
+{
+    attach("a { x 1 }\n"
+           "b : a { y 2 }\n"
+           "c : a\n"
+           "d : b { x 3 }\n");
+    // Own children first, then the parents'.
+    EXPECT_EQ(find("b.x", true), raw("a.x"));
+    EXPECT_EQ(find("d.x", true), raw("d.x"));
+    EXPECT_EQ(value("d.y"), "2");
+    EXPECT_EQ(ids("b"), (Names{"x", "y"}));
+    EXPECT_EQ(ids("d"), (Names{"x", "y"}));
+    // A node that only names a parent takes the parent's value.
+    attach("v 5\nw : v\n");
+    EXPECT_EQ(find("w", true), raw("v"));
+    EXPECT_EQ(find("w", false), raw("w"));
+    EXPECT_EQ(value("w"), "5");
+    // The empty path is the root.
+    EXPECT_EQ(find(""), &skin->root());
+}
+
+TEST_F(SkinNodeTest, RelativeParentPathsResolveAgainstTheContainer)
+{
+    attach("a { b { c : .d\n d { k rel } }\n }\n"
+           "d { k abs }\n"
+           "e { f : d }\n");
+    EXPECT_EQ(value("a.b.c.k"), "rel");
+    EXPECT_EQ(value("e.f.k"), "abs");
+    // Inside a parent's subtree, relative parents resolve where that subtree really is.
+    attach("g { h : a.b.c }\n");
+    EXPECT_EQ(value("g.h.k"), "rel");
+}
+
+TEST_F(SkinNodeTest, AParentThatLeadsNowhereIsLoggedAndSkipped)
+{
+    attach("p { x found }\nn : missing : p\n");
+    test::LogCapture errors("error");
+    EXPECT_EQ(value("n.x"), "found");
+    EXPECT_THAT(errors.text(), HasSubstr("Invalid inheritance.\r\nNode path: n\r\nParent path: missing\r\n"
+                                         "Result path: missing\r\n"));
+    EXPECT_EQ(errors.text().find("Invalid inheritance."), errors.text().rfind("Invalid inheritance."));
+}
+
+TEST_F(SkinNodeTest, EnumerationFiltersByTagAndListsEachNameOnce)
+{
+    attach("base { one <option> 1\n plain 2\n shared <option> 3 }\n"
+           "other { shared <option> 4\n two <option> 5 }\n"
+           "menu : base : other { three <option> 6\n own 7 }\n");
+    EXPECT_EQ(ids("menu", "option"), (Names{"one", "shared", "two", "three"}));
+    EXPECT_EQ(ids("menu"), (Names{"one", "plain", "shared", "two", "three", "own"}));
+    EXPECT_TRUE(ids("nowhere").empty());
+}
+
+TEST_F(SkinNodeTest, LookupsAreCachedAndFailuresRetried)
+{
+    attach("a : b\nb { x 1 }\n");
+    EXPECT_EQ(find("a.y"), nullptr);
+    attach("b { y 2 }\n");
+    EXPECT_NE(find("a.y"), nullptr);
+    // A found path answers from the cache even after a merge adds an own node.
+    SkinNode* inherited = find("a.x");
+    EXPECT_EQ(inherited, raw("b.x"));
+    attach("a { x 9 }\n");
+    EXPECT_EQ(find("a.x"), inherited);
+    EXPECT_EQ(find("a.x", true), raw("a.x"));
+}
+
+TEST_F(SkinNodeTest, MergeUnitesChildrenAndRefusesDoubleValues)
+{
+    attach("a { b 1\n c { d 2 } }\n");
+    attach("a { e 3\n c <t> : p { f 4 } }\n");
+    EXPECT_EQ(ids("a"), (Names{"b", "c", "e"}));
+    EXPECT_EQ(ids("a.c"), (Names{"d", "f"}));
+    EXPECT_EQ(raw("a.c")->tags().count(StrCache("t")), 1u);
+    EXPECT_EQ(raw("a.c")->parents(), std::vector<SkinPath>{SkinPath("p")});
+
+    test::LogCapture errors("error");
+    try {
+        attach("a { b 5 }\n");
+        FAIL();
+    } catch (const ServiceException& e) {
+        EXPECT_EQ(std::string(e.what()), "SERVICE [skin]: double value in node a.b");
+    }
+    EXPECT_THAT(errors.text(), HasSubstr("SERVICE [skin]: double value in node a.b"));
+    EXPECT_EQ(value("a.b"), "1");
+}
+
+TEST_F(SkinNodeTest, NodePaths)
+{
+    attach("a { b { c 1 } }\n");
+    EXPECT_EQ(node_path(raw("a.b.c")), SkinPath("a.b.c"));
+    EXPECT_EQ(node_path(&skin->root()), SkinPath());
+    SkinNode loose;
+    SkinPath unattached = node_path(&loose);
+    ASSERT_EQ(unattached.size(), 1u);
+    EXPECT_EQ(unattached[0], StrCache("unattached node"));
+}
+
+TEST_F(SkinNodeTest, InheritanceCyclesFailNamingTheNode)
+{
+    attach("a : b\nb : a\nself : self\nloop : loop.y\nok { x 1 }\n");
+    for (const char* path : {"a.x", "self.x", "loop.z"}) {
+        test::LogCapture errors("error");
+        EXPECT_THAT(failure(path), HasSubstr("SERVICE [skin]: circular or too deep inheritance at node ["))
+            << path;
+        EXPECT_THAT(errors.text(), HasSubstr("circular or too deep inheritance")) << path;
+        // The guards are back at rest: an ordinary lookup works afterwards.
+        EXPECT_EQ(value("ok.x"), "1");
+    }
+    try {
+        std::vector<StrCache> out;
+        skin->enum_ids(SkinPath("a"), out, "");
+        FAIL();
+    } catch (const ServiceException& e) {
+        EXPECT_THAT(std::string(e.what()), HasSubstr("circular or too deep inheritance at node [a"));
+    }
+}
+
+TEST_F(SkinNodeTest, LongInheritanceChainsWithinTheLimitWork)
+{
+    std::string text = "n0 { x end }\n";
+    for (int i = 1; i <= 200; ++i)
+        text += "n" + std::to_string(i) + " : n" + std::to_string(i - 1) + "\n";
+    attach(text);
+    EXPECT_EQ(value("n200.x"), "end");
+}
+
+} // namespace
+} // namespace tev

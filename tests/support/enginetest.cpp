@@ -1,0 +1,19 @@
+#include "tests/support/enginetest.h"
+
+#include "engine/app/mainframe.h"
+#include "engine/base/registerall.h"
+
+namespace tev::test {
+
+void EngineTest::SetUp() { register_all(); }
+
+void EngineTest::TearDown() { teardown_singletons(); }
+
+void teardown_singletons()
+{
+    if (Mainframe* mainframe = Mainframe::instance())
+        mainframe->unregister_all();
+    Mainframe::destroy();
+}
+
+} // namespace tev::test
