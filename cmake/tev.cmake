@@ -33,6 +33,14 @@ function(tev_test folder)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tev_test_support GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "BRINDLEWOOD_NO_MESSAGEBOX=1;${ARG_ENV}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # The environment goes on after discovery: gtest_discover_tests splits a list-valued property
+  # into separate arguments, so only its first entry would reach ctest.
+  set(env "BRINDLEWOOD_NO_MESSAGEBOX=1" ${ARG_ENV})
+  set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake")
+  file(WRITE "${env_script}"
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()

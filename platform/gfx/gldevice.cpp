@@ -1,0 +1,846 @@
+#include "platform/gfx/gldevice.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/devicecore.h"
+
+namespace tev::gfx {
+namespace {
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv0;
+layout(location = 3) in vec2 a_uv1;
+uniform mat4 u_transform;
+uniform vec2 u_pixel;
+out vec4 v_color;
+out vec2 v_uv0;
+out vec2 v_uv1;
+void main()
+{
+    vec4 p = u_transform * vec4(a_position, 1.0);
+    // Direct3D's pixel centres sit on whole coordinates, GL's half a pixel further right and,
+    // counted from the top, half a pixel further down. Depth 0..1 becomes GL's -1..1.
+    p.x += u_pixel.x * p.w;
+    p.y -= u_pixel.y * p.w;
+    p.z = 2.0 * p.z - p.w;
+    gl_Position = p;
+    v_color = a_color.bgra; // the bytes of a little-endian ARGB word are B, G, R, A
+    v_uv0 = a_uv0;
+    v_uv1 = a_uv1;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+in vec4 v_color;
+in vec2 v_uv0;
+in vec2 v_uv1;
+uniform sampler2D u_texture0;
+uniform sampler2D u_texture1;
+uniform int u_stage_on[2];
+uniform ivec3 u_color_stage[2];
+uniform ivec3 u_alpha_stage[2];
+uniform int u_coord_set[2];
+uniform vec4 u_factor;
+uniform int u_alpha_func;
+uniform int u_alpha_ref;
+out vec4 o_color;
+
+vec4 arg(int a, vec4 current, vec4 tex)
+{
+    int sel = a & 15;
+    vec4 v = sel == 0 ? v_color : sel == 1 ? current : sel == 2 ? tex : sel == 3 ? u_factor : vec4(0.0);
+    if ((a & 16) != 0)
+        v = vec4(1.0) - v;
+    if ((a & 32) != 0)
+        v = vec4(v.a);
+    return v;
+}
+
+vec4 combine(int op, vec4 a1, vec4 a2, vec4 current, vec4 tex)
+{
+    if (op == 2) return a1;
+    if (op == 3) return a2;
+    if (op == 4) return a1 * a2;
+    if (op == 5) return a1 * a2 * 2.0;
+    if (op == 6) return a1 * a2 * 4.0;
+    if (op == 7) return a1 + a2;
+    if (op == 8) return a1 + a2 - 0.5;
+    if (op == 9) return (a1 + a2 - 0.5) * 2.0;
+    if (op == 10) return a1 - a2;
+    if (op == 11) return a1 + a2 - a1 * a2;
+    if (op == 12) return mix(a2, a1, v_color.a);
+    if (op == 13) return mix(a2, a1, tex.a);
+    if (op == 14) return mix(a2, a1, u_factor.a);
+    if (op == 15) return a1 + a2 * (1.0 - tex.a);
+    if (op == 16) return mix(a2, a1, current.a);
+    return current;
+}
+
+bool passes(int func, int a, int ref)
+{
+    if (func == 1) return false;
+    if (func == 2) return a < ref;
+    if (func == 3) return a == ref;
+    if (func == 4) return a <= ref;
+    if (func == 5) return a > ref;
+    if (func == 6) return a != ref;
+    if (func == 7) return a >= ref;
+    return true;
+}
+
+void main()
+{
+    vec4 tex0 = texture(u_texture0, u_coord_set[0] == 0 ? v_uv0 : v_uv1);
+    vec4 tex1 = texture(u_texture1, u_coord_set[1] == 0 ? v_uv0 : v_uv1);
+    vec4 current = v_color;
+    for (int i = 0; i < 2; ++i) {
+        if (u_stage_on[i] == 0)
+            continue;
+        vec4 tex = i == 0 ? tex0 : tex1;
+        ivec3 c = u_color_stage[i];
+        ivec3 a = u_alpha_stage[i];
+        vec3 rgb = combine(c.x, arg(c.y, current, tex), arg(c.z, current, tex), current, tex).rgb;
+        float alpha = a.x == 1 ? current.a
+                               : combine(a.x, arg(a.y, current, tex), arg(a.z, current, tex), current, tex).a;
+        current = clamp(vec4(rgb, alpha), 0.0, 1.0);
+    }
+    if (u_alpha_func != 0 && !passes(u_alpha_func, int(current.a * 255.0 + 0.5), u_alpha_ref))
+        discard;
+    o_color = current;
+}
+)";
+
+bool start_video()
+{
+    // As the window layer does: the OS layer owns the termination signals.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+Format format_of(Uint32 f)
+{
+    switch (f) {
+    case SDL_PIXELFORMAT_ARGB8888: return Format::a8r8g8b8;
+    case SDL_PIXELFORMAT_RGB565: return Format::r5g6b5;
+    case SDL_PIXELFORMAT_RGB555: return Format::x1r5g5b5;
+    case SDL_PIXELFORMAT_ARGB1555: return Format::a1r5g5b5;
+    case SDL_PIXELFORMAT_ARGB4444: return Format::a4r4g4b4;
+    default: break;
+    }
+    switch (SDL_BYTESPERPIXEL(f)) {
+    case 4: return Format::x8r8g8b8;
+    case 3: return Format::r8g8b8;
+    case 2: return Format::r5g6b5;
+    default: return Format::unknown;
+    }
+}
+
+DisplayMode mode_of(const SDL_DisplayMode& m)
+{
+    return DisplayMode{std::uint32_t(std::max(m.w, 0)), std::uint32_t(std::max(m.h, 0)),
+                       std::uint32_t(std::max(m.refresh_rate, 0)), format_of(m.format)};
+}
+
+// The GL context and the window it was made on, shared by the device and its objects.
+struct GlLink final : DeviceLink {
+    SDL_Window* window = nullptr;
+    bool own_window = false;
+    SDL_GLContext context = nullptr;
+    bool video = false;
+
+    ~GlLink() override
+    {
+        if (context) {
+            SDL_GL_DeleteContext(context);
+        }
+        if (own_window && window) {
+            SDL_DestroyWindow(window);
+        }
+        if (video) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+
+    void make_current(SDL_Window* on = nullptr)
+    {
+        if (!on) {
+            on = window;
+        }
+        if (SDL_GL_GetCurrentContext() != context || SDL_GL_GetCurrentWindow() != on) {
+            SDL_GL_MakeCurrent(on, context);
+        }
+    }
+
+    void release(BufferData& b) override
+    {
+        if (b.gl_name) {
+            make_current();
+            GLuint name = b.gl_name;
+            glDeleteBuffers(1, &name);
+        }
+    }
+    void release(TextureData& t) override
+    {
+        if (t.gl_name) {
+            make_current();
+            GLuint name = t.gl_name;
+            glDeleteTextures(1, &name);
+        }
+    }
+    void release(BackBufferData& bb) override
+    {
+        make_current();
+        if (bb.gl_fbo) {
+            GLuint name = bb.gl_fbo;
+            glDeleteFramebuffers(1, &name);
+        }
+        if (bb.gl_renderbuffer) {
+            GLuint name = bb.gl_renderbuffer;
+            glDeleteRenderbuffers(1, &name);
+        }
+    }
+};
+
+GLenum blend_factor(std::uint32_t b)
+{
+    switch (static_cast<Blend>(b)) {
+    case Blend::zero: return GL_ZERO;
+    case Blend::one: return GL_ONE;
+    case Blend::src_color: return GL_SRC_COLOR;
+    case Blend::inv_src_color: return GL_ONE_MINUS_SRC_COLOR;
+    case Blend::src_alpha: return GL_SRC_ALPHA;
+    case Blend::inv_src_alpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case Blend::dest_alpha: return GL_DST_ALPHA;
+    case Blend::inv_dest_alpha: return GL_ONE_MINUS_DST_ALPHA;
+    case Blend::dest_color: return GL_DST_COLOR;
+    case Blend::inv_dest_color: return GL_ONE_MINUS_DST_COLOR;
+    case Blend::src_alpha_sat: return GL_SRC_ALPHA_SATURATE;
+    }
+    return GL_ONE;
+}
+
+GLenum blend_equation(std::uint32_t op)
+{
+    switch (static_cast<BlendOp>(op)) {
+    case BlendOp::subtract: return GL_FUNC_SUBTRACT;
+    case BlendOp::rev_subtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendOp::min: return GL_MIN;
+    case BlendOp::max: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLint wrap_mode(std::uint32_t a)
+{
+    switch (static_cast<TextureAddress>(a)) {
+    case TextureAddress::mirror: return GL_MIRRORED_REPEAT;
+    case TextureAddress::clamp: return GL_CLAMP_TO_EDGE;
+    case TextureAddress::border: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+    }
+}
+
+GLint filter_mode(std::uint32_t f)
+{
+    return static_cast<TextureFilter>(f) == TextureFilter::point || static_cast<TextureFilter>(f) == TextureFilter::none
+               ? GL_NEAREST
+               : GL_LINEAR;
+}
+
+GLenum primitive_mode(PrimitiveType t)
+{
+    switch (t) {
+    case PrimitiveType::point_list: return GL_POINTS;
+    case PrimitiveType::line_list: return GL_LINES;
+    case PrimitiveType::line_strip: return GL_LINE_STRIP;
+    case PrimitiveType::triangle_list: return GL_TRIANGLES;
+    case PrimitiveType::triangle_strip: return GL_TRIANGLE_STRIP;
+    case PrimitiveType::triangle_fan: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+void unpack_argb(std::uint32_t argb, float out[4])
+{
+    out[0] = float((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = float((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = float(argb & 0xFF) / 255.0f;
+    out[3] = float(argb >> 24) / 255.0f;
+}
+
+bool reads_texture(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2)
+{
+    const auto o = static_cast<TextureOp>(op);
+    if (o == TextureOp::blend_texture_alpha || o == TextureOp::blend_texture_alpha_pm) {
+        return true;
+    }
+    const auto sel = [](std::uint32_t a) { return static_cast<TextureArg>(a & 15) == TextureArg::texture; };
+    switch (o) {
+    case TextureOp::disable: return false;
+    case TextureOp::select_arg1: return sel(arg1);
+    case TextureOp::select_arg2: return sel(arg2);
+    default: return sel(arg1) || sel(arg2);
+    }
+}
+
+GLuint compile(GLenum kind, const char* source)
+{
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+class GlDevice final : public CoreDevice {
+public:
+    static std::unique_ptr<Device> create(const PresentParameters& params);
+    ~GlDevice() override;
+
+    std::uint32_t max_texture_side() const override { return m_max_side; }
+
+private:
+    explicit GlDevice(std::shared_ptr<GlLink> link) : CoreDevice(link), m_gl(std::move(link)) {}
+
+    bool init();
+    std::shared_ptr<BackBufferData> make_buffer(SDL_Window* window, const PresentParameters& params);
+    void apply_interval(const PresentParameters& params);
+    void bind_target();
+    void upload(BufferData& b, GLenum target, std::uint32_t need_hi);
+
+    std::shared_ptr<BackBufferData> remake_back_buffer(const PresentParameters& params) override;
+    std::shared_ptr<BackBufferData> make_chain_buffer(const PresentParameters& params) override;
+    Result show(BackBufferData& bb) override;
+    void fill(BackBufferData& bb, const RectI& area, std::uint32_t argb) override;
+    Result read(BackBufferData& bb, const RectI& area, std::uint32_t* out, std::size_t pitch) override;
+    void draw(const DrawCall& call) override;
+    bool make_texture(TextureData& t) override;
+    void upload_texture(TextureData& t, const RectI& area) override;
+    void target_changed() override;
+
+    std::shared_ptr<GlLink> m_gl;
+    GLuint m_program = 0;
+    GLuint m_vao = 0;
+    GLuint m_samplers[kStageCount] = {};
+    std::uint32_t m_max_side = 0;
+    GLint m_max_renderbuffer = 0;
+    struct {
+        GLint transform, pixel, texture0, texture1, stage_on, color_stage, alpha_stage, coord_set, factor,
+            alpha_func, alpha_ref;
+    } m_u{};
+};
+
+std::unique_ptr<Device> GlDevice::create(const PresentParameters& params)
+{
+    auto link = std::make_shared<GlLink>();
+    link->video = start_video();
+    if (!link->video || params.enable_auto_depth_stencil) {
+        return nullptr;
+    }
+    SDL_Window* window = static_cast<SDL_Window*>(params.device_window);
+    if (!window) {
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        const int w = int(std::clamp<std::uint32_t>(params.back_buffer_width, 1, 16384));
+        const int h = int(std::clamp<std::uint32_t>(params.back_buffer_height, 1, 16384));
+        window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window) {
+            return nullptr;
+        }
+        link->own_window = true;
+    } else if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) {
+        return nullptr;
+    }
+    link->window = window;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    link->context = SDL_GL_CreateContext(window);
+    if (!link->context) {
+        return nullptr;
+    }
+    link->make_current();
+    std::unique_ptr<GlDevice> dev(new GlDevice(link));
+    if (!dev->init()) {
+        return nullptr;
+    }
+    auto bb = dev->make_buffer(window, params);
+    if (!bb) {
+        return nullptr;
+    }
+    dev->start(params, std::move(bb));
+    dev->apply_interval(params);
+    return dev;
+}
+
+GlDevice::~GlDevice()
+{
+    m_gl->make_current();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteSamplers(kStageCount, m_samplers);
+    glDeleteVertexArrays(1, &m_vao);
+    glDeleteProgram(m_program);
+}
+
+bool GlDevice::init()
+{
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return false;
+    }
+    m_program = glCreateProgram();
+    glAttachShader(m_program, vs);
+    glAttachShader(m_program, fs);
+    glLinkProgram(m_program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        return false;
+    }
+    glUseProgram(m_program);
+    m_u.transform = glGetUniformLocation(m_program, "u_transform");
+    m_u.pixel = glGetUniformLocation(m_program, "u_pixel");
+    m_u.texture0 = glGetUniformLocation(m_program, "u_texture0");
+    m_u.texture1 = glGetUniformLocation(m_program, "u_texture1");
+    m_u.stage_on = glGetUniformLocation(m_program, "u_stage_on");
+    m_u.color_stage = glGetUniformLocation(m_program, "u_color_stage");
+    m_u.alpha_stage = glGetUniformLocation(m_program, "u_alpha_stage");
+    m_u.coord_set = glGetUniformLocation(m_program, "u_coord_set");
+    m_u.factor = glGetUniformLocation(m_program, "u_factor");
+    m_u.alpha_func = glGetUniformLocation(m_program, "u_alpha_func");
+    m_u.alpha_ref = glGetUniformLocation(m_program, "u_alpha_ref");
+    glUniform1i(m_u.texture0, 0);
+    glUniform1i(m_u.texture1, 1);
+
+    glGenVertexArrays(1, &m_vao);
+    glBindVertexArray(m_vao);
+    for (GLuint i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(i);
+    }
+    glGenSamplers(kStageCount, m_samplers);
+    for (int i = 0; i < kStageCount; ++i) {
+        glBindSampler(GLuint(i), m_samplers[i]);
+    }
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    m_max_side = std::uint32_t(std::max(side, 0));
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &m_max_renderbuffer);
+    glDisable(GL_DITHER);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return glGetError() == GL_NO_ERROR;
+}
+
+std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const PresentParameters& params)
+{
+    if (!window) {
+        return nullptr;
+    }
+    std::uint32_t w = params.back_buffer_width;
+    std::uint32_t h = params.back_buffer_height;
+    if ((w == 0 || h == 0) && params.windowed) {
+        int dw = 0;
+        int dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        w = w ? w : std::uint32_t(std::max(dw, 1));
+        h = h ? h : std::uint32_t(std::max(dh, 1));
+    }
+    if (w == 0 || h == 0 || w > std::uint32_t(m_max_renderbuffer) || h > std::uint32_t(m_max_renderbuffer)) {
+        return nullptr;
+    }
+    if (!params.windowed && params.back_buffer_format == Format::unknown) {
+        return nullptr;
+    }
+    m_gl->make_current();
+    auto bb = std::make_shared<BackBufferData>();
+    bb->link = m_gl;
+    bb->serial = m_gl->next_serial++;
+    bb->width = w;
+    bb->height = h;
+    bb->format = params.back_buffer_format == Format::a8r8g8b8 ? Format::a8r8g8b8 : Format::x8r8g8b8;
+    bb->window = window;
+    GLuint fbo = 0;
+    GLuint rb = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &rb);
+    bb->gl_fbo = fbo;
+    bb->gl_renderbuffer = rb;
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    // No alpha channel: destination alpha reads as one, as on an X8R8G8B8 back buffer.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, GLsizei(w), GLsizei(h));
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete || glGetError() != GL_NO_ERROR) {
+        return nullptr; // the data's release deletes the names
+    }
+    // Fresh contents are black, not whatever the driver had.
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    if (target()) {
+        bind_target();
+    }
+    return bb;
+}
+
+void GlDevice::apply_interval(const PresentParameters& params)
+{
+    m_gl->make_current();
+    const bool sync = !params.windowed && params.full_screen_presentation_interval == present_interval::one;
+    SDL_GL_SetSwapInterval(sync ? 1 : 0);
+}
+
+std::shared_ptr<BackBufferData> GlDevice::remake_back_buffer(const PresentParameters& params)
+{
+    auto bb = make_buffer(m_gl->window, params);
+    if (bb) {
+        apply_interval(params);
+    }
+    return bb;
+}
+
+std::shared_ptr<BackBufferData> GlDevice::make_chain_buffer(const PresentParameters& params)
+{
+    auto* window = static_cast<SDL_Window*>(params.device_window);
+    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) {
+        return nullptr;
+    }
+    return make_buffer(window, params);
+}
+
+void GlDevice::bind_target()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, target()->gl_fbo);
+}
+
+void GlDevice::target_changed()
+{
+    m_gl->make_current();
+    bind_target();
+}
+
+Result GlDevice::show(BackBufferData& bb)
+{
+    auto* window = static_cast<SDL_Window*>(bb.window);
+    m_gl->make_current(window);
+    int dw = 0;
+    int dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    const bool same = std::uint32_t(dw) == bb.width && std::uint32_t(dh) == bb.height;
+    glBlitFramebuffer(0, 0, GLint(bb.width), GLint(bb.height), 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
+                      same ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window);
+    glEnable(GL_SCISSOR_TEST);
+    m_gl->make_current();
+    bind_target();
+    return Result::ok;
+}
+
+void GlDevice::fill(BackBufferData& bb, const RectI& area, std::uint32_t argb)
+{
+    m_gl->make_current();
+    float c[4];
+    unpack_argb(argb, c);
+    glBindFramebuffer(GL_FRAMEBUFFER, bb.gl_fbo);
+    glScissor(area.left, GLint(bb.height) - area.bottom, area.width(), area.height());
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    bind_target();
+}
+
+Result GlDevice::read(BackBufferData& bb, const RectI& area, std::uint32_t* out, std::size_t pitch)
+{
+    m_gl->make_current();
+    const std::size_t w = std::size_t(area.width());
+    const std::size_t h = std::size_t(area.height());
+    std::vector<std::uint32_t> rows(w * h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
+    glReadPixels(area.left, GLint(bb.height) - area.bottom, GLsizei(w), GLsizei(h), GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    bind_target();
+    if (glGetError() != GL_NO_ERROR) {
+        return Result::fail;
+    }
+    // GL's rows run bottom-up.
+    for (std::size_t y = 0; y < h; ++y) {
+        auto* dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) + y * pitch);
+        const std::uint32_t* src = rows.data() + (h - 1 - y) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            dst[x] = src[x] | 0xFF000000u;
+        }
+    }
+    return Result::ok;
+}
+
+bool GlDevice::make_texture(TextureData& t)
+{
+    m_gl->make_current();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    t.gl_name = name;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (t.format == Format::x8r8g8b8) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, t.pixels->data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GlDevice::upload_texture(TextureData& t, const RectI& area)
+{
+    m_gl->make_current();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.gl_name);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(t.width));
+    // Row 0 of the pixels is texture row 0, the one v = 0 samples: top-down as Direct3D.
+    glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.width(), area.height(), GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV,
+                    t.pixels->data() + std::size_t(area.top) * t.width + std::size_t(area.left));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Sends what the draw needs of what was written since the last upload; a discarding lock orphans
+// the GL buffer first, so the driver need not wait for earlier draws.
+void GlDevice::upload(BufferData& b, GLenum target_kind, std::uint32_t need_hi)
+{
+    if (!b.gl_name) {
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        b.gl_name = name;
+        glBindBuffer(target_kind, name);
+        glBufferData(target_kind, GLsizeiptr(b.bytes.size()), nullptr,
+                     (b.usage & usage::dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        b.dirty_lo = 0;
+        b.dirty_hi = std::uint32_t(b.bytes.size());
+        b.discarded = false;
+    } else {
+        glBindBuffer(target_kind, b.gl_name);
+    }
+    if (b.discarded) {
+        glBufferData(target_kind, GLsizeiptr(b.bytes.size()), nullptr,
+                     (b.usage & usage::dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        b.discarded = false;
+    }
+    if (b.dirty_hi > b.dirty_lo && need_hi > b.dirty_lo) {
+        const std::uint32_t hi = std::min(b.dirty_hi, need_hi);
+        glBufferSubData(target_kind, GLintptr(b.dirty_lo), GLsizeiptr(hi - b.dirty_lo), b.bytes.data() + b.dirty_lo);
+        b.dirty_lo = hi;
+    }
+}
+
+void GlDevice::draw(const DrawCall& call)
+{
+    m_gl->make_current();
+    const StateBlock& s = m_state;
+    const BackBufferData& rt = *target();
+
+    const Viewport& vp = s.viewport;
+    const GLint vy = GLint(rt.height) - GLint(vp.y + vp.height);
+    glViewport(GLint(vp.x), vy, GLsizei(vp.width), GLsizei(vp.height));
+    glScissor(GLint(vp.x), vy, GLsizei(vp.width), GLsizei(vp.height));
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    if (s.rs(RenderState::alpha_blend_enable)) {
+        glEnable(GL_BLEND);
+        glBlendFunc(blend_factor(s.rs(RenderState::src_blend)), blend_factor(s.rs(RenderState::dest_blend)));
+        glBlendEquation(blend_equation(s.rs(RenderState::blend_op)));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    // Both name the winding as seen on screen; GL's front faces are the counter-clockwise ones.
+    switch (static_cast<Cull>(s.rs(RenderState::cull_mode))) {
+    case Cull::cw:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+    case Cull::ccw:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+    default: glDisable(GL_CULL_FACE); break;
+    }
+    glFrontFace(GL_CCW);
+
+    glUseProgram(m_program);
+    const Matrix4 m = matrix_multiply(matrix_multiply(s.world, s.view), s.projection);
+    // Row vectors times a matrix are that matrix's transpose times columns, and GL reads the
+    // rows as columns: the array goes in as it is.
+    glUniformMatrix4fv(m_u.transform, 1, GL_FALSE, &m.m[0][0]);
+    glUniform2f(m_u.pixel, 1.0f / float(vp.width), 1.0f / float(vp.height));
+
+    GLint stage_on[kStageCount] = {};
+    GLint color_stage[kStageCount * 3] = {};
+    GLint alpha_stage[kStageCount * 3] = {};
+    GLint coord_set[kStageCount] = {};
+    bool enabled = true;
+    for (int i = 0; i < kStageCount; ++i) {
+        const std::uint32_t cop = s.ts(i, StageState::color_op);
+        const std::uint32_t aop = s.ts(i, StageState::alpha_op);
+        if (static_cast<TextureOp>(cop) == TextureOp::disable) {
+            enabled = false; // this stage and every later one
+        }
+        const bool has_texture = s.textures[i] != nullptr;
+        const bool needs_texture =
+            reads_texture(cop, s.ts(i, StageState::color_arg1), s.ts(i, StageState::color_arg2)) ||
+            reads_texture(aop, s.ts(i, StageState::alpha_arg1), s.ts(i, StageState::alpha_arg2));
+        // A stage that samples no bound texture passes its input on (stage 0: the diffuse colour).
+        stage_on[i] = enabled && (has_texture || !needs_texture) ? 1 : 0;
+        color_stage[i * 3] = GLint(cop);
+        color_stage[i * 3 + 1] = GLint(s.ts(i, StageState::color_arg1));
+        color_stage[i * 3 + 2] = GLint(s.ts(i, StageState::color_arg2));
+        alpha_stage[i * 3] = GLint(aop);
+        alpha_stage[i * 3 + 1] = GLint(s.ts(i, StageState::alpha_arg1));
+        alpha_stage[i * 3 + 2] = GLint(s.ts(i, StageState::alpha_arg2));
+        coord_set[i] = GLint(s.ts(i, StageState::tex_coord_index) & 1);
+
+        glActiveTexture(GLenum(GL_TEXTURE0 + i));
+        glBindTexture(GL_TEXTURE_2D, has_texture ? s.textures[i]->gl_name : 0);
+        const GLuint sm = m_samplers[i];
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, wrap_mode(s.ts(i, StageState::address_u)));
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, wrap_mode(s.ts(i, StageState::address_v)));
+        glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, filter_mode(s.ts(i, StageState::mag_filter)));
+        glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, filter_mode(s.ts(i, StageState::min_filter)));
+        float border[4];
+        unpack_argb(s.ts(i, StageState::border_color), border);
+        glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+    }
+    glUniform1iv(m_u.stage_on, kStageCount, stage_on);
+    glUniform3iv(m_u.color_stage, kStageCount, color_stage);
+    glUniform3iv(m_u.alpha_stage, kStageCount, alpha_stage);
+    glUniform1iv(m_u.coord_set, kStageCount, coord_set);
+    float factor[4];
+    unpack_argb(s.rs(RenderState::texture_factor), factor);
+    glUniform4fv(m_u.factor, 1, factor);
+    glUniform1i(m_u.alpha_func, s.rs(RenderState::alpha_test_enable) ? GLint(s.rs(RenderState::alpha_func)) : 0);
+    glUniform1i(m_u.alpha_ref, GLint(s.rs(RenderState::alpha_ref) & 0xFF));
+
+    BufferData& vb = *stream();
+    const std::uint32_t first = call.indexed ? call.base_vertex + call.min_index : call.start_vertex;
+    upload(vb, GL_ARRAY_BUFFER, (first + call.num_vertices) * call.stride);
+    const GLsizei stride = GLsizei(call.stride);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+    const GLenum mode = primitive_mode(call.type);
+    if (!call.indexed) {
+        glDrawArrays(mode, GLint(call.start_vertex), GLsizei(call.num_vertices));
+        return;
+    }
+    BufferData& ib = *indices();
+    const bool wide = ib.index_format == Format::index32;
+    const std::uint32_t isz = wide ? 4 : 2;
+    upload(ib, GL_ELEMENT_ARRAY_BUFFER, (call.start_index + call.index_count) * isz);
+    glDrawElementsBaseVertex(mode, GLsizei(call.index_count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(std::uintptr_t(call.start_index) * isz),
+                             GLint(call.base_vertex));
+}
+
+class GlDriver final : public Driver {
+public:
+    GlDriver() : m_video(start_video()) {}
+    ~GlDriver() override
+    {
+        if (m_video) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    bool ok() const { return m_video; }
+
+    Result adapter_identifier(AdapterIdentifier& out) override
+    {
+        SDL_version v;
+        SDL_GetVersion(&v);
+        const char* driver = SDL_GetCurrentVideoDriver();
+        out = AdapterIdentifier{};
+        out.driver = driver ? driver : "";
+        out.description = "OpenGL 3.3 core through SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) +
+                          "." + std::to_string(v.patch);
+        out.driver_version = std::uint64_t(v.major) << 48 | std::uint64_t(v.minor) << 32 | std::uint64_t(v.patch) << 16;
+        return Result::ok;
+    }
+
+    Result adapter_display_mode(DisplayMode& out) override
+    {
+        SDL_DisplayMode m;
+        if (SDL_GetDesktopDisplayMode(0, &m) != 0) {
+            return Result::not_available;
+        }
+        out = mode_of(m);
+        return Result::ok;
+    }
+
+    std::uint32_t adapter_mode_count() override { return std::uint32_t(std::max(SDL_GetNumDisplayModes(0), 0)); }
+
+    Result enum_adapter_mode(std::uint32_t index, DisplayMode& out) override
+    {
+        SDL_DisplayMode m;
+        if (index > 0x7FFFFFFF || SDL_GetDisplayMode(0, int(index), &m) != 0) {
+            return Result::invalid_call;
+        }
+        out = mode_of(m);
+        return Result::ok;
+    }
+
+    std::unique_ptr<Device> create_device(const PresentParameters& params) override
+    {
+        return GlDevice::create(params);
+    }
+
+private:
+    bool m_video;
+};
+
+} // namespace
+
+std::unique_ptr<Driver> create_gl_driver()
+{
+    auto d = std::make_unique<GlDriver>();
+    if (!d->ok()) {
+        return nullptr;
+    }
+    return d;
+}
+
+} // namespace tev::gfx

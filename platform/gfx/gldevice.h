@@ -1,0 +1,19 @@
+#pragma once
+
+// The OpenGL 3.3 core back end of the device, through an SDL2 GL context on the device window
+// (PresentParameters::device_window, an SDL_Window* made with SDL_WINDOW_OPENGL), or on a hidden
+// window of its own when none is given. It draws into an offscreen back buffer without alpha and
+// shows it by a blit on present, scaled when the window's size differs. Shading follows the
+// fixed-function stages of the device; pixels and texels land where Direct3D 8 puts them.
+// GL never loses its device. Back-buffer formats: a8r8g8b8 when asked for, else x8r8g8b8.
+
+#include <memory>
+
+#include "platform/gfx/device.h"
+
+namespace tev::gfx {
+
+// Null when SDL's video cannot start.
+std::unique_ptr<Driver> create_gl_driver();
+
+} // namespace tev::gfx
