@@ -67,6 +67,8 @@ const SampleData* find_sample(int id)
     return it == s.end() ? nullptr : it->second.get();
 }
 
+std::size_t g_max_file_bytes = detail::max_file_bytes;
+
 int read_whole_file(int handle, Bytes& bytes)
 {
     Library& l = lib();
@@ -82,12 +84,14 @@ int read_whole_file(int handle, Bytes& bytes)
         bytes.resize(at + std::size_t(got));
         if (got == 0)
             return 0;
-        if (bytes.size() > detail::max_file_bytes)
+        if (bytes.size() > g_max_file_bytes)
             return error_file_too_large;
     }
 }
 
 } // namespace
+
+void set_max_file_bytes(std::size_t bytes) { g_max_file_bytes = bytes; }
 
 const char* error_text(int code)
 {

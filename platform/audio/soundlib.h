@@ -74,6 +74,9 @@ using FileSeek = std::function<int(int handle, int position, int mode)>;
 using FileRead = std::function<int(int handle, void* destination, int bytes)>;
 using FileClose = std::function<void(int handle)>;
 int set_file_callbacks(FileOpen open, FileSeek seek, FileRead read, FileClose close);
+// The largest sound file read in whole (256 MiB unless set); a larger one fails with
+// error_file_too_large. Tests lower it to reach the limit cheaply.
+void set_max_file_bytes(std::size_t bytes);
 
 // Reads the whole named file through the callbacks (on the calling thread, before returning) and
 // decodes it from that copy. in_memory decodes an Ogg file whole at once; otherwise the channels

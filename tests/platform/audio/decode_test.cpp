@@ -250,7 +250,9 @@ TEST_F(Decode, FilesAreReadWholeThroughTheCallbacks)
     // A source that never ends stops at the file-size limit.
     set_file_callbacks([](const char*) { return 0; }, {},
                        [](int, void*, int n) { return n; }, [&](int) { ++closed; });
+    set_max_file_bytes(std::size_t(1) << 20);
     EXPECT_EQ(sample_load_file("endless", true), error_file_too_large);
+    set_max_file_bytes(std::size_t(256) << 20);
     EXPECT_EQ(closed, 2);
     set_file_callbacks({}, {}, {}, {});
     EXPECT_EQ(sample_load_file("x", true), error_no_file_callbacks);
