@@ -287,6 +287,28 @@ TEST_F(LoadTest, DroppingAResourceReleasesTheHandlesItHolds)
     EXPECT_EQ(res->loaded().at(note_type()).size(), 0u);
 }
 
+TEST_F(LoadTest, UnloadingAResourceThatHoldsTheLastHandleOfAnother)
+{
+    // Dropping a drops the last handle on b, whose loader does not keep it, while the walk over
+    // the table is under way.
+    use_notes(false);
+    write("a.note", "A\n@b.note");
+    write("b.note", "B\n@c.note");
+    write("c.note", "C");
+    load_note("a.note");
+    ASSERT_EQ(res->loaded().at(note_type()).size(), 3u);
+    LogCapture log("res");
+    res->unload(make_record_filter(res->find_record(ResKey(note_type(), ResID("a.note"))).lock()));
+    EXPECT_TRUE(res->loaded().at(note_type()).empty());
+    EXPECT_TRUE(log.contains("Resource \"a.note\" 0 dropped."));
+    EXPECT_TRUE(log.contains("Resource \"b.note\" 0 dropped."));
+    EXPECT_TRUE(log.contains("Resource \"c.note\" 0 dropped."));
+
+    load_note("a.note");
+    res->unload(make_type_filter(note_type()));
+    EXPECT_TRUE(res->loaded().at(note_type()).empty());
+}
+
 TEST_F(LoadTest, UnloadDropsWhatTheFilterAccepts)
 {
     use_notes();
