@@ -1,5 +1,7 @@
 #include "engine/res/resloader.h"
 
+#include "engine/base/exception.h"
+#include "engine/base/files.h"
 #include "engine/base/textutil.h"
 #include "engine/res/res.h"
 
@@ -13,6 +15,9 @@ SharedPtr<ResRecord> SimpleResLoader::load(ResKey& key)
     SharedPtr<ResFile> file = res->open_read(key.id.name);
     if (!file)
         return {};
+    // Readers take files in whole; one beyond the limit is refused before any of it is read.
+    if (file->buffer->size() > k_max_file_size)
+        TEV_THROW(ResException, res_error_text(key, quote_text(key.id.name.str()) + " file is too large."));
     SharedPtr<Resource> resource = load_from_file(key, file);
     if (!resource)
         return {};

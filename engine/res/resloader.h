@@ -13,7 +13,7 @@ class SimpleResLoader : public ResLoader {
 public:
     // Opens the key's name through Res::open_read and builds the resource from it; the record
     // keeps the file's time, its source and this loader. Empty when the file is missing or the
-    // resource cannot be built. The key is not changed.
+    // resource cannot be built; a file above the size limit fails. The key is not changed.
     SharedPtr<ResRecord> load(ResKey& key) override;
     // These loaders cannot write back.
     bool store(const SharedPtr<ResRecord>& record, const ResKey& key) override;

@@ -83,6 +83,19 @@ TEST_F(LoadTest, FailureReasons)
     EXPECT_FALSE(res->find_record(png).lock());
 }
 
+TEST_F(LoadTest, FilesBeyondTheSizeLimitAreRefusedBeforeReading)
+{
+    auto loader = use_notes();
+    write("big.note", "");
+    std::filesystem::resize_file(dir.path() / "big.note", std::uintmax_t(k_max_file_size) + 1);
+    const std::string text = thrown_text([&] { load_note("big.note"); });
+    EXPECT_NE(text.find("Reason: Res: [" + typed_reference(ResKey(note_type(), ResID("big.note"))) +
+                        "] \"big.note\" file is too large."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(loader->loads, 0);
+}
+
 TEST_F(LoadTest, NextLoaderIsTriedWhenOneGivesNothing)
 {
     SharedPtr<RefusingLoader> refusing(new RefusingLoader);
