@@ -3,12 +3,7 @@
 #include <utility>
 
 #include "engine/app/mainframe.h"
-// The abstract descriptor's refusals end in a [[noreturn]] call that GCC does not see through in
-// a class template; it warns about the missing return values.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wreturn-type"
 #include "engine/base/abstractclass.h"
-#pragma GCC diagnostic pop
 #include "engine/base/exception.h"
 #include "engine/base/log.h"
 #include "engine/base/tstream.h"
