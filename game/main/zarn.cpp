@@ -1,6 +1,7 @@
 #include "game/main/zarn.h"
 
 #include "engine/app/mainframe.h"
+#include "engine/res/res.h"
 
 namespace tev {
 
@@ -15,11 +16,13 @@ Zarn::Zarn() : Application("Velmora", "Brindlewood", "1.0.0") {}
 void Zarn::start()
 {
     Application::start();
+    Res::start_service();
     Mainframe::instance()->add_task([] { poll_os_requests(); }, 0, k_pump_period_ms, 0);
 }
 
 void Zarn::stop()
 {
+    Res::stop_service();
     Mainframe::destroy();
 }
 
