@@ -616,6 +616,35 @@ TEST_F(GlDeviceTest, SwapChainOfASecondWindowIsItsOwnRenderTarget)
     SDL_DestroyWindow(w);
 }
 
+TEST(GlDriver, DrawsIntoAGivenWindowAndRefusesOneWithoutGl)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto driver = create_gl_driver();
+    ASSERT_TRUE(driver);
+    SDL_Window* plain = SDL_CreateWindow("plain", 0, 0, 40, 30, SDL_WINDOW_HIDDEN);
+    SDL_Window* gl = SDL_CreateWindow("gl", 0, 0, 40, 30, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(plain && gl);
+    PresentParameters p;
+    p.windowed = true; // size 0: the window's own
+    p.device_window = plain;
+    EXPECT_EQ(nullptr, driver->create_device(p));
+    p.device_window = gl;
+    {
+        auto dev = driver->create_device(p);
+        ASSERT_TRUE(dev);
+        auto bb = dev->back_buffer();
+        EXPECT_EQ(40u, bb->desc().width);
+        EXPECT_EQ(30u, bb->desc().height);
+        EXPECT_EQ(Result::ok, dev->clear(clear_flags::target, 0xFF00FF00u, 1.0f, 0));
+        std::uint32_t px = 0;
+        EXPECT_EQ(Result::ok, dev->read_pixels(*bb, RectI{39, 29, 40, 30}, &px, 4));
+        EXPECT_EQ(0xFF00FF00u, px);
+        EXPECT_EQ(Result::ok, dev->present());
+    }
+    SDL_DestroyWindow(gl);
+    SDL_DestroyWindow(plain);
+}
+
 TEST(GlDriver, ReportsTheAdapterAndItsModes)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
