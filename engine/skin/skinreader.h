@@ -1,0 +1,204 @@
+#pragma once
+
+// Objects configured from the skin (services, windows, sprites, controllers, controls, frames,
+// field items, game tables) read themselves from one skin node: SkinIO::load gets the node's path,
+// reads each key as a typed value from the child node named after it, and may walk the node's
+// children. Every key read must exist, directly or through node inheritance: the readers keep no
+// defaults, the skin documents' base nodes do. Optional keys are tested with skin_node_exists
+// first.
+//
+// The loading pattern:
+//
+//     void Panel::load(const SkinPath& path)
+//     {
+//         Control::load(path);                 // the base's keys first
+//         SkinPath p(path);                    // one copy; keys are pushed and popped on it
+//         static const StrCache k_size("size");
+//         read_skin_child(p, k_size, m_size);  // "node not found [<path>.size]" when missing
+//         static const StrCache k_tip("tip");
+//         if (skin_node_exists(p + k_tip, true))
+//             read_skin_child(p, k_tip, m_tip);
+//     }
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/base/enumdesc.h"
+#include "engine/base/sharedptr.h"
+#include "engine/base/storage.h"
+#include "engine/base/strcache.h"
+#include "engine/base/tstream.h"
+#include "engine/res/reshandle.h"
+#include "engine/skin/skinpath.h"
+
+namespace tev {
+
+class BStream;
+
+class SkinIO {
+public:
+    virtual ~SkinIO() = default;
+    // Configures the object from the node at the path. Does nothing here. The path is the
+    // caller's and unchanged afterwards; a loader that reads keys works on a copy (SkinKey,
+    // read_skin_child).
+    virtual void load(const SkinPath& path);
+};
+
+// A SkinIO that keeps the path it was last loaded from, and whose binary form is that path: read
+// back, it loads itself again from the current skin.
+class AdvSkinIO : public SkinIO {
+public:
+    AdvSkinIO() = default;
+    AdvSkinIO(const AdvSkinIO&) = default;
+    AdvSkinIO& operator=(const AdvSkinIO&) = default;
+    ~AdvSkinIO() override = default;
+
+    // Keeps the path (the kept path itself may be passed).
+    void load(const SkinPath& path) override;
+    // The kept path in the SkinPath binary form.
+    void write(BStream& s) const;
+    // Reads a path, keeps it, then runs the object's own load with it. A short record fails with
+    // "unexpected end of buffer." and leaves the kept path as it was.
+    void read(BStream& s);
+
+    const SkinPath& skin_path() const { return m_skin_path; }
+
+private:
+    SkinPath m_skin_path;
+};
+
+// Pushes a key onto a path for its own life, so the path holds the same ids again afterwards,
+// also when a read between fails.
+class SkinKey {
+public:
+    SkinKey(SkinPath& path, StrCache key) : m_path(path) { m_path.push_back(key); }
+    ~SkinKey() { m_path.pop_back(); }
+    SkinKey(const SkinKey&) = delete;
+    SkinKey& operator=(const SkinKey&) = delete;
+
+private:
+    SkinPath& m_path;
+};
+
+// The value text of the node at the path, evaluated, not tokenized. Fails with the skin service's
+// "node not found [<path>]" (and without a skin service); out is then unchanged.
+void read_skin_text(const SkinPath& path, std::string& out);
+
+// True when the skin has a node at the path; with need_value only a node with a value (its own or
+// inherited) counts. False without a skin service.
+bool skin_node_exists(const SkinPath& path, bool need_value = false);
+
+// Appends the child ids of the node at the path, inherited ones included, each once, in the
+// skin's enumeration order; with a tag, only children carrying it. Nothing without a skin service.
+void skin_child_ids(const SkinPath& path, std::vector<StrCache>& out, const std::string& tag = std::string());
+
+// A new sprite (owned by the caller) from the skin value at the path: null for an empty value, a
+// clone of the path's prototype for "class <name>", a clone of the loaded sprite file otherwise.
+// The sprite tree defines it, for T = Sprite and T = TextSprite, with its one prototype cache.
+template <class T>
+T* create_sprite(const SkinPath& path);
+
+namespace skin_detail {
+
+template <class T>
+struct is_shared_ptr : std::false_type {};
+template <class U>
+struct is_shared_ptr<SharedPtr<U>> : std::true_type {};
+
+template <class T>
+void read_text_value(TStream& s, T& out)
+{
+    if constexpr (std::is_array_v<T>) {
+        read_text_array(s, out);
+    } else if constexpr (std::is_base_of_v<TextIO, T>) {
+        static_cast<TextIO&>(out).read(s);
+    } else if constexpr (requires { s >> out; }) {
+        s >> out;
+    } else if constexpr (std::is_enum_v<T>) {
+        rtti::read_enum(s, out);
+    } else {
+        static_assert(std::is_enum_v<T>, "the type has no text reader");
+    }
+}
+
+} // namespace skin_detail
+
+// Reads the value of the node at the path into out:
+// - std::string: the whole text; StrCache: the whole text interned (not tokenized);
+// - a resource handle: the whole text as a file name; a name other than the handle's releases
+//   the handle and takes the name (the resource loads when the handle is used);
+// - SharedPtr<Sprite> or SharedPtr<TextSprite>: no text: create_sprite of the node, taken when it
+//   differs from the sprite held;
+// - anything else through a text stream over the text: a fixed-size array in its fixed-array form,
+//   a TextIO object through its read, otherwise the type's operator>> (int, float, bool, Color,
+//   Color3, Vector2, lists ...) or, for a registered enumeration without one, its names. Tokens
+//   after those the reader takes are ignored.
+// A missing key fails with "node not found [<path>]"; a text the reader cannot parse fails as that
+// reader fails (mostly the text stream's error).
+template <class T>
+void read_skin_value(const SkinPath& path, T& out)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        read_skin_text(path, out);
+    } else if constexpr (std::is_same_v<T, StrCache>) {
+        std::string text;
+        read_skin_text(path, text);
+        out = StrCache(text);
+    } else if constexpr (std::is_base_of_v<ResHandleBase, T>) {
+        std::string text;
+        read_skin_text(path, text);
+        static_cast<ResHandleBase&>(out).set_name(FilePath(text));
+    } else if constexpr (skin_detail::is_shared_ptr<T>::value) {
+        using U = typename T::element_type;
+        U* made = create_sprite<U>(path);
+        if (made != out.get())
+            out = T(made);
+    } else {
+        std::string text;
+        read_skin_text(path, text);
+        StringStream s(text);
+        skin_detail::read_text_value(s.stream(), out);
+    }
+}
+
+// Reads the key's child of the path: pushes the key, reads, pops it again (also on failure).
+template <class T>
+void read_skin_child(SkinPath& path, StrCache key, T& out)
+{
+    SkinKey guard(path, key);
+    read_skin_value(path, out);
+}
+
+template <class T>
+void read_skin_child(const SkinPath& path, StrCache key, T& out)
+{
+    read_skin_value(path + key, out);
+}
+
+// Walks the child ids of a node as skin_child_ids lists them, all taken when it is made. While
+// valid, its path is the parent path followed by the current id: the loop body reads the child's
+// keys on it (SkinKey) or hands it to a child object's load. At the end, and for a node without
+// (matching) children or no node at all, the path is the parent path.
+class SkinChildIterator {
+public:
+    explicit SkinChildIterator(const SkinPath& path, const std::string& tag = std::string());
+    SkinChildIterator(const SkinPath& path, const char* tag) : SkinChildIterator(path, std::string(tag ? tag : "")) {}
+    SkinChildIterator(const SkinPath& path, StrCache tag) : SkinChildIterator(path, tag.str()) {}
+
+    bool valid() const { return m_index < m_ids.size(); }
+    // The current id; the empty id when not valid.
+    StrCache id() const { return valid() ? m_ids[m_index] : StrCache(); }
+    void next();
+
+    const SkinPath& path() const { return m_path; }
+    SkinPath& path() { return m_path; }
+    const std::vector<StrCache>& ids() const { return m_ids; }
+
+private:
+    SkinPath m_path;
+    std::vector<StrCache> m_ids;
+    std::size_t m_index = 0;
+};
+
+} // namespace tev

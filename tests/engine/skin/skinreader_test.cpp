@@ -1,0 +1,392 @@
+// Typed skin reads, the loading pattern with inheritance, the node test, the child iterator,
+// AdvSkinIO's binary round trip and creation by type name.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/buffer.h"
+#include "engine/base/abstractclass.h"
+#include "engine/base/enumdesc.h"
+#include "engine/base/exception.h"
+#include "engine/base/geometry.h"
+#include "engine/base/stream.h"
+#include "engine/res/reshandle.h"
+#include "engine/skin/createfromskin.h"
+#include "engine/skin/skinreader.h"
+#include "tests/engine/skin/skintest.h"
+
+namespace tev::test {
+
+enum class Mood { calm = 0, angry = 3 };
+
+// Reads itself from text as two tokens joined by a dash.
+class Pair : public TextIO {
+public:
+    void write(TStream& s) const override { s << first.c_str() << " " << second.c_str(); }
+    void read(TStream& s) override
+    {
+        first = s.read_token();
+        second = s.read_token();
+    }
+    std::string first, second;
+};
+
+class Note : public Resource {};
+
+// Configurable objects: a base with one key and a class below it with its own keys.
+class Gadget : public SharedObject, public SkinIO {
+public:
+    void load(const SkinPath& path) override
+    {
+        SkinIO::load(path);
+        SkinPath p(path);
+        static const StrCache k_size("size");
+        read_skin_child(p, k_size, size);
+        order.push_back("size");
+        ++loads;
+    }
+    Vector2<float> size{0, 0};
+    std::vector<std::string> order;
+    int loads = 0;
+};
+
+class Widget : public Gadget {
+public:
+    void load(const SkinPath& path) override
+    {
+        Gadget::load(path);
+        SkinPath p(path);
+        static const StrCache k_caption("caption");
+        read_skin_child(p, k_caption, caption);
+        order.push_back("caption");
+        static const StrCache k_weight("weight");
+        if (skin_node_exists(p + k_weight, true)) {
+            read_skin_child(p, k_weight, weight);
+            order.push_back("weight");
+        }
+        EXPECT_EQ(p, path);
+    }
+    std::string caption;
+    int weight = -1;
+};
+
+class Flaky : public Gadget {
+public:
+    Flaky() { ++alive; }
+    Flaky(const Flaky& o) : Gadget(o) { ++alive; }
+    ~Flaky() override { --alive; }
+    void load(const SkinPath& path) override
+    {
+        Gadget::load(path);
+        static const StrCache k_required("required");
+        int value;
+        read_skin_child(path, k_required, value);
+    }
+    static inline int alive = 0;
+};
+
+class Abstract : public SharedObject, public SkinIO {
+public:
+    virtual void f() = 0;
+};
+
+// Keeps its path and counts its loads.
+class Keeper : public AdvSkinIO {
+public:
+    void load(const SkinPath& path) override
+    {
+        AdvSkinIO::load(path);
+        read_skin_value(path + "size", size);
+        ++loads;
+    }
+    Vector2<float> size{0, 0};
+    int loads = 0;
+};
+
+} // namespace tev::test
+
+TEV_TYPE_NAME(tev::test::Mood, "enum tev::test::Mood");
+TEV_TYPE_NAME(tev::test::Note, "class tev::test::Note");
+TEV_TYPE_NAME(tev::test::Gadget, "class tev::test::Gadget");
+TEV_TYPE_NAME(tev::test::Widget, "class tev::test::Widget");
+TEV_TYPE_NAME(tev::test::Flaky, "class tev::test::Flaky");
+TEV_TYPE_NAME(tev::test::Abstract, "class tev::test::Abstract");
+
+namespace tev {
+namespace {
+
+using testing::HasSubstr;
+
+template <class F>
+std::string failure_of(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+class SkinReaderTest : public test::SkinTest {
+protected:
+    void SetUp() override
+    {
+        test::SkinTest::SetUp();
+        rtti::register_enum<test::Mood>({{"calm", 0}, {"angry", 3}});
+        rtti::register_class<test::Gadget>();
+        rtti::register_class<test::Widget, test::Gadget>();
+        rtti::register_class<test::Flaky, test::Gadget>();
+        rtti::register_abstract_class<test::Abstract>();
+    }
+
+    template <class T>
+    T read(const char* path, T value = T())
+    {
+        read_skin_value(SkinPath(path), value);
+        return value;
+    }
+};
+
+TEST_F(SkinReaderTest, TypedReads)
+{
+    attach("v {\n"
+           "  f \"1.5 and more\"\n  fneg -2.25\n"
+           "  i 42\n  ihex 0ffh\n  ibin 101b\n  ioct 17o\n  ineg -7\n"
+           "  btrue true\n  bone 1\n  byes yes\n  bfalse false\n"
+           "  color \"(1, 0.5, 0.25, 0.75)\"\n  color_opaque \"(0, 1, 0)\"\n  color3 \"(0.5, 0.25, 1)\"\n"
+           "  v2f \"(1.5, -2)\"\n  v2i \"(3, 4)\"\n"
+           "  name \"a name  with blanks\"\n  empty \"\"\n  text \"  kept as it is \"\n"
+           "  mood angry\n  arr \"( 1 2 3 )\"\n  pair \"left right ignored\"\n"
+           "  def #TEN\n  cat =cat(ab cd)\n"
+           "}\n");
+    skin->define(StrCache("TEN"), "10");
+
+    EXPECT_EQ(read<float>("v.f"), 1.5f);
+    EXPECT_EQ(read<float>("v.fneg"), -2.25f);
+    EXPECT_EQ(read<int>("v.i"), 42);
+    EXPECT_EQ(read<int>("v.ihex"), 255);
+    EXPECT_EQ(read<int>("v.ibin"), 5);
+    EXPECT_EQ(read<int>("v.ioct"), 15);
+    EXPECT_EQ(read<int>("v.ineg"), -7);
+    EXPECT_EQ(read<int>("v.def"), 10);
+    EXPECT_TRUE(read<bool>("v.btrue"));
+    EXPECT_TRUE(read<bool>("v.bone"));
+    EXPECT_FALSE(read<bool>("v.byes", true));
+    EXPECT_FALSE(read<bool>("v.bfalse", true));
+    EXPECT_EQ(read<Color>("v.color"), (Color{1, 0.5f, 0.25f, 0.75f}));
+    EXPECT_EQ(read<Color>("v.color_opaque"), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(read<Color3>("v.color3"), (Color3{0.5f, 0.25f, 1}));
+    EXPECT_EQ(read<Vector2<float>>("v.v2f"), (Vector2<float>{1.5f, -2}));
+    EXPECT_EQ(read<Vector2<int>>("v.v2i"), (Vector2<int>{3, 4}));
+    EXPECT_EQ(read<StrCache>("v.name"), StrCache("a name  with blanks"));
+    EXPECT_TRUE(read<StrCache>("v.empty", StrCache("x")).empty());
+    EXPECT_EQ(read<std::string>("v.text"), "  kept as it is ");
+    EXPECT_EQ(read<std::string>("v.cat"), "abcd");
+    EXPECT_EQ(read<test::Mood>("v.mood"), test::Mood::angry);
+
+    int arr[3] = {0, 0, 0};
+    read_skin_value(SkinPath("v.arr"), arr);
+    EXPECT_EQ(std::vector<int>(arr, arr + 3), (std::vector<int>{1, 2, 3}));
+
+    test::Pair pair = read<test::Pair>("v.pair");
+    EXPECT_EQ(pair.first, "left");
+    EXPECT_EQ(pair.second, "right");
+}
+
+TEST_F(SkinReaderTest, FailuresNameTheKeyOrTheText)
+{
+    attach("v { f \"1.5x\"\n v2 \"(1 2)\"\n mood sad\n blank \"\"\n holder { child 1 } }\n");
+    int i = 5;
+    EXPECT_EQ(failure_of([&] { read_skin_value(SkinPath("v.missing.deeper"), i); }),
+              "SERVICE [skin]: node not found [v.missing.deeper]");
+    EXPECT_EQ(i, 5);
+    // A node with children but no value is no key.
+    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.holder"), i); }), HasSubstr("node not found [v.holder]"));
+    std::string text = "unchanged";
+    EXPECT_THAT(failure_of([&] { read_skin_text(SkinPath("v.none"), text); }), HasSubstr("node not found [v.none]"));
+    EXPECT_EQ(text, "unchanged");
+
+    float f = 0;
+    EXPECT_THROW(read_skin_value(SkinPath("v.f"), f), boost::bad_lexical_cast);
+    Vector2<float> v;
+    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.v2"), v); }), HasSubstr("Text stream [(1 2)] at line 1"));
+    test::Mood mood;
+    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.mood"), mood); }), HasSubstr("\"sad\""));
+    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.blank"), i); }), HasSubstr("unexcepted end of file reached."));
+
+    // The caller's path holds the same ids after a failed child read.
+    SkinPath p("v");
+    EXPECT_ANY_THROW(read_skin_child(p, StrCache("missing"), i));
+    EXPECT_EQ(p, SkinPath("v"));
+}
+
+TEST_F(SkinReaderTest, LoadingPatternWithInheritedKeys)
+{
+    attach("base { size \"(10, 20)\"\n caption [Base caption] }\n"
+           "ui { panel : base { caption [Own caption] } }\n"
+           "plain : base { weight 0bh }\n");
+
+    test::Widget own;
+    own.load(SkinPath("ui.panel"));
+    EXPECT_EQ(own.size, (Vector2<float>{10, 20})); // inherited
+    EXPECT_EQ(own.caption, "Own caption");
+    EXPECT_EQ(own.weight, -1);
+    EXPECT_EQ(own.order, (std::vector<std::string>{"size", "caption"}));
+
+    test::Widget plain;
+    plain.load(SkinPath("plain"));
+    EXPECT_EQ(plain.caption, "Base caption");
+    EXPECT_EQ(plain.weight, 11);
+    EXPECT_EQ(plain.order, (std::vector<std::string>{"size", "caption", "weight"}));
+
+    test::Widget none;
+    EXPECT_THAT(failure_of([&] { none.load(SkinPath("ui")); }), HasSubstr("node not found [ui.size]"));
+}
+
+TEST_F(SkinReaderTest, InheritedValuesEvaluateAgainstTheReadPath)
+{
+    attach("base { label =step(-2)\n ref &.label }\n"
+           "menu { item : base }\n");
+    EXPECT_EQ(read<std::string>("menu.item.label"), "item");
+    EXPECT_EQ(read<std::string>("menu.item.ref"), "menu.item.label");
+}
+
+TEST_F(SkinReaderTest, NodeTest)
+{
+    attach("a { value 1\n holder { x 1 }\n heir : a.value }\n");
+    EXPECT_TRUE(skin_node_exists(SkinPath("a.value")));
+    EXPECT_TRUE(skin_node_exists(SkinPath("a.holder")));
+    EXPECT_FALSE(skin_node_exists(SkinPath("a.holder"), true));
+    EXPECT_TRUE(skin_node_exists(SkinPath("a.heir"), true));
+    EXPECT_FALSE(skin_node_exists(SkinPath("a.nothing")));
+    EXPECT_FALSE(skin_node_exists(SkinPath("nothing.at.all"), true));
+}
+
+TEST_F(SkinReaderTest, ChildIterator)
+{
+    attach("proto { first 1\n shared <option> 2 }\n"
+           "menu : proto { quit <option> 3\n about 4\n shared <option> 5\n save <option> 6 }\n"
+           "leaf 1\n");
+
+    std::vector<std::string> all;
+    std::vector<std::string> paths;
+    for (SkinChildIterator it(SkinPath("menu")); it.valid(); it.next()) {
+        all.push_back(it.id().str());
+        paths.push_back(it.path().str());
+    }
+    // Inherited children first, own ones after, each name once.
+    EXPECT_EQ(all, (std::vector<std::string>{"first", "shared", "quit", "about", "save"}));
+    EXPECT_EQ(paths.front(), "menu.first");
+
+    std::vector<std::string> options;
+    std::vector<int> values;
+    SkinChildIterator it(SkinPath("menu"), "option");
+    for (; it.valid(); it.next()) {
+        options.push_back(it.id().str());
+        int v = 0;
+        read_skin_value(it.path(), v);
+        values.push_back(v);
+    }
+    EXPECT_EQ(options, (std::vector<std::string>{"shared", "quit", "save"}));
+    EXPECT_EQ(values, (std::vector<int>{5, 3, 6})); // the own "shared" hides the inherited one
+    EXPECT_FALSE(it.valid());
+    EXPECT_EQ(it.path(), SkinPath("menu"));
+    EXPECT_TRUE(it.id().empty());
+    it.next(); // past the end: nothing changes
+    EXPECT_EQ(it.path(), SkinPath("menu"));
+
+    for (const char* parent : {"leaf", "nowhere.at.all"}) {
+        SkinChildIterator none{SkinPath(parent)};
+        EXPECT_FALSE(none.valid());
+        EXPECT_EQ(none.path(), SkinPath(parent));
+    }
+    SkinChildIterator untagged(SkinPath("menu"), StrCache("nothing"));
+    EXPECT_FALSE(untagged.valid());
+}
+
+TEST_F(SkinReaderTest, ResourceHandleTakesANewNameOnly)
+{
+    attach("res { one \"art/One.png\"\n same \"art/one.png\"\n two \"art/two.png\" }\n");
+    ResHandle<test::Note> handle;
+    read_skin_value(SkinPath("res.one"), handle);
+    EXPECT_EQ(handle.name(), FilePath("art/one.png"));
+    EXPECT_EQ(handle.type(), rtti::TypeName<test::Note>::get());
+    read_skin_value(SkinPath("res.same"), handle);
+    EXPECT_EQ(handle.name(), FilePath("art/one.png"));
+    read_skin_value(SkinPath("res.two"), static_cast<ResHandleBase&>(handle));
+    EXPECT_EQ(handle.name(), FilePath("art/two.png"));
+}
+
+TEST_F(SkinReaderTest, AdvSkinIOLoadsAgainWhenReadBack)
+{
+    attach("items { crate { size \"(52, 52)\" } }\n");
+    test::Keeper keeper;
+    keeper.load(SkinPath("items.crate"));
+    EXPECT_EQ(keeper.skin_path(), SkinPath("items.crate"));
+
+    MemBuffer buffer;
+    BStream out(&buffer);
+    keeper.write(out);
+    std::vector<u8> data = buffer.data();
+
+    test::Keeper copy;
+    {
+        MemBuffer in_buffer(BM_READ);
+        std::vector<u8> bytes = data;
+        in_buffer.swap(bytes);
+        BStream in(&in_buffer);
+        copy.read(in);
+    }
+    EXPECT_EQ(copy.skin_path(), SkinPath("items.crate"));
+    EXPECT_EQ(copy.size, (Vector2<float>{52, 52}));
+    EXPECT_EQ(copy.loads, 1);
+
+    // Cut short: the stream's error, and the kept path stays.
+    data.resize(data.size() - 1);
+    MemBuffer short_buffer(BM_READ);
+    short_buffer.swap(data);
+    BStream in(&short_buffer);
+    EXPECT_THAT(failure_of([&] { copy.read(in); }), HasSubstr("unexpected end of buffer."));
+    EXPECT_EQ(copy.skin_path(), SkinPath("items.crate"));
+}
+
+TEST_F(SkinReaderTest, CreateFromSkinByTypeName)
+{
+    attach("gadgets {\n"
+           "  widget [class tev::test::Widget] { size \"(1, 2)\"\n caption Hi }\n"
+           "  empty \"\"\n"
+           "  unknown [class tev::test::Nothing]\n"
+           "  abstract [class tev::test::Abstract]\n"
+           "  flaky [class tev::test::Flaky] { size \"(1, 1)\" }\n"
+           "}\n");
+
+    std::unique_ptr<test::Gadget> made(rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.widget")));
+    ASSERT_NE(made, nullptr);
+    auto* widget = dynamic_cast<test::Widget*>(made.get());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->size, (Vector2<float>{1, 2}));
+    EXPECT_EQ(widget->caption, "Hi");
+    EXPECT_EQ(widget->loads, 1);
+
+    EXPECT_EQ(rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.empty")), nullptr);
+    EXPECT_THAT(failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.unknown")); }),
+                HasSubstr("type descriptor not found, unable to create instance."));
+    EXPECT_THAT(failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.abstract")); }),
+                HasSubstr("is abstract type."));
+    EXPECT_THAT(failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.missing")); }),
+                HasSubstr("node not found [gadgets.missing]"));
+
+    // An object whose own loading fails is destroyed, not leaked.
+    EXPECT_EQ(test::Flaky::alive, 0);
+    EXPECT_THAT(failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.flaky")); }),
+                HasSubstr("node not found [gadgets.flaky.required]"));
+    EXPECT_EQ(test::Flaky::alive, 0);
+}
+
+} // namespace
+} // namespace tev
