@@ -261,8 +261,12 @@ void ValueArray::read(BStream& s)
         return;
     }
     // The name decides the smallest element, so it is looked up before the count is checked.
-    const rtti::TypeDesc& type = rtti::Registry::instance().find_type_or_throw(name);
-    const u32 n = read_count(s, type.min_binary_size());
+    const rtti::TypeDesc* type = rtti::Registry::instance().find_type(name);
+    if (!type) {
+        clear();
+        rtti::Registry::instance().find_type_or_throw(name);
+    }
+    const u32 n = read_count(s, type->min_binary_size());
     create(name, n);
     for (u32 i = 0; i < n; ++i)
         m_type->load_binary(s, at(i));

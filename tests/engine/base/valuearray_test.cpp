@@ -314,9 +314,10 @@ TEST_F(ValueArrayTest, BinaryReadFailures)
     EXPECT_EQ(message_of([&] { read_binary(a, plus(name("struct tev::RefCounter"), le32(0xffffffffu))); }),
               "Stream [memory buffer]: unexpected end of buffer.");
 
-    // Unregistered names.
+    // Unregistered names: the array is cleared.
     EXPECT_EQ(message_of([&] { read_binary(a, plus(name("class tev::Nope"), le32(1))); }),
               "RTTI: [\"class tev::Nope\"]  unregistered.");
+    EXPECT_EQ(a.type(), nullptr);
 
     // An element's own failure: the counted elements are all there, the later ones default.
     EXPECT_EQ(message_of([&] { read_binary(a, plus(name(k_string.c_str()), le32(2) + le32(2) + "ab" + le32(9))); }),
