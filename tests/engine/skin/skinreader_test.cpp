@@ -107,7 +107,25 @@ public:
     int loads = 0;
 };
 
+// Stands in for a sprite: made from the node's value text, none for an empty one.
+class FakeSprite : public SharedObject {
+public:
+    std::string text;
+};
+
 } // namespace tev::test
+
+template <>
+tev::test::FakeSprite* tev::create_sprite<tev::test::FakeSprite>(const SkinPath& path)
+{
+    std::string text;
+    read_skin_text(path, text);
+    if (text.empty())
+        return nullptr;
+    auto* sprite = new test::FakeSprite;
+    sprite->text = text;
+    return sprite;
+}
 
 TEV_TYPE_NAME(tev::test::Mood, "enum tev::test::Mood");
 TEV_TYPE_NAME(tev::test::Note, "class tev::test::Note");
@@ -320,6 +338,21 @@ TEST_F(SkinReaderTest, ResourceHandleTakesANewNameOnly)
     EXPECT_EQ(handle.name(), FilePath("art/one.png"));
     read_skin_value(SkinPath("res.two"), static_cast<ResHandleBase&>(handle));
     EXPECT_EQ(handle.name(), FilePath("art/two.png"));
+}
+
+TEST_F(SkinReaderTest, SpriteHandleTakesEachNewSprite)
+{
+    attach("s { one [class tev::Sprite]\n none \"\" }\n");
+    SharedPtr<test::FakeSprite> sprite;
+    read_skin_value(SkinPath("s.one"), sprite);
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->text, "class tev::Sprite");
+    const test::FakeSprite* first = sprite.get();
+    read_skin_value(SkinPath("s.one"), sprite);
+    EXPECT_NE(sprite.get(), first);
+    read_skin_value(SkinPath("s.none"), sprite);
+    EXPECT_FALSE(sprite);
+    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("s.missing"), sprite); }), HasSubstr("node not found [s.missing]"));
 }
 
 TEST_F(SkinReaderTest, AdvSkinIOLoadsAgainWhenReadBack)
