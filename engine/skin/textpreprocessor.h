@@ -27,8 +27,8 @@ constexpr u32 max_macro_growth = 4u << 20;
 
 // The input (UTF-8) widened, with its macros expanded. A "{" that opens no macro and a macro
 // never closed stay as they are; a missing word shows its key. Where a limit above stops the
-// expansion, the macros left stay as written and the reason is logged once per text. A resolver that
-// throws is logged and expands to nothing.
+// expansion, the macros left stay as written and the reason is logged once per text. A resolver
+// that throws is logged and expands to nothing.
 void preprocess_text(const std::string& input, std::u16string& output, const MacroResolver& resolver = {});
 
 } // namespace tev

@@ -235,7 +235,8 @@ TEST_F(SkinReaderTest, FailuresNameTheKeyOrTheText)
     EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.v2"), v); }), HasSubstr("Text stream [(1 2)] at line 1"));
     test::Mood mood;
     EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.mood"), mood); }), HasSubstr("\"sad\""));
-    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.blank"), i); }), HasSubstr("unexcepted end of file reached."));
+    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.blank"), i); }),
+                HasSubstr("unexcepted end of file reached."));
 
     // The caller's path holds the same ids after a failed child read.
     SkinPath p("v");
@@ -352,7 +353,8 @@ TEST_F(SkinReaderTest, SpriteHandleTakesEachNewSprite)
     EXPECT_NE(sprite.get(), first);
     read_skin_value(SkinPath("s.none"), sprite);
     EXPECT_FALSE(sprite);
-    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("s.missing"), sprite); }), HasSubstr("node not found [s.missing]"));
+    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("s.missing"), sprite); }),
+                HasSubstr("node not found [s.missing]"));
 }
 
 TEST_F(SkinReaderTest, AdvSkinIOLoadsAgainWhenReadBack)

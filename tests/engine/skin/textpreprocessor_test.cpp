@@ -113,7 +113,8 @@ TEST(TextPreprocessor, WordThatHoldsItselfStopsAtTheDepthLimit)
     {
         test::LogCapture errors("error");
         EXPECT_EQ(expand("<{#tp.self}>"), u"<" + std::u16string(max_macro_depth, u'x') + u"{#tp.self}>");
-        EXPECT_THAT(errors.text(), HasSubstr("Macro {#tp.self} left unexpanded: expansions nested deeper than 256 levels."));
+        EXPECT_THAT(errors.text(),
+                    HasSubstr("Macro {#tp.self} left unexpanded: expansions nested deeper than 256 levels."));
     }
     {
         test::LogCapture errors("error");
