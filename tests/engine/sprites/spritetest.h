@@ -1,0 +1,149 @@
+#pragma once
+
+// Shared pieces of the sprite-tree tests: byte records built by hand, streams over memory, and
+// probe classes that log their life-cycle calls.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/buffer.h"
+#include "engine/base/class.h"
+#include "engine/base/registerall.h"
+#include "engine/base/stream.h"
+#include "engine/sprites/controller.h"
+#include "engine/sprites/spritebase.h"
+#include "engine/sprites/spritelogic.h"
+#include "engine/sprites/spritetimer.h"
+
+namespace tev::test {
+
+// Little-endian bytes, as the records store them.
+struct Bytes {
+    std::vector<u8> data;
+
+    Bytes& u8v(u8 v)
+    {
+        data.push_back(v);
+        return *this;
+    }
+    Bytes& i32v(i32 v)
+    {
+        const u32 u = static_cast<u32>(v);
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<u8>(u >> (8 * i)));
+        return *this;
+    }
+    Bytes& u32v(u32 v) { return i32v(static_cast<i32>(v)); }
+};
+
+template <class F>
+std::vector<u8> write_bytes(F&& f)
+{
+    MemBuffer buffer;
+    BStream s(&buffer);
+    f(s);
+    return buffer.data();
+}
+
+template <class F>
+void read_bytes(std::vector<u8> data, F&& f)
+{
+    MemBuffer buffer(BM_READ);
+    buffer.swap(data);
+    BStream s(&buffer);
+    f(s);
+}
+
+// Runs the reader and gives the message it fails with ("" when it does not fail).
+template <class F>
+std::string read_error(const std::vector<u8>& data, F&& f)
+{
+    try {
+        read_bytes(data, f);
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A controller that writes its calls into a shared journal as "<name>:<call>".
+class Probe : public SpriteController {
+public:
+    Probe() = default;
+    Probe(std::vector<std::string>* journal, const std::string& name) : m_journal(journal), m_name(name) {}
+    Probe(const Probe&) = default;
+
+    void start() override
+    {
+        note("start");
+        SpriteController::start();
+    }
+    void update(const int& time) override
+    {
+        note("update@" + std::to_string(time));
+        if (on_update)
+            on_update(*this);
+        SpriteController::update(time);
+    }
+    void stop() override
+    {
+        note("stop");
+        SpriteController::stop();
+    }
+    void restart() override
+    {
+        note("restart");
+        SpriteController::restart();
+    }
+    void apply() override { note("apply"); }
+    void revert() override { note("revert"); }
+
+    // What a derived controller may do from its update: work on its parent's list.
+    std::function<void(Probe&)> on_update;
+
+    void note(const std::string& call)
+    {
+        if (m_journal)
+            m_journal->push_back(m_name + ":" + call);
+    }
+
+    std::vector<std::string>* m_journal = nullptr;
+    std::string m_name;
+};
+
+// A tree node that can own a logic, as a sprite does.
+class LogicNode : public SpriteBase {
+public:
+    SpriteLogic* logic() override { return own ? own.get() : SpriteBase::logic(); }
+    SharedPtr<SpriteLogic> own;
+};
+
+inline SharedPtr<Probe> probe(std::vector<std::string>& journal, const std::string& name)
+{
+    return SharedPtr<Probe>(new Probe(&journal, name));
+}
+
+inline SpriteTimer* make_timer(int period, SpriteTimer::Cyclic cyclic = SpriteTimer::none)
+{
+    auto* t = new SpriteTimer;
+    t->set_period(period);
+    t->set_cyclic(cyclic);
+    return t;
+}
+
+void register_test_types();
+
+class SpriteTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        register_all();
+        register_test_types();
+    }
+};
+
+} // namespace tev::test
+
+TEV_TYPE_NAME(tev::test::Probe, "class tev::test::Probe");
