@@ -5,9 +5,10 @@
 // service builds its modes, signals and design coordinates on top.
 //
 // Everything runs on the main thread. Only the video subsystem is ever initialised (never
-// joystick or game controller). Before the first initialisation this layer sets three hints:
-// SDL installs no signal handlers (platform/os owns SIGINT/SIGTERM), closing the last window
-// gives only a close event and no quit, and the mouse is captured only when asked for.
+// joystick or game controller). init_video sets three hints first: SDL installs no signal
+// handlers (platform/os owns SIGINT/SIGTERM), closing the last window gives only a close event and
+// no quit, and the mouse is captured only when asked for. They take effect only when this layer is
+// the first to start video, so the window comes before the GL device.
 
 #include <cstdint>
 #include <memory>
