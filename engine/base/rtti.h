@@ -159,7 +159,7 @@ void read_shared(BStream& s, T*& object)
     if (id < 0)
         detail::bad_object_reference(in);
     // Objects are bound by their BinaryIO part, from which any of their bases can be reached.
-    if (const void* known = in.find_object(id)) {
+    if (const void* known = in.find_object(id, AutoStream::IdKind::object)) {
         T* found = dynamic_cast<T*>(static_cast<BinaryIO*>(const_cast<void*>(known)));
         if (!found)
             detail::bad_object_reference(in);
@@ -168,7 +168,7 @@ void read_shared(BStream& s, T*& object)
     }
     T* created = create_from_stream<T>(s);
     BinaryIO* io = created;
-    in.bind(io, id);
+    in.bind(io, id, AutoStream::IdKind::object);
     try {
         io->read(s);
     } catch (...) {
@@ -203,8 +203,8 @@ void read_shared(BStream& s, SharedPtr<T>& p)
     // The handle first, so that a short read below does not leave a new object without an owner.
     SharedPtr<T> handle(object);
     const int id = s.read_id();
-    if (id >= 0 && !s.find_object(id))
-        s.bind(object->counter(), id);
+    if (id >= 0 && !s.find_object(id, AutoStream::IdKind::counter))
+        s.bind(object->counter(), id, AutoStream::IdKind::counter);
     p = std::move(handle);
 }
 

@@ -16,10 +16,10 @@ void SharedObject::read(BStream& s)
     const int id = s.read_id();
     if (id == -1)
         return;
-    RefCounter* c = static_cast<RefCounter*>(const_cast<void*>(s.find_object(id)));
+    RefCounter* c = static_cast<RefCounter*>(const_cast<void*>(s.find_object(id, AutoStream::IdKind::counter)));
     if (!c) {
         c = detail::checked_allocate();
-        s.bind(c, id);
+        s.bind(c, id, AutoStream::IdKind::counter);
     }
     ++c->refs;
     m_counter = c;

@@ -127,7 +127,7 @@ AutoStream& operator>>(AutoStream& s, StrCache& v)
 {
     auto& b = s;
     const int id = s.read_id();
-    if (const void* known = s.find_object(id)) {
+    if (const void* known = s.find_object(id, AutoStream::IdKind::text)) {
         v = StrCache(static_cast<const char*>(known), 0);
         return s;
     }
@@ -140,7 +140,7 @@ AutoStream& operator>>(AutoStream& s, StrCache& v)
     } else {
         v = StrCache::unique();
     }
-    s.bind(reinterpret_cast<const void*>(v.value()), id);
+    s.bind(reinterpret_cast<const void*>(v.value()), id, AutoStream::IdKind::text);
     return s;
 }
 

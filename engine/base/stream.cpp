@@ -39,13 +39,23 @@ int AutoStream::find_id(const void* address) const
 const void* AutoStream::find_object(int id) const
 {
     auto it = m_objects.find(id);
-    return it == m_objects.end() ? nullptr : it->second;
+    return it == m_objects.end() ? nullptr : it->second.address;
 }
 
-void AutoStream::bind(const void* address, int id)
+const void* AutoStream::find_object(int id, IdKind kind)
+{
+    auto it = m_objects.find(id);
+    if (it == m_objects.end())
+        return nullptr;
+    if (kind != IdKind::any && it->second.kind != IdKind::any && it->second.kind != kind)
+        error("bad object reference.");
+    return it->second.address;
+}
+
+void AutoStream::bind(const void* address, int id, IdKind kind)
 {
     m_ids[address] = id;
-    m_objects[id] = address;
+    m_objects[id] = Bound{address, kind};
 }
 
 void AutoStream::reset()

@@ -42,11 +42,18 @@ private:
 // once per stream and referred to by id afterwards, all numbered from one counter.
 class AutoStream : public Stream {
 public:
+    // What an id stands for. A reader asks for the kind it expects, so a damaged file can never
+    // make an interned string's text pass for an object, or an object for a count block.
+    enum class IdKind : u8 { any, text, counter, object };
+
     explicit AutoStream(Buffer* buffer) : Stream(buffer) {}
 
     int find_id(const void* address) const;
+    // The address bound to the id, or null.
     const void* find_object(int id) const;
-    void bind(const void* address, int id);
+    // The same, failing with "bad object reference." when the id stands for another kind.
+    const void* find_object(int id, IdKind kind);
+    void bind(const void* address, int id, IdKind kind = IdKind::any);
     int take_id() { return static_cast<int>(m_next_id++); }
     void reset() override;
 
@@ -58,7 +65,11 @@ public:
 
 private:
     std::map<const void*, int> m_ids;
-    std::map<int, const void*> m_objects;
+    struct Bound {
+        const void* address;
+        IdKind kind;
+    };
+    std::map<int, Bound> m_objects;
     u32 m_next_id = 0;
 };
 
