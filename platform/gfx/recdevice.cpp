@@ -130,6 +130,20 @@ void RecDevice::note(Call call, Result r)
     m_calls.push_back(RecCall{call, r});
 }
 
+void RecDevice::clear_draws()
+{
+    constexpr std::size_t kKeep = 256;
+    for (DrawRecord& d : m_draws) {
+        if (m_spare_vertices.size() < kKeep && d.vertices.capacity() > 0) {
+            m_spare_vertices.push_back(std::move(d.vertices));
+        }
+        if (m_spare_indices.size() < kKeep && d.indices.capacity() > 0) {
+            m_spare_indices.push_back(std::move(d.indices));
+        }
+    }
+    m_draws.clear();
+}
+
 std::string RecDevice::call_names() const
 {
     std::string out;
@@ -239,6 +253,11 @@ void RecDevice::draw(const DrawCall& call)
 
     const BufferData& vb = *stream();
     const std::uint32_t first = call.indexed ? call.base_vertex + call.min_index : call.start_vertex;
+    if (!m_spare_vertices.empty()) {
+        rec.vertices = std::move(m_spare_vertices.back());
+        m_spare_vertices.pop_back();
+    }
+    // A recycled vector keeps its size, so resizing it does not clear what is overwritten anyway.
     rec.vertices.resize(call.num_vertices);
     if (call.stride == sizeof(DeviceVertex)) {
         std::memcpy(rec.vertices.data(), vb.bytes.data() + std::size_t(first) * call.stride,
@@ -251,6 +270,10 @@ void RecDevice::draw(const DrawCall& call)
     }
     if (call.indexed) {
         const BufferData& ib = *indices();
+        if (!m_spare_indices.empty()) {
+            rec.indices = std::move(m_spare_indices.back());
+            m_spare_indices.pop_back();
+        }
         rec.indices.resize(call.index_count);
         if (ib.index_format == Format::index32) {
             std::memcpy(rec.indices.data(), ib.bytes.data() + std::size_t(call.start_index) * 4,

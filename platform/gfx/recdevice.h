@@ -107,7 +107,8 @@ public:
     void set_max_texture_side(std::uint32_t side) { m_max_side = side; }
 
     const std::vector<DrawRecord>& draws() const { return m_draws; }
-    void clear_draws() { m_draws.clear(); }
+    // Forgets the kept draws; their memory serves the next ones.
+    void clear_draws();
     // Off: draws are counted but not kept (long runs, benchmarks).
     void set_keep_draws(bool keep) { m_keep_draws = keep; }
     const std::vector<RecCall>& calls() const { return m_calls; }
@@ -147,6 +148,8 @@ private:
     std::vector<Format> m_formats{Format::a8r8g8b8, Format::x8r8g8b8};
     std::uint32_t m_max_side = 8192;
     std::vector<DrawRecord> m_draws;
+    std::vector<std::vector<DeviceVertex>> m_spare_vertices;
+    std::vector<std::vector<std::uint32_t>> m_spare_indices;
     bool m_keep_draws = true;
     std::vector<RecCall> m_calls;
     std::uint64_t m_draw_count = 0;
