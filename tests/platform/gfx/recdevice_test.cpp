@@ -184,6 +184,23 @@ TEST_F(RecDeviceTest, LineAndTriangleListsKeepTheirVerticesInOrder)
     EXPECT_EQ(3u, m_rec->draws()[1].vertices.size());
 }
 
+TEST_F(RecDeviceTest, RecordsAfterAClearHoldOnlyTheirOwnVertices)
+{
+    make_buffers();
+    write_vertices(8);
+    ASSERT_EQ(Result::ok, m_dev->begin_scene());
+    ASSERT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 8, 0, 4));
+    m_rec->clear_draws();
+    ASSERT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 4, 4, 6, 2));
+    ASSERT_EQ(Result::ok, m_dev->end_scene());
+    ASSERT_EQ(1u, m_rec->draws().size());
+    const DrawRecord& d = m_rec->draws()[0];
+    ASSERT_EQ(4u, d.vertices.size());
+    EXPECT_EQ(4.0f, d.vertices[0].x);
+    EXPECT_EQ((std::vector<std::uint32_t>{4, 5, 6, 6, 7, 4}), d.indices);
+    EXPECT_EQ(2u, m_rec->draw_count());
+}
+
 TEST_F(RecDeviceTest, RefusesWhatDirect3DRefuses)
 {
     make_buffers();
