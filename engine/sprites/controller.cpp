@@ -27,6 +27,16 @@ void SpriteController::read(BStream& s)
         in >> m_fleeting;
 }
 
+void SpriteController::load(const SkinPath& path)
+{
+    SpriteBase::load(path);
+    SkinPath p(path);
+    static const StrCache k_momentary("momentary");
+    static const StrCache k_fleeting("fleeting");
+    read_skin_child(p, k_momentary, m_momentary);
+    read_skin_child(p, k_fleeting, m_fleeting);
+}
+
 bool SpriteController::is_finished()
 {
     if (m_transient || !is_active(false))

@@ -23,6 +23,8 @@ public:
     // Version 2: the SpriteBase record, momentary (from 1), fleeting (from 2).
     void write(BStream& s) const override;
     void read(BStream& s) override;
+    // The SpriteBase keys, then "momentary" and "fleeting" (both mandatory).
+    void load(const SkinPath& path) override;
 
     // Transient, or the own state test fails: finished; else as SpriteBase.
     bool is_finished() override;

@@ -169,6 +169,29 @@ void SpriteBase::read(BStream& s)
     }
 }
 
+void SpriteBase::load(const SkinPath& path)
+{
+    SkinPath p(path);
+    static const StrCache k_timer("timer");
+    static const StrCache k_state_mask("state_mask");
+    static const StrCache k_state_value("state_value");
+    {
+        SkinKey key(p, k_timer);
+        if (skin_node_exists(p)) {
+            auto* t = new SpriteTimer;
+            m_timer = SharedPtr<SpriteTimer>(t);
+            t->load(p);
+        }
+    }
+    // Read as the skin's integers (radix suffixes, definitions), then taken as bit patterns.
+    int mask = static_cast<int>(m_state_mask);
+    read_skin_child(p, k_state_mask, mask);
+    m_state_mask = static_cast<u32>(mask);
+    int value = static_cast<int>(m_state_value);
+    read_skin_child(p, k_state_value, value);
+    m_state_value = static_cast<u32>(value);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Slots
 

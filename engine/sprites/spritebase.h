@@ -19,6 +19,7 @@
 #include "engine/base/strcache.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/sprites/spritetimer.h"
 
@@ -26,10 +27,9 @@ namespace tev {
 
 class BStream;
 class ResHandleBase;
-class SkinPath;
 class Sprite;
 
-class SpriteBase : public SharedObject, public PropertyOwner {
+class SpriteBase : public SharedObject, public SkinIO, public PropertyOwner {
 public:
     using Visitor = std::function<void(SpriteBase*)>;
     // The same callback type as Resource::enum_resources, so a sprite's override serves both.
@@ -58,6 +58,9 @@ public:
     // (from 2). A version 0 record leaves user_value and the controllers, version 1 the controllers.
     void write(BStream& s) const override;
     void read(BStream& s) override;
+    // "timer" (optional: a new timer loaded from that node when the node exists), "state_mask",
+    // "state_value". Derived loaders call this one first.
+    void load(const SkinPath& path) override;
 
     // ---- slots ----------------------------------------------------------------------------
     // The parent's; null without a parent.

@@ -11,6 +11,7 @@
 #include "engine/base/strcache.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
+#include "engine/skin/skinreader.h"
 
 namespace tev {
 
@@ -21,7 +22,8 @@ class SpriteBase;
 // The SpriteBase part of a sprite; defined with Sprite.
 SpriteBase* sprite_base(Sprite* sprite);
 
-class SpriteLogic : public SharedObject {
+// Its skin load does nothing: the tables come from sprite files.
+class SpriteLogic : public SharedObject, public SkinIO {
 public:
     // What the signal carries: the sprite the event happened on, the event's name, the field's new
     // value.

@@ -46,6 +46,21 @@ void SpriteTimer::read(BStream& s)
         in >> m_delay;
 }
 
+void SpriteTimer::load(const SkinPath& path)
+{
+    SkinPath p(path);
+    static const StrCache k_period("period");
+    static const StrCache k_cyclic("cyclic");
+    static const StrCache k_coeff_law("coeff_law");
+    static const StrCache k_random_start("random_start");
+    static const StrCache k_period_spread("period_spread");
+    read_skin_child(p, k_period, m_period);
+    read_skin_child(p, k_cyclic, m_cyclic);
+    read_skin_child(p, k_coeff_law, m_coeff_law);
+    read_skin_child(p, k_random_start, m_random_start);
+    read_skin_child(p, k_period_spread, m_period_spread);
+}
+
 void SpriteTimer::update(const int& now)
 {
     if (!m_started) {

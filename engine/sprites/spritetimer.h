@@ -10,14 +10,14 @@
 #include "engine/base/sharedptr.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
+#include "engine/skin/skinreader.h"
 
 namespace tev {
 
 class BStream;
-class SkinPath;
 class TStream;
 
-class SpriteTimer : public SharedObject {
+class SpriteTimer : public SharedObject, public SkinIO {
 public:
     enum Cyclic : i32 {
         none = 0,
@@ -45,6 +45,9 @@ public:
     // The run-time fields are not stored; fields an older record lacks keep their values.
     void write(BStream& s) const override;
     void read(BStream& s) override;
+    // "period", "cyclic", "coeff_law", "random_start", "period_spread", all mandatory (delay has
+    // no key). Values are taken as written: only set_period corrects a period below 1.
+    void load(const SkinPath& path) override;
 
     // Advances to the frame time: the first advance after a reset starts a run (drawing the
     // actual period, and the start point when random_start is set).
