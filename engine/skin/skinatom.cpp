@@ -206,7 +206,6 @@ void DefAtom::write(BStream& s) const
 void DefAtom::read(BStream& s)
 {
     read_version(s, 255, 0);
-    detail::check_name_id(s);
     s >> m_name;
 }
 
@@ -254,7 +253,6 @@ void FuncAtom::read(BStream& s)
     if (guard.too_deep())
         s.error("function calls nested deeper than 256 levels.");
     read_version(s, 255, 0);
-    detail::check_name_id(s);
     s >> m_name;
     // Every argument reference takes at least its 4-byte id.
     const u32 count = read_count(s, 4);

@@ -298,7 +298,7 @@ void SkinNode::read_children(TStream& s)
     // Names seen in this block, kept once the block is large enough for a linear search to cost.
     std::unordered_set<StrCache> names;
     auto present = [&](SkinNode* node, StrCache id) {
-        if (node != this || m_children.size() < 16)
+        if (node != this || m_children.size() < 64)
             return node->find_child(id) != node->m_children.end();
         if (names.empty())
             for (const Child& c : m_children)
@@ -469,7 +469,6 @@ void SkinNode::read(BStream& s)
     m_children.reserve(count);
     for (u32 i = 0; i < count; ++i) {
         StrCache name;
-        detail::check_name_id(s);
         s >> name;
         SharedPtr<SkinNode> node;
         read_node(s, node);
@@ -494,7 +493,6 @@ void SkinNode::read(BStream& s)
     m_tags.clear();
     for (u32 i = 0; i < count; ++i) {
         StrCache tag;
-        detail::check_name_id(s);
         s >> tag;
         m_tags.insert(tag);
     }

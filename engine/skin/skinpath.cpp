@@ -7,7 +7,6 @@
 #include "engine/base/exception.h"
 #include "engine/base/stream.h"
 #include "engine/base/tstream.h"
-#include "engine/skin/skinio.h"
 
 namespace tev {
 
@@ -276,10 +275,8 @@ AutoStream& operator>>(AutoStream& s, SkinPath& p)
     if (count > s.remaining() / 4)
         s.error("unexpected end of buffer.");
     p.resize(count);
-    for (u32 i = 0; i < count; ++i) {
-        detail::check_name_id(s);
+    for (u32 i = 0; i < count; ++i)
         s >> p[i];
-    }
     return s;
 }
 
