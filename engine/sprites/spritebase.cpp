@@ -14,22 +14,7 @@ namespace tev {
 
 namespace {
 
-// Deepest nesting of sprite-tree records read inside one another; a deeper stream fails instead of
-// exhausting the stack.
-constexpr int k_max_read_depth = 256;
 int g_read_depth = 0;
-
-struct ReadDepth {
-    explicit ReadDepth(Stream& s)
-    {
-        if (g_read_depth >= k_max_read_depth)
-            s.error("sprite tree nested too deeply.");
-        ++g_read_depth;
-    }
-    ~ReadDepth() { --g_read_depth; }
-    ReadDepth(const ReadDepth&) = delete;
-    ReadDepth& operator=(const ReadDepth&) = delete;
-};
 
 // One use of the object's own count block for the length of its read. Handles to it made and
 // dropped by objects met inside its record (a parent written in full that then fails) cannot
@@ -58,6 +43,15 @@ bool is_cyclic(const SpriteTimer& t)
 }
 
 } // namespace
+
+SpriteReadDepth::SpriteReadDepth(Stream& s)
+{
+    if (g_read_depth >= max_sprite_read_depth)
+        s.error("sprite tree nested too deeply.");
+    ++g_read_depth;
+}
+
+SpriteReadDepth::~SpriteReadDepth() { --g_read_depth; }
 
 // Keeps list nodes in place while a loop over the controllers calls out: removals during the loop
 // only empty their node, and the outermost loop drops the empty nodes when it ends.
@@ -131,7 +125,7 @@ void SpriteBase::write(BStream& s) const
 
 void SpriteBase::read(BStream& s)
 {
-    ReadDepth depth(s);
+    SpriteReadDepth depth(s);
     AutoStream& in = s;
     const u8 version = read_version(s, 2);
     SharedObject::read(s);

@@ -27,6 +27,7 @@ namespace tev {
 
 class BStream;
 class ResHandleBase;
+class Stream;
 class Sprite;
 
 class SpriteBase : public SharedObject, public SkinIO, public PropertyOwner {
@@ -200,6 +201,20 @@ private:
     bool reaches(const SpriteBase* target);
 
     int m_walk_depth = 0;
+};
+
+// Deepest nesting of sprite-tree records read inside one another.
+constexpr int max_sprite_read_depth = 256;
+
+// Counts one level of record nesting for its life; a stream nested deeper fails with "sprite tree
+// nested too deeply." instead of exhausting the stack. SpriteBase::read holds one; a class that
+// reads further objects after its base record (a sprite's children) holds its own around them.
+class SpriteReadDepth {
+public:
+    explicit SpriteReadDepth(Stream& s);
+    ~SpriteReadDepth();
+    SpriteReadDepth(const SpriteReadDepth&) = delete;
+    SpriteReadDepth& operator=(const SpriteReadDepth&) = delete;
 };
 
 // The registration block of the sprite tree and its animation classes (run by register_all).
