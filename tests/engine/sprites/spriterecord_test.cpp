@@ -258,8 +258,19 @@ TEST_F(SpriteTest, AReferenceOfTheWrongKindIsRefused)
     Bytes b;
     b.i32v(0).i32v(1).u8v(0).u32v(static_cast<u32>(type.size()));
     b.data.insert(b.data.end(), type.begin(), type.end());
+    const std::vector<u8> head = b.data;
     b.u8v(2).i32v(-1).i32v(0);
     EXPECT_THAT(read_error(b.data, [](BStream& s) {
+                    SharedPtr<SpriteBase> out;
+                    read_shared(s, out);
+                }),
+                HasSubstr("bad object reference."));
+
+    // One whose timer names the object's own count block.
+    Bytes c;
+    c.data = head;
+    c.u8v(2).i32v(2).i32v(2);
+    EXPECT_THAT(read_error(c.data, [](BStream& s) {
                     SharedPtr<SpriteBase> out;
                     read_shared(s, out);
                 }),
