@@ -14,6 +14,7 @@
 #include "engine/base/textutil.h"
 #include "engine/base/tstream.h"
 #include "engine/res/res.h"
+#include "engine/skin/dictionary.h"
 
 namespace tev {
 
@@ -83,6 +84,7 @@ void Skin::initialize()
     if (!res)
         fail("resource manager missing.");
     res->add_loader(rtti::TypeName<SkinDocument>::get(), SharedPtr<ResLoader>(new SkinDocumentLoader));
+    res->add_loader(rtti::TypeName<Dictionary>::get(), SharedPtr<ResLoader>(new DictionaryLoader));
     res->add_path("data/skin/");
     // By index: an action may queue further actions.
     std::vector<Action>& actions = startup_actions();
@@ -94,8 +96,10 @@ void Skin::initialize()
 
 void Skin::shutdown()
 {
-    if (Res* res = Res::instance())
+    if (Res* res = Res::instance()) {
+        res->unload(make_type_filter(rtti::TypeName<Dictionary>::get()));
         res->unload(make_type_filter(rtti::TypeName<SkinDocument>::get()));
+    }
 }
 
 void Skin::fail(const std::string& text) const { TEV_THROW(ServiceException, *this, text); }

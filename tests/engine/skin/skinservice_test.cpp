@@ -13,6 +13,7 @@
 #include "engine/base/exception.h"
 #include "engine/base/registerall.h"
 #include "engine/res/res.h"
+#include "engine/skin/dictionary.h"
 #include "engine/skin/skin.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
@@ -291,6 +292,20 @@ TEST_F(SkinDocumentTest, StoreWritesTheTextFormBack)
     std::ifstream in(dir.path() / "doc.sdt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "n \r\n{\r\n  v [1]\r\n}\r\n");
+}
+
+TEST_F(SkinDocumentTest, DictionariesLoadThroughTheServicesLoaderAndGoAtShutdown)
+{
+    write("data/skin/main/dic__eng.xml", "<dic locale=\"English\"><zones><map>Map</map></zones></dic>");
+    ResHandle<Dictionary> dic("main/dic__eng.xml");
+    ASSERT_NE(dic.get(), nullptr);
+    EXPECT_EQ(dic->words().at(u"zones.map"), u"Map");
+    write("doc.sdt", "n 1\n");
+    use("doc.sdt");
+    Skin::stop_service();
+    EXPECT_EQ(Skin::instance(), nullptr);
+    for (const auto& [type, table] : Res::instance()->loaded())
+        EXPECT_TRUE(table.empty()) << type.str();
 }
 
 TEST_F(SkinDocumentTest, ServiceNameOfAMissingNodeFailsAndKeepsThePath)
