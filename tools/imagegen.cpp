@@ -1,0 +1,624 @@
+// Placeholder images for the program folder: panels, gem tokens, a nine-piece frame, a cursor,
+// atlas pages with their indexes, a split colour/alpha pair, and TGA and DDS bitmaps.
+//
+//   tev_imagegen <program folder>
+
+#include <stb_dxt.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/genutil.h"
+
+namespace tev::tools {
+namespace {
+
+using std::filesystem::path;
+
+constexpr Rgba kInk = {28, 24, 32, 255};
+
+// Value noise on a lattice of cells that wraps every `period` cells, so tiles repeat seamlessly.
+float value_noise(float x, float y, int cell, int period, std::uint32_t seed)
+{
+    const float fx = x / float(cell), fy = y / float(cell);
+    const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
+    const float tx = fx - float(ix), ty = fy - float(iy);
+    auto at = [&](int i, int j) {
+        return hash01(std::uint32_t(((i % period) + period) % period), std::uint32_t(((j % period) + period) % period), seed);
+    };
+    auto smooth = [](float t) { return t * t * (3 - 2 * t); };
+    const float a = at(ix, iy), b = at(ix + 1, iy), c = at(ix, iy + 1), d = at(ix + 1, iy + 1);
+    const float sx = smooth(tx), sy = smooth(ty);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+// ---- panels ------------------------------------------------------------------------------------
+
+void panels(const path& root)
+{
+    write_file(root, "data/images/panel_solid.png", encode_png(Canvas(64, 64, {70, 80, 100, 255})));
+
+    Canvas checker(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            checker.set(x, y, ((x / 16 + y / 16) % 2) ? Rgba{150, 150, 165, 255} : Rgba{200, 200, 210, 255});
+    write_file(root, "data/images/panel_checker.png", encode_png(checker));
+
+    // Diagonal stripes of period 16 along x + y: 128 is a multiple, so the panel tiles.
+    Canvas stripes(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const float t = std::fmod(float(x + y) + 0.5f, 16.f);
+            const float edge = clamp01(std::min(t, 16.f - t) - 3.5f);
+            stripes.set(x, y, mix(Rgba{60, 70, 120, 255}, Rgba{230, 190, 80, 255}, edge));
+        }
+    write_file(root, "data/images/panel_stripes.png", encode_png(stripes));
+
+    Canvas gradient(64, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 64; ++x)
+            gradient.set(x, y, mix(Rgba{90, 110, 160, 255}, Rgba{30, 35, 60, 255}, float(y) / 255.f));
+    write_file(root, "data/images/panel_gradient.png", encode_png(gradient));
+
+    Canvas parchment(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const float n = 0.6f * value_noise(float(x), float(y), 16, 8, 1) +
+                            0.4f * value_noise(float(x), float(y), 4, 32, 2);
+            parchment.set(x, y, scale(Rgba{225, 205, 165, 255}, 0.82f + 0.3f * n));
+        }
+    write_file(root, "data/images/panel_parchment.png", encode_png(parchment));
+
+    // Half-transparent glass with a firmer rim.
+    Canvas glass(64, 64);
+    fill(glass, 0, 0, 64, 64, [](float x, float y) { return sdf::box(x, y, 32, 32, 32, 32, 6); },
+         [](float, float, float d) { return d > -2 ? Rgba{255, 255, 255, 200} : Rgba{200, 220, 255, 96}; });
+    write_file(root, "data/images/panel_glass.png", encode_png(glass));
+}
+
+// ---- gems -------------------------------------------------------------------------------------
+
+// A token: dark rim, body lit from the top left and a highlight, alpha outside the shape.
+void gem(Canvas& c, int x0, int y0, int size, const Sdf& shape, Rgba base)
+{
+    const float mid = float(size) / 2;
+    fill(c, x0, y0, size, size, shape, [=](float x, float y, float d) {
+        if (d > -1.5f)
+            return scale(base, 0.35f);
+        const float depth = clamp01(-d / (float(size) / 6));
+        const float dx = (x - mid) / mid, dy = (y - mid) / mid;
+        const float light = clamp01(0.5f - 0.45f * (dx * 0.6f + dy * 0.8f));
+        Rgba body = scale(base, 0.55f + 0.3f * depth + 0.45f * light * (1 - 0.5f * depth));
+        const float spot = clamp01(1 - std::hypot(x - mid * 0.7f, y - mid * 0.6f) / (float(size) / 8));
+        return mix(body, Rgba{255, 255, 255, 255}, spot * 0.85f);
+    });
+}
+
+struct GemSpec {
+    const char* name;
+    Rgba colour;
+};
+
+Sdf gem_shape(int i)
+{
+    switch (i) {
+    case 0: return [](float x, float y) { return sdf::circle(x, y, 32, 32, 28); };
+    case 1: {
+        const std::vector<float> p = {32, 3, 60, 32, 32, 61, 4, 32};
+        return [p](float x, float y) { return sdf::polygon(x, y, p); };
+    }
+    case 2: return [](float x, float y) { return sdf::box(x, y, 32, 32, 26, 26, 8); };
+    case 3: {
+        const std::vector<float> p = sdf::star(32, 34, 30, 13, 5);
+        return [p](float x, float y) { return sdf::polygon(x, y, p); };
+    }
+    case 4: {
+        const std::vector<float> p = sdf::regular(32, 32, 29, 6, 0.5f);
+        return [p](float x, float y) { return sdf::polygon(x, y, p); };
+    }
+    case 5: {
+        const std::vector<float> p = {32, 4, 61, 56, 3, 56};
+        return [p](float x, float y) { return sdf::polygon(x, y, p) - 2; };
+    }
+    default: {
+        const std::vector<float> p = sdf::regular(32, 32, 29, 8, 0.5f);
+        return [p](float x, float y) { return sdf::polygon(x, y, p); };
+    }
+    }
+}
+
+const GemSpec kGems[] = {
+    {"red", {220, 40, 50, 255}},    {"green", {50, 190, 70, 255}},   {"blue", {40, 110, 230, 255}},
+    {"yellow", {245, 200, 40, 255}}, {"purple", {150, 60, 200, 255}}, {"orange", {245, 130, 30, 255}},
+    {"white", {215, 230, 240, 255}},
+};
+
+Canvas gem_image(int i)
+{
+    Canvas c(64, 64);
+    gem(c, 0, 0, 64, gem_shape(i), kGems[i].colour);
+    return c;
+}
+
+void gems(const path& root)
+{
+    for (int i = 0; i < int(std::size(kGems)); ++i)
+        write_file(root, std::string("data/images/gems/") + kGems[i].name + ".png", encode_png(gem_image(i)));
+}
+
+// ---- frame and cursor -------------------------------------------------------------------------
+
+// Nine-piece source: 49 x 49 with borders of 16; the last column and row are never shown, so they
+// repeat their neighbours.
+void frame(const path& root)
+{
+    Canvas c(49, 49);
+    fill(c, 0, 0, 48, 48, [](float x, float y) { return sdf::box(x, y, 24, 24, 24, 24, 10); },
+         [](float, float, float d) {
+             if (d > -2)
+                 return Rgba{60, 40, 20, 255};
+             if (d > -5)
+                 return Rgba{210, 170, 90, 255};
+             if (d > -6)
+                 return Rgba{90, 60, 30, 255};
+             return Rgba{25, 30, 55, 215};
+         });
+    for (int i = 0; i < 48; ++i) {
+        c.set(48, i, c.at(47, i));
+        c.set(i, 48, c.at(i, 47));
+    }
+    c.set(48, 48, c.at(47, 47));
+    write_file(root, "data/images/frame9.png", encode_png(c));
+}
+
+Canvas arrow_image()
+{
+    // The tip sits at pixel (1, 1) so the outline fits the image: that pixel is the hot spot.
+    const std::vector<float> p = {1.5f, 1.5f, 1.5f, 20, 6, 15.5f, 9.5f, 23.5f, 13, 22, 9.5f, 14.5f, 15.5f, 14.5f};
+    Canvas c(32, 32);
+    fill(c, 0, 0, 32, 32, [p](float x, float y) { return sdf::polygon(x, y, p) - 1; },
+         [](float, float, float d) { return d > -1 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255}; });
+    return c;
+}
+
+void put16(Bytes& b, unsigned v)
+{
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+void put32(Bytes& b, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+// A Windows cursor file: one 32-bit image with its AND mask, rows bottom-up.
+Bytes encode_cur(const Canvas& c, int hot_x, int hot_y)
+{
+    const int w = c.width(), h = c.height();
+    const int mask_row = ((w + 31) / 32) * 4;
+    const std::uint32_t image_bytes = std::uint32_t(40 + w * h * 4 + mask_row * h);
+    Bytes b;
+    put16(b, 0);
+    put16(b, 2); // cursor
+    put16(b, 1);
+    b.push_back(std::uint8_t(w));
+    b.push_back(std::uint8_t(h));
+    b.push_back(0);
+    b.push_back(0);
+    put16(b, unsigned(hot_x));
+    put16(b, unsigned(hot_y));
+    put32(b, image_bytes);
+    put32(b, 6 + 16);
+    put32(b, 40);
+    put32(b, std::uint32_t(w));
+    put32(b, std::uint32_t(h * 2)); // colour image and mask
+    put16(b, 1);
+    put16(b, 32);
+    put32(b, 0);
+    put32(b, std::uint32_t(w * h * 4 + mask_row * h));
+    for (int i = 0; i < 4; ++i)
+        put32(b, 0);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba p = c.at(x, y);
+            b.insert(b.end(), {p.b, p.g, p.r, p.a});
+        }
+    for (int y = h - 1; y >= 0; --y) {
+        Bytes row(std::size_t(mask_row), 0);
+        for (int x = 0; x < w; ++x)
+            if (c.at(x, y).a == 0)
+                row[std::size_t(x / 8)] |= std::uint8_t(0x80 >> (x % 8));
+        b.insert(b.end(), row.begin(), row.end());
+    }
+    return b;
+}
+
+void cursor(const path& root)
+{
+    const Canvas arrow = arrow_image();
+    write_file(root, "data/images/cursor_arrow.png", encode_png(arrow));
+    write_file(root, "data/cursors/arrow.cur", encode_cur(arrow, 1, 1));
+}
+
+// ---- split colour / alpha pair ----------------------------------------------------------------
+
+void backdrop(const path& root)
+{
+    const int w = 256, h = 128;
+    Canvas c(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgba sky = mix(Rgba{100, 160, 225, 255}, Rgba{235, 210, 175, 255}, float(y) / 90.f);
+            const float sun = std::hypot(float(x) - 190, float(y) - 40);
+            sky = mix(sky, Rgba{255, 235, 160, 255}, clamp01(1 - (sun - 14) / 20) * 0.9f);
+            const float far_hill = 78 + 10 * float(std::sin(float(x) * 0.045f)) + 6 * float(std::sin(float(x) * 0.11f + 1));
+            const float near_hill = 96 + 12 * float(std::sin(float(x) * 0.03f + 2)) + 4 * float(std::sin(float(x) * 0.2f));
+            if (float(y) > near_hill)
+                sky = mix(Rgba{60, 130, 60, 255}, Rgba{30, 80, 40, 255}, (float(y) - near_hill) / 40);
+            else if (float(y) > far_hill)
+                sky = Rgba{95, 140, 120, 255};
+            c.set(x, y, sky);
+        }
+    write_file(root, "data/images/backdrop_rgb.jpg", encode_jpg(c, 90));
+
+    // The alpha: opaque inside, fading out over the last 12 pixels, with round corners.
+    std::vector<std::uint8_t> alpha(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float d = sdf::box(float(x) + 0.5f, float(y) + 0.5f, w / 2.f, h / 2.f, w / 2.f - 2, h / 2.f - 2, 16);
+            alpha[std::size_t(y) * w + std::size_t(x)] = std::uint8_t(std::lround(255 * clamp01(-d / 12)));
+        }
+    write_file(root, "data/images/backdrop_a.png", encode_png_grey(w, h, alpha));
+}
+
+// ---- atlases ----------------------------------------------------------------------------------
+
+struct Sprite {
+    std::string name; // the resource name the game asks for
+    Canvas image;
+    PackBox box;
+};
+
+struct Page {
+    std::string texture; // resource name of the page image
+    int width = 0, height = 0;
+    std::vector<Sprite> sprites;
+};
+
+Page pack_page(const std::string& texture, std::vector<Sprite> sprites)
+{
+    std::vector<PackBox> boxes;
+    for (const Sprite& s : sprites)
+        boxes.push_back({s.image.width(), s.image.height(), 0, 0});
+    Page page;
+    page.texture = texture;
+    if (!pack(boxes, 2, 1024, page.width, page.height))
+        throw std::runtime_error("atlas " + texture + " does not fit a page");
+    for (std::size_t i = 0; i < sprites.size(); ++i)
+        sprites[i].box = boxes[i];
+    page.sprites = std::move(sprites);
+    return page;
+}
+
+Bytes page_png(const Page& page)
+{
+    Canvas c(page.width, page.height);
+    for (const Sprite& s : page.sprites)
+        c.paste(s.image, s.box.x, s.box.y);
+    return encode_png(c);
+}
+
+// The text form: a texture block, then one sprite block per rectangle.
+std::string atlas_res(const std::string& texture_id, const Page& page)
+{
+    std::vector<std::string> lines = {"Texture " + texture_id, "{", "  filename = \"" + page.texture + "\"",
+                                      "  resgroup = 0", "}"};
+    for (const Sprite& s : page.sprites) {
+        lines.push_back("");
+        lines.push_back("Sprite \"" + s.name + "\"");
+        lines.push_back("{");
+        lines.push_back("  texture = " + texture_id);
+        lines.push_back("  rect = " + std::to_string(s.box.x) + ", " + std::to_string(s.box.y) + ", " +
+                        std::to_string(s.box.w) + ", " + std::to_string(s.box.h));
+        lines.push_back("  resgroup = 0");
+        lines.push_back("}");
+    }
+    return crlf(lines);
+}
+
+void put_string(Bytes& b, const std::string& s)
+{
+    put32(b, std::uint32_t(s.size()));
+    b.insert(b.end(), s.begin(), s.end());
+}
+
+// The binary form: pages with their texture reference (number 16: the page itself is never
+// searched for in atlases) and their named rectangles.
+Bytes atlas_ta(const std::vector<Page>& pages)
+{
+    Bytes b;
+    put32(b, std::uint32_t(pages.size()));
+    for (const Page& page : pages) {
+        b.push_back(0); // handle version
+        b.push_back(0); // id version
+        put_string(b, page.texture);
+        put32(b, 16);
+        put32(b, std::uint32_t(page.sprites.size()));
+        for (const Sprite& s : page.sprites) {
+            put_string(b, s.name);
+            put32(b, std::uint32_t(s.box.x));
+            put32(b, std::uint32_t(s.box.y));
+            put32(b, std::uint32_t(s.box.w));
+            put32(b, std::uint32_t(s.box.h));
+        }
+    }
+    return b;
+}
+
+// A small icon: the shape grown by a dark rim, then the shape shaded in its colour.
+Canvas icon(int size, const Sdf& shape, Rgba colour)
+{
+    Canvas c(size, size);
+    fill(c, 0, 0, size, size, [&](float x, float y) { return shape(x, y) - 1.5f; }, kInk);
+    const float mid = float(size) / 2;
+    fill(c, 0, 0, size, size, shape, [=](float x, float y, float d) {
+        const float light = clamp01(0.5f - 0.5f * ((x - mid) + (y - mid)) / float(size));
+        return scale(colour, 0.7f + 0.5f * light + 0.1f * clamp01(-d / 3));
+    });
+    return c;
+}
+
+Sdf poly(std::vector<float> p)
+{
+    return [p = std::move(p)](float x, float y) { return sdf::polygon(x, y, p); };
+}
+
+std::vector<Sprite> icons()
+{
+    using namespace sdf;
+    std::vector<Sprite> out;
+    auto add = [&](const char* name, const Sdf& shape, Rgba colour) {
+        out.push_back({std::string("data/atlas/icon_") + name + ".png", icon(32, shape, colour), {}});
+    };
+    add("star", poly(star(16, 17, 14, 6, 5)), {250, 210, 50, 255});
+    add("heart", [](float x, float y) {
+        return std::min({circle(x, y, 11, 12, 6.5f), circle(x, y, 21, 12, 6.5f),
+                         polygon(x, y, {5.2f, 14.5f, 26.8f, 14.5f, 16, 27})});
+    }, {225, 50, 70, 255});
+    add("coin", [](float x, float y) { return circle(x, y, 16, 16, 13); }, {240, 190, 50, 255});
+    add("key", [](float x, float y) {
+        const float ring = std::max(circle(x, y, 10, 16, 6.5f), -circle(x, y, 10, 16, 2.5f));
+        return std::min({ring, box(x, y, 21, 16, 8, 2), box(x, y, 26, 19.5f, 1.5f, 3), box(x, y, 21.5f, 19, 1.5f, 2)});
+    }, {200, 170, 90, 255});
+    add("bomb", [](float x, float y) {
+        return std::min(circle(x, y, 15, 19, 10), capsule(x, y, 20, 10, 25, 5, 2));
+    }, {70, 75, 90, 255});
+    add("lock", [](float x, float y) {
+        const float shackle = std::max(std::fabs(circle(x, y, 16, 13, 7)) - 2, y - 15);
+        return std::min(box(x, y, 16, 21, 10, 8, 2), shackle);
+    }, {190, 190, 200, 255});
+    add("clock", [](float x, float y) {
+        const float face = circle(x, y, 16, 16, 13);
+        const float hands = std::min(capsule(x, y, 16, 16, 16, 7, 1.2f), capsule(x, y, 16, 16, 22, 16, 1.2f));
+        return std::max(face, -hands); // the hands are cut out and show the rim colour behind
+    }, {235, 235, 225, 255});
+    add("check", [](float x, float y) {
+        return std::min(capsule(x, y, 7, 16, 13, 23, 3), capsule(x, y, 13, 23, 25, 9, 3));
+    }, {60, 200, 80, 255});
+    add("cross", [](float x, float y) {
+        return std::min(capsule(x, y, 8, 8, 24, 24, 3), capsule(x, y, 24, 8, 8, 24, 3));
+    }, {220, 60, 50, 255});
+    add("plus", [](float x, float y) {
+        return std::min(box(x, y, 16, 16, 11, 3.5f, 1), box(x, y, 16, 16, 3.5f, 11, 1));
+    }, {80, 160, 230, 255});
+    add("minus", [](float x, float y) { return box(x, y, 16, 16, 11, 3.5f, 1); }, {80, 160, 230, 255});
+    add("arrow_left", poly({4, 16, 15, 5, 15, 11, 28, 11, 28, 21, 15, 21, 15, 27}), {240, 240, 240, 255});
+    add("arrow_right", poly({28, 16, 17, 27, 17, 21, 4, 21, 4, 11, 17, 11, 17, 5}), {240, 240, 240, 255});
+    return out;
+}
+
+Canvas tile(int kind)
+{
+    const int n = 64;
+    Canvas c(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float fx = float(x), fy = float(y);
+            const float grain = hash01(std::uint32_t(x), std::uint32_t(y), std::uint32_t(10 + kind));
+            Rgba p;
+            switch (kind) {
+            case 0: // grass
+                p = scale(Rgba{70, 150, 60, 255}, 0.75f + 0.35f * value_noise(fx, fy, 8, 8, 3) + 0.2f * grain);
+                break;
+            case 1: { // stone bricks, 32 x 16 with every other row shifted
+                const int row = y / 16;
+                const int bx = (x + (row % 2) * 16) % 32, by = y % 16;
+                const bool mortar = bx < 2 || by < 2;
+                p = mortar ? Rgba{90, 85, 80, 255}
+                           : scale(Rgba{150, 150, 155, 255}, 0.85f + 0.2f * value_noise(fx, fy, 4, 16, 4) + 0.1f * grain);
+                break;
+            }
+            case 2: { // water
+                const float wave = float(std::sin((fx + 8 * std::sin(fy * 2 * std::numbers::pi / 32)) * 2 * std::numbers::pi / 16));
+                p = mix(Rgba{30, 90, 170, 255}, Rgba{120, 190, 240, 255}, clamp01(wave * 0.5f + 0.2f) * 0.7f);
+                break;
+            }
+            case 3: // sand
+                p = scale(Rgba{225, 200, 130, 255}, 0.9f + 0.1f * value_noise(fx, fy, 8, 8, 5) + (grain > 0.93f ? -0.2f : 0.f));
+                break;
+            case 4: // dirt
+                p = scale(Rgba{120, 85, 55, 255}, 0.7f + 0.4f * value_noise(fx, fy, 8, 8, 6) + 0.15f * grain);
+                break;
+            default: { // ice
+                const float crack = std::fabs(std::fmod(fx + fy * 0.5f + 64, 32.f) - 16) < 0.8f ? 1.f : 0.f;
+                p = mix(scale(Rgba{190, 225, 245, 255}, 0.9f + 0.15f * value_noise(fx, fy, 16, 4, 7)), Rgba{255, 255, 255, 255}, crack * 0.8f);
+                break;
+            }
+            }
+            c.set(x, y, p);
+        }
+    return c;
+}
+
+const char* const kTiles[] = {"grass", "stone", "water", "sand", "dirt", "ice"};
+
+Canvas button(Rgba colour, bool pressed, std::uint8_t alpha)
+{
+    const int w = 160, h = 48;
+    Canvas c(w, h);
+    const Rgba top = scale(colour, pressed ? 0.75f : 1.25f), bottom = scale(colour, pressed ? 1.15f : 0.7f);
+    fill(c, 0, 0, w, h, [&](float x, float y) { return sdf::box(x, y, w / 2.f, h / 2.f, w / 2.f - 1, h / 2.f - 1, 12); },
+         [&](float, float y, float d) {
+             Rgba p = d > -2 ? kInk : mix(top, bottom, y / float(h));
+             if (d <= -2 && d > -3.5f && y < h / 2.f)
+                 p = mix(p, Rgba{255, 255, 255, 255}, pressed ? 0.1f : 0.4f);
+             p.a = alpha;
+             return p;
+         });
+    return c;
+}
+
+void atlases(const path& root)
+{
+    // Found through the index: icons in the text form, tiles in the binary form.
+    const Page icon_page = pack_page("data/atlas/icons.png", icons());
+    write_file(root, "data/atlas/icons.png", page_png(icon_page));
+    write_file(root, "data/atlas/icons.res", atlas_res("icons", icon_page));
+
+    std::vector<Sprite> tiles;
+    for (int i = 0; i < int(std::size(kTiles)); ++i)
+        tiles.push_back({std::string("data/atlas/tile_") + kTiles[i] + ".png", tile(i), {}});
+    const Page tile_page = pack_page("data/atlas/tiles.png", std::move(tiles));
+    write_file(root, "data/atlas/tiles.png", page_png(tile_page));
+    write_file(root, "data/atlas/tiles.ta", atlas_ta({tile_page}));
+
+    write_file(root, "data/atlas/default.tah",
+               crlf({"ATLAS icons.res", "FILTER \"data/atlas/icon_.*\"", "ATLAS tiles.ta",
+                     "FILTER \"data/atlas/tile_.*\""}));
+
+    // Found by the numbered search: no index entry names the buttons.
+    std::vector<Sprite> buttons;
+    buttons.push_back({"data/atlas/button_normal.png", button({60, 120, 200, 255}, false, 255), {}});
+    buttons.push_back({"data/atlas/button_hover.png", button({85, 150, 230, 255}, false, 255), {}});
+    buttons.push_back({"data/atlas/button_pressed.png", button({45, 95, 165, 255}, true, 255), {}});
+    buttons.push_back({"data/atlas/button_disabled.png", button({125, 125, 130, 255}, false, 170), {}});
+    const Page button_page = pack_page("data/atlas/buttons.png", std::move(buttons));
+    write_file(root, "data/atlas/buttons.png", page_png(button_page));
+    write_file(root, "data/atlas/atlas1.res", atlas_res("buttons", button_page));
+}
+
+// ---- bitmaps: TGA and DDS ---------------------------------------------------------------------
+
+Canvas half(const Canvas& src)
+{
+    const int w = std::max(1, src.width() / 2), h = std::max(1, src.height() / 2);
+    Canvas out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    const Rgba p = src.at(std::min(2 * x + i, src.width() - 1), std::min(2 * y + j, src.height() - 1));
+                    sum[0] += p.r;
+                    sum[1] += p.g;
+                    sum[2] += p.b;
+                    sum[3] += p.a;
+                }
+            out.set(x, y, {std::uint8_t((sum[0] + 2) / 4), std::uint8_t((sum[1] + 2) / 4),
+                           std::uint8_t((sum[2] + 2) / 4), std::uint8_t((sum[3] + 2) / 4)});
+        }
+    return out;
+}
+
+void compress(const Canvas& c, bool dxt5, Bytes& out)
+{
+    for (int by = 0; by < (c.height() + 3) / 4; ++by)
+        for (int bx = 0; bx < (c.width() + 3) / 4; ++bx) {
+            std::uint8_t src[64];
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    const Rgba p = c.at(std::min(bx * 4 + i, c.width() - 1), std::min(by * 4 + j, c.height() - 1));
+                    std::uint8_t* d = &src[(j * 4 + i) * 4];
+                    d[0] = p.r;
+                    d[1] = p.g;
+                    d[2] = p.b;
+                    d[3] = p.a;
+                }
+            std::uint8_t block[16];
+            stb_compress_dxt_block(block, src, dxt5 ? 1 : 0, STB_DXT_NORMAL);
+            out.insert(out.end(), block, block + (dxt5 ? 16 : 8));
+        }
+}
+
+// A DDS file of DXT1 or DXT5 blocks, with every mip level down to 1 x 1 when mips is set.
+Bytes encode_dds(const Canvas& image, bool dxt5, bool mips)
+{
+    std::vector<Canvas> levels = {image};
+    while (mips && (levels.back().width() > 1 || levels.back().height() > 1))
+        levels.push_back(half(levels.back()));
+    Bytes data;
+    for (const Canvas& level : levels)
+        compress(level, dxt5, data);
+    const std::uint32_t main_size =
+        std::uint32_t((image.width() + 3) / 4) * std::uint32_t((image.height() + 3) / 4) * (dxt5 ? 16u : 8u);
+
+    Bytes b = {'D', 'D', 'S', ' '};
+    put32(b, 124);
+    put32(b, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000 | (mips ? 0x20000u : 0u));
+    put32(b, std::uint32_t(image.height()));
+    put32(b, std::uint32_t(image.width()));
+    put32(b, main_size);
+    put32(b, 0);                                             // depth
+    put32(b, mips ? std::uint32_t(levels.size()) : 0u);      // mip count
+    for (int i = 0; i < 11; ++i)
+        put32(b, 0);
+    put32(b, 32);  // pixel format size
+    put32(b, 0x4); // four-cc
+    b.insert(b.end(), {'D', 'X', 'T', std::uint8_t(dxt5 ? '5' : '1')});
+    for (int i = 0; i < 5; ++i)
+        put32(b, 0);
+    put32(b, 0x1000 | (mips ? 0x8u | 0x400000u : 0u));
+    for (int i = 0; i < 4; ++i)
+        put32(b, 0);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+void bitmaps(const path& root)
+{
+    write_file(root, "data/bitmaps/tile.tga", encode_tga(tile(0)));
+    std::vector<std::uint8_t> mask(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            mask[std::size_t(y) * 64 + std::size_t(x)] =
+                std::uint8_t(std::lround(255 * clamp01(1 - std::hypot(float(x) - 31.5f, float(y) - 31.5f) / 32)));
+    write_file(root, "data/bitmaps/mask.tga", encode_tga_grey(64, 64, mask));
+    write_file(root, "data/bitmaps/tile_dxt1.dds", encode_dds(tile(1), false, true));
+    write_file(root, "data/bitmaps/gem_dxt5.dds", encode_dds(gem_image(0), true, false));
+}
+
+} // namespace
+} // namespace tev::tools
+
+int main(int argc, char** argv)
+{
+    using namespace tev::tools;
+    return run_main("tev_imagegen", [&] {
+        if (argc != 2)
+            throw std::runtime_error("usage: tev_imagegen <program folder>");
+        const std::filesystem::path root = argv[1];
+        panels(root);
+        gems(root);
+        frame(root);
+        cursor(root);
+        backdrop(root);
+        atlases(root);
+        bitmaps(root);
+    });
+}
