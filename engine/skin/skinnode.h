@@ -105,6 +105,8 @@ public:
     void read(BStream& s) override;
     // Runs one directive text ("uses <document>", "define <name> <text>").
     virtual void apply_directive(const std::string& text);
+    // The text writers step back over indentation before a closing brace, so they need a buffer
+    // that writes at its position (a memory or file buffer, not an appending string buffer).
     // The node body (tags, value, parent paths, block) / after clearing the node.
     void write(TStream& s) const override { write_text(s); }
     void read(TStream& s) override { read_text(s); }
