@@ -36,32 +36,46 @@ int AutoStream::find_id(const void* address) const
     return it == m_ids.end() ? -1 : it->second;
 }
 
+const AutoStream::Bound* AutoStream::find_bound(int id) const
+{
+    if (id >= 0 && static_cast<std::size_t>(id) < m_dense.size())
+        return m_dense[static_cast<std::size_t>(id)].address ? &m_dense[static_cast<std::size_t>(id)] : nullptr;
+    auto it = m_sparse.find(id);
+    return it == m_sparse.end() ? nullptr : &it->second;
+}
+
 const void* AutoStream::find_object(int id) const
 {
-    auto it = m_objects.find(id);
-    return it == m_objects.end() ? nullptr : it->second.address;
+    const Bound* b = find_bound(id);
+    return b ? b->address : nullptr;
 }
 
 const void* AutoStream::find_object(int id, IdKind kind)
 {
-    auto it = m_objects.find(id);
-    if (it == m_objects.end())
+    const Bound* b = find_bound(id);
+    if (!b)
         return nullptr;
-    if (kind != IdKind::any && it->second.kind != IdKind::any && it->second.kind != kind)
+    if (kind != IdKind::any && b->kind != IdKind::any && b->kind != kind)
         error("bad object reference.");
-    return it->second.address;
+    return b->address;
 }
 
 void AutoStream::bind(const void* address, int id, IdKind kind)
 {
     m_ids[address] = id;
-    m_objects[id] = Bound{address, kind};
+    if (id >= 0 && static_cast<std::size_t>(id) < m_dense.size())
+        m_dense[static_cast<std::size_t>(id)] = Bound{address, kind};
+    else if (id >= 0 && static_cast<std::size_t>(id) == m_dense.size() && !m_sparse.count(id))
+        m_dense.push_back(Bound{address, kind});
+    else
+        m_sparse[id] = Bound{address, kind};
 }
 
 void AutoStream::reset()
 {
     m_ids.clear();
-    m_objects.clear();
+    m_dense.clear();
+    m_sparse.clear();
     m_next_id = 0;
 }
 

@@ -2,8 +2,9 @@
 
 // The front end that values are written to and read from, over a buffer it does not own.
 
-#include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/base/buffer.h"
 #include "engine/base/types.h"
@@ -64,12 +65,17 @@ public:
     int read_id();
 
 private:
-    std::map<const void*, int> m_ids;
     struct Bound {
-        const void* address;
-        IdKind kind;
+        const void* address = nullptr;
+        IdKind kind = IdKind::any;
     };
-    std::map<int, Bound> m_objects;
+    const Bound* find_bound(int id) const;
+
+    std::unordered_map<const void*, int> m_ids;
+    // Ids arrive in order in every stream this system writes, so the read side keeps them in a
+    // vector; an id out of that order (a hand-made or damaged file) goes to the map.
+    std::vector<Bound> m_dense;
+    std::unordered_map<int, Bound> m_sparse;
     u32 m_next_id = 0;
 };
 
