@@ -1,15 +1,14 @@
 #include "game/main/zarn.h"
 
+#include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
+#include "engine/base/signal.h"
 #include "engine/res/res.h"
+#include "engine/res/reshandle.h"
+#include "engine/skin/dictionary.h"
+#include "engine/skin/skin.h"
 
 namespace tev {
-
-namespace {
-// Until the window's message pump takes this over, a task of its own polls for termination
-// signals and raise requests.
-constexpr int k_pump_period_ms = 10;
-}
 
 Zarn::Zarn() : Application("Velmora", "Brindlewood", "1.0.0") {}
 
@@ -17,11 +16,25 @@ void Zarn::start()
 {
     Application::start();
     Res::start_service();
-    Mainframe::instance()->add_task([] { poll_os_requests(); }, 0, k_pump_period_ms, 0);
+    Skin::start_service();
+
+    ResHandle<Dictionary> dictionary("skin/main/dic__" + Res::instance()->language() + ".xml");
+    if (Dictionary* words = dictionary.get())
+        words->make_current();
+
+    m_window = APIWindow::start_service("brindlewood.window");
+    // Until the shell takes it over: closing the window quits.
+    sign_instant(m_window->close_signal, this, [] {
+        if (Mainframe* mainframe = Mainframe::instance())
+            mainframe->stop();
+    });
 }
 
 void Zarn::stop()
 {
+    APIWindow::stop_service(m_window);
+    m_window = nullptr;
+    Skin::stop_service();
     Res::stop_service();
     Mainframe::destroy();
 }

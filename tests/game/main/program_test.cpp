@@ -1,6 +1,10 @@
 // Runs the real program as a user would: the per-user folder, the lock, a second copy, termination
-// signals and a failed start.
+// signals, the main window and failed starts. The program opens its window on the X server that
+// scripts/test starts.
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,7 +33,8 @@ struct Child {
 };
 
 // Starts the program with HOME and XDG_DATA_HOME of the test's own.
-Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr_file)
+Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr_file,
+            const std::string& exe = BRINDLEWOOD_EXE)
 {
     Child c;
     c.stderr_path = stderr_file.string();
@@ -43,7 +48,7 @@ Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr
             dup2(fd, 2);
             close(fd);
         }
-        execl(BRINDLEWOOD_EXE, BRINDLEWOOD_EXE, static_cast<char*>(nullptr));
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return c;
@@ -142,6 +147,143 @@ TEST(Program, FailedStartExitsOneWithTheMessageOnStderr)
     EXPECT_NE(text.find("TEV debug message"), std::string::npos) << text;
     EXPECT_NE(text.find("Application error: "), std::string::npos) << text;
     EXPECT_NE(text.find("Please contact support."), std::string::npos) << text;
+}
+
+// The top-level X window of a process, found by the pid SDL puts on it.
+class XWindowOf {
+public:
+    XWindowOf()
+    {
+        m_display = XOpenDisplay(nullptr);
+    }
+    ~XWindowOf()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    XWindowOf(const XWindowOf&) = delete;
+    XWindowOf& operator=(const XWindowOf&) = delete;
+
+    Display* display() const { return m_display; }
+
+    // 0 until the process has a window.
+    ::Window find(pid_t pid)
+    {
+        const Atom pid_atom = XInternAtom(m_display, "_NET_WM_PID", False);
+        ::Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        ::Window found = 0;
+        if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data) {
+                if (items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+                    found = children[i];
+                XFree(data);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    ::Window wait_for(pid_t pid, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (::Window w = find(pid))
+                return w;
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0;
+    }
+
+    // What a window manager sends when the user closes the window.
+    void close(::Window w)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, w, False, NoEventMask, &e);
+        XFlush(m_display);
+    }
+
+private:
+    Display* m_display = nullptr;
+};
+
+TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosed)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+    XWindowOf x;
+    ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
+
+    Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+    const ::Window w = x.wait_for(c.pid, 10s);
+    ASSERT_NE(w, 0u) << "no window";
+    // The design format of "brindlewood.window", titled from the dictionary.
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &attributes));
+    EXPECT_EQ(attributes.width, 1024);
+    EXPECT_EQ(attributes.height, 768);
+    char* title = nullptr;
+    ASSERT_TRUE(XFetchName(x.display(), w, &title));
+    EXPECT_STREQ(title, "Brindlewood");
+    XFree(title);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "the program ended by itself";
+
+    x.close(w);
+    EXPECT_EQ(wait_exit(c.pid, 10s), 0);
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+// A program folder of its own: the program and its content, whose window node the test may take
+// away.
+fs::path copy_program(const fs::path& dest)
+{
+    const fs::path from = fs::path(BRINDLEWOOD_EXE).parent_path();
+    fs::create_directories(dest / "data");
+    fs::copy_file(BRINDLEWOOD_EXE, dest / "brindlewood");
+    fs::copy_file(from / "default.root", dest / "default.root");
+    fs::copy(from / "skin", dest / "skin", fs::copy_options::recursive);
+    fs::copy(from / "data" / "skin", dest / "data" / "skin", fs::copy_options::recursive);
+    // Binary twins are read when they are not older than their texts: none may outlive an edit.
+    for (const auto& entry : fs::recursive_directory_iterator(dest))
+        if (entry.path().extension() == ".sdb")
+            fs::remove(entry.path());
+    return dest / "brindlewood";
+}
+
+TEST(Program, AMissingWindowNodeEndsInTheEmergencyShutdown)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    const fs::path exe = copy_program(tmp.path() / "bin");
+    std::ofstream(tmp.path() / "bin" / "skin" / "game" / "game.sdt", std::ios::trunc) << "// nothing here\n";
+
+    Child c = spawn(tmp.path(), xdg, tmp.path() / "err", exe.string());
+    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    const auto err = read_file(tmp.path() / "err");
+    const std::string text(err.begin(), err.end());
+    EXPECT_NE(text.find("Application error: SERVICE [skin]: node not found [brindlewood.window.name]"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(fs::exists(fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp"));
 }
 
 } // namespace

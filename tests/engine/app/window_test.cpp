@@ -1,0 +1,365 @@
+// The main window service under the X server that scripts/test starts (1280 × 1024, no window
+// manager): opening from the skin, synthetic events through the pump into the signals in design
+// coordinates, modes at run time, the raise request, shutdown.
+#include "engine/app/apiwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "engine/app/application.h"
+#include "engine/app/uicursor.h"
+#include "engine/skin/dictionary.h"
+#include "platform/os/os.h"
+#include "platform/sdl/events.h"
+#include "platform/sdl/inject.h"
+#include "platform/sdl/window.h"
+#include "tests/engine/app/windowtest.h"
+#include "tests/support/logcapture.h"
+
+namespace tev {
+namespace {
+
+namespace inject = sdl::inject;
+using sdl::EventKind;
+
+const char* const k_window_node = "base { name api_window fullscreen false color_depth 32 size \"(1024, 768)\"\n"
+                                  "  fixed true caption \"\" max_display_frequency 60 }\n";
+
+// Every signal of a window as one line each, in order.
+class SignalLog {
+public:
+    explicit SignalLog(Window& w) : m_window(w)
+    {
+        auto key = [this](const char* what) {
+            return [this, what](Key k, KeyState s) { lines.push_back(std::string(what) + " " + std::to_string(k) + " " + std::to_string(s)); };
+        };
+        sign_instant(w.key_signal, this, key("key"));
+        sign_instant(w.sys_key_signal, this, key("sys"));
+        sign_instant(w.char_signal, this, [this](char32_t c) { lines.push_back("char " + std::to_string(c)); });
+        sign_instant(w.wheel_signal, this, [this](int d) { lines.push_back("wheel " + std::to_string(d)); });
+        sign_instant(w.mouse_enter_signal, this, [this] { lines.push_back("enter"); });
+        sign_instant(w.mouse_leave_signal, this, [this] { lines.push_back("leave"); });
+        sign_instant(w.mouse_move_signal, this, [this](Vector2<int> p) {
+            lines.push_back("move " + std::to_string(p.x) + "," + std::to_string(p.y));
+        });
+        sign_instant(w.resize_signal, this, [this] { lines.push_back("resize"); });
+        sign_instant(w.destroy_signal, this, [this] { lines.push_back("destroy"); });
+        sign_instant(w.close_signal, this, [this] { lines.push_back("close"); });
+        sign_instant(w.activate_signal, this, [this](bool on) { lines.push_back(on ? "active" : "inactive"); });
+    }
+    ~SignalLog() { disconnect(); }
+
+    void disconnect()
+    {
+        m_window.key_signal.disconnect_owner(this);
+        m_window.sys_key_signal.disconnect_owner(this);
+        m_window.char_signal.disconnect_owner(this);
+        m_window.wheel_signal.disconnect_owner(this);
+        m_window.mouse_enter_signal.disconnect_owner(this);
+        m_window.mouse_leave_signal.disconnect_owner(this);
+        m_window.mouse_move_signal.disconnect_owner(this);
+        m_window.resize_signal.disconnect_owner(this);
+        m_window.destroy_signal.disconnect_owner(this);
+        m_window.close_signal.disconnect_owner(this);
+        m_window.activate_signal.disconnect_owner(this);
+    }
+
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> out;
+        out.swap(lines);
+        return out;
+    }
+
+    std::vector<std::string> lines;
+
+private:
+    Window& m_window;
+};
+
+using Lines = std::vector<std::string>;
+
+class ApiWindowTest : public test::SkinServicesTest {
+protected:
+    void SetUp() override
+    {
+        test::require_x11();
+        if (HasFatalFailure())
+            return;
+        test::SkinServicesTest::SetUp();
+        started = true;
+        test::attach_skin(k_window_node);
+    }
+
+    void TearDown() override
+    {
+        if (!started)
+            return;
+        log.reset();
+        test::SkinServicesTest::TearDown();
+        os::reset_signal_flags();
+        // Nothing a test made may keep video running into the next one.
+        EXPECT_FALSE(sdl::video_running());
+    }
+
+    // Starts the window from "<name> : base { <keys> }" and listens to it under a synthetic id.
+    APIWindow* start(const std::string& keys = "")
+    {
+        test::attach_skin("win : base { " + keys + " }\n");
+        APIWindow* w = APIWindow::start_service("win");
+        settle();
+        id = w->window_id() + 1000;
+        w->set_input_window_id(id);
+        log = std::make_unique<SignalLog>(*w);
+        // A known state, whatever the X server told the real window: active, the mouse outside.
+        inject::window_event(id, EventKind::focus_gained);
+        inject::window_event(id, EventKind::restored);
+        inject::window_event(id, EventKind::mouse_leave);
+        pump();
+        return w;
+    }
+
+    // Lets the X server's own news about the new window pass.
+    void settle() { Mainframe::instance()->wait(60); }
+
+    // Runs the Mainframe long enough for a few pump runs; the signals they gave.
+    Lines pump()
+    {
+        Mainframe::instance()->wait(3 * APIWindow::pump_period_ms);
+        return log->take();
+    }
+
+    bool started = false;
+    std::uint32_t id = 0;
+    std::unique_ptr<SignalLog> log;
+};
+
+TEST(ApiWindowStart, PrerequisitesAreCheckedInOrder)
+{
+    test::teardown_singletons();
+    EXPECT_EQ(test::thrown_text([] { APIWindow::start_service("win"); }),
+              "Unable to start service [api_window]. Mainframe not initialized correctly.");
+    Mainframe::create();
+    EXPECT_EQ(test::thrown_text([] { APIWindow::start_service("win"); }),
+              "Unable to start service [api_window]. [res] not initialized.");
+    test::TempDir tmp("window");
+    test::CurrentDirGuard cwd(tmp.path());
+    Res::start_service();
+    EXPECT_EQ(test::thrown_text([] { APIWindow::start_service("win"); }),
+              "Unable to start service [api_window]. [skin] not initialized.");
+    EXPECT_EQ(Mainframe::instance()->services().size(), 1u);
+    test::teardown_singletons();
+}
+
+TEST_F(ApiWindowTest, OpensFromItsNodeWithTheFormatAndTheCaption)
+{
+    // The caption's dictionary words become text; resolver macros give their own names.
+    Dictionary words;
+    words.words()[u"title.game"] = u"Brindlewood";
+    words.make_current();
+    test::LogCapture creation("window");
+    APIWindow* w = start("caption \"{#title.game} {&edition}{/ a note}\"");
+
+    EXPECT_EQ(w->caption(), "Brindlewood edition");
+    EXPECT_EQ(w->name(), "api_window");
+    EXPECT_EQ(APIWindow::instance(), w);
+    EXPECT_TRUE(creation.contains("Creation Started."));
+    EXPECT_TRUE(creation.contains("Creation Finished."));
+    ASSERT_NE(w->platform_window(), nullptr);
+    EXPECT_EQ(sdl::video_driver(), "x11");
+    EXPECT_FALSE(w->fullscreen());
+    EXPECT_EQ(w->size(), (Vector2<int>{1024, 768}));
+    EXPECT_EQ(w->platform_window()->client_width(), 1024);
+    EXPECT_EQ(w->platform_window()->client_height(), 768);
+    int x = 0, y = 0;
+    w->platform_window()->position(x, y);
+    EXPECT_EQ(x, 128); // centred on the 1280 × 1024 desktop
+    EXPECT_EQ(y, 128);
+    EXPECT_TRUE(w->is_visible());
+    EXPECT_EQ(w->max_display_frequency(), 60);
+
+    // The pump is a periodic 10 ms task of the Mainframe.
+    const std::vector<std::uintptr_t> tasks = Mainframe::instance()->task_ids();
+    EXPECT_NE(std::find(tasks.begin(), tasks.end(), w->pump_task()), tasks.end());
+
+    // The built-in cursors are filed with the resource manager.
+    for (const char* name : {"default.cur", "empty.cur"}) {
+        ResHandle<Cursor> cursor(name);
+        EXPECT_NE(dynamic_cast<WinCursor*>(cursor.get()), nullptr) << name;
+    }
+    EXPECT_NE(static_cast<WinCursor*>(ResHandle<Cursor>("default.cur").get())->handle(), nullptr);
+    EXPECT_EQ(static_cast<WinCursor*>(ResHandle<Cursor>("empty.cur").get())->handle(), nullptr);
+}
+
+TEST_F(ApiWindowTest, InputBecomesSignalsInWindow)
+{
+    start();
+    ASSERT_TRUE(inject::key(id, 0x41, true));
+    ASSERT_TRUE(inject::text(id, "a\xE2\x82\xAC"));
+    ASSERT_TRUE(inject::key(id, 0x41, true, 0, true)); // auto-repeat presses again
+    ASSERT_TRUE(inject::key(id, 0x41, false));
+    ASSERT_TRUE(inject::key(id, sdl::vk::menu, true));
+    ASSERT_TRUE(inject::key(id, sdl::vk::enter, true, sdl::mod_alt));
+    ASSERT_TRUE(inject::key(id, sdl::vk::enter, false, sdl::mod_alt));
+    ASSERT_TRUE(inject::key(id, sdl::vk::menu, false));
+    ASSERT_TRUE(inject::key(id, sdl::vk::back, true));
+    ASSERT_TRUE(inject::wheel(id, -2));
+    ASSERT_TRUE(inject::button(id, 1, true, 10, 10));
+    ASSERT_TRUE(inject::button(id, 1, false, 10, 10));
+    ASSERT_TRUE(inject::button(id, 2, true, 10, 10, 2)); // a double click is the UI's to find
+    ASSERT_TRUE(inject::button(id, 4, false, 10, 10));
+    const Lines want = {"key 65 0",  "char 97",   "char 8364", "key 65 0",   "key 65 1", "sys 18 0",
+                        "sys 13 0",  "sys 13 1",  "sys 18 1",  "key 8 0",    "char 8",   "wheel -240",
+                        "key 1 0",   "key 1 1",   "key 2 0",   "key 4 1"};
+    EXPECT_EQ(pump(), want);
+}
+
+TEST_F(ApiWindowTest, MouseEnterMoveAndLeave)
+{
+    start();
+    ASSERT_TRUE(inject::motion(id, 100, 50));
+    ASSERT_TRUE(inject::motion(id, 101, 51));
+    EXPECT_EQ(pump(), (Lines{"enter", "move 100,50", "move 101,51"}));
+
+    // Out of the client area (while captured): the move, then the leave once.
+    ASSERT_TRUE(inject::motion(id, 1030, 50));
+    EXPECT_EQ(pump(), (Lines{"move 1030,50", "leave"}));
+    EXPECT_FALSE(APIWindow::instance()->mouse_inside());
+    EXPECT_TRUE(pump().empty());
+
+    // The right and bottom edges still count as inside.
+    ASSERT_TRUE(inject::motion(id, 1024, 768));
+    EXPECT_EQ(pump(), (Lines{"enter", "move 1024,768"}));
+    ASSERT_TRUE(inject::window_event(id, EventKind::mouse_leave));
+    ASSERT_TRUE(inject::window_event(id, EventKind::mouse_leave));
+    EXPECT_EQ(pump(), (Lines{"leave"}));
+}
+
+TEST_F(ApiWindowTest, WindowEvents)
+{
+    APIWindow* w = start();
+    ASSERT_TRUE(inject::window_event(id, EventKind::close));
+    ASSERT_TRUE(inject::window_event(id, EventKind::focus_lost));
+    ASSERT_TRUE(inject::window_event(id, EventKind::focus_lost)); // same state: once
+    ASSERT_TRUE(inject::window_event(id, EventKind::focus_gained));
+    ASSERT_TRUE(inject::window_event(id, EventKind::minimised)); // minimised counts as inactive
+    ASSERT_TRUE(inject::window_event(id, EventKind::restored));
+    ASSERT_TRUE(inject::window_event(id, EventKind::resized, 1024, 768)); // the same size: nothing
+    ASSERT_TRUE(inject::window_event(id, EventKind::resized, 900, 700));
+    ASSERT_TRUE(inject::window_event(id, EventKind::exposed));
+    EXPECT_EQ(pump(), (Lines{"close", "inactive", "active", "inactive", "active", "resize"}));
+    EXPECT_EQ(w->size(), (Vector2<int>{900, 700}));
+    EXPECT_TRUE(w->is_active());
+    // The window stays open: closing is the shell's to decide.
+    EXPECT_NE(w->platform_window(), nullptr);
+    EXPECT_FALSE(Mainframe::instance()->stopped());
+}
+
+TEST_F(ApiWindowTest, AQuitStopsTheMainframeAndLeavesTheRestQueued)
+{
+    start();
+    ASSERT_TRUE(inject::key(id, 0x41, true));
+    ASSERT_TRUE(inject::quit());
+    ASSERT_TRUE(inject::key(id, 0x42, true));
+    APIWindow::instance()->pump();
+    EXPECT_TRUE(Mainframe::instance()->stopped());
+    EXPECT_EQ(log->take(), (Lines{"key 65 0"}));
+    APIWindow::instance()->pump();
+    EXPECT_EQ(log->take(), (Lines{"key 66 0"}));
+}
+
+TEST_F(ApiWindowTest, FullScreenLetterbox)
+{
+    APIWindow* w = start("size \"(800, 600)\" fullscreen true");
+    ASSERT_TRUE(w->fullscreen());
+    EXPECT_EQ(w->size(), (Vector2<int>{1280, 1024}));
+    EXPECT_EQ(w->format_rect(), (Recti{0, 32, 1280, 960}));
+    EXPECT_TRUE(w->platform_window()->is_fullscreen());
+    EXPECT_EQ(w->platform_window()->client_width(), 1280);
+    EXPECT_EQ(w->platform_window()->client_height(), 1024);
+
+    ASSERT_TRUE(inject::motion(id, 32, 32));
+    ASSERT_TRUE(inject::motion(id, 640, 512));
+    ASSERT_TRUE(inject::motion(id, 0, 0)); // in the top bar: above the design
+    ASSERT_TRUE(inject::motion(id, 1279, 1023));
+    // In full screen the window keeps the desktop's size whatever it hears.
+    ASSERT_TRUE(inject::window_event(id, EventKind::resized, 800, 600));
+    EXPECT_EQ(pump(), (Lines{"enter", "move 20,0", "move 400,300", "move 0,-20", "move 799,619"}));
+    EXPECT_EQ(w->size(), (Vector2<int>{1280, 1024}));
+}
+
+TEST_F(ApiWindowTest, SwitchingModesAtRunTime)
+{
+    APIWindow* w = start();
+    w->set_fullscreen(false);
+    EXPECT_TRUE(log->take().empty());
+
+    w->set_fullscreen(true);
+    EXPECT_EQ(log->take(), (Lines{"resize"}));
+    EXPECT_TRUE(w->platform_window()->is_fullscreen());
+    EXPECT_EQ(w->size(), (Vector2<int>{1280, 1024}));
+    EXPECT_EQ(w->format_rect(), (Recti{0, 32, 1280, 960}));
+    pump();
+    EXPECT_EQ(w->platform_window()->client_width(), 1280);
+    ASSERT_TRUE(inject::motion(id, 640, 512));
+    EXPECT_EQ(pump().back(), "move 512,384");
+
+    w->set_fullscreen(false);
+    EXPECT_EQ(log->take(), (Lines{"resize"}));
+    EXPECT_FALSE(w->platform_window()->is_fullscreen());
+    pump();
+    EXPECT_EQ(w->platform_window()->client_width(), 1024);
+    EXPECT_EQ(w->platform_window()->client_height(), 768);
+    int x = 0, y = 0;
+    w->platform_window()->position(x, y);
+    EXPECT_EQ(x, 128);
+    EXPECT_EQ(y, 128);
+    EXPECT_EQ(w->size(), (Vector2<int>{1024, 768}));
+}
+
+TEST_F(ApiWindowTest, ARaiseRequestShowsTheWindowAgain)
+{
+    APIWindow* w = start();
+    os::install_signal_handlers();
+    w->show(false);
+    EXPECT_FALSE(w->is_visible());
+    ASSERT_EQ(std::raise(SIGUSR1), 0);
+    pump();
+    EXPECT_TRUE(w->is_visible());
+}
+
+TEST_F(ApiWindowTest, StoppingClosesTheWindow)
+{
+    APIWindow* w = start();
+    const std::uintptr_t task = w->pump_task();
+    SignalLog* signals = log.get();
+    SharedPtr<Service> keep(w);
+    APIWindow::stop_service(w);
+    EXPECT_EQ(signals->take(), (Lines{"destroy"}));
+    EXPECT_EQ(w->platform_window(), nullptr);
+    EXPECT_EQ(w->window_id(), 0u);
+    const std::vector<std::uintptr_t> tasks = Mainframe::instance()->task_ids();
+    EXPECT_EQ(std::find(tasks.begin(), tasks.end(), task), tasks.end());
+    EXPECT_TRUE(Mainframe::instance()->services().size() == 2); // res and skin
+    log.reset();
+    keep = nullptr;
+    EXPECT_EQ(APIWindow::instance(), nullptr);
+}
+
+TEST_F(ApiWindowTest, AMissingNodeOrKeyFailsBeforeAnythingOpens)
+{
+    EXPECT_EQ(test::thrown_text([] { APIWindow::start_service("nowhere"); }),
+              "SERVICE [skin]: node not found [nowhere.name]");
+    test::attach_skin("partial { name api_window fullscreen false }\n");
+    EXPECT_EQ(test::thrown_text([] { APIWindow::start_service("partial"); }),
+              "SERVICE [skin]: node not found [partial.color_depth]");
+    EXPECT_EQ(Mainframe::instance()->services().size(), 2u);
+    EXPECT_EQ(APIWindow::instance(), nullptr);
+}
+
+} // namespace
+} // namespace tev

@@ -1,0 +1,75 @@
+#pragma once
+
+// Shared fixtures of the window tests: the Mainframe, a resource manager in a temporary folder
+// and the skin service (without the standard start-up documents), with skin text attached
+// straight to the skin root.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/mainframe.h"
+#include "engine/base/registerall.h"
+#include "engine/base/tstream.h"
+#include "engine/res/res.h"
+#include "engine/skin/skin.h"
+#include "engine/skin/skinnode.h"
+#include "tests/support/enginetest.h"
+#include "tests/support/tempdir.h"
+
+namespace tev::test {
+
+inline void attach_skin(const std::string& text)
+{
+    StringStream s(text);
+    SkinDocument doc;
+    doc.read_text(s.stream());
+    Skin::instance()->root().merge(*doc.root());
+}
+
+inline std::string thrown_text(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+class SkinServicesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        register_all();
+        saved_actions = Skin::startup_actions();
+        Skin::startup_actions().clear();
+        cwd = std::make_unique<CurrentDirGuard>(tmp.path());
+        Mainframe::create();
+        Res::start_service();
+        Skin::start_service();
+    }
+
+    void TearDown() override
+    {
+        teardown_singletons();
+        Skin::startup_actions() = saved_actions;
+        cwd.reset();
+    }
+
+    TempDir tmp{"window"};
+    std::unique_ptr<CurrentDirGuard> cwd;
+    std::vector<Skin::Action> saved_actions;
+};
+
+// For tests that open windows: they run under the X server scripts/test starts.
+inline void require_x11()
+{
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "window tests need an X server: run them through scripts/test";
+}
+
+} // namespace tev::test
