@@ -2,6 +2,7 @@
 
 // Byte stores with a position. A stream works on one buffer it does not own.
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ enum : u32 {
     SO_END = 0x4, // offset counts backwards from the end
 };
 
+class MemBuffer;
+
 class Buffer {
 public:
     explicit Buffer(u32 mode) : m_mode(mode) {}
@@ -40,6 +43,8 @@ public:
     virtual bool eof() = 0;
     virtual std::string name() = 0;
     virtual u32 size() = 0;
+    // The buffer when its bytes sit in one memory block, so that a stream may read them in place.
+    virtual MemBuffer* memory() { return nullptr; }
 
     u32 mode() const { return m_mode; }
 
@@ -59,16 +64,32 @@ public:
     u32 size() override { return 0; }
 };
 
-// A growable memory block; writes overwrite at the position.
+// A growable memory block; writes overwrite at the position. Streams read it in place through
+// take(), so the reading side is final: a derived buffer may rename itself, not read differently.
 class MemBuffer : public Buffer {
 public:
     explicit MemBuffer(u32 mode = BM_CREATE | BM_WRITE) : Buffer(mode) {}
     u32 write(const void* data, u32 size) override;
-    u32 read(void* data, u32 size) override;
-    u32 seek(int offset, const u32& origin) override;
-    bool eof() override { return m_pos >= m_data.size(); }
+    u32 read(void* data, u32 size) final;
+    u32 seek(int offset, const u32& origin) final;
+    bool eof() final { return m_pos >= m_data.size(); }
     std::string name() override { return "[memory buffer]"; }
-    u32 size() override { return static_cast<u32>(m_data.size()); }
+    u32 size() final { return static_cast<u32>(m_data.size()); }
+    MemBuffer* memory() final { return this; }
+
+    // Exactly size bytes from the position; false, with nothing taken, when fewer remain.
+    bool take(void* data, u32 size)
+    {
+        if (size > m_data.size() - m_pos)
+            return false;
+        if (size) {
+            std::memcpy(data, m_data.data() + m_pos, size);
+            m_pos += size;
+        }
+        return true;
+    }
+    u32 position() const { return m_pos; }
+    u32 remaining() const { return static_cast<u32>(m_data.size()) - m_pos; }
 
     // Exchanges the block with the caller's vector; the position goes to 0.
     void swap(std::vector<u8>& data);

@@ -17,21 +17,37 @@ void Stream::error(const char* text)
     throw Exception("Stream " + m_buffer->name() + ": " + (text ? text : ""));
 }
 
-u32 Stream::remaining()
+u32 Stream::remaining_slow()
 {
     const u32 total = size();
     const u32 pos = tell();
     return pos < total ? total - pos : 0;
 }
 
-void Stream::read_exact(void* data, u32 size)
+void Stream::read_exact_slow(void* data, u32 size)
 {
     if (read(data, size) != size)
         error("unexpected end of buffer.");
 }
 
+namespace {
+
+// How far past the dense ids a new id may land and still be kept densely.
+constexpr std::size_t k_dense_gap = 64;
+
+} // namespace
+
+void AutoStream::sync_ids() const
+{
+    for (const auto& [address, id] : m_unsynced)
+        m_ids[address] = id;
+    m_unsynced.clear();
+}
+
 int AutoStream::find_id(const void* address) const
 {
+    if (!m_unsynced.empty())
+        sync_ids();
     auto it = m_ids.find(address);
     return it == m_ids.end() ? -1 : it->second;
 }
@@ -40,6 +56,8 @@ const AutoStream::Bound* AutoStream::find_bound(int id) const
 {
     if (id >= 0 && static_cast<std::size_t>(id) < m_dense.size())
         return m_dense[static_cast<std::size_t>(id)].address ? &m_dense[static_cast<std::size_t>(id)] : nullptr;
+    if (m_sparse.empty())
+        return nullptr;
     auto it = m_sparse.find(id);
     return it == m_sparse.end() ? nullptr : &it->second;
 }
@@ -60,20 +78,40 @@ const void* AutoStream::find_object(int id, IdKind kind)
     return b->address;
 }
 
-void AutoStream::bind(const void* address, int id, IdKind kind)
+void AutoStream::bind_id(const void* address, int id, IdKind kind)
 {
-    m_ids[address] = id;
-    if (id >= 0 && static_cast<std::size_t>(id) < m_dense.size())
-        m_dense[static_cast<std::size_t>(id)] = Bound{address, kind};
-    else if (id >= 0 && static_cast<std::size_t>(id) == m_dense.size() && !m_sparse.count(id))
-        m_dense.push_back(Bound{address, kind});
+    const std::size_t index = static_cast<std::size_t>(id);
+    if (id >= 0 && index >= m_dense.size() && index - m_dense.size() <= k_dense_gap) {
+        const std::size_t old = m_dense.size();
+        m_dense.resize(index + 1);
+        // Ids that went to the map while they were too far ahead move into the vector.
+        if (!m_sparse.empty()) {
+            for (std::size_t i = old; i < index; ++i) {
+                auto it = m_sparse.find(static_cast<int>(i));
+                if (it != m_sparse.end()) {
+                    m_dense[i] = it->second;
+                    m_sparse.erase(it);
+                }
+            }
+            m_sparse.erase(id);
+        }
+    }
+    if (id >= 0 && index < m_dense.size())
+        m_dense[index] = Bound{address, kind};
     else
         m_sparse[id] = Bound{address, kind};
+}
+
+void AutoStream::bind(const void* address, int id, IdKind kind)
+{
+    m_unsynced.emplace_back(address, id);
+    bind_id(address, id, kind);
 }
 
 void AutoStream::reset()
 {
     m_ids.clear();
+    m_unsynced.clear();
     m_dense.clear();
     m_sparse.clear();
     m_next_id = 0;
@@ -92,7 +130,8 @@ bool AutoStream::write_id(const void* address)
         return false;
     }
     id = take_id();
-    bind(address, id);
+    m_ids[address] = id;
+    bind_id(address, id, IdKind::any);
     self << i32(id);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/base/buffer.h"
@@ -13,12 +14,13 @@ namespace tev {
 
 class Stream {
 public:
-    explicit Stream(Buffer* buffer) : m_buffer(buffer) {}
+    explicit Stream(Buffer* buffer) : m_buffer(buffer), m_memory(buffer ? buffer->memory() : nullptr) {}
     virtual ~Stream() = default;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
     virtual u32 write(const void* data, u32 size) { return m_buffer->write(data, size); }
+    // read_exact and remaining take the bytes of an in-memory buffer in place, past this call.
     virtual u32 read(void* data, u32 size) { return m_buffer->read(data, size); }
     virtual bool eof() { return m_buffer->eof(); }
     virtual u32 seek(int offset, const u32& origin) { return m_buffer->seek(offset, origin); }
@@ -30,13 +32,22 @@ public:
 
     Buffer* buffer() const { return m_buffer; }
     // Bytes between the position and the end: the most any length read from here may claim.
-    u32 remaining();
+    u32 remaining() { return m_memory ? m_memory->remaining() : remaining_slow(); }
 
     // Reads exactly size bytes or fails with "unexpected end of buffer.".
-    void read_exact(void* data, u32 size);
+    void read_exact(void* data, u32 size)
+    {
+        if (!m_memory || !m_memory->take(data, size))
+            read_exact_slow(data, size);
+    }
 
 private:
+    u32 remaining_slow();
+    void read_exact_slow(void* data, u32 size);
+
     Buffer* m_buffer;
+    // The buffer again when its bytes sit in memory: fixed-size fields are copied straight out.
+    MemBuffer* m_memory;
 };
 
 // A stream with identity tables: shared objects, count blocks and interned strings are each written
@@ -70,10 +81,18 @@ private:
         IdKind kind = IdKind::any;
     };
     const Bound* find_bound(int id) const;
+    // The read side of a binding: the dense vector, or the map for an id far beyond it.
+    void bind_id(const void* address, int id, IdKind kind);
+    // Brings the write side's map up to date with the bindings made since it was last asked.
+    void sync_ids() const;
 
-    std::unordered_map<const void*, int> m_ids;
-    // Ids arrive in order in every stream this system writes, so the read side keeps them in a
-    // vector; an id out of that order (a hand-made or damaged file) goes to the map.
+    // Write side: address to id. Readers never look addresses up, so the bindings a reader makes
+    // wait in m_unsynced, in order, and reach the map only if find_id is ever called.
+    mutable std::unordered_map<const void*, int> m_ids;
+    mutable std::vector<std::pair<const void*, int>> m_unsynced;
+    // Read side. Ids arrive nearly in order in every stream this system writes (a type name's id
+    // comes just before its object's), so they are kept in a vector that grows over small gaps;
+    // an id far ahead of it (a hand-made or damaged file) goes to the map.
     std::vector<Bound> m_dense;
     std::unordered_map<int, Bound> m_sparse;
     u32 m_next_id = 0;
