@@ -1,0 +1,135 @@
+#pragma once
+
+// Controllers described by keys placed on the timer's run (times are timer coefficients, 0 to 1).
+// KeyController gives every keyed controller one set of operations to list, add, move and remove
+// keys, so that editors treat them alike; SCProperty adds the id of the owner property that the
+// keyed value drives. Both are abstract.
+//
+// KeyPass is the rule by which the effect and event controllers decide which keys the coefficient
+// passed since their previous apply, forwards, backwards under a ping-pong timer, across a loop's
+// wrap, or at a turn.
+
+#include <map>
+#include <set>
+#include <type_traits>
+#include <vector>
+
+#include "engine/base/typedesc.h"
+#include "engine/base/valuearray.h"
+#include "engine/sprites/controller.h"
+
+namespace tev {
+
+class KeyController : public SpriteController {
+public:
+    // The unit in which key values travel through the key operations. number is -1 when the key
+    // has none; only the spline-keyed controller reads it (as the key's curvature).
+    struct KeyRecord {
+        ValueArray value;
+        float number = -1.0f;
+    };
+    using KeyMap = std::map<float, KeyRecord>;
+
+    KeyController() = default;
+    KeyController(const KeyController& other) = default;
+    ~KeyController() override = default;
+
+    // Version 1, then the SpriteController record; only version 1 is read.
+    void write(BStream& s) const override;
+    void read(BStream& s) override;
+
+    // Puts a key with the record's value at that time, replacing one there.
+    virtual void set_key(float time, const KeyRecord& key) = 0;
+    // Removes the key at exactly that time.
+    virtual void remove_key(float time) = 0;
+    virtual void clear_keys() = 0;
+    // Nothing when the times are equal or there is no key at from (each controller says).
+    virtual void move_key(float from, float to) = 0;
+    // Inserts every key time; the set is not cleared first.
+    virtual void key_times(std::set<float>& out) const = 0;
+    // One record per key under its time.
+    virtual void get_keys(KeyMap& out) const = 0;
+    virtual bool has_keys() const = 0;
+    // The value at that time.
+    virtual void key_value(float time, ValueArray& out) const = 0;
+    // The time of the nearest key; -1 without keys.
+    virtual float nearest_key(float time) const = 0;
+};
+
+class SCProperty : public KeyController {
+public:
+    SCProperty() = default;
+    SCProperty(const SCProperty& other) = default;
+    ~SCProperty() override = default;
+
+    // Version 10: the KeyController record, then the property id. Versions 0 to 9 have one byte
+    // that is skipped and then the SpriteController record before the id.
+    void write(BStream& s) const override;
+    void read(BStream& s) override;
+    // The SpriteController keys, then "property" (an integer; mandatory).
+    void load(const SkinPath& path) override;
+
+    i32 property_id() const { return m_property; }
+    void set_property_id(i32 id) { m_property = id; }
+
+protected:
+    // The owner's property this controller drives (0: none that a sprite answers).
+    i32 m_property = 0;
+};
+
+// Which keys a coefficient passed since the previous apply. Not stored, copied or loaded: a
+// controller resets it at its start.
+class KeyPass {
+public:
+    enum class Mode { normal, wrap, turn };
+
+    // Just below 0, so that a key at 0 passes at the first apply.
+    static constexpr float initial_coeff = -1.1754944e-38f;
+
+    void reset()
+    {
+        m_last = initial_coeff;
+        m_reversed = false;
+    }
+    // Takes c as the previous coefficient (a timer that starts at a random point).
+    void seed(float c) { m_last = c; }
+
+    // A step of more than half the range is a wrap in either direction; a smaller step against
+    // the current direction is a turn.
+    Mode mode(float c) const;
+    bool passes(Mode mode, float c, float key) const;
+    // The coefficient becomes the previous one; a turn flips the direction.
+    void finish(Mode mode, float c);
+
+    // The keys passed on the way to c, in ascending order, then finish. Keys is a set of times or
+    // a map keyed by time.
+    template <class Keys>
+    std::vector<float> pass(float c, const Keys& keys)
+    {
+        const Mode m = mode(c);
+        std::vector<float> out;
+        for (const auto& entry : keys) {
+            float key;
+            if constexpr (std::is_arithmetic_v<std::decay_t<decltype(entry)>>)
+                key = entry;
+            else
+                key = entry.first;
+            if (passes(m, c, key))
+                out.push_back(key);
+        }
+        finish(m, c);
+        return out;
+    }
+
+    float last_coeff() const { return m_last; }
+    bool reversed() const { return m_reversed; }
+
+private:
+    float m_last = initial_coeff;
+    bool m_reversed = false;
+};
+
+} // namespace tev
+
+TEV_TYPE_NAME(tev::KeyController, "class tev::KeyController");
+TEV_TYPE_NAME(tev::SCProperty, "class tev::SCProperty");
