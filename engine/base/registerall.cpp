@@ -11,6 +11,7 @@ namespace tev {
 // Defined by libraries above this one; null when the program does not link them.
 [[gnu::weak]] void register_skin_types();
 [[gnu::weak]] void register_resource_types();
+[[gnu::weak]] void register_render_types();
 [[gnu::weak]] void register_sprite_types();
 [[gnu::weak]] void register_spline_types();
 [[gnu::weak]] void register_sound_types();
@@ -43,6 +44,7 @@ void register_all()
     run(&register_skin_types);
     register_foundation_types();
     run(&register_resource_types);
+    run(&register_render_types);
     run(&register_sprite_types);
     run(&register_spline_types);
     run(&register_sound_types);

@@ -19,6 +19,7 @@ void register_all();
 void register_skin_types();       // skin nodes and atoms
 void register_foundation_types(); // int, float, bool, the standard string, FilePath, the count block
 void register_resource_types();   // resource handle base
+void register_render_types();     // texture handles
 void register_sprite_types();     // sprites, controllers, deformers, timer, logic, their enums
 void register_spline_types();     // the splines over VectorD<float>
 void register_sound_types();      // sample handles

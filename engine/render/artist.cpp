@@ -1,0 +1,350 @@
+#include "engine/render/artist.h"
+
+#include <cmath>
+
+#include "engine/base/exception.h"
+#include "engine/base/system.h"
+#include "engine/render/texture.h"
+
+namespace tev {
+
+namespace {
+
+constexpr Color k_white{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Color k_red{1.0f, 0.0f, 0.0f, 1.0f};
+
+float cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
+
+} // namespace
+
+Artist::Artist() : m_fps_clock(timer_ms()) {}
+
+Artist::~Artist() = default;
+
+// Frame ------------------------------------------------------------------------------------------
+
+bool Artist::begin_scene()
+{
+    if (m_in_scene) {
+        log_error("begin_scene already called", __FILE__, __LINE__);
+        return false;
+    }
+    m_transform = Matrix3::identity();
+    m_transform_stack.clear();
+    m_scissor_stack.clear();
+    m_color_stack.clear();
+    m_area[1] = m_area[0];
+    m_area[0] = 0.0f;
+    m_draw_calls[1] = m_draw_calls[0];
+    m_draw_calls[0] = 0;
+    m_triangles[1] = m_triangles[0];
+    m_triangles[0] = 0;
+    m_global_color = k_white;
+    bind_texture_factor(k_white);
+    if (!begin_frame())
+        return false;
+    m_in_scene = true;
+    lock_vertices();
+    m_state = 0;
+    bind_blend_mode(0);
+    bind_texture_addressing(false);
+    bind_texture(nullptr);
+    bind_second_texture(nullptr, 0);
+    bind_scissor(screen_rect());
+    bind_primitive_kind(PrimitiveKind::quads);
+    return true;
+}
+
+void Artist::end_scene()
+{
+    if (!m_in_scene) {
+        log_error("end_scene already called", __FILE__, __LINE__);
+        return;
+    }
+    flush();
+    unlock_vertices();
+    end_frame();
+    ++m_frames;
+    m_in_scene = false;
+    const int now = timer_ms();
+    if (static_cast<int>(static_cast<unsigned>(now) - static_cast<unsigned>(m_fps_clock)) >= 1000) {
+        m_fps = m_frames;
+        m_frames = 0;
+        m_fps_clock = now;
+    }
+}
+
+// Batching ---------------------------------------------------------------------------------------
+
+void Artist::lock_vertices()
+{
+    if (m_vertices)
+        log_error("Vertex Buffer already locked", __FILE__, __LINE__);
+    m_count = 0;
+}
+
+void Artist::unlock_vertices()
+{
+    if (!m_vertices)
+        log_error("Vertex Buffer already unlocked", __FILE__, __LINE__);
+    m_vertices = nullptr;
+}
+
+void Artist::flush()
+{
+    if (m_count == 0)
+        return;
+    if (!m_vertices) {
+        log_error("No vertex buffer", __FILE__, __LINE__);
+        return;
+    }
+    ++m_draw_calls[0];
+    if (m_kind == PrimitiveKind::quads)
+        m_triangles[0] += m_count / 4 * 2;
+    else if (m_kind == PrimitiveKind::triangles)
+        m_triangles[0] += m_count / 3;
+    unlock_vertices();
+    draw_batch();
+    lock_vertices();
+}
+
+gfx::DeviceVertex* Artist::begin_primitive(PrimitiveKind kind, u32 n)
+{
+    if (kind == m_kind) {
+        if (m_count + n > m_capacity)
+            flush();
+    } else {
+        flush();
+        bind_primitive_kind(kind);
+    }
+    // Without a locked buffer there is nowhere to write; an empty clip rectangle shows nothing.
+    if (!m_vertices || !(m_scissor.width > 0.0f && m_scissor.height > 0.0f))
+        return nullptr;
+    return m_vertices + m_count;
+}
+
+void Artist::put_vertex(gfx::DeviceVertex& out, const Vertex& v, float offset)
+{
+    const float* m = m_transform.m;
+    out.x = m[0] * v.x + m[3] * v.y + m[6] + offset;
+    out.y = m[1] * v.x + m[4] * v.y + m[7] + offset;
+    out.z = 0.5f;
+    const Color& g = m_global_color;
+    out.color = pack_color(Color(v.r * g.r, v.g * g.g, v.b * g.b, v.a * g.a));
+    out.u0 = v.u0;
+    out.v0 = v.v0;
+    out.u1 = v.u1;
+    out.v1 = v.v1;
+}
+
+void Artist::add_area(const gfx::DeviceVertex* v, u32 n)
+{
+    float twice = 0.0f;
+    if (n == 3)
+        twice = cross(v[1].x - v[0].x, v[1].y - v[0].y, v[2].x - v[0].x, v[2].y - v[0].y);
+    else if (n == 4)
+        twice = cross(v[2].x - v[0].x, v[2].y - v[0].y, v[3].x - v[1].x, v[3].y - v[1].y);
+    m_area[0] += std::fabs(twice) * 0.5f;
+}
+
+// Drawing ----------------------------------------------------------------------------------------
+
+void Artist::draw_quad(const Vertex v[4])
+{
+    gfx::DeviceVertex* out = begin_primitive(PrimitiveKind::quads, 4);
+    if (!out)
+        return;
+    put_vertex(out[0], v[0], 0.0f);
+    put_vertex(out[1], v[1], 0.0f);
+    put_vertex(out[2], v[2], 0.0f);
+    put_vertex(out[3], v[3], 0.0f);
+    m_count += 4;
+    add_area(out, 4);
+}
+
+void Artist::draw_triangle(const Vertex v[3])
+{
+    gfx::DeviceVertex* out = begin_primitive(PrimitiveKind::triangles, 3);
+    if (!out)
+        return;
+    put_vertex(out[0], v[0], 0.0f);
+    put_vertex(out[1], v[1], 0.0f);
+    put_vertex(out[2], v[2], 0.0f);
+    m_count += 3;
+    add_area(out, 3);
+}
+
+void Artist::draw_line(const Vertex& a, const Vertex& b)
+{
+    gfx::DeviceVertex* out = begin_primitive(PrimitiveKind::lines, 2);
+    if (!out)
+        return;
+    // Lines are drawn through pixel centres.
+    put_vertex(out[0], a, 0.5f);
+    put_vertex(out[1], b, 0.5f);
+    m_count += 2;
+}
+
+void Artist::draw_texture(Texture* texture, const Rect<float>& d, const Color& c)
+{
+    if (!texture)
+        return;
+    Rect<float> uv;
+    texture->uv_rect(uv, {d.width, d.height}, atp_full, {}, {});
+    const float u1 = uv.x + uv.width;
+    const float v1 = uv.y + uv.height;
+    const Vertex q[4] = {
+        {d.x, d.y, c, uv.x, uv.y, uv.x, uv.y},
+        {d.x + d.width, d.y, c, u1, uv.y, u1, uv.y},
+        {d.x + d.width, d.y + d.height, c, u1, v1, u1, v1},
+        {d.x, d.y + d.height, c, uv.x, v1, uv.x, v1},
+    };
+    set_texture(texture);
+    draw_quad(q);
+}
+
+void Artist::fill_rect(const Rect<float>& r, const Color& c)
+{
+    const Vertex q[4] = {
+        {r.x, r.y, c},
+        {r.x + r.width, r.y, c},
+        {r.x + r.width, r.y + r.height, c},
+        {r.x, r.y + r.height, c},
+    };
+    clear_texture();
+    clear_second_texture();
+    draw_quad(q);
+}
+
+void Artist::draw_line(Vector2<float> a, Vector2<float> b)
+{
+    clear_texture();
+    clear_second_texture();
+    draw_line(Vertex(a.x, a.y, k_red), Vertex(b.x, b.y, k_red));
+}
+
+void Artist::draw_frame(const Rect<float>& r, const Color& c)
+{
+    const float right = r.x + r.width - 1.0f;
+    const float bottom = r.y + r.height - 1.0f;
+    const Vertex p[4] = {{r.x, r.y, c}, {right, r.y, c}, {right, bottom, c}, {r.x, bottom, c}};
+    clear_texture();
+    clear_second_texture();
+    draw_line(p[0], p[1]);
+    draw_line(p[1], p[2]);
+    draw_line(p[2], p[3]);
+    draw_line(p[3], p[0]);
+}
+
+// State ------------------------------------------------------------------------------------------
+
+void Artist::set_texture(Texture* texture)
+{
+    gfx::Texture* handle = texture ? texture->native_handle() : nullptr;
+    if (handle == m_texture)
+        return;
+    flush();
+    bind_texture(handle);
+}
+
+void Artist::set_second_texture(Texture* texture)
+{
+    gfx::Texture* handle = texture ? texture->native_handle() : nullptr;
+    if (handle == m_second_texture)
+        return;
+    flush();
+    bind_second_texture(handle, (m_state >> 9) & 1);
+}
+
+void Artist::clear_texture()
+{
+    if (!m_texture)
+        return;
+    flush();
+    bind_texture(nullptr);
+}
+
+void Artist::clear_second_texture()
+{
+    if (!m_second_texture)
+        return;
+    flush();
+    bind_second_texture(nullptr, (m_state >> 9) & 1);
+}
+
+void Artist::set_render_state(u32 word)
+{
+    if (word == m_state)
+        return;
+    flush();
+    const u32 changed = (m_state ^ word) & render_state::device_bits;
+    m_state = word;
+    if (changed & render_state::blend_mask)
+        bind_blend_mode(int(word & render_state::blend_mask));
+    if (changed & render_state::wrap)
+        bind_texture_addressing((word & render_state::wrap) != 0);
+    if (changed & render_state::second_blend)
+        bind_second_texture(m_second_texture, (word >> 9) & 1);
+}
+
+void Artist::set_texture_factor(const Color& color)
+{
+    if (color == m_texture_factor)
+        return;
+    flush();
+    bind_texture_factor(color);
+}
+
+void Artist::reset_state()
+{
+    set_render_state(0);
+    set_texture_factor(k_white);
+    clear_texture();
+    clear_second_texture();
+}
+
+// Stacks -----------------------------------------------------------------------------------------
+
+void Artist::pop_transform()
+{
+    if (m_transform_stack.empty()) {
+        log_error("Transformations stack underflow", __FILE__, __LINE__);
+        return;
+    }
+    m_transform = m_transform_stack.back();
+    m_transform_stack.pop_back();
+}
+
+void Artist::pop_color()
+{
+    if (m_color_stack.empty()) {
+        log_error("Global color stack underflow", __FILE__, __LINE__);
+        return;
+    }
+    m_global_color = m_color_stack.back();
+    m_color_stack.pop_back();
+}
+
+void Artist::push_scissor(const Rect<float>& r)
+{
+    flush();
+    m_scissor_stack.push_back(m_scissor);
+    const Vector2<float> origin = m_transform.transform_point({r.x, r.y});
+    const Vector2<float> size = m_transform.transform_vector({r.width, r.height});
+    Rect<float> mapped(origin.x, origin.y, size.x, size.y);
+    mapped.intersect(m_scissor);
+    bind_scissor(mapped);
+}
+
+void Artist::pop_scissor()
+{
+    if (m_scissor_stack.empty()) {
+        log_error("Scissor stack underflow", __FILE__, __LINE__);
+        return;
+    }
+    flush();
+    bind_scissor(m_scissor_stack.back());
+    m_scissor_stack.pop_back();
+}
+
+} // namespace tev

@@ -1,0 +1,165 @@
+#pragma once
+
+// The draw service over a device of the test's choice: a Mainframe on a fake clock, the resource
+// manager and the skin in a temporary folder, skin nodes attached from text, and a window service
+// that opens no platform window (its desktop is the test's), so the device draws offscreen.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/mainframe.h"
+#include "engine/app/window.h"
+#include "engine/base/registerall.h"
+#include "engine/render/artist.h"
+#include "engine/render/dxartist.h"
+#include "engine/render/dxdraw.h"
+#include "engine/render/dxscreen.h"
+#include "engine/render/texture.h"
+#include "engine/res/res.h"
+#include "engine/skin/skin.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/recdevice.h"
+#include "tests/engine/skin/skintest.h"
+#include "tests/support/enginetest.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/tempdir.h"
+
+namespace tev::test {
+
+inline constexpr u32 argb(u32 a, u32 r, u32 g, u32 b) { return a << 24 | r << 16 | g << 8 | b; }
+inline constexpr u32 rgb(u32 r, u32 g, u32 b) { return argb(255, r, g, b); }
+inline Color color_of(u32 c)
+{
+    return Color(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f,
+                 float(c >> 24) / 255.0f);
+}
+
+inline std::string thrown_text(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A window service without a platform window: its size, mode and transforms follow the same rules,
+// against a desktop the test gives.
+class TestWindow : public Window {
+public:
+    TestWindow(const SkinPath& path, VideoMode desktop) : Window(path), m_desktop(desktop) {}
+
+    void set_cursor(Cursor*) override {}
+    Vector2<int> cursor_position() override { return {}; }
+    void set_cursor_position(Vector2<int>) override {}
+    void capture() override {}
+    void release_capture() override {}
+    void show(bool on) override { m_shown = on; }
+    bool is_visible() override { return m_shown; }
+    bool is_active() override { return true; }
+
+    // As the platform reports a new client size.
+    void resize_client(Vector2<int> size)
+    {
+        m_size = size;
+        resize_signal.emit();
+    }
+
+protected:
+    bool query_desktop_mode(VideoMode& mode) override
+    {
+        mode = m_desktop;
+        return true;
+    }
+    void query_video_modes(std::vector<VideoMode>& modes) override { modes = {m_desktop}; }
+
+private:
+    VideoMode m_desktop;
+    bool m_shown = true;
+};
+
+class DrawTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        register_all();
+        m_saved_actions = Skin::startup_actions();
+        Skin::startup_actions().clear();
+        auto clock = std::make_unique<FakeClock>();
+        clock_ = clock.get();
+        Mainframe::create(std::move(clock));
+        Res::start_service();
+        Skin::start_service();
+        attach("dxdraw { name dxdraw\n default_window { name default_window } }\n"
+               "win { name win\n fullscreen false\n color_depth 32\n size \"(64,48)\"\n fixed true }\n"
+               "other { name other\n fullscreen false\n color_depth 32\n size \"(32,16)\"\n fixed true }\n");
+    }
+
+    void TearDown() override
+    {
+        teardown_singletons();
+        gfx::set_driver_factory({});
+        Skin::startup_actions() = m_saved_actions;
+    }
+
+    void attach(const std::string& text) { Skin::instance()->root().merge(*parse_skin(text)); }
+
+    // A window from a node, its mode fixed against the desktop.
+    SharedPtr<TestWindow> make_window(const char* node, VideoMode desktop = {1024, 768, 32, 60})
+    {
+        SharedPtr<TestWindow> w(new TestWindow(SkinPath(node), desktop));
+        w->initialize();
+        return w;
+    }
+
+    // The draw service for the window, its main screen's artist.
+    DXArtist& start_draw(const SharedPtr<Window>& window)
+    {
+        DXDraw::start_service(SkinPath("dxdraw"), window);
+        return *static_cast<DXArtist*>(DXDraw::instance()->get_screen(window));
+    }
+
+    DXDraw& draw() { return *DXDraw::instance(); }
+    Mainframe& mainframe() { return *Mainframe::instance(); }
+
+    TempDir dir{"render"};
+    CurrentDirGuard cwd{dir.path()};
+    FakeClock* clock_ = nullptr;
+
+private:
+    std::vector<Skin::Action> m_saved_actions;
+};
+
+// The draw service over the recording device.
+class RecTest : public DrawTest {
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        gfx::set_driver_factory([this] { return gfx::create_rec_driver(adapter); });
+    }
+
+    gfx::RecDevice& device()
+    {
+        EXPECT_NE(adapter.device, nullptr);
+        return *adapter.device;
+    }
+
+    // One quad of the colour at (x, y), size w × h, through the artist.
+    static void quad(Artist& a, float x, float y, float w, float h, const Color& c = Color(1, 1, 1, 1))
+    {
+        const Vertex v[4] = {{x, y, c, 0, 0}, {x + w, y, c, 1, 0}, {x + w, y + h, c, 1, 1}, {x, y + h, c, 0, 1}};
+        a.draw_quad(v);
+    }
+
+    gfx::RecAdapter adapter;
+};
+
+} // namespace tev::test
