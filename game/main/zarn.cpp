@@ -3,6 +3,7 @@
 #include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
 #include "engine/base/signal.h"
+#include "engine/render/dxdraw.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
 #include "engine/skin/dictionary.h"
@@ -28,10 +29,12 @@ void Zarn::start()
         if (Mainframe* mainframe = Mainframe::instance())
             mainframe->stop();
     });
+    DXDraw::start_service("dxdraw", SharedPtr<Window>(m_window));
 }
 
 void Zarn::stop()
 {
+    DXDraw::stop_service();
     APIWindow::stop_service(m_window);
     m_window = nullptr;
     Skin::stop_service();
