@@ -39,14 +39,15 @@ constexpr std::size_t k_dense_gap = 64;
 
 void AutoStream::sync_ids() const
 {
-    for (const auto& [address, id] : m_unsynced)
-        m_ids[address] = id;
-    m_unsynced.clear();
+    for (std::size_t i = m_synced; i < m_dense.size(); ++i)
+        if (m_dense[i].address)
+            m_ids[m_dense[i].address] = static_cast<int>(i);
+    m_synced = m_dense.size();
 }
 
 int AutoStream::find_id(const void* address) const
 {
-    if (!m_unsynced.empty())
+    if (m_synced != m_dense.size())
         sync_ids();
     auto it = m_ids.find(address);
     return it == m_ids.end() ? -1 : it->second;
@@ -78,15 +79,17 @@ const void* AutoStream::find_object(int id, IdKind kind)
     return b->address;
 }
 
-void AutoStream::bind_id(const void* address, int id, IdKind kind)
+void AutoStream::bind(const void* address, int id, IdKind kind)
 {
     const std::size_t index = static_cast<std::size_t>(id);
-    if (id >= 0 && index >= m_dense.size() && index - m_dense.size() <= k_dense_gap) {
-        const std::size_t old = m_dense.size();
-        m_dense.resize(index + 1);
-        // Ids that went to the map while they were too far ahead move into the vector.
+    if (address && id >= 0 && index >= m_dense.size() && index - m_dense.size() <= k_dense_gap) {
+        // A new id at the end: it reaches the address map when find_id next needs it.
         if (!m_sparse.empty()) {
-            for (std::size_t i = old; i < index; ++i) {
+            // Ids that went to the map while they were too far ahead move into the vector; their
+            // addresses are in the address map already.
+            sync_ids();
+            m_dense.resize(index + 1);
+            for (std::size_t i = m_synced; i < index; ++i) {
                 auto it = m_sparse.find(static_cast<int>(i));
                 if (it != m_sparse.end()) {
                     m_dense[i] = it->second;
@@ -94,24 +97,26 @@ void AutoStream::bind_id(const void* address, int id, IdKind kind)
                 }
             }
             m_sparse.erase(id);
+            m_synced = index;
+        } else {
+            m_dense.resize(index + 1);
         }
+        m_dense[index] = Bound{address, kind};
+        return;
     }
+    // Any other binding reaches the address map at once, after those made before it.
+    sync_ids();
+    m_ids[address] = id;
     if (id >= 0 && index < m_dense.size())
         m_dense[index] = Bound{address, kind};
     else
         m_sparse[id] = Bound{address, kind};
 }
 
-void AutoStream::bind(const void* address, int id, IdKind kind)
-{
-    m_unsynced.emplace_back(address, id);
-    bind_id(address, id, kind);
-}
-
 void AutoStream::reset()
 {
     m_ids.clear();
-    m_unsynced.clear();
+    m_synced = 0;
     m_dense.clear();
     m_sparse.clear();
     m_next_id = 0;
@@ -130,8 +135,7 @@ bool AutoStream::write_id(const void* address)
         return false;
     }
     id = take_id();
-    m_ids[address] = id;
-    bind_id(address, id, IdKind::any);
+    bind(address, id);
     self << i32(id);
     return true;
 }

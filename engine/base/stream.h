@@ -4,7 +4,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "engine/base/buffer.h"
@@ -81,15 +80,13 @@ private:
         IdKind kind = IdKind::any;
     };
     const Bound* find_bound(int id) const;
-    // The read side of a binding: the dense vector, or the map for an id far beyond it.
-    void bind_id(const void* address, int id, IdKind kind);
-    // Brings the write side's map up to date with the bindings made since it was last asked.
+    // Enters the bindings made at the end of the dense ids since the last call into m_ids.
     void sync_ids() const;
 
-    // Write side: address to id. Readers never look addresses up, so the bindings a reader makes
-    // wait in m_unsynced, in order, and reach the map only if find_id is ever called.
+    // Write side: address to id. Readers never look addresses up, so a binding of a new id at the
+    // end is entered only when find_id next runs; m_synced counts the dense ids entered so far.
     mutable std::unordered_map<const void*, int> m_ids;
-    mutable std::vector<std::pair<const void*, int>> m_unsynced;
+    mutable std::size_t m_synced = 0;
     // Read side. Ids arrive nearly in order in every stream this system writes (a type name's id
     // comes just before its object's), so they are kept in a vector that grows over small gaps;
     // an id far ahead of it (a hand-made or damaged file) goes to the map.
