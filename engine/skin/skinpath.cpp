@@ -240,9 +240,14 @@ SkinPath operator+(const SkinPath& a, const char* text)
 
 TStream& operator<<(TStream& s, const SkinPath& p)
 {
-    const std::string text = p.str();
-    if (!text.empty())
-        s.write(text.data(), static_cast<u32>(text.size()));
+    // Written so that it reads back as one token of the same ids: the empty path as an empty
+    // quoted token, a path ending in an empty id ("." is the context itself) with its last dot.
+    if (p.empty())
+        return s << std::string();
+    std::string text = p.str();
+    if (*p.back().c_str() == '\0')
+        text += '.';
+    s.write(text.data(), static_cast<u32>(text.size()));
     return s;
 }
 

@@ -174,6 +174,23 @@ TEST(SkinPath, TextStreamReadsOneToken)
     EXPECT_EQ(out.str(), ".rel.x");
 }
 
+// Paths whose text would otherwise be empty or lose a trailing empty id ("*." in a document) are
+// written so that the text reads back as the same ids, and not as the token after them.
+TEST(SkinPath, TextFormReadsBackAsTheSameIds)
+{
+    for (const char* text : {"", ".", "..", "a..", ".a.", "a.b", ".rel"}) {
+        SkinPath p;
+        p.parse(text);
+        StringStream out;
+        out << p << " next";
+        StringStream in(out.str());
+        SkinPath back;
+        in >> back;
+        EXPECT_EQ(back, p) << "[" << text << "] written as [" << out.str() << "]";
+        EXPECT_TRUE(in.stream().is("next")) << out.str();
+    }
+}
+
 TEST(SkinPath, BinaryFormIsCountThenIds)
 {
     MemBuffer buffer;
