@@ -42,9 +42,13 @@ public:
     CreationIndent& operator=(const CreationIndent&) = delete;
 };
 
-void raise_main_window()
+// A second copy's request: every shown window of ours comes to the front.
+void raise_windows()
 {
-    if (APIWindow* window = APIWindow::instance())
+    std::vector<APIWindow*> windows;
+    for (const auto& [id, window] : window_map())
+        windows.push_back(window);
+    for (APIWindow* window : windows)
         window->restore_and_raise();
 }
 
@@ -121,7 +125,8 @@ APIWindow::APIWindow(const SkinPath& path) : Window(path)
     });
     m_caption = wide_to_utf8(caption);
     read_skin_child(p, k_max_display_frequency, m_max_display_frequency);
-    s_instance = this;
+    if (!s_instance)
+        s_instance = this;
     log() << "Construction Finished." << t_io::endl;
 }
 
@@ -153,10 +158,11 @@ void APIWindow::shutdown()
         m_pump_task = 0;
     }
     if (m_window) {
-        set_raise_handler(nullptr);
         destroy_signal.emit();
         for (auto it = window_map().begin(); it != window_map().end();)
             it = it->second == this ? window_map().erase(it) : std::next(it);
+        if (window_map().empty())
+            set_raise_handler(nullptr);
         m_window.reset();
         log() << "Window destroyed." << t_io::endl;
     }
@@ -209,7 +215,7 @@ void APIWindow::create_window()
     file_cursor(*res, "empty.cur", SharedPtr<WinCursor>(new WinCursor));
 
     m_pump_task = Mainframe::instance()->add_task([this] { pump(); }, 0, pump_period_ms, Mainframe::periodic);
-    set_raise_handler(&raise_main_window);
+    set_raise_handler(&raise_windows);
 }
 
 // Pump -------------------------------------------------------------------------------------------
@@ -340,7 +346,8 @@ void APIWindow::restore_and_raise()
         return;
     if (m_window->is_minimised())
         m_window->restore();
-    m_window->show();
+    else if (!m_window->is_visible())
+        return;
     m_window->raise();
 }
 

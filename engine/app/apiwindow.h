@@ -4,7 +4,7 @@
 // its node, fixes its mode, opens the platform window in that mode, files the built-in cursors and
 // pumps the platform's events every 10 ms as a Mainframe task, turning them into the window
 // signals. The pump also serves the operating system's requests: termination signals stop the
-// Mainframe, and a second copy's raise request restores and raises this window.
+// Mainframe, and a second copy's raise request restores and raises the shown windows.
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ public:
     // it. The registry holds the service; the pointer is for stop_service.
     static APIWindow* start_service(const SkinPath& path);
     static void stop_service(APIWindow* window);
-    // The window last constructed and not yet destroyed.
+    // The main window: the first one constructed while no other existed, until it is destroyed.
     static APIWindow* instance() { return s_instance; }
 
     // Reads the Window keys, "caption" (its dictionary macros expanded) and
@@ -65,7 +65,7 @@ public:
     void pump();
     // One event of this window into the signals.
     void handle_event(const sdl::Event& event);
-    // Brings the window back from minimised and to the front.
+    // Brings the window back from minimised and to the front; a hidden window stays hidden.
     void restore_and_raise();
 
     // Events carrying this id are taken as the window's own, and the real window's are ignored;

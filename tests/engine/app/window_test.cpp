@@ -20,6 +20,9 @@
 #include "tests/engine/app/windowtest.h"
 #include "tests/support/logcapture.h"
 
+// Last: the X headers' macros would reach everything after them.
+#include <SDL_syswm.h>
+
 namespace tev {
 namespace {
 
@@ -321,15 +324,50 @@ TEST_F(ApiWindowTest, SwitchingModesAtRunTime)
     EXPECT_EQ(w->size(), (Vector2<int>{1024, 768}));
 }
 
-TEST_F(ApiWindowTest, ARaiseRequestShowsTheWindowAgain)
+// Where the window stands among the X server's top-level windows, bottom first.
+int stacking_index(const sdl::Window& w)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w.sdl_window()), &info) || info.subsystem != SDL_SYSWM_X11)
+        return -1;
+    Display* display = info.info.x11.display;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return -1;
+    int index = -1;
+    for (unsigned i = 0; i < count; ++i)
+        if (children[i] == info.info.x11.window)
+            index = static_cast<int>(i);
+    if (children)
+        XFree(children);
+    return index;
+}
+
+TEST_F(ApiWindowTest, ARaiseRequestBringsTheShownWindowsToTheFront)
 {
     APIWindow* w = start();
     os::install_signal_handlers();
-    w->show(false);
-    EXPECT_FALSE(w->is_visible());
+    sdl::WindowDesc desc;
+    desc.title = "cover";
+    desc.opengl = false;
+    auto cover = sdl::Window::create(desc);
+    ASSERT_TRUE(cover);
+    settle();
+    ASSERT_GE(stacking_index(*w->platform_window()), 0);
+    ASSERT_LT(stacking_index(*w->platform_window()), stacking_index(*cover));
+
     ASSERT_EQ(std::raise(SIGUSR1), 0);
     pump();
+    EXPECT_GT(stacking_index(*w->platform_window()), stacking_index(*cover));
     EXPECT_TRUE(w->is_visible());
+
+    // A hidden window stays hidden.
+    w->show(false);
+    ASSERT_EQ(std::raise(SIGUSR1), 0);
+    pump();
+    EXPECT_FALSE(w->is_visible());
 }
 
 TEST_F(ApiWindowTest, StoppingClosesTheWindow)

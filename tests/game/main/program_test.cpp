@@ -48,11 +48,35 @@ Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr
             dup2(fd, 2);
             close(fd);
         }
+        // A copy left running must not hold the test runner's output open.
+        fd = open("/dev/null", O_WRONLY);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            close(fd);
+        }
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return c;
 }
+
+// Kills a copy the test leaves running when it fails half-way.
+class KillOnExit {
+public:
+    explicit KillOnExit(pid_t pid) : m_pid(pid) {}
+    ~KillOnExit()
+    {
+        if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    KillOnExit(const KillOnExit&) = delete;
+    KillOnExit& operator=(const KillOnExit&) = delete;
+
+private:
+    pid_t m_pid;
+};
 
 // Waits up to the limit; returns the exit status or -1 on timeout.
 int wait_exit(pid_t pid, std::chrono::milliseconds limit)
@@ -95,6 +119,7 @@ TEST(Program, RunsOnceLocksAndStopsCleanlyOnSigterm)
     const fs::path lock = personal / "locker.tmp";
 
     Child first = spawn(tmp.path(), xdg, tmp.path() / "first.err");
+    KillOnExit first_guard(first.pid);
     ASSERT_TRUE(wait_for_lock(lock, 10s)) << "no lock file";
     EXPECT_EQ(fs::status(personal).permissions() & fs::perms::all, fs::perms::owner_all);
 
@@ -105,6 +130,7 @@ TEST(Program, RunsOnceLocksAndStopsCleanlyOnSigterm)
 
     // A second copy leaves at once with 0 and the first keeps running.
     Child second = spawn(tmp.path(), xdg, tmp.path() / "second.err");
+    KillOnExit second_guard(second.pid);
     EXPECT_EQ(wait_exit(second.pid, 10s), 0);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "first copy ended";
@@ -125,6 +151,7 @@ TEST(Program, StaleLockFromACrashedRunIsTakenOver)
     std::ofstream(lock, std::ios::binary) << "stale lock contents";
 
     Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+    KillOnExit guard(c.pid);
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end && fs::file_size(lock) != 4)
         std::this_thread::sleep_for(10ms);
@@ -141,6 +168,7 @@ TEST(Program, FailedStartExitsOneWithTheMessageOnStderr)
     std::ofstream(blocker) << "x";
 
     Child c = spawn(tmp.path(), blocker.string(), tmp.path() / "err");
+    KillOnExit guard(c.pid);
     EXPECT_EQ(wait_exit(c.pid, 10s), 1);
     const auto err = read_file(tmp.path() / "err");
     const std::string text(err.begin(), err.end());
@@ -155,18 +183,21 @@ public:
     XWindowOf()
     {
         m_display = XOpenDisplay(nullptr);
+        // Other programs' windows come and go while they are looked at: their errors are expected.
+        m_handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~XWindowOf()
     {
         if (m_display)
             XCloseDisplay(m_display);
+        XSetErrorHandler(m_handler);
     }
     XWindowOf(const XWindowOf&) = delete;
     XWindowOf& operator=(const XWindowOf&) = delete;
 
     Display* display() const { return m_display; }
 
-    // 0 until the process has a window.
+    // 0 until the process has a window on the screen.
     ::Window find(pid_t pid)
     {
         const Atom pid_atom = XInternAtom(m_display, "_NET_WM_PID", False);
@@ -183,7 +214,9 @@ public:
             if (XGetWindowProperty(m_display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
                                    &after, &data) == Success &&
                 data) {
-                if (items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+                XWindowAttributes attributes{};
+                if (items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+                    XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
                     found = children[i];
                 XFree(data);
             }
@@ -220,6 +253,7 @@ public:
 
 private:
     Display* m_display = nullptr;
+    int (*m_handler)(Display*, XErrorEvent*) = nullptr;
 };
 
 TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosed)
@@ -232,6 +266,7 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosed)
     ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
 
     Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+    KillOnExit guard(c.pid);
     const ::Window w = x.wait_for(c.pid, 10s);
     ASSERT_NE(w, 0u) << "no window";
     // The design format of "brindlewood.window", titled from the dictionary.
@@ -277,6 +312,7 @@ TEST(Program, AMissingWindowNodeEndsInTheEmergencyShutdown)
     std::ofstream(tmp.path() / "bin" / "skin" / "game" / "game.sdt", std::ios::trunc) << "// nothing here\n";
 
     Child c = spawn(tmp.path(), xdg, tmp.path() / "err", exe.string());
+    KillOnExit guard(c.pid);
     EXPECT_EQ(wait_exit(c.pid, 10s), 1);
     const auto err = read_file(tmp.path() / "err");
     const std::string text(err.begin(), err.end());
