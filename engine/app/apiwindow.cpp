@@ -52,6 +52,14 @@ void raise_windows()
         window->restore_and_raise();
 }
 
+// A handle that keeps a registered window alive while its handlers run; none for a window that
+// nothing holds yet, which a handle of its own would delete.
+SharedPtr<Service> keep_alive(APIWindow* window)
+{
+    const RefCounter* counter = window->current_counter();
+    return counter && counter->use > 0 ? SharedPtr<Service>(window) : SharedPtr<Service>();
+}
+
 // Hands each event to the open window it belongs to.
 class WindowDispatch : public sdl::EventSink {
 public:
@@ -66,7 +74,7 @@ public:
         if (it == window_map().end())
             return;
         // Handlers may close windows: each event goes to a window that is still open.
-        SharedPtr<Service> keep(it->second);
+        SharedPtr<Service> keep = keep_alive(it->second);
         it->second->handle_event(event);
     }
 };
@@ -222,7 +230,7 @@ void APIWindow::create_window()
 
 void APIWindow::pump()
 {
-    SharedPtr<Service> keep(this);
+    SharedPtr<Service> keep = keep_alive(this);
     poll_os_requests();
     WindowDispatch dispatch;
     sdl::poll_events(dispatch);
