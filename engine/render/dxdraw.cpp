@@ -11,6 +11,7 @@
 #include "engine/render/dxartist.h"
 #include "engine/render/dxscreen.h"
 #include "engine/render/texture.h"
+#include "engine/render/textureloader.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "platform/sdl/window.h"
@@ -149,7 +150,8 @@ void DXDraw::initialize()
     if (m_window_given)
         add_screen(SharedPtr<DXScreen>(new DXScreen(m_window)));
     clear(0xFF000000u);
-    // The texture and atlas loaders are added here once the texture loader exists.
+    if (Res* res = Res::instance())
+        res->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new DXTextureLoader));
     log() << "Initialization done." << t_io::endl;
 }
 

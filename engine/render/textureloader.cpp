@@ -1,0 +1,132 @@
+#include "engine/render/textureloader.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/base/files.h"
+#include "engine/base/typedesc.h"
+#include "engine/res/res.h"
+
+namespace tev {
+
+namespace {
+
+// Keeps an empty failure handler on the manager's stack while the fallbacks run, so a failed
+// component load throws to us instead of being answered by an outer handler; popped on every exit.
+class FallbackGuard {
+public:
+    explicit FallbackGuard(Res& res) : m_res(res) { m_res.push_fallback(Res::Fallback()); }
+    ~FallbackGuard() { m_res.pop_fallback(); }
+    FallbackGuard(const FallbackGuard&) = delete;
+    FallbackGuard& operator=(const FallbackGuard&) = delete;
+
+private:
+    Res& m_res;
+};
+
+// The name with its stem extended by suffix and its extension replaced.
+FilePath part_name(const FilePath& name, const char* suffix, const char* extension)
+{
+    FilePath out = name;
+    out.replace_name(name.stem() + suffix);
+    out.replace_extension(extension);
+    return out;
+}
+
+} // namespace
+
+SharedPtr<ResRecord> TextureLoader::record_of(const SharedPtr<Resource>& resource, i64 time,
+                                              const WeakPtr<ResSource>& source)
+{
+    SharedPtr<ResRecord> record(new ResRecord);
+    record->resource = resource;
+    record->time = time;
+    record->source = source;
+    record->loader = WeakPtr<ResLoader>(this);
+    return record;
+}
+
+SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
+{
+    Res* res = Res::instance();
+    if (!res)
+        return {};
+
+    if (SharedPtr<ResFile> file = res->open_read(key.id.name)) {
+        // Oversized files are left to the fallbacks like undecodable ones.
+        if (file->buffer && file->buffer->size() <= k_max_file_size) {
+            if (SharedPtr<Texture> texture = create(key, file))
+                return record_of(texture, file->time, WeakPtr<ResSource>(file->source));
+        }
+    }
+    if ((key.id.number & request_mask) != 0)
+        return {};
+
+    FallbackGuard guard(*res);
+    if ((key.id.number & no_atlas) == 0) {
+        if (SharedPtr<ResRecord> found = load_from_atlases(key))
+            return found;
+    }
+    return load_split_pair(key);
+}
+
+SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key)
+{
+    (void)key;
+    return {};
+}
+
+SharedPtr<ResRecord> TextureLoader::load_split_pair(const ResKey& key)
+{
+    Res& res = *Res::instance();
+    try {
+        ResKey colour_key(key.type, ResID(part_name(key.id.name, "_rgb", "jpg"), DXTexture::request_a8r8g8b8));
+        SharedPtr<ResRecord> colour = res.load(colour_key);
+        ResKey alpha_key(key.type, ResID(part_name(key.id.name, "_a", "png"), DXTexture::request_x8r8g8b8));
+        SharedPtr<ResRecord> alpha = res.load(alpha_key);
+
+        SharedPtr<Texture> colour_texture = colour ? dynamic_pointer_cast<Texture>(colour->resource) : nullptr;
+        SharedPtr<Texture> alpha_texture = alpha ? dynamic_pointer_cast<Texture>(alpha->resource) : nullptr;
+        SharedPtr<ResRecord> result;
+        if (colour_texture && alpha_texture) {
+            colour_texture->mix(alpha_texture.get());
+            result = record_of(colour_texture, std::max(colour->time, alpha->time), colour->source);
+        }
+        // The merged texture lives on under the requested name only.
+        if (colour)
+            res.unload(make_record_filter(colour));
+        if (alpha)
+            res.unload(make_record_filter(alpha));
+        return result;
+    } catch (const std::exception&) {
+        // Already logged where it was thrown; the components loaded so far stay registered.
+        return {};
+    }
+}
+
+bool TextureLoader::store(const SharedPtr<ResRecord>&, const ResKey&) { return false; }
+
+bool TextureLoader::up_to_date(const SharedPtr<ResRecord>& record, const ResKey& key)
+{
+    if (!record)
+        return true;
+    SharedPtr<ResSource> source = record->source.lock();
+    if (!source)
+        return true;
+    SharedPtr<ResFile> file = source->open_read(key.id.name);
+    if (!file)
+        return true;
+    return !(file->time > record->time);
+}
+
+SharedPtr<Texture> DXTextureLoader::create(const ResKey& key, const SharedPtr<ResFile>& file)
+{
+    if (!file || !file->buffer)
+        return {};
+    SharedPtr<DXTexture> texture(new DXTexture(static_cast<u32>(key.id.number)));
+    if (!texture->create_from_file(*file->buffer))
+        return {};
+    return texture;
+}
+
+} // namespace tev

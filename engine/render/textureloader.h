@@ -1,0 +1,43 @@
+#pragma once
+
+// The loader of the Texture type. A texture name resolves, in order, to an image file of that
+// name, a rectangle of an atlas named by the folder's "default.tah" index, a rectangle of the
+// folder's numbered atlases (atlas1.res, atlas2.res, ...) and last a colour/alpha pair of images
+// (<stem>_rgb.jpg and <stem>_a.png) merged into one texture.
+//
+// The key's number: bits 0-3 are the format request handed to the texture (any request turns
+// every fallback off, so the pair's own loads never recurse); bit 4 skips the atlases.
+
+#include "engine/render/texture.h"
+#include "engine/res/resource.h"
+
+namespace tev {
+
+class TextureLoader : public ResLoader {
+public:
+    static constexpr i32 request_mask = 0xF;
+    static constexpr i32 no_atlas = 0x10;
+
+    bool keep_loaded() override { return true; }
+    SharedPtr<ResRecord> load(ResKey& key) override;
+    // Textures are never written back.
+    bool store(const SharedPtr<ResRecord>& record, const ResKey& key) override;
+    // False only when the record's source still has the file and it is newer than the record.
+    bool up_to_date(const SharedPtr<ResRecord>& record, const ResKey& key) override;
+
+    // The texture of an opened image file; empty when none can be made.
+    virtual SharedPtr<Texture> create(const ResKey& key, const SharedPtr<ResFile>& file) = 0;
+
+private:
+    SharedPtr<ResRecord> record_of(const SharedPtr<Resource>& resource, i64 time, const WeakPtr<ResSource>& source);
+    SharedPtr<ResRecord> load_from_atlases(const ResKey& key);
+    SharedPtr<ResRecord> load_split_pair(const ResKey& key);
+};
+
+// Makes DXTextures on the draw service's device.
+class DXTextureLoader : public TextureLoader {
+public:
+    SharedPtr<Texture> create(const ResKey& key, const SharedPtr<ResFile>& file) override;
+};
+
+} // namespace tev

@@ -1,0 +1,147 @@
+// The texture loader behind the draw service: files first, then the colour/alpha pair, the format
+// request turning the fallbacks off, the components' registrations and the failure-handler stack.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "engine/base/exception.h"
+#include "engine/render/textureloader.h"
+#include "tests/engine/render/rendertest.h"
+
+namespace tev::test {
+namespace {
+
+// An uncompressed 32-bit TGA, rows top-down, pixels ARGB. The decoder goes by content, so it
+// serves under .jpg and .png names as well.
+std::vector<u8> tga_file(int w, int h, const std::vector<u32>& px)
+{
+    std::vector<u8> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(w), u8(w >> 8), u8(h), u8(h >> 8), 32, 0x28};
+    for (u32 p : px)
+        for (int s = 0; s < 32; s += 8)
+            out.push_back(u8(p >> s));
+    return out;
+}
+
+class TextureLoaderTest : public RecTest {
+protected:
+    void SetUp() override
+    {
+        RecTest::SetUp();
+        start_draw(make_window("win"));
+    }
+
+    void write(const std::string& name, const std::vector<u8>& data)
+    {
+        std::filesystem::create_directories((dir.path() / name).parent_path());
+        std::ofstream f(dir.path() / name, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    }
+    void image(const std::string& name, int w, int h, u32 px) { write(name, tga_file(w, h, std::vector<u32>(w * h, px))); }
+
+    Res& res() { return *Res::instance(); }
+    static StrCache type() { return rtti::TypeName<Texture>::get(); }
+
+    // The loaded texture, or null when the manager reports the load failed.
+    SharedPtr<Texture> load(const std::string& name, i32 number = 0)
+    {
+        ResKey key(type(), ResID(name, number));
+        try {
+            SharedPtr<ResRecord> r = res().load(key);
+            return r ? dynamic_pointer_cast<Texture>(r->resource) : nullptr;
+        } catch (const ResException&) {
+            return nullptr;
+        }
+    }
+    bool registered(const std::string& name, i32 number) const
+    {
+        return !Res::instance()->find_record(ResKey(type(), ResID(name, number))).expired();
+    }
+};
+
+TEST_F(TextureLoaderTest, AFileOfTheNameComesFirst)
+{
+    image("pics/plain.tga", 3, 2, 0xFF112233u);
+    image("pics/plain_rgb.jpg", 3, 2, 0xFF445566u);
+    image("pics/plain_a.png", 3, 2, 0xFF0000FFu);
+    SharedPtr<Texture> t = load("pics/plain.tga");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->image_size(), Vector2<int>(3, 2));
+    EXPECT_EQ(t->pixel({0, 0}), 0xFF112233u);
+    EXPECT_FALSE(registered("pics/plain_rgb.jpg", 15));
+    EXPECT_EQ(res().fallback_count(), 0u);
+}
+
+TEST_F(TextureLoaderTest, TheSplitPairMergesColourAndAlpha)
+{
+    image("pics/back_rgb.jpg", 2, 2, 0xFF102030u);
+    write("pics/back_a.png", tga_file(2, 2, {0x000000u, 0x000040u, 0x000080u, 0x0000FFu}));
+    SharedPtr<Texture> t = load("pics/back.png");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->pixel({0, 0}), 0x00102030u);
+    EXPECT_EQ(t->pixel({1, 0}), 0x40102030u);
+    EXPECT_EQ(t->pixel({1, 1}), 0xFF102030u);
+    // The components leave the manager; the merged texture stays under the asked name.
+    EXPECT_FALSE(registered("pics/back_rgb.jpg", 15));
+    EXPECT_FALSE(registered("pics/back_a.png", 8));
+    EXPECT_TRUE(registered("pics/back.png", 0));
+    EXPECT_EQ(res().fallback_count(), 0u);
+
+    // Bit 4 skips only the atlases: the pair is still tried.
+    EXPECT_TRUE(load("pics/back.dds", 16));
+}
+
+TEST_F(TextureLoaderTest, AFormatRequestTurnsEveryFallbackOff)
+{
+    image("pics/req_rgb.jpg", 2, 2, 0xFF102030u);
+    image("pics/req_a.png", 2, 2, 0xFF0000FFu);
+    for (i32 number : {8, 15, 7 | 16}) {
+        SCOPED_TRACE(number);
+        EXPECT_FALSE(load("pics/req.png", number));
+        EXPECT_FALSE(registered("pics/req_rgb.jpg", 15));
+    }
+    EXPECT_EQ(res().fallback_count(), 0u);
+}
+
+TEST_F(TextureLoaderTest, AFailedPairLeavesItsComponentsRegistered)
+{
+    struct Case {
+        const char* stem;
+        bool alpha;     // the "_a" image is there
+        int alpha_side; // its side, differing from the colour's to fail the merge
+    };
+    const Case cases[] = {{"only", false, 2}, {"sizes", true, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string stem = std::string("pics/") + c.stem;
+        image(stem + "_rgb.jpg", 2, 2, 0xFF102030u);
+        if (c.alpha)
+            image(stem + "_a.png", c.alpha_side, c.alpha_side, 0xFF0000FFu);
+        EXPECT_FALSE(load(stem + ".png"));
+        EXPECT_TRUE(registered(stem + "_rgb.jpg", 15));
+        EXPECT_EQ(registered(stem + "_a.png", 8), c.alpha);
+        EXPECT_FALSE(registered(stem + ".png", 0));
+        EXPECT_EQ(res().fallback_count(), 0u);
+    }
+    // Nothing at all: no texture, and the stack is as it was.
+    EXPECT_FALSE(load("pics/none.png"));
+    EXPECT_EQ(res().fallback_count(), 0u);
+}
+
+TEST_F(TextureLoaderTest, DamagedFilesFallBackLikeMissingOnes)
+{
+    write("pics/bad.png", {'n', 'o', 'p', 'e', 0, 1, 2});
+    image("pics/bad_rgb.jpg", 2, 2, 0xFF102030u);
+    image("pics/bad_a.png", 2, 2, 0xFF0000FFu);
+    SharedPtr<Texture> t = load("pics/bad.png");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->pixel({0, 0}), 0xFF102030u);
+    std::vector<u8> cut = tga_file(4, 4, std::vector<u32>(16, 1));
+    cut.resize(30);
+    write("pics/cut.tga", cut);
+    EXPECT_FALSE(load("pics/cut.tga"));
+}
+
+} // namespace
+} // namespace tev::test
