@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/anim/sckspline.h"
 #include "engine/anim/vectord.h"
+#include "engine/base/textutil.h"
 #include "engine/base/tstream.h"
 #include "engine/sprites/spritebase.h"
 
@@ -80,6 +82,47 @@ TStream& operator>>(TStream& s, Bezier& b)
 TStream& operator<<(TStream& s, const Bezier& b)
 {
     return s << "(" << b.p0 << "," << b.p1 << "," << b.p2 << "," << b.p3 << ")";
+}
+
+void read_bezier_list(TStream& s, std::vector<Bezier>& out)
+{
+    s.skip_token();
+    while (!s.is("}")) {
+        Bezier b;
+        s >> b;
+        out.push_back(b);
+    }
+    s.skip_token();
+}
+
+void read_curve_path(TStream& s, std::vector<Bezier>& out)
+{
+    std::vector<Vector2<float>> pending;
+    const auto need = [&](const std::string& op, std::size_t n) {
+        if (pending.size() < n)
+            s.error("curve path operator '" + op + "' needs " + std::to_string(n) + " points.");
+    };
+    while (!s.eof()) {
+        const std::string token = s.read_token();
+        if (token == "m" || token == "M") {
+            need(token, 1);
+            pending.erase(pending.begin(), pending.end() - 1);
+        } else if (token == "l" || token == "L") {
+            need(token, 2);
+            out.push_back(Bezier::line(pending[pending.size() - 2], pending.back()));
+            pending.erase(pending.end() - 2);
+        } else if (token == "c" || token == "C") {
+            need(token, 4);
+            const std::size_t i = pending.size() - 4;
+            out.emplace_back(pending[i], pending[i + 1], pending[i + 2], pending[i + 3]);
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i), pending.end() - 1);
+        } else {
+            const float x = string_to_float(token);
+            float y;
+            s >> y;
+            pending.emplace_back(x, -y);
+        }
+    }
 }
 
 CurveMotion make_curve_motion(const std::vector<Bezier>& path, float speed, i32 min_duration, float step,

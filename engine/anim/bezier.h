@@ -54,6 +54,19 @@ private:
 TStream& operator>>(TStream& s, Bezier& b);
 TStream& operator<<(TStream& s, const Bezier& b);
 
+// A brace list of Bezier records: the opening token is passed over unchecked, then records are
+// appended up to "}", which is taken too.
+void read_bezier_list(TStream& s, std::vector<Bezier>& out);
+
+// Curve path text, read to the end of the text and its segments appended. Coordinate pairs queue
+// points (y negated on input: paths drawn with y up come out with y down); operators follow their
+// points: "m"/"M" drops all queued points but the last, "l"/"L" appends a straight segment between
+// the last two and drops the first of them, "c"/"C" appends a cubic segment of the last four and
+// drops the first three. An operator with too few points fails with "curve path operator '<op>'
+// needs <n> points.", a pair cut short with the text stream's end-of-file error, and a token that is
+// no number as the float conversion fails.
+void read_curve_path(TStream& s, std::vector<Bezier>& out);
+
 // The movement along a path, before it is attached: the position controller and the timer period.
 struct CurveMotion {
     SharedPtr<SCKSpline> controller; // empty when the path is empty or the speed not above 0

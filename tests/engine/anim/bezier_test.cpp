@@ -82,6 +82,60 @@ TEST(Bezier, TextForm)
     EXPECT_NE(text_error("((0,0),(1,x),(2,2),(3,3))", read), "");
 }
 
+std::vector<Bezier> path_of(const std::string& text)
+{
+    std::vector<Bezier> out;
+    StringStream s(text);
+    read_curve_path(s.stream(), out);
+    return out;
+}
+
+TEST(Bezier, CurvePathText)
+{
+    const struct {
+        const char* text;
+        std::vector<Bezier> segments;
+    } cases[] = {
+        {"0 0 m 10 0 l 10 10 20 10 20 0 c",
+         {Bezier::line(P(0, 0), P(10, 0)), Bezier(P(10, 0), P(10, -10), P(20, -10), P(20, 0))}},
+        {"10 20 m 30 40 L", {Bezier::line(P(10, -20), P(30, -40))}},
+        {"1 1 m 2 2 m 3 3 l", {Bezier::line(P(2, -2), P(3, -3))}},
+        {"1 1 m 2 2", {}},
+        {"", {}},
+        {"0 0 M 1 0 2 0 3 0 C 4 0 L", {Bezier(P(0, 0), P(1, 0), P(2, 0), P(3, 0)), Bezier::line(P(3, 0), P(4, 0))}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(path_of(c.text), c.segments) << c.text;
+
+    const auto read = [](TStream& s) {
+        std::vector<Bezier> out;
+        read_curve_path(s, out);
+    };
+    EXPECT_NE(text_error("1 1 m 2", read).find("unexcepted end of file reached."), std::string::npos);
+    EXPECT_NE(text_error("1 1 q 2", read), "");
+    EXPECT_NE(text_error("m", read).find("curve path operator 'm' needs 1 points."), std::string::npos);
+    EXPECT_NE(text_error("1 1 l", read).find("needs 2 points."), std::string::npos);
+    EXPECT_NE(text_error("1 1 2 2 3 3 C", read).find("curve path operator 'C' needs 4 points."), std::string::npos);
+}
+
+TEST(Bezier, BraceListOfRecords)
+{
+    std::vector<Bezier> out = {straight};
+    StringStream s("{((0,0),(1,1),(2,2),(3,3)) ((3,3),(4,4),(5,5),(6,6))} after");
+    read_bezier_list(s.stream(), out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[2], Bezier(P(3, 3), P(4, 4), P(5, 5), P(6, 6)));
+    EXPECT_EQ(s.stream().token(), "after");
+
+    const auto read = [](TStream& t) {
+        std::vector<Bezier> v;
+        read_bezier_list(t, v);
+    };
+    EXPECT_EQ(text_error("{}", read), "");
+    EXPECT_NE(text_error("{((0,0),(1,1),(2,2),(3,3))", read).find("unexcepted end of file reached."),
+              std::string::npos);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Motion along a path
 

@@ -70,7 +70,11 @@ TEST(ColorSpline, BinaryRecordRoundTripsAndRefusesShortColours)
     const ColorSpline s = fade();
     const auto bytes = write_bytes([&](BStream& out) { s.write(out); });
     EXPECT_EQ(bytes.size(), 44u);
-    EXPECT_EQ(bytes, Bytes().u32v(2).f32v(0).f32v(1).f32v(1).f32v(1).f32v(1).f32v(2).f32v(0).f32v(0).f32v(0).f32v(0).data);
+    EXPECT_EQ(bytes, Bytes()
+                         .u32v(2)
+                         .f32v(0).f32v(1).f32v(1).f32v(1).f32v(1)
+                         .f32v(2).f32v(0).f32v(0).f32v(0).f32v(0)
+                         .data);
 
     ColorSpline back;
     back.set_key(7, white);

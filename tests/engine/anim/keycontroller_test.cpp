@@ -7,6 +7,7 @@
 #include "engine/anim/keycontroller.h"
 #include "engine/base/registerall.h"
 #include "tests/engine/anim/animtest.h"
+#include "tests/engine/base/registry_names.h"
 #include "tests/support/logcapture.h"
 
 namespace tev::test {
@@ -32,8 +33,10 @@ TEST(KeyPass, DecidesWhichKeysTheCoefficientPassed)
         {"loop wrap", 0.95f, false, 0.05f, {0.0f, 0.05f, 0.97f, 1.0f}, false},
         {"ping-pong turn at the end", 0.9f, false, 0.8f, {0.8f, 0.9f, 0.95f, 0.97f, 1.0f}, true},
         {"backward after the turn", 0.8f, true, 0.6f, {0.6f, 0.7f}, true},
-        {"whole run in one step", 0.0f, false, 1.0f, {0.0f, 0.05f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f, 0.95f, 0.97f, 1.0f}, false},
-        {"small step back is a turn", 0.7f, false, 0.3f, {0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f, 0.95f, 0.97f, 1.0f}, true},
+        {"whole run in one step", 0.0f, false, 1.0f,
+         {0.0f, 0.05f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f, 0.95f, 0.97f, 1.0f}, false},
+        {"small step back is a turn", 0.7f, false, 0.3f,
+         {0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f, 0.95f, 0.97f, 1.0f}, true},
         {"turn at the start of a ping-pong", 0.1f, true, 0.2f, {0.0f, 0.05f, 0.2f}, false},
         {"wrap backwards", 0.05f, true, 0.95f, {0.0f, 0.95f, 0.97f, 1.0f}, true},
         {"standing still", 0.4f, false, 0.4f, {}, false},
@@ -163,7 +166,44 @@ TEST_F(KeyControllerRecordTest, BasesAreRegisteredAsAbstract)
         EXPECT_THROW(c->size(), rtti::RTTIException) << name;
         EXPECT_TRUE(c->is_a(StrCache::intern("class tev::SpriteController"))) << name;
     }
-    EXPECT_TRUE(r.find_class(StrCache::intern("class tev::SCProperty"))->is_a(StrCache::intern("class tev::KeyController")));
+    EXPECT_TRUE(r.find_class(StrCache::intern("class tev::SCProperty"))
+                    ->is_a(StrCache::intern("class tev::KeyController")));
+}
+
+// The names this folder registers, as the registry list has them.
+TEST_F(KeyControllerRecordTest, RegisteredNamesOfThisFolder)
+{
+    const auto& r = rtti::Registry::instance();
+    int checked = 0;
+    for (const RegisteredName& row : registered_names()) {
+        const std::string name = row.name;
+        const bool ours = row.block == Block::splines || name == "class tev::KeyController" ||
+                          name == "class tev::SCProperty" || name == "class tev::SCKSpline" ||
+                          name == "enum tev::SCKSpline::SplineType";
+        if (!ours)
+            continue;
+        ++checked;
+        const StrCache id = StrCache::intern(row.name);
+        ASSERT_NE(r.find_type(id), nullptr) << name;
+        if (row.kind == Kind::enumeration) {
+            ASSERT_NE(r.find_enum(id), nullptr) << name;
+            EXPECT_EQ(r.find_enum(id)->value_of("curve"), 2);
+            continue;
+        }
+        rtti::ClassBase* c = r.find_class(id);
+        ASSERT_NE(c, nullptr) << name;
+        if (row.kind == Kind::abstract)
+            EXPECT_THROW(c->size(), rtti::RTTIException) << name;
+        else
+            EXPECT_GT(c->size(), 0u) << name;
+        if (row.base) {
+            ASSERT_EQ(c->bases.size(), 1u) << name;
+            EXPECT_TRUE(c->is_a(StrCache::intern(row.base))) << name;
+        } else {
+            EXPECT_TRUE(c->bases.empty()) << name;
+        }
+    }
+    EXPECT_EQ(checked, 7);
 }
 
 } // namespace

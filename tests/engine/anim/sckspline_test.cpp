@@ -373,7 +373,8 @@ TEST_F(SCKSplineTest, RecordRoundTripsWithASharedSpline)
     expect_every_cut_fails(one, [] { return [](BStream& s) { SCKSpline().read(s); }; });
     auto newer = one;
     newer[0] = 5;
-    EXPECT_EQ(read_error(newer, [](BStream& s) { SCKSpline().read(s); }), "Stream [memory buffer]: unsupported version.");
+    EXPECT_EQ(read_error(newer, [](BStream& s) { SCKSpline().read(s); }),
+              "Stream [memory buffer]: unsupported version.");
 }
 
 TEST_F(SCKSplineTest, OlderRecordsHoldABareLinearSpline)
@@ -417,7 +418,8 @@ TEST_F(SCKSplineTest, DamagedSplineReferencesFail)
     EXPECT_EQ(none.spline_type(), SCKSpline::linear);
 
     // A registered class that is no spline.
-    const auto timer_name = write_bytes([](BStream& s) { static_cast<AutoStream&>(s) << rtti::TypeName<SpriteTimer>::get(); });
+    const auto timer_name =
+        write_bytes([](BStream& s) { static_cast<AutoStream&>(s) << rtti::TypeName<SpriteTimer>::get(); });
     const auto wrong = Bytes().u8v(4).append(property_record).i32v(0).append(timer_name).data;
     EXPECT_NE(read_error(wrong, [](BStream& s) { SCKSpline().read(s); }).find("is not a kind of"), std::string::npos);
 }

@@ -405,13 +405,14 @@ TEST_F(SplineRecordTest, EveryKindRoundTrips)
     Linear l;
     Cubic c;
     Curve k;
-    for (auto* s : {static_cast<VectorSpline*>(&l), static_cast<VectorSpline*>(&c), static_cast<VectorSpline*>(&k)}) {
+    const std::vector<VectorSpline*> all = {&l, &c, &k};
+    for (VectorSpline* s : all) {
         s->set_key(-1, V{});
         s->set_key(0.25f, V{1, 2});
         s->set_key(1, V{1, 2, 3, 4, 5, 6});
     }
     k.set_key(0.25f, V{1, 2}, 0.9f);
-    for (VectorSpline* s : {static_cast<VectorSpline*>(&l), static_cast<VectorSpline*>(&c), static_cast<VectorSpline*>(&k)}) {
+    for (VectorSpline* s : all) {
         const auto bytes = write_bytes([&](BStream& out) { s->write(out); });
         std::unique_ptr<VectorSpline> back(rtti::create<VectorSpline>(rtti::type_name_of(s)));
         back->set_key(7, v1(7)); // erased by the read
