@@ -11,6 +11,7 @@
 #include "engine/render/dxartist.h"
 #include "engine/render/dxscreen.h"
 #include "engine/render/texture.h"
+#include "engine/render/textureatlas.h"
 #include "engine/render/textureloader.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
@@ -150,8 +151,10 @@ void DXDraw::initialize()
     if (m_window_given)
         add_screen(SharedPtr<DXScreen>(new DXScreen(m_window)));
     clear(0xFF000000u);
-    if (Res* res = Res::instance())
+    if (Res* res = Res::instance()) {
+        res->add_loader(rtti::TypeName<TextureAtlas>::get(), SharedPtr<ResLoader>(new TextureAtlasLoader));
         res->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new DXTextureLoader));
+    }
     log() << "Initialization done." << t_io::endl;
 }
 

@@ -5,7 +5,10 @@
 
 #include "engine/base/files.h"
 #include "engine/base/typedesc.h"
+#include "engine/render/subtexture.h"
+#include "engine/render/textureatlas.h"
 #include "engine/res/res.h"
+#include "engine/res/reshandle.h"
 
 namespace tev {
 
@@ -70,9 +73,70 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
     return load_split_pair(key);
 }
 
+SharedPtr<ResRecord> TextureLoader::sub_texture_record(const SharedPtr<ResRecord>& atlas_record,
+                                                      const ResHandle<Texture>& page, const AtlasRect& r)
+{
+    SharedPtr<SubTexture> sub(new SubTexture);
+    sub->set(page, Rect<int>(r.x, r.y, r.width, r.height));
+    return record_of(sub, atlas_record->time, atlas_record->source);
+}
+
+SharedPtr<ResRecord> TextureLoader::find_in_atlas(const FilePath& atlas_name, const std::string& name, bool& missing)
+{
+    missing = false;
+    ResHandle<TextureAtlas> handle(atlas_name, 0);
+    SharedPtr<ResRecord> record = handle.resolve();
+    TextureAtlas* atlas = record ? dynamic_cast<TextureAtlas*>(record->resource.get()) : nullptr;
+    if (!atlas) {
+        missing = true;
+        return {};
+    }
+    ResHandle<Texture> page;
+    AtlasRect rect;
+    if (!atlas->find(name, page, rect))
+        return {};
+    return sub_texture_record(record, page, rect);
+}
+
 SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key)
 {
-    (void)key;
+    Res& res = *Res::instance();
+    const FilePath& name = key.id.name;
+
+    // The folder's index names the atlas; a damaged index fails the load.
+    const FilePath index_name(name.directory() + "default.tah");
+    if (SharedPtr<ResFile> file = res.open_read(index_name)) {
+        const FilePath folder(index_name.directory());
+        const FilePath texture_name(index_name.directory() + name.file_name());
+        AtlasIndex index;
+        FilePath atlas_name;
+        if (file->buffer && index.read(*file->buffer) && index.find(folder, texture_name.str(), atlas_name)) {
+            try {
+                bool missing = false;
+                if (SharedPtr<ResRecord> found = find_in_atlas(atlas_name, texture_name.str(), missing))
+                    return found;
+            } catch (const std::exception&) {
+                // Logged by the manager; the numbered atlases may still hold it.
+            }
+        }
+    }
+
+    // atlas1.res, atlas2.res, ... up to the first one missing.
+    for (int i = 1;; ++i) {
+        FilePath atlas_name = name;
+        atlas_name.replace_name("atlas" + std::to_string(i));
+        atlas_name.replace_extension("res");
+        try {
+            bool missing = false;
+            SharedPtr<ResRecord> found = find_in_atlas(atlas_name, name.str(), missing);
+            if (found)
+                return found;
+            if (missing)
+                break;
+        } catch (const std::exception&) {
+            break;
+        }
+    }
     return {};
 }
 

@@ -9,7 +9,12 @@
 // every fallback off, so the pair's own loads never recurse); bit 4 skips the atlases.
 
 #include "engine/render/texture.h"
+#include "engine/res/reshandle.h"
 #include "engine/res/resource.h"
+
+namespace tev {
+struct AtlasRect;
+}
 
 namespace tev {
 
@@ -31,6 +36,10 @@ public:
 private:
     SharedPtr<ResRecord> record_of(const SharedPtr<Resource>& resource, i64 time, const WeakPtr<ResSource>& source);
     SharedPtr<ResRecord> load_from_atlases(const ResKey& key);
+    // The name in the atlas as a sub-texture record; missing when the atlas itself gave nothing.
+    SharedPtr<ResRecord> find_in_atlas(const FilePath& atlas_name, const std::string& name, bool& missing);
+    SharedPtr<ResRecord> sub_texture_record(const SharedPtr<ResRecord>& atlas_record, const ResHandle<Texture>& page,
+                                            const AtlasRect& rect);
     SharedPtr<ResRecord> load_split_pair(const ResKey& key);
 };
 

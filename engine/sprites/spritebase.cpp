@@ -9,6 +9,7 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/sprites/controller.h"
+#include "engine/sprites/sprite.h"
 
 namespace tev {
 
@@ -593,6 +594,7 @@ void register_sprite_base_types()
 void register_sprite_types()
 {
     register_sprite_base_types();
+    register_sprite_node_types();
     if (register_animation_types)
         register_animation_types();
 }
