@@ -388,6 +388,44 @@ TEST_F(ApiWindowTest, StoppingClosesTheWindow)
     EXPECT_EQ(APIWindow::instance(), nullptr);
 }
 
+TEST_F(ApiWindowTest, DesktopModesAndClipboard)
+{
+    // Without a display the mode is unknown, and the failure is logged.
+    {
+        const std::string display = std::getenv("DISPLAY");
+        setenv("DISPLAY", ":9999", 1);
+        test::LogCapture errors("error");
+        VideoMode untouched{7, 7, 7, 7};
+        EXPECT_FALSE(get_desktop_video_mode(untouched));
+        setenv("DISPLAY", display.c_str(), 1);
+        EXPECT_EQ(untouched.width, 7u);
+        EXPECT_TRUE(errors.contains("Failed to get_desktop_video_mode."));
+    }
+
+    VideoMode desktop;
+    ASSERT_TRUE(get_desktop_video_mode(desktop));
+    EXPECT_EQ(desktop.width, 1280u);
+    EXPECT_EQ(desktop.height, 1024u);
+    EXPECT_EQ(desktop.bits_per_pixel, 32u);
+    std::vector<VideoMode> modes{VideoMode{1, 1, 1, 1}};
+    enum_video_modes(modes);
+    EXPECT_NE(std::find_if(modes.begin(), modes.end(),
+                           [&](const VideoMode& m) {
+                               return m.width == desktop.width && m.height == desktop.height &&
+                                      m.bits_per_pixel == desktop.bits_per_pixel;
+                           }),
+              modes.end());
+    EXPECT_EQ(std::count_if(modes.begin(), modes.end(), [](const VideoMode& m) { return m.width == 1; }), 0);
+
+    // The clipboard lives with the video the window holds.
+    start();
+    set_clipboard_text("Gr\xC3\xBC\xC3\x9F aus dem Spiel");
+    EXPECT_EQ(get_clipboard_text(), "Gr\xC3\xBC\xC3\x9F aus dem Spiel");
+    set_clipboard_text("");
+    EXPECT_EQ(get_clipboard_text(), "");
+
+}
+
 TEST_F(ApiWindowTest, AMissingNodeOrKeyFailsBeforeAnythingOpens)
 {
     EXPECT_EQ(test::thrown_text([] { APIWindow::start_service("nowhere"); }),
