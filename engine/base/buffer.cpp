@@ -19,6 +19,21 @@ u32 seek_position(u32 pos, u32 size, int offset, u32 origin)
     return pos;
 }
 
+namespace {
+
+// Copies what is left from pos, up to size bytes, and advances pos.
+u32 read_span(const void* base, std::size_t total, u32& pos, void* out, u32 size)
+{
+    if (pos >= total)
+        return 0;
+    const u32 n = std::min<u32>(size, static_cast<u32>(total) - pos);
+    std::memcpy(out, static_cast<const u8*>(base) + pos, n);
+    pos += n;
+    return n;
+}
+
+} // namespace
+
 u32 MemBuffer::write(const void* data, u32 size)
 {
     if (size == 0)
@@ -31,20 +46,11 @@ u32 MemBuffer::write(const void* data, u32 size)
     return size;
 }
 
-u32 MemBuffer::read(void* data, u32 size)
-{
-    if (m_pos >= m_data.size())
-        return 0;
-    const u32 n = std::min<u32>(size, static_cast<u32>(m_data.size()) - m_pos);
-    std::memcpy(data, m_data.data() + m_pos, n);
-    m_pos += n;
-    return n;
-}
+u32 MemBuffer::read(void* data, u32 size) { return read_span(m_data.data(), m_data.size(), m_pos, data, size); }
 
 u32 MemBuffer::seek(int offset, const u32& origin)
 {
-    m_pos = seek_position(m_pos, static_cast<u32>(m_data.size()), offset, origin);
-    return m_pos;
+    return m_pos = seek_position(m_pos, static_cast<u32>(m_data.size()), offset, origin);
 }
 
 void MemBuffer::swap(std::vector<u8>& data)
@@ -62,20 +68,11 @@ u32 StringBuffer::write(const void* data, u32 size)
     return size;
 }
 
-u32 StringBuffer::read(void* data, u32 size)
-{
-    if (m_pos >= m_data.size())
-        return 0;
-    const u32 n = std::min<u32>(size, static_cast<u32>(m_data.size()) - m_pos);
-    std::memcpy(data, m_data.data() + m_pos, n);
-    m_pos += n;
-    return n;
-}
+u32 StringBuffer::read(void* data, u32 size) { return read_span(m_data.data(), m_data.size(), m_pos, data, size); }
 
 u32 StringBuffer::seek(int offset, const u32& origin)
 {
-    m_pos = seek_position(m_pos, static_cast<u32>(m_data.size()), offset, origin);
-    return m_pos;
+    return m_pos = seek_position(m_pos, static_cast<u32>(m_data.size()), offset, origin);
 }
 
 } // namespace tev
