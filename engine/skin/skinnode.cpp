@@ -326,7 +326,9 @@ void SkinNode::read_children(TStream& s)
                 s.error(e.what());
             }
         }
-        if (name.empty())
+        // An empty id (".a", "a..b") would make a child that no path can reach and no text can
+        // name when the tree is written back.
+        if (name.empty() || std::find(name.begin(), name.end(), StrCache()) != name.end())
             s.error("invalid node name.");
         if (g_text_depth + name.size() > max_skin_depth)
             s.error("nodes nested deeper than 256 levels.");

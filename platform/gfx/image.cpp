@@ -128,6 +128,25 @@ bool bmp_complete(const std::uint8_t* p, std::size_t size)
     return offset + row * h <= size;
 }
 
+// stb grows its buffer for IDAT data to the length a chunk claims before reading it, so a few
+// bytes claiming a gigabyte would be allocated first: every chunk up to IEND must be there.
+bool png_complete(const std::uint8_t* p, std::size_t size)
+{
+    std::size_t at = 8;
+    while (size - at >= 12) {
+        const std::uint64_t length = std::uint64_t(p[at]) << 24 | std::uint64_t(p[at + 1]) << 16 |
+                                     std::uint64_t(p[at + 2]) << 8 | p[at + 3];
+        if (length > size - at - 12) {
+            return false;
+        }
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        at += 12 + std::size_t(length);
+    }
+    return false;
+}
+
 bool jpeg_complete(const std::uint8_t* p, std::size_t size)
 {
     // A JPEG cut short lacks its end-of-image marker; stb would fill the rest with grey.
@@ -332,7 +351,11 @@ bool decode_image(const void* data, std::size_t size, Image& out, std::string* e
             return fail(error, "truncated JPEG data");
         }
         break;
-    case ImageType::png: break;
+    case ImageType::png:
+        if (!png_complete(p, size)) {
+            return fail(error, "truncated PNG data");
+        }
+        break;
     }
     if (size > std::size_t(INT_MAX)) {
         return fail(error, "image file too large");

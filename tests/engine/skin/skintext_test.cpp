@@ -239,6 +239,9 @@ TEST(SkinText, MalformedTextFailsWithItsLine)
         {"a : \n", "unexcepted end of file reached."},
         {"a *b-c", "invalid path format: b-c."},
         {"a [unclosed\n\n", "square bracket '[' opened on line 1 not matched."},
+        // A name with an empty id would make a child no path reaches and no text can name.
+        {"a 1\n.d 2\n", "at line 2: invalid node name."},
+        {"a { b..c 1 }", "at line 1: invalid node name."},
     };
     for (const Case& c : cases)
         EXPECT_THAT(parse_error(c.text), HasSubstr(c.expected)) << c.text;

@@ -341,8 +341,14 @@ TEST(StbImages, GarbageAndTruncatedFilesAreRefused)
         const char* what;
         Bytes file;
     };
+    // A chunk claiming more bytes than follow: stb would grow its buffer to the claim first.
+    Bytes png_long_chunk = good_png;
+    png_long_chunk[33] = 0x7F; // the IDAT length after the 8-byte signature and 25-byte IHDR chunk
+    Bytes png_without_iend = Bytes(good_png.begin(), good_png.end() - 12);
     const Case cases[] = {
         {"empty", {}},
+        {"png chunk longer than the file", png_long_chunk},
+        {"png without IEND", png_without_iend},
         {"noise", noise},
         {"text", Bytes(text.begin(), text.end())},
         {"gif", gif},
