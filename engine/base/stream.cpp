@@ -37,11 +37,24 @@ constexpr std::size_t k_dense_gap = 64;
 
 } // namespace
 
+void AutoStream::DenseIds::grow(std::size_t n)
+{
+    while (m_blocks.size() * block_size < n)
+        m_blocks.push_back(std::make_unique<Block>());
+    m_size = n;
+}
+
+void AutoStream::DenseIds::clear()
+{
+    m_blocks.clear();
+    m_size = 0;
+}
+
 void AutoStream::sync_ids() const
 {
     for (std::size_t i = m_synced; i < m_dense.size(); ++i)
-        if (m_dense[i].address)
-            m_ids[m_dense[i].address] = static_cast<int>(i);
+        if (const void* address = m_dense.get(i).address)
+            m_ids[address] = static_cast<int>(i);
     m_synced = m_dense.size();
 }
 
@@ -53,62 +66,42 @@ int AutoStream::find_id(const void* address) const
     return it == m_ids.end() ? -1 : it->second;
 }
 
-const AutoStream::Bound* AutoStream::find_bound(int id) const
+AutoStream::Bound AutoStream::find_sparse(int id) const
 {
-    if (id >= 0 && static_cast<std::size_t>(id) < m_dense.size())
-        return m_dense[static_cast<std::size_t>(id)].address ? &m_dense[static_cast<std::size_t>(id)] : nullptr;
-    if (m_sparse.empty())
-        return nullptr;
     auto it = m_sparse.find(id);
-    return it == m_sparse.end() ? nullptr : &it->second;
+    return it == m_sparse.end() ? Bound{} : it->second;
 }
 
-const void* AutoStream::find_object(int id) const
-{
-    const Bound* b = find_bound(id);
-    return b ? b->address : nullptr;
-}
-
-const void* AutoStream::find_object(int id, IdKind kind)
-{
-    const Bound* b = find_bound(id);
-    if (!b)
-        return nullptr;
-    if (kind != IdKind::any && b->kind != IdKind::any && b->kind != kind)
-        error("bad object reference.");
-    return b->address;
-}
-
-void AutoStream::bind(const void* address, int id, IdKind kind)
+void AutoStream::bind_other(const void* address, int id, IdKind kind)
 {
     const std::size_t index = static_cast<std::size_t>(id);
     if (address && id >= 0 && index >= m_dense.size() && index - m_dense.size() <= k_dense_gap) {
         // A new id at the end: it reaches the address map when find_id next needs it.
         if (!m_sparse.empty()) {
-            // Ids that went to the map while they were too far ahead move into the vector; their
-            // addresses are in the address map already.
+            // Ids that went to the map while they were too far ahead move into the dense ids;
+            // their addresses are in the address map already.
             sync_ids();
-            m_dense.resize(index + 1);
+            m_dense.grow(index + 1);
             for (std::size_t i = m_synced; i < index; ++i) {
                 auto it = m_sparse.find(static_cast<int>(i));
                 if (it != m_sparse.end()) {
-                    m_dense[i] = it->second;
+                    m_dense.set(i, it->second);
                     m_sparse.erase(it);
                 }
             }
             m_sparse.erase(id);
             m_synced = index;
         } else {
-            m_dense.resize(index + 1);
+            m_dense.grow(index + 1);
         }
-        m_dense[index] = Bound{address, kind};
+        m_dense.set(index, Bound{address, kind});
         return;
     }
     // Any other binding reaches the address map at once, after those made before it.
     sync_ids();
     m_ids[address] = id;
     if (id >= 0 && index < m_dense.size())
-        m_dense[index] = Bound{address, kind};
+        m_dense.set(index, Bound{address, kind});
     else
         m_sparse[id] = Bound{address, kind};
 }
@@ -138,13 +131,6 @@ bool AutoStream::write_id(const void* address)
     bind(address, id);
     self << i32(id);
     return true;
-}
-
-int AutoStream::read_id()
-{
-    u8 b[4];
-    read_exact(b, 4);
-    return static_cast<i32>(u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 // The front end that values are written to and read from, over a buffer it does not own.
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,10 +62,23 @@ public:
 
     int find_id(const void* address) const;
     // The address bound to the id, or null.
-    const void* find_object(int id) const;
+    const void* find_object(int id) const { return find_bound(id).address; }
     // The same, failing with "bad object reference." when the id stands for another kind.
-    const void* find_object(int id, IdKind kind);
-    void bind(const void* address, int id, IdKind kind = IdKind::any);
+    const void* find_object(int id, IdKind kind)
+    {
+        const Bound b = find_bound(id);
+        if (b.address && kind != IdKind::any && b.kind != IdKind::any && b.kind != kind)
+            error("bad object reference.");
+        return b.address;
+    }
+    void bind(const void* address, int id, IdKind kind = IdKind::any)
+    {
+        // The common case, the next id in order, is taken here; the rest in bind_other.
+        if (address && static_cast<std::size_t>(id) == m_dense.size() && m_sparse.empty() &&
+            m_dense.append(Bound{address, kind}))
+            return;
+        bind_other(address, id, kind);
+    }
     int take_id() { return static_cast<int>(m_next_id++); }
     void reset() override;
 
@@ -72,14 +86,68 @@ public:
     // True when the id is new, so the caller writes the first-time payload.
     bool write_id(const void* address);
     // Reads a 4-byte id; fails with "unexpected end of buffer." when short.
-    int read_id();
+    int read_id()
+    {
+        u8 b[4];
+        read_exact(b, 4);
+        return static_cast<i32>(u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24);
+    }
 
 private:
     struct Bound {
         const void* address = nullptr;
         IdKind kind = IdKind::any;
     };
-    const Bound* find_bound(int id) const;
+
+    // Ids 0 to size - 1 in blocks that never move, so that growing copies nothing: a long file
+    // binds millions of ids, and each id costs the reader nine bytes of fresh memory.
+    class DenseIds {
+    public:
+        std::size_t size() const { return m_size; }
+        Bound get(std::size_t id) const
+        {
+            const Block& b = *m_blocks[id >> block_bits];
+            return Bound{b.address[id & block_mask], b.kind[id & block_mask]};
+        }
+        void set(std::size_t id, const Bound& bound)
+        {
+            Block& b = *m_blocks[id >> block_bits];
+            b.address[id & block_mask] = bound.address;
+            b.kind[id & block_mask] = bound.kind;
+        }
+        // One id more, when the last block has room for it.
+        bool append(const Bound& bound)
+        {
+            if (m_size == m_blocks.size() * block_size)
+                return false;
+            set(m_size++, bound);
+            return true;
+        }
+        // Grows to n ids; the new ones are unbound.
+        void grow(std::size_t n);
+        void clear();
+
+    private:
+        static constexpr std::size_t block_bits = 13;
+        static constexpr std::size_t block_size = std::size_t(1) << block_bits;
+        static constexpr std::size_t block_mask = block_size - 1;
+        struct Block {
+            const void* address[block_size];
+            IdKind kind[block_size];
+        };
+        std::vector<std::unique_ptr<Block>> m_blocks;
+        std::size_t m_size = 0;
+    };
+
+    // The binding of the id; no address when it is unbound.
+    Bound find_bound(int id) const
+    {
+        if (static_cast<std::size_t>(id) < m_dense.size())
+            return m_dense.get(static_cast<std::size_t>(id));
+        return m_sparse.empty() ? Bound{} : find_sparse(id);
+    }
+    Bound find_sparse(int id) const;
+    void bind_other(const void* address, int id, IdKind kind);
     // Enters the bindings made at the end of the dense ids since the last call into m_ids.
     void sync_ids() const;
 
@@ -88,9 +156,9 @@ private:
     mutable std::unordered_map<const void*, int> m_ids;
     mutable std::size_t m_synced = 0;
     // Read side. Ids arrive nearly in order in every stream this system writes (a type name's id
-    // comes just before its object's), so they are kept in a vector that grows over small gaps;
-    // an id far ahead of it (a hand-made or damaged file) goes to the map.
-    std::vector<Bound> m_dense;
+    // comes just before its object's), so they are kept densely, growing over small gaps; an id
+    // far ahead (a hand-made or damaged file) goes to the map.
+    DenseIds m_dense;
     std::unordered_map<int, Bound> m_sparse;
     u32 m_next_id = 0;
 };

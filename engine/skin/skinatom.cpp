@@ -74,6 +74,23 @@ std::vector<const ValueAtom*> g_reading;
 
 } // namespace
 
+// Atoms come from chunk pools, one for each (final) class.
+#define TEV_POOLED_ATOM(T)                                                                          \
+    void* T::operator new(std::size_t) { return detail::pool_of<T>().allocate(); }                 \
+    void T::operator delete(void* p) noexcept                                                      \
+    {                                                                                              \
+        if (p)                                                                                     \
+            detail::pool_of<T>().release(p);                                                       \
+    }
+
+TEV_POOLED_ATOM(ConstantAtom)
+TEV_POOLED_ATOM(VariableAtom)
+TEV_POOLED_ATOM(RefAtom)
+TEV_POOLED_ATOM(DefAtom)
+TEV_POOLED_ATOM(FuncAtom)
+
+#undef TEV_POOLED_ATOM
+
 SharedPtr<ValueAtom> ValueAtom::parse(TStream& s)
 {
     if (s.eof())
@@ -311,7 +328,8 @@ void write_atom(BStream& s, const SharedPtr<ValueAtom>& atom) { write_shared(s, 
 
 void read_atom(BStream& s, SharedPtr<ValueAtom>& atom)
 {
-    detail::read_skin_handle(s, atom, g_reading, "function call holds itself.");
+    detail::read_skin_handle<ValueAtom, ConstantAtom, VariableAtom, RefAtom, DefAtom, FuncAtom>(
+        s, atom, g_reading, "function call holds itself.");
 }
 
 } // namespace tev

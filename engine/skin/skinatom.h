@@ -40,10 +40,16 @@ public:
     static SharedPtr<ValueAtom> parse(TStream& s);
 };
 
+// The atom classes are final: each comes from a chunk pool sized for exactly that class.
+
 // "[" text "]"; a text that would read back as a symbol of the value grammar is written escaped
 // with "!" in front.
-class ConstantAtom : public ValueAtom {
+class ConstantAtom final : public ValueAtom {
 public:
+    // From the skin's chunk pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     ConstantAtom() = default;
     explicit ConstantAtom(std::string text) : m_text(std::move(text)) {}
 
@@ -64,8 +70,12 @@ private:
 
 // "*" path: the value of the node the path names, resolved against the container of the node
 // being read.
-class VariableAtom : public ValueAtom {
+class VariableAtom final : public ValueAtom {
 public:
+    // From the skin's chunk pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     VariableAtom() = default;
     explicit VariableAtom(const SkinPath& path) : m_path(path) {}
 
@@ -84,8 +94,12 @@ private:
 };
 
 // "&" path: the dotted text of the path a variable would build; no node is looked up.
-class RefAtom : public ValueAtom {
+class RefAtom final : public ValueAtom {
 public:
+    // From the skin's chunk pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     RefAtom() = default;
     explicit RefAtom(const SkinPath& path) : m_path(path) {}
 
@@ -104,8 +118,12 @@ private:
 };
 
 // "#" name: the text of a named definition of the skin service.
-class DefAtom : public ValueAtom {
+class DefAtom final : public ValueAtom {
 public:
+    // From the skin's chunk pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     DefAtom() = default;
     explicit DefAtom(StrCache name) : m_name(name) {}
 
@@ -124,8 +142,12 @@ private:
 };
 
 // "=" name "(" arguments ")": a skin function called with the evaluated argument texts.
-class FuncAtom : public ValueAtom {
+class FuncAtom final : public ValueAtom {
 public:
+    // From the skin's chunk pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     FuncAtom() = default;
     FuncAtom(StrCache name, std::vector<SharedPtr<ValueAtom>> args) : m_name(name), m_args(std::move(args)) {}
 

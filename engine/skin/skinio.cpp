@@ -2,6 +2,28 @@
 
 namespace tev::detail {
 
+namespace {
+
+constexpr std::size_t k_chunk_align = alignof(std::max_align_t);
+constexpr std::size_t k_block_bytes = std::size_t(64) << 10;
+
+} // namespace
+
+ChunkPool::ChunkPool(std::size_t size)
+    : m_size((std::max(size, sizeof(Free)) + k_chunk_align - 1) / k_chunk_align * k_chunk_align)
+{
+}
+
+void* ChunkPool::allocate_block()
+{
+    const std::size_t count = std::max<std::size_t>(1, k_block_bytes / m_size);
+    m_next = static_cast<char*>(::operator new(count * m_size));
+    m_end = m_next + count * m_size;
+    void* p = m_next;
+    m_next += m_size;
+    return p;
+}
+
 void read_identity(BStream& s, SharedObject& object)
 {
     const int id = s.read_id();

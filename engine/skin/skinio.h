@@ -4,6 +4,7 @@
 // needs beyond the stream's own id kinds. Used by the node and atom readers only.
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "engine/base/rtti.h"
@@ -12,30 +13,125 @@
 
 namespace tev::detail {
 
+// Fixed-size chunks for the skin's nodes and atoms: a document holds hundreds of thousands of them,
+// and a free list is far cheaper than the general heap. Chunks are cut from large blocks in order,
+// so a tree read in one go lies close together; freed chunks are kept for the next document, and
+// the blocks are never returned.
+class ChunkPool {
+public:
+    explicit ChunkPool(std::size_t size);
+    ChunkPool(const ChunkPool&) = delete;
+    ChunkPool& operator=(const ChunkPool&) = delete;
+
+    void* allocate()
+    {
+        if (Free* f = m_free) {
+            m_free = f->next;
+            return f;
+        }
+        if (m_next != m_end) {
+            void* p = m_next;
+            m_next += m_size;
+            return p;
+        }
+        return allocate_block();
+    }
+    void release(void* p) noexcept
+    {
+        Free* f = static_cast<Free*>(p);
+        f->next = m_free;
+        m_free = f;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    void* allocate_block();
+
+    std::size_t m_size;
+    Free* m_free = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+};
+
+// The pool of one class's objects, made on first use and never destroyed, so objects released
+// during static destruction still find it.
+template <class T>
+ChunkPool& pool_of()
+{
+    static ChunkPool* pool = new ChunkPool(sizeof(T));
+    return *pool;
+}
+
 // The object's own count block from its record. Its id appears first there in a sound file; one
 // seen before belongs to another object, and sharing it would let one object's handles destroy
 // the other.
 void read_identity(BStream& s, SharedObject& object);
 
-// The handle's object (type name and record the first time), then its count block. An object
-// whose own record is still being read (one of open) is refused before any handle takes it: the
-// tree would hold itself, and a handle released on the failure would destroy the object under its
-// own reader.
-template <class T>
+// The descriptor each of the skin's own classes was registered with; null before registration.
+template <class K>
+const rtti::TypeDesc*& registered_desc()
+{
+    static const rtti::TypeDesc* desc = nullptr;
+    return desc;
+}
+
+// A new object of the named class. The skin's own classes (Own) are made here while the registry
+// still names the descriptors they were registered with, which gives the same object as
+// rtti::create without its checked cast (a fifth of a document's load); any other name goes
+// through rtti::create, with its failures.
+template <class T, class... Own>
+T* create_skin_object(const StrCache& name)
+{
+    if (const rtti::TypeDesc* desc = rtti::Registry::instance().find_type(name)) {
+        T* made = nullptr;
+        ((desc == registered_desc<Own>() && (made = new Own) != nullptr) || ...);
+        if (made)
+            return made;
+    }
+    return rtti::create<T>(name);
+}
+
+// The handle's object (type name and record the first time), then its count block, as
+// rtti::read_shared reads them. An object whose own record is still being read (one of open) is
+// refused before any handle takes it: the tree would hold itself, and a handle released on the
+// failure would destroy the object under its own reader.
+template <class T, class... Own>
 void read_skin_handle(BStream& s, SharedPtr<T>& p, const std::vector<const T*>& open, const char* cycle_text)
 {
-    T* object = nullptr;
-    rtti::read_shared(s, object);
-    if (!object) {
+    const int id = s.read_id();
+    if (id == -1) {
         p = nullptr;
         return;
     }
-    if (std::find(open.begin(), open.end(), object) != open.end())
-        s.error(cycle_text);
+    if (id < 0)
+        rtti::detail::bad_object_reference(s);
+    T* object;
+    if (const void* known = s.find_object(id, AutoStream::IdKind::object)) {
+        // Objects are bound by their BinaryIO part, from which any of their bases can be reached.
+        object = dynamic_cast<T*>(static_cast<BinaryIO*>(const_cast<void*>(known)));
+        if (!object)
+            rtti::detail::bad_object_reference(s);
+        if (std::find(open.begin(), open.end(), object) != open.end())
+            s.error(cycle_text);
+    } else {
+        StrCache name;
+        static_cast<AutoStream&>(s) >> name;
+        object = create_skin_object<T, Own...>(name);
+        BinaryIO* io = object;
+        s.bind(io, id, AutoStream::IdKind::object);
+        try {
+            io->read(s);
+        } catch (...) {
+            delete io;
+            throw;
+        }
+    }
     SharedPtr<T> handle(object);
-    const int id = s.read_id();
-    if (id >= 0 && !s.find_object(id, AutoStream::IdKind::counter))
-        s.bind(object->counter(), id, AutoStream::IdKind::counter);
+    const int counter = s.read_id();
+    if (counter >= 0 && !s.find_object(counter, AutoStream::IdKind::counter))
+        s.bind(object->counter(), counter, AutoStream::IdKind::counter);
     p = std::move(handle);
 }
 

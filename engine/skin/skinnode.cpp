@@ -51,7 +51,7 @@ void write_node(BStream& s, const SharedPtr<SkinNode>& node) { write_shared(s, n
 
 void read_node(BStream& s, SharedPtr<SkinNode>& node)
 {
-    detail::read_skin_handle(s, node, g_reading, "node holds itself.");
+    detail::read_skin_handle<SkinNode, SkinNode>(s, node, g_reading, "node holds itself.");
 }
 
 } // namespace
@@ -60,12 +60,20 @@ void register_skin_types()
 {
     // The skin's start-up actions are queued with its types, so that register_all sets up both.
     queue_standard_skin_actions();
-    rtti::register_class<SkinNode>();
-    rtti::register_class<ConstantAtom>();
-    rtti::register_class<VariableAtom>();
-    rtti::register_class<RefAtom>();
-    rtti::register_class<FuncAtom>();
-    rtti::register_class<DefAtom>();
+    detail::registered_desc<SkinNode>() = rtti::register_class<SkinNode>();
+    detail::registered_desc<ConstantAtom>() = rtti::register_class<ConstantAtom>();
+    detail::registered_desc<VariableAtom>() = rtti::register_class<VariableAtom>();
+    detail::registered_desc<RefAtom>() = rtti::register_class<RefAtom>();
+    detail::registered_desc<FuncAtom>() = rtti::register_class<FuncAtom>();
+    detail::registered_desc<DefAtom>() = rtti::register_class<DefAtom>();
+}
+
+void* SkinNode::operator new(std::size_t) { return detail::pool_of<SkinNode>().allocate(); }
+
+void SkinNode::operator delete(void* p) noexcept
+{
+    if (p)
+        detail::pool_of<SkinNode>().release(p);
 }
 
 // NodeValue --------------------------------------------------------------------------------------

@@ -86,8 +86,13 @@ public:
     bool m_use_filter;
 };
 
-class SkinNode : public SharedObject, public TextIO {
+// Final, because nodes come from a chunk pool sized for exactly this class.
+class SkinNode final : public SharedObject, public TextIO {
 public:
+    // From the skin's chunk pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     struct Child {
         StrCache name;
         SharedPtr<SkinNode> node;
