@@ -104,9 +104,9 @@ void collect(const fs::path& path, std::vector<fs::path>& files)
     if (fs::is_directory(path, ec)) {
         for (const auto& entry : fs::recursive_directory_iterator(path, ec))
             if (entry.is_regular_file())
-                files.push_back(fs::absolute(entry.path()));
+                files.push_back(entry.path());
     } else if (fs::exists(path, ec)) {
-        files.push_back(fs::absolute(path));
+        files.push_back(path);
     }
 }
 

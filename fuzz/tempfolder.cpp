@@ -1,7 +1,5 @@
 #include "fuzz/tempfolder.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +18,13 @@ void remove_folder()
     std::filesystem::remove_all(g_folder, ec);
 }
 
-void enter()
+void make_folder()
 {
     if (!g_folder.empty())
         return;
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tev-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0)
+    std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tev-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make the fuzz work folder");
     g_folder = pattern;
     std::atexit(remove_folder);
@@ -34,12 +32,14 @@ void enter()
 
 } // namespace
 
-void write_work_file(const std::string& name, const std::uint8_t* data, std::size_t size)
+std::string write_work_file(const std::string& name, const std::uint8_t* data, std::size_t size)
 {
-    enter();
-    std::FILE* f = std::fopen(name.c_str(), "wb");
+    make_folder();
+    const std::string path = g_folder + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || (size && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
-        throw std::runtime_error("cannot write " + name + " in the fuzz work folder");
+        throw std::runtime_error("cannot write " + path);
+    return path;
 }
 
 } // namespace tev::fuzz

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "fuzz/fuzz.h"
 #include "platform/gfx/image.h"
@@ -126,15 +125,11 @@ void seeds(fuzz::SeedSink& out)
     }
 }
 
-// Cuts that leave every byte the decoder uses: stb checks no PNG checksum, so a PNG that lacks only
-// its last one (after the IEND type) decodes to the same pixels; a DDS decodes its top level only,
-// so its smaller mip levels may be missing.
+// Cuts that leave every byte the decoder uses: a DDS decodes its top level only, so its smaller mip
+// levels may be missing.
 bool prefix_may_pass(const std::uint8_t* whole, std::size_t size, std::size_t prefix)
 {
     switch (gfx::image_type(whole, size)) {
-    case gfx::ImageType::png:
-        return size >= 12 && prefix >= size - 4 &&
-               std::string_view(reinterpret_cast<const char*>(whole) + size - 8, 4) == "IEND";
     case gfx::ImageType::dds: {
         if (size < 128)
             return false;

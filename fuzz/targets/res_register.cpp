@@ -30,8 +30,8 @@ TEV_FUZZ_TARGET_INFO("res_register", false, seeds)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::init_once();
-    fuzz::write_work_file("files.reg", data, size);
+    const std::string file = fuzz::write_work_file("files.reg", data, size);
     Res res;
-    fuzz::guarded([&] { res.read_register(FilePath("files.reg")); });
+    fuzz::guarded([&] { res.read_register(FilePath(file)); });
     return 0;
 }

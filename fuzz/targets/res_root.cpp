@@ -1,5 +1,5 @@
-// The resource root file, read from the working folder as the resource manager does at start. A
-// register file it names beside it is there too.
+// The resource root file, read as the resource manager does at start. A register file it names
+// beside it is there too.
 
 #include <string>
 
@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)registered;
-    fuzz::write_work_file("default.root", data, size);
+    const std::string root = fuzz::write_work_file("default.root", data, size);
     Res res;
-    fuzz::guarded([&] { res.read_root(FilePath("default.root")); });
+    fuzz::guarded([&] { res.read_root(FilePath(root)); });
     return 0;
 }
