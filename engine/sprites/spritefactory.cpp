@@ -129,10 +129,16 @@ SharedPtr<Resource> SpriteLoader::load_from_file(const ResKey& key, const Shared
     BStream s(file->buffer.get());
     SharedPtr<Sprite> sprite;
     read_shared(s, sprite);
-    // A file's tree starts at its top: a top with a parent would drag an unowned tree into every
-    // clone.
-    if (sprite && sprite->parent())
+    // A file's tree starts at its top: a top with a parent would drag the tree above into every
+    // clone. That tree came from the file and is held by nothing but links: a handle on its top,
+    // dropped, frees it.
+    if (sprite && sprite->parent()) {
+        SpriteBase* above = sprite->parent();
+        while (above->parent())
+            above = above->parent();
+        SharedPtr<SpriteBase>(above).reset();
         s.error("bad object reference.");
+    }
     return sprite;
 }
 

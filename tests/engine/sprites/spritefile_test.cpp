@@ -451,6 +451,20 @@ TEST_F(SpriteFileTest, SpriteFilesLoadWithTheirReferencesAndCloneApart)
     EXPECT_EQ(loaded->first_child()->position(), Vector2<float>(4, 4));
     EXPECT_EQ(copy->parent(), nullptr);
 
+    // A file written from inside a tree brings the tree above its top: refused.
+    SharedPtr<Sprite> holder = make("holder");
+    SharedPtr<Sprite> inner = make("inner");
+    holder->add_child(inner);
+    save("inner.spr", inner);
+    ResHandle<Sprite> parented("inner.spr");
+    std::string refused;
+    try {
+        parented.get();
+    } catch (const Exception& e) {
+        refused = e.what();
+    }
+    EXPECT_THAT(refused, HasSubstr("bad object reference."));
+
     ResHandle<Sprite> junk("junk.spr");
     std::string failure;
     try {
@@ -459,6 +473,29 @@ TEST_F(SpriteFileTest, SpriteFilesLoadWithTheirReferencesAndCloneApart)
         failure = e.what();
     }
     EXPECT_THAT(failure, HasSubstr("unable to load"));
+}
+
+TEST_F(SpriteFileTest, ASubtreeClonesWithoutItsParentOnceTheParentIsReserved)
+{
+    auto top = make("top");
+    auto mid = make("mid");
+    auto leaf = make("leaf");
+    top->add_child(mid);
+    mid->add_child(leaf);
+
+    SharedPtr<Sprite> copy;
+    {
+        rtti::CloneScope scope;
+        rtti::CloneRegistry::reserve(static_cast<const SpriteBase*>(top.get()));
+        copy = SharedPtr<Sprite>(rtti::clone(mid.get()));
+    }
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->parent(), nullptr);
+    EXPECT_EQ(copy->name(), StrCache("mid"));
+    ASSERT_EQ(copy->children().size(), 1u);
+    EXPECT_EQ(copy->first_child()->parent(), copy.get());
+    EXPECT_NE(copy->first_child(), leaf.get());
+    EXPECT_EQ(top->children().size(), 1u);
 }
 
 } // namespace
