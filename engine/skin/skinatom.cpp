@@ -145,10 +145,38 @@ void ConstantAtom::read(BStream& s)
     s >> m_text;
 }
 
+namespace {
+
+// Whether the text reads back from "[" text "]": the bracket token ends at the first "]" outside
+// double quotes that closes no "[" of the text, so its brackets must pair and its quotes close.
+bool fits_brackets(const std::string& text)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '[')
+            ++depth;
+        else if (c == ']' && --depth < 0)
+            return false;
+    }
+    return depth == 0 && !quoted;
+}
+
+} // namespace
+
 void ConstantAtom::write_text(TStream& s) const
 {
     if (is_value_symbol(m_text))
         s << "!";
+    // Any other text is written quoted, which spells every text.
+    if (!fits_brackets(m_text)) {
+        s << m_text;
+        return;
+    }
     s << "[";
     if (!m_text.empty())
         s.write(m_text.data(), static_cast<u32>(m_text.size()));

@@ -206,6 +206,17 @@ TEST_F(SkinAtomTest, TextFormsOfTheAtoms)
     EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new RefAtom(SkinPath("x.y")))), "&x.y");
     EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new ConstantAtom("#x"))), "[#x]");
     EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new ConstantAtom("{"))), "![{]");
+    EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new ConstantAtom("a [b] \"]\""))), "[a [b] \"]\"]");
+    // Texts a bracket token cannot spell are written quoted, and read back whole.
+    for (const char* text : {"open [", "close ] x", "quote \" [", "\\ \"", "]"}) {
+        const std::string written = text_of(SharedPtr<ValueAtom>(new ConstantAtom(text)));
+        EXPECT_EQ(written.front(), '"') << text;
+        StringStream in(written + " next");
+        SharedPtr<ValueAtom> back = ValueAtom::parse(in.stream());
+        ASSERT_TRUE(back) << written;
+        EXPECT_EQ(back->evaluate(SkinPath()), text) << written;
+        EXPECT_TRUE(in.stream().is("next")) << written;
+    }
 }
 
 } // namespace
