@@ -88,7 +88,16 @@ public:
         }
         return true;
     }
-    u32 position() const { return m_pos; }
+    // The next size bytes where they lie, stepping past them; null, with nothing taken, when
+    // fewer remain. Valid until the block next changes.
+    const char* take_in_place(u32 size)
+    {
+        if (size > m_data.size() - m_pos)
+            return nullptr;
+        const char* p = reinterpret_cast<const char*>(m_data.data()) + m_pos;
+        m_pos += size;
+        return p;
+    }
     u32 remaining() const { return static_cast<u32>(m_data.size()) - m_pos; }
 
     // Exchanges the block with the caller's vector; the position goes to 0.

@@ -39,9 +39,11 @@ constexpr std::size_t k_dense_gap = 64;
 
 void AutoStream::DenseIds::grow(std::size_t n)
 {
+    // Blocks are left unset: every id below the size is set before it is read.
     while (m_blocks.size() * block_size < n)
-        m_blocks.push_back(std::make_unique<Block>());
-    m_size = n;
+        m_blocks.push_back(std::unique_ptr<Block>(new Block));
+    while (m_size < n)
+        set(m_size++, Bound{});
 }
 
 void AutoStream::DenseIds::clear()
@@ -195,6 +197,10 @@ AutoStream& operator>>(AutoStream& s, std::string& v)
     const u32 n = get_u32(s);
     if (n > s.remaining())
         s.error("unexpected end of buffer.");
+    if (const char* bytes = s.read_in_place(n)) {
+        v = std::string(bytes, n);
+        return s;
+    }
     std::string text(n, '\0');
     if (n)
         s.read_exact(text.data(), n);

@@ -40,6 +40,9 @@ public:
         if (!m_memory || !m_memory->take(data, size))
             read_exact_slow(data, size);
     }
+    // The next size bytes where they lie, stepping past them, when the buffer is in memory and
+    // holds them; null (nothing taken) otherwise.
+    const char* read_in_place(u32 size) { return m_memory ? m_memory->take_in_place(size) : nullptr; }
 
 private:
     u32 remaining_slow();

@@ -504,7 +504,8 @@ void SkinNode::read(BStream& s)
     for (u32 i = 0; i < count; ++i) {
         StrCache tag;
         s >> tag;
-        m_tags.insert(tag);
+        // Written in the set's order, so each one goes at the end.
+        m_tags.insert(m_tags.end(), tag);
     }
 }
 
