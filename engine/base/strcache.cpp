@@ -123,16 +123,16 @@ AutoStream& operator<<(AutoStream& s, const StrCache& v)
     return s;
 }
 
-AutoStream& operator>>(AutoStream& s, StrCache& v)
+namespace {
+
+// The first occurrence of an id: its flag and, for a text, the text; bound to the id. Kept apart
+// from the reader of known ids, which a long file runs millions of times.
+[[gnu::noinline]] const char* read_new_name(AutoStream& s, int id)
 {
     auto& b = s;
-    const int id = s.read_id();
-    if (const void* known = s.find_object(id, AutoStream::IdKind::text)) {
-        v = StrCache(static_cast<const char*>(known), 0);
-        return s;
-    }
     u8 flag;
     b >> flag;
+    StrCache v;
     if (flag == 0) {
         std::string text;
         b >> text;
@@ -141,6 +141,16 @@ AutoStream& operator>>(AutoStream& s, StrCache& v)
         v = StrCache::unique();
     }
     s.bind(reinterpret_cast<const void*>(v.value()), id, AutoStream::IdKind::text);
+    return reinterpret_cast<const char*>(v.value());
+}
+
+} // namespace
+
+AutoStream& operator>>(AutoStream& s, StrCache& v)
+{
+    const int id = s.read_id();
+    const void* known = s.find_object(id, AutoStream::IdKind::text);
+    v = StrCache(known ? static_cast<const char*>(known) : read_new_name(s, id), 0);
     return s;
 }
 

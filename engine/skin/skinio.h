@@ -77,6 +77,50 @@ const rtti::TypeDesc*& registered_desc()
     return desc;
 }
 
+// The type names met by the outermost handle read under way, with the descriptors the registry
+// gave for them: the registry does not change while a document is read, and a document names a
+// few types for hundreds of thousands of objects.
+class TypeMemo {
+public:
+    const rtti::TypeDesc* find(const StrCache& name)
+    {
+        for (u32 i = 0; i < m_count; ++i)
+            if (m_names[i] == name)
+                return m_descs[i];
+        const rtti::TypeDesc* desc = rtti::Registry::instance().find_type(name);
+        if (m_count < capacity) {
+            m_names[m_count] = name;
+            m_descs[m_count++] = desc;
+        }
+        return desc;
+    }
+
+    // Counts the handle reads inside one another; the outermost starts with an empty memo.
+    class Scope {
+    public:
+        explicit Scope(TypeMemo& memo) : m_memo(memo)
+        {
+            if (m_memo.m_depth++ == 0)
+                m_memo.m_count = 0;
+        }
+        ~Scope() { --m_memo.m_depth; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        TypeMemo& m_memo;
+    };
+
+private:
+    static constexpr u32 capacity = 8;
+    StrCache m_names[capacity];
+    const rtti::TypeDesc* m_descs[capacity] = {};
+    u32 m_count = 0;
+    u32 m_depth = 0;
+};
+
+inline TypeMemo g_type_memo;
+
 // A new object of the named class. The skin's own classes (Own) are made here while the registry
 // still names the descriptors they were registered with, which gives the same object as
 // rtti::create without its checked cast (a fifth of a document's load); any other name goes
@@ -84,7 +128,7 @@ const rtti::TypeDesc*& registered_desc()
 template <class T, class... Own>
 T* create_skin_object(const StrCache& name)
 {
-    if (const rtti::TypeDesc* desc = rtti::Registry::instance().find_type(name)) {
+    if (const rtti::TypeDesc* desc = g_type_memo.find(name)) {
         T* made = nullptr;
         ((desc == registered_desc<Own>() && (made = new Own) != nullptr) || ...);
         if (made)
@@ -107,6 +151,7 @@ void read_skin_handle(BStream& s, SharedPtr<T>& p, const std::vector<const T*>& 
     }
     if (id < 0)
         rtti::detail::bad_object_reference(s);
+    TypeMemo::Scope scope(g_type_memo);
     T* object;
     if (const void* known = s.find_object(id, AutoStream::IdKind::object)) {
         // Objects are bound by their BinaryIO part, from which any of their bases can be reached.
