@@ -141,14 +141,11 @@ void ConstantAtom::write(BStream& s) const
 
 void ConstantAtom::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    { u8 v_; s.read_exact(&v_, 1); }
     s >> m_text;
 }
 
-namespace {
-
-// Whether the text reads back from "[" text "]": the bracket token ends at the first "]" outside
-// double quotes that closes no "[" of the text, so its brackets must pair and its quotes close.
+// The bracket token ends at the first "]" outside double quotes that closes no "[" of the text.
 bool fits_brackets(const std::string& text)
 {
     int depth = 0;
@@ -165,8 +162,6 @@ bool fits_brackets(const std::string& text)
     }
     return depth == 0 && !quoted;
 }
-
-} // namespace
 
 void ConstantAtom::write_text(TStream& s) const
 {
@@ -202,7 +197,7 @@ void VariableAtom::write(BStream& s) const
 
 void VariableAtom::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    { u8 v_; s.read_exact(&v_, 1); }
     s >> m_path;
 }
 
@@ -226,7 +221,7 @@ void RefAtom::write(BStream& s) const
 
 void RefAtom::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    { u8 v_; s.read_exact(&v_, 1); }
     s >> m_path;
 }
 
@@ -250,7 +245,7 @@ void DefAtom::write(BStream& s) const
 
 void DefAtom::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    { u8 v_; s.read_exact(&v_, 1); }
     s >> m_name;
 }
 
@@ -297,10 +292,10 @@ void FuncAtom::read(BStream& s)
     NestingGuard guard(g_binary_nesting);
     if (guard.too_deep())
         s.error("function calls nested deeper than 256 levels.");
-    read_version(s, 255, 0);
+    { u8 v_; s.read_exact(&v_, 1); }
     s >> m_name;
     // Every argument reference takes at least its 4-byte id.
-    const u32 count = read_count(s, 4);
+    const u32 count = ([&] { u32 c_; s >> c_; if (u64(c_) * 4 > s.remaining()) s.error("unexpected end of buffer."); return c_; }());
     g_reading.push_back(this);
     try {
         std::vector<SharedPtr<ValueAtom>> args(count);

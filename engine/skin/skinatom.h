@@ -174,6 +174,10 @@ private:
 // constant holding its text. A failed evaluation leaves the holder unchanged.
 std::string fold_and_evaluate(SharedPtr<ValueAtom>& holder, const SkinPath& context);
 
+// Whether "[" text "]" reads back as the text: its brackets pair outside double quotes and its
+// double quotes close. Texts that do not fit are written quoted.
+bool fits_brackets(const std::string& text);
+
 // The atom reference form: the object (type name and record the first time) and its count block.
 // Reading checks that the object is an atom and that a call does not hold itself.
 void write_atom(BStream& s, const SharedPtr<ValueAtom>& atom);

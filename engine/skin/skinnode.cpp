@@ -10,6 +10,7 @@
 #include "engine/base/stream.h"
 #include "engine/base/tstream.h"
 #include "engine/skin/skin.h"
+#include "engine/skin/skinatom.h"
 #include "engine/skin/skinio.h"
 
 namespace tev {
@@ -93,7 +94,7 @@ void NodeValue::write(BStream& s) const
 
 void NodeValue::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    { u8 v_; s.read_exact(&v_, 1); }
     SharedPtr<ValueAtom> atom;
     read_atom(s, atom);
     m_atom = std::move(atom);
@@ -386,10 +387,47 @@ void SkinNode::read_text(TStream& s)
     }
 }
 
+namespace {
+
+// A directive is the one token after "#": its whole text in brackets, or quoted where brackets
+// cannot spell it.
+void write_directive(TStream& s, const std::string& text)
+{
+    s << "#";
+    if (!fits_brackets(text)) {
+        s << text;
+        return;
+    }
+    s << "[";
+    if (!text.empty())
+        s.write(text.data(), static_cast<u32>(text.size()));
+    s << "]";
+}
+
+// A tag of word characters is written as it is; any other is quoted, so that it reads back as one
+// token.
+void write_tag(TStream& s, const StrCache& tag)
+{
+    const std::string text = tag.str();
+    const bool word = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u > 127 || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+               (c >= '_' && c <= 'z');
+    });
+    if (word)
+        s.write(text.data(), static_cast<u32>(text.size()));
+    else
+        s << text;
+}
+
+} // namespace
+
 void SkinNode::write_body(TStream& s) const
 {
-    for (const std::string& d : m_directives)
-        s << "#[" << d.c_str() << "]" << t_io::endl;
+    for (const std::string& d : m_directives) {
+        write_directive(s, d);
+        s << t_io::endl;
+    }
     if (!m_directives.empty())
         s << t_io::endl;
     for (const Child& child : m_children) {
@@ -410,7 +448,7 @@ void SkinNode::write_text(TStream& s) const
         for (const StrCache& tag : m_tags) {
             if (!first)
                 s << " ";
-            s << tag.c_str();
+            write_tag(s, tag);
             first = false;
         }
         s << ">";
@@ -467,14 +505,14 @@ void SkinNode::read(BStream& s)
         ~Pop() { g_reading.pop_back(); }
     } pop;
 
-    read_version(s, 255, 0);
+    { u8 v_; s.read_exact(&v_, 1); }
     // A node's own count block appears first in its own record; one named before belongs to
     // another object, and sharing it would let one object's handles destroy the other.
     detail::read_identity(s, *this);
     m_value.read(s);
 
     // A child takes at least its name id and its reference id.
-    u32 count = read_count(s, 8);
+    u32 count = ([&] { u32 c_; s >> c_; if (u64(c_) * 8 > s.remaining()) s.error("unexpected end of buffer."); return c_; }());
     m_children.clear();
     m_children.reserve(count);
     for (u32 i = 0; i < count; ++i) {
@@ -487,19 +525,19 @@ void SkinNode::read(BStream& s)
         add_child(name, std::move(node));
     }
 
-    count = read_count(s, 4);
+    count = ([&] { u32 c_; s >> c_; if (u64(c_) * 4 > s.remaining()) s.error("unexpected end of buffer."); return c_; }());
     m_parents.clear();
     m_parents.resize(count);
     for (SkinPath& parent : m_parents)
         s >> parent;
 
-    count = read_count(s, 4);
+    count = ([&] { u32 c_; s >> c_; if (u64(c_) * 4 > s.remaining()) s.error("unexpected end of buffer."); return c_; }());
     m_directives.clear();
     m_directives.resize(count);
     for (std::string& d : m_directives)
         s >> d;
 
-    count = read_count(s, 4);
+    count = ([&] { u32 c_; s >> c_; if (u64(c_) * 4 > s.remaining()) s.error("unexpected end of buffer."); return c_; }());
     m_tags.clear();
     for (u32 i = 0; i < count; ++i) {
         StrCache tag;

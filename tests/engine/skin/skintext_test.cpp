@@ -179,6 +179,24 @@ TEST(SkinText, EveryPartOfANodeSurvivesWriteAndRead)
     EXPECT_THAT(written, HasSubstr("=cat([a] *.b &x.y #\"A\" =or([1] [2])): base: .rel"));
 }
 
+// Directive texts and tags that their plain written forms cannot spell are written quoted, so a
+// saved document reads back as it was: unpaired brackets, a zero byte, blanks in a tag.
+TEST(SkinText, UnusualDirectivesAndTagsSurviveWriteAndRead)
+{
+    SharedPtr<SkinNode> root = parse_skin("#\"define A [x\"\n"
+                                          "#\"uses a]b.sdt\"\n"
+                                          "n <\"two words\" { plain> 1\n");
+    root->directives().push_back(std::string("define Z a\0b", 12));
+    const std::string written = skin_tree_text(*root);
+    SharedPtr<SkinNode> back = parse_skin(written);
+    expect_same_tree(*root, *back);
+    EXPECT_EQ(back->directives(), root->directives()) << written;
+    EXPECT_EQ(child(*back, "n").tags(), (std::set<StrCache>{StrCache("two words"), StrCache("{"), StrCache("plain")}))
+        << written;
+    EXPECT_THAT(written, HasSubstr("plain"));
+    EXPECT_THAT(written, HasSubstr("\"two words\""));
+}
+
 TEST(SkinText, ValueGrammar)
 {
     SharedPtr<SkinNode> root = parse_skin("a *.d\nb &x.y\nc #\"N\"\nd =f()\ne ! :\nf : p\ng { }");
