@@ -141,7 +141,7 @@ void ConstantAtom::write(BStream& s) const
 
 void ConstantAtom::read(BStream& s)
 {
-    { u8 v_; s.read_exact(&v_, 1); }
+    read_version(s, 255, 0);
     s >> m_text;
 }
 
@@ -197,7 +197,7 @@ void VariableAtom::write(BStream& s) const
 
 void VariableAtom::read(BStream& s)
 {
-    { u8 v_; s.read_exact(&v_, 1); }
+    read_version(s, 255, 0);
     s >> m_path;
 }
 
@@ -221,7 +221,7 @@ void RefAtom::write(BStream& s) const
 
 void RefAtom::read(BStream& s)
 {
-    { u8 v_; s.read_exact(&v_, 1); }
+    read_version(s, 255, 0);
     s >> m_path;
 }
 
@@ -245,7 +245,7 @@ void DefAtom::write(BStream& s) const
 
 void DefAtom::read(BStream& s)
 {
-    { u8 v_; s.read_exact(&v_, 1); }
+    read_version(s, 255, 0);
     s >> m_name;
 }
 
@@ -292,10 +292,10 @@ void FuncAtom::read(BStream& s)
     NestingGuard guard(g_binary_nesting);
     if (guard.too_deep())
         s.error("function calls nested deeper than 256 levels.");
-    { u8 v_; s.read_exact(&v_, 1); }
+    read_version(s, 255, 0);
     s >> m_name;
     // Every argument reference takes at least its 4-byte id.
-    const u32 count = ([&] { u32 c_; s >> c_; if (u64(c_) * 4 > s.remaining()) s.error("unexpected end of buffer."); return c_; }());
+    const u32 count = read_count(s, 4);
     g_reading.push_back(this);
     try {
         std::vector<SharedPtr<ValueAtom>> args(count);
