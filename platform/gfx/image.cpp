@@ -14,6 +14,11 @@ std::uint32_t u16le(const std::uint8_t* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
 }
 
+std::uint32_t u32be(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
 std::uint32_t u32le(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -129,18 +134,32 @@ bool bmp_complete(const std::uint8_t* p, std::size_t size)
 }
 
 // stb grows its buffer for IDAT data to the length a chunk claims before reading it, so a few
-// bytes claiming a gigabyte would be allocated first: every chunk up to IEND must be there.
-bool png_complete(const std::uint8_t* p, std::size_t size)
+// bytes claiming a gigabyte would be allocated first: every chunk up to IEND must be there. stb
+// also allocates the inflated rows the header promises before inflating them, so (once the sides
+// are known to be within the limit) the image data must be able to inflate to them: deflate never
+// expands more than 1032 times.
+bool png_complete(const std::uint8_t* p, std::size_t size, bool check_data)
 {
     std::size_t at = 8;
+    std::uint64_t pixel_bytes = 0;
+    std::uint64_t data_bytes = 0;
     while (size - at >= 12) {
-        const std::uint64_t length = std::uint64_t(p[at]) << 24 | std::uint64_t(p[at + 1]) << 16 |
-                                     std::uint64_t(p[at + 2]) << 8 | p[at + 3];
+        const std::uint64_t length = u32be(p + at);
         if (length > size - at - 12) {
             return false;
         }
-        if (std::memcmp(p + at + 4, "IEND", 4) == 0) {
-            return true;
+        const std::uint8_t* type = p + at + 4;
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
+            const std::uint64_t w = u32be(p + at + 8);
+            const std::uint64_t h = u32be(p + at + 12);
+            const std::uint64_t depth = p[at + 16];
+            const std::uint8_t colour = p[at + 17];
+            const std::uint64_t channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            pixel_bytes = h * ((w * channels * depth + 7) / 8);
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            data_bytes += length;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            return !check_data || pixel_bytes <= data_bytes * 1032 + 1024;
         }
         at += 12 + std::size_t(length);
     }
@@ -352,7 +371,7 @@ bool decode_image(const void* data, std::size_t size, Image& out, std::string* e
         }
         break;
     case ImageType::png:
-        if (!png_complete(p, size)) {
+        if (!png_complete(p, size, false)) {
             return fail(error, "truncated PNG data");
         }
         break;
@@ -368,6 +387,9 @@ bool decode_image(const void* data, std::size_t size, Image& out, std::string* e
     }
     if (w <= 0 || h <= 0 || std::uint32_t(w) > kMaxImageSide || std::uint32_t(h) > kMaxImageSide) {
         return fail(error, "bad image size");
+    }
+    if (type == ImageType::png && !png_complete(p, size, true)) {
+        return fail(error, "truncated PNG data");
     }
     int dw = 0;
     int dh = 0;

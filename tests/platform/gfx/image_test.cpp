@@ -345,7 +345,15 @@ TEST(StbImages, GarbageAndTruncatedFilesAreRefused)
     Bytes png_long_chunk = good_png;
     png_long_chunk[33] = 0x7F; // the IDAT length after the 8-byte signature and 25-byte IHDR chunk
     Bytes png_without_iend = Bytes(good_png.begin(), good_png.end() - 12);
+    // A header promising 8192 x 8192 over the data of 16 x 16: more than the data can inflate to,
+    // refused before stb allocates the promised rows.
+    Bytes png_promising_more = good_png;
+    for (int at : {16, 20}) {
+        png_promising_more[at + 2] = 0x20;
+        png_promising_more[at + 3] = 0x00;
+    }
     const Case cases[] = {
+        {"png promising more rows than its data holds", png_promising_more},
         {"empty", {}},
         {"png chunk longer than the file", png_long_chunk},
         {"png without IEND", png_without_iend},
@@ -367,6 +375,13 @@ TEST(StbImages, GarbageAndTruncatedFilesAreRefused)
     }
     Image img;
     EXPECT_FALSE(decode_image(nullptr, 0, img));
+
+    // A flat image compresses far, but never beyond what deflate can give: it still decodes.
+    const Bytes flat_px(std::size_t(1024) * 1024 * 4, 0x80);
+    Image flat;
+    std::string why;
+    EXPECT_TRUE(decodes(png(1024, 1024, 4, flat_px), flat, &why)) << why;
+    EXPECT_EQ(flat.width, 1024u);
 }
 
 class TextureFromFile : public ::testing::Test {
