@@ -47,6 +47,7 @@ bool is_value_symbol(const std::string& text)
     case ':':
     case '{':
     case ')':
+    case '<': // at the start of a node's body it opens the tag list
         return true;
     default:
         return false;

@@ -206,6 +206,8 @@ TEST_F(SkinAtomTest, TextFormsOfTheAtoms)
     EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new RefAtom(SkinPath("x.y")))), "&x.y");
     EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new ConstantAtom("#x"))), "[#x]");
     EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new ConstantAtom("{"))), "![{]");
+    // "<" opens a node's tag list where a value could start.
+    EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new ConstantAtom("<"))), "![<]");
     EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new ConstantAtom("a [b] \"]\""))), "[a [b] \"]\"]");
     // Texts a bracket token cannot spell are written quoted, and read back whole.
     for (const char* text : {"open [", "close ] x", "quote \" [", "\\ \"", "]"}) {
