@@ -92,11 +92,17 @@ public:
     // fewer remain. Valid until the block next changes.
     const char* take_in_place(u32 size)
     {
+        const char* p = peek_in_place(size);
+        if (p)
+            m_pos += size;
+        return p;
+    }
+    // The same without stepping past them.
+    const char* peek_in_place(u32 size) const
+    {
         if (size > m_data.size() - m_pos)
             return nullptr;
-        const char* p = reinterpret_cast<const char*>(m_data.data()) + m_pos;
-        m_pos += size;
-        return p;
+        return reinterpret_cast<const char*>(m_data.data()) + m_pos;
     }
     u32 remaining() const { return static_cast<u32>(m_data.size()) - m_pos; }
 

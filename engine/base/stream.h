@@ -43,6 +43,8 @@ public:
     // The next size bytes where they lie, stepping past them, when the buffer is in memory and
     // holds them; null (nothing taken) otherwise.
     const char* read_in_place(u32 size) { return m_memory ? m_memory->take_in_place(size) : nullptr; }
+    // The same without stepping past them.
+    const char* peek_in_place(u32 size) { return m_memory ? m_memory->peek_in_place(size) : nullptr; }
 
 private:
     u32 remaining_slow();

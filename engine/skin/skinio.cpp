@@ -26,11 +26,17 @@ void* ChunkPool::allocate_block()
 
 void read_identity(BStream& s, SharedObject& object)
 {
-    const int id = s.read_id();
+    // The id is looked at first and read again by the object.
+    int id;
+    if (const char* p = s.peek_in_place(4)) {
+        id = static_cast<i32>(u32(u8(p[0])) | u32(u8(p[1])) << 8 | u32(u8(p[2])) << 16 | u32(u8(p[3])) << 24);
+    } else {
+        id = s.read_id();
+        const u32 origin = SO_CURRENT;
+        s.seek(-4, origin);
+    }
     if (id >= 0 && s.find_object(id))
         s.error("count block of another object.");
-    const u32 origin = SO_CURRENT;
-    s.seek(-4, origin);
     object.SharedObject::read(s);
 }
 
