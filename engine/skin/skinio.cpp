@@ -14,10 +14,18 @@ ChunkPool::ChunkPool(std::size_t size)
 {
 }
 
+ChunkPool::~ChunkPool()
+{
+    for (void* block : m_blocks)
+        ::operator delete(block);
+}
+
 void* ChunkPool::allocate_block()
 {
     const std::size_t count = std::max<std::size_t>(1, k_block_bytes / m_size);
+    m_blocks.reserve(m_blocks.size() + 1);
     m_next = static_cast<char*>(::operator new(count * m_size));
+    m_blocks.push_back(m_next);
     m_end = m_next + count * m_size;
     void* p = m_next;
     m_next += m_size;

@@ -16,10 +16,11 @@ namespace tev::detail {
 // Fixed-size chunks for the skin's nodes and atoms: a document holds hundreds of thousands of them,
 // and a free list is far cheaper than the general heap. Chunks are cut from large blocks in order,
 // so a tree read in one go lies close together; freed chunks are kept for the next document, and
-// the blocks are never returned.
+// the blocks are returned only with the pool.
 class ChunkPool {
 public:
     explicit ChunkPool(std::size_t size);
+    ~ChunkPool();
     ChunkPool(const ChunkPool&) = delete;
     ChunkPool& operator=(const ChunkPool&) = delete;
 
@@ -53,6 +54,7 @@ private:
     Free* m_free = nullptr;
     char* m_next = nullptr;
     char* m_end = nullptr;
+    std::vector<void*> m_blocks;
 };
 
 // The pool of one class's objects, made on first use and never destroyed, so objects released
