@@ -36,4 +36,24 @@ CurrentDirGuard::~CurrentDirGuard()
     std::filesystem::current_path(m_saved, ec);
 }
 
+void copy_authored(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path& p = it->path();
+        const fs::path target = to / fs::relative(p, from);
+        std::error_code skip;
+        if (it->is_directory(skip)) {
+            fs::create_directories(target, skip);
+        } else if (p.extension() != ".sdb" && p.extension() != ".temp") {
+            fs::create_directories(target.parent_path(), skip);
+            fs::copy_file(p, target, fs::copy_options::overwrite_existing, skip);
+        }
+    }
+    if (ec)
+        throw fs::filesystem_error("cannot copy content", from, to, ec);
+}
+
 } // namespace tev::test

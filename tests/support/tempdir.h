@@ -34,4 +34,9 @@ private:
     std::filesystem::path m_saved;
 };
 
+// Copies the authored files of a content folder. Programs that other tests run in the same
+// program folder write binary twins there meanwhile, so twins and their temp files are left out
+// and a file that vanishes during the walk is skipped. Throws when the walk itself fails.
+void copy_authored(const std::filesystem::path& from, const std::filesystem::path& to);
+
 } // namespace tev::test

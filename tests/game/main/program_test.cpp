@@ -294,12 +294,9 @@ fs::path copy_program(const fs::path& dest)
     fs::create_directories(dest / "data");
     fs::copy_file(BRINDLEWOOD_EXE, dest / "brindlewood");
     fs::copy_file(from / "default.root", dest / "default.root");
-    fs::copy(from / "skin", dest / "skin", fs::copy_options::recursive);
-    fs::copy(from / "data" / "skin", dest / "data" / "skin", fs::copy_options::recursive);
-    // Binary twins are read when they are not older than their texts: none may outlive an edit.
-    for (const auto& entry : fs::recursive_directory_iterator(dest))
-        if (entry.path().extension() == ".sdb")
-            fs::remove(entry.path());
+    // Without twins: they are read when not older than their texts, and none may outlive an edit.
+    tev::test::copy_authored(from / "skin", dest / "skin");
+    tev::test::copy_authored(from / "data" / "skin", dest / "data" / "skin");
     return dest / "brindlewood";
 }
 

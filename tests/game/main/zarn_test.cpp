@@ -27,27 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
-// Copies the authored files of a content folder. Programs that other tests run in the same
-// program folder write binary twins there meanwhile, so twins and their temp files are left out
-// and a file that vanishes during the walk is skipped.
-void copy_texts(const fs::path& from, const fs::path& to)
-{
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        const fs::path& p = it->path();
-        const fs::path target = to / fs::relative(p, from);
-        std::error_code skip;
-        if (it->is_directory(skip)) {
-            fs::create_directories(target, skip);
-        } else if (p.extension() != ".sdb" && p.extension() != ".temp") {
-            fs::create_directories(target.parent_path(), skip);
-            fs::copy_file(p, target, fs::copy_options::overwrite_existing, skip);
-        }
-    }
-    ASSERT_FALSE(ec) << ec.message();
-}
-
 class ZarnTest : public testing::Test {
 protected:
     void SetUp() override
@@ -56,8 +35,8 @@ protected:
         const fs::path from = fs::path(BRINDLEWOOD_EXE).parent_path();
         fs::create_directories(dir() / "data");
         fs::copy_file(from / "default.root", dir() / "default.root");
-        copy_texts(from / "skin", dir() / "skin");
-        copy_texts(from / "data" / "skin", dir() / "data" / "skin");
+        tev::test::copy_authored(from / "skin", dir() / "skin");
+        tev::test::copy_authored(from / "data" / "skin", dir() / "data" / "skin");
         os::set_program_dir_override(dir().string() + "/");
         listener = add_debug_listener([this](const std::string& channel, const std::string& line) {
             lines.emplace_back(channel, line);
