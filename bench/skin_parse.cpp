@@ -1,6 +1,8 @@
 // Reading skin documents: a generated text document of about 10 MB parsed from memory, and its
 // binary twin loaded from memory. Bytes processed are the text's size in both, so the two rates
-// compare directly.
+// compare directly. Each benchmark reads its document once before timing: the first tree built in
+// a process pays for fresh pages and empty pools, and a single cold iteration of one benchmark
+// against warm ones of the other would compare the allocator, not the readers.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -50,11 +52,32 @@ const std::string& document()
     return text;
 }
 
+void parse_text(const std::vector<u8>& bytes, SkinDocument& doc)
+{
+    MemBuffer buffer(BM_READ);
+    std::vector<u8> copy = bytes;
+    buffer.swap(copy);
+    TStream s(&buffer);
+    doc.read_text(s);
+}
+
+void load_binary(const std::vector<u8>& bytes, SkinDocument& doc)
+{
+    MemBuffer buffer(BM_READ);
+    std::vector<u8> copy = bytes;
+    buffer.swap(copy);
+    BStream s(&buffer);
+    doc.read(s);
+}
 
 void BM_SkinParseText(benchmark::State& state)
 {
     const std::string& text = document();
     const std::vector<u8> bytes(text.begin(), text.end());
+    {
+        SkinDocument warm;
+        parse_text(bytes, warm);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         MemBuffer buffer(BM_READ);
@@ -78,16 +101,16 @@ void BM_SkinLoadBinary(benchmark::State& state)
     const std::string& text = document();
     std::vector<u8> twin;
     {
-        MemBuffer in(BM_READ);
-        std::vector<u8> bytes(text.begin(), text.end());
-        in.swap(bytes);
-        TStream s(&in);
         SkinDocument doc;
-        doc.read_text(s);
+        parse_text(std::vector<u8>(text.begin(), text.end()), doc);
         MemBuffer out;
         BStream b(&out);
         doc.write(b);
         twin = out.data();
+    }
+    {
+        SkinDocument warm;
+        load_binary(twin, warm);
     }
     state.counters["twin_bytes"] = static_cast<double>(twin.size());
     for (auto _ : state) {
