@@ -8,6 +8,7 @@
 #include "engine/res/reshandle.h"
 #include "engine/skin/dictionary.h"
 #include "engine/skin/skin.h"
+#include "engine/sound/audio.h"
 
 namespace tev {
 
@@ -29,12 +30,14 @@ void Zarn::start()
         if (Mainframe* mainframe = Mainframe::instance())
             mainframe->stop();
     });
+    Audio::start_service("audio");
     DXDraw::start_service("dxdraw", SharedPtr<Window>(m_window));
 }
 
 void Zarn::stop()
 {
     DXDraw::stop_service();
+    Audio::stop_service();
     APIWindow::stop_service(m_window);
     m_window = nullptr;
     Skin::stop_service();

@@ -17,6 +17,7 @@
 #include "engine/base/registerall.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
+#include "engine/sound/audio.h"
 #include "platform/os/os.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
@@ -104,6 +105,24 @@ TEST_F(ZarnTest, AWindowThatCannotOpenIsStoppedBeforeTheSkin)
     ASSERT_LT(skin_down, lines.size());
     EXPECT_LT(window_down, skin_down);
     EXPECT_EQ(Mainframe::instance(), nullptr);
+    EXPECT_EQ(APIWindow::instance(), nullptr);
+}
+
+TEST_F(ZarnTest, AFailedDrawServiceStopsTheSoundBeforeTheWindow)
+{
+    std::ofstream(dir() / "data" / "skin" / "dxdraw" / "dxdraw.sdt", std::ios::trunc) << "// nothing here\n";
+    test::LogCapture application("application");
+    test::LogCapture audio("audio");
+    test::LogCapture window("api_window");
+    Zarn app;
+    EXPECT_EQ(app.run(), 1);
+    EXPECT_TRUE(application.contains("Failed! Problem: SERVICE [skin]: node not found [dxdraw.name]"));
+    const std::size_t audio_down = find("audio", "Squall audio system shutdown.");
+    const std::size_t window_down = find("api_window", "Shut down.");
+    ASSERT_LT(audio_down, lines.size());
+    ASSERT_LT(window_down, lines.size());
+    EXPECT_LT(audio_down, window_down);
+    EXPECT_EQ(Audio::instance(), nullptr);
     EXPECT_EQ(APIWindow::instance(), nullptr);
 }
 
