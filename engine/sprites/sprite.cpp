@@ -14,6 +14,7 @@
 #include "engine/render/artist.h"
 #include "engine/res/reshandledesc.h"
 #include "engine/skin/createfromskin.h"
+#include "engine/sprites/imagesprite.h"
 
 namespace tev {
 
@@ -1215,6 +1216,7 @@ void register_sprite_node_types()
     rtti::register_class<Sprite, SpriteBase>();
     rtti::register_enum<SpriteShape>({{"rectangle", 0}, {"ellipse", 1}, {"visible", 2}, {"parent", 3}});
     register_res_handle<Sprite>();
+    register_image_sprite_types();
 }
 
 } // namespace tev
