@@ -152,8 +152,10 @@ void DXDraw::initialize()
         add_screen(SharedPtr<DXScreen>(new DXScreen(m_window)));
     clear(0xFF000000u);
     if (Res* res = Res::instance()) {
-        res->add_loader(rtti::TypeName<TextureAtlas>::get(), SharedPtr<ResLoader>(new TextureAtlasLoader));
-        res->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new DXTextureLoader));
+        m_atlas_loader = SharedPtr<ResLoader>(new TextureAtlasLoader);
+        m_texture_loader = SharedPtr<ResLoader>(new DXTextureLoader);
+        res->add_loader(rtti::TypeName<TextureAtlas>::get(), m_atlas_loader);
+        res->add_loader(rtti::TypeName<Texture>::get(), m_texture_loader);
     }
     log() << "Initialization done." << t_io::endl;
 }
@@ -161,8 +163,15 @@ void DXDraw::initialize()
 void DXDraw::shutdown()
 {
     log() << "Shutdown started." << t_io::endl;
-    if (Res* res = Res::instance())
+    // The loaders go with the device their textures lived on: a service started again adds its
+    // own, and none is asked twice.
+    if (Res* res = Res::instance()) {
         res->unload(make_type_filter(rtti::TypeName<Texture>::get()));
+        res->remove_loader(rtti::TypeName<TextureAtlas>::get(), m_atlas_loader.get());
+        res->remove_loader(rtti::TypeName<Texture>::get(), m_texture_loader.get());
+    }
+    m_atlas_loader = nullptr;
+    m_texture_loader = nullptr;
     m_current = nullptr;
     while (!m_screens.empty()) {
         SharedPtr<DXScreen> screen = m_screens.back();

@@ -22,6 +22,7 @@ namespace tev {
 
 class Artist;
 class DXScreen;
+class ResLoader;
 class TStream;
 class Window;
 
@@ -43,7 +44,8 @@ public:
     // Throws ServiceException "ERROR: Can't create D3D interface" / "ERROR: Can't create D3D
     // device", or Exception "Can't determine desktop video mode".
     void initialize() override;
-    // Drops the loaded textures, releases every screen, the device and the driver.
+    // Drops the loaded textures and takes the texture and atlas loaders out of the resource manager,
+    // then releases every screen, the device and the driver.
     void shutdown() override;
 
     // The artist of the window's screen, made (as a further screen) on first use.
@@ -91,6 +93,9 @@ private:
     std::unique_ptr<gfx::Driver> m_driver;
     std::unique_ptr<gfx::Device> m_device;
     gfx::DisplayMode m_desktop;
+    // Added to the resource manager at initialisation, taken out again at shutdown.
+    SharedPtr<ResLoader> m_atlas_loader;
+    SharedPtr<ResLoader> m_texture_loader;
 };
 
 // The draw service's channel, or "dxdraw" while there is no service.

@@ -261,6 +261,17 @@ void Res::add_loader(const StrCache& type, const SharedPtr<ResLoader>& loader)
         m_loaders.emplace(type, loader);
 }
 
+void Res::remove_loader(const StrCache& type, const ResLoader* loader)
+{
+    const auto range = m_loaders.equal_range(type);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.get() == loader) {
+            m_loaders.erase(it);
+            return;
+        }
+    }
+}
+
 SharedPtr<ResRecord> Res::load(ResKey& key, bool update_key)
 {
     if (key.type.empty() || key.id.name.empty())

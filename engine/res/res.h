@@ -81,8 +81,11 @@ public:
 
     // --- Loading
 
-    // Loaders of one type are asked in the order added. There is no removal.
+    // Loaders of one type are asked in the order added.
     void add_loader(const StrCache& type, const SharedPtr<ResLoader>& loader);
+    // Takes that loader out of the type's list (a service that added it is stopping); the records
+    // it made stay filed.
+    void remove_loader(const StrCache& type, const ResLoader* loader);
     // The record of the key, loading it when it is not loaded. Empty for an empty type or name, or
     // when a failure handler took over; otherwise a failure throws ResException
     // "[<typed reference>] unable to load." CR LF "Reason: <reason>". With update_key the key
