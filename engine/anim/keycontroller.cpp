@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/anim/emitter.h"
+#include "engine/anim/effecttypes.h"
 #include "engine/anim/sckspline.h"
 #include "engine/base/abstractclass.h"
 #include "engine/base/enumdesc.h"
@@ -99,6 +100,7 @@ void register_animation_types()
     rtti::register_abstract_class<SCProperty, KeyController>();
     rtti::register_class<SCKSpline, SCProperty>();
     rtti::register_enum<SCKSpline::SplineType>({{"linear", 0}, {"cubic", 1}, {"curve", 2}});
+    register_effects_and_deformers();
     register_motion_types();
 }
 
