@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/anim/animationcontroller.h"
 #include "engine/anim/interpolatecontroller.h"
 #include "engine/anim/movecontroller.h"
 #include "engine/base/crtrand.h"
@@ -410,6 +411,7 @@ void register_motion_types()
     rtti::register_class<ShiftController, SpriteController>();
     rtti::register_class<MoveController, SpriteController>();
     rtti::register_class<TurnController, SpriteController>();
+    rtti::register_class<AnimationController, SpriteController>();
     rtti::register_class<EmitterSprite, Sprite>();
 }
 
