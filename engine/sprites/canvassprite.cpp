@@ -129,6 +129,47 @@ void CanvasSprite::draw_self(Artist& artist)
 
 void CanvasSprite::draw_post(Artist& artist) { artist.pop_transform(); }
 
+bool CanvasSprite::hit_test(const Vector2<float>& point)
+{
+    if (Sprite::hit_test(point))
+        return true;
+    if (m_shape != shape_visible)
+        return false;
+    Texture* t = m_texture.get();
+    if (!t)
+        return false;
+    ensure_prepared();
+    Matrix3 inverse;
+    m_world.inverse(inverse);
+    const Vector2<float> l = inverse.transform_point(point);
+    const float x = l.x + m_pivot.x, y = l.y + m_pivot.y;
+    const float w = m_size.x, h = m_size.y;
+    if (!(x >= 0.0f && x < w && y >= 0.0f && y < h))
+        return false;
+
+    // The piece's span along one axis: its start on screen, its length, its texel offset and size.
+    struct Span {
+        float start, length;
+        i32 offset, texels;
+    };
+    auto span = [](float at, float extent, i32 before, i32 after, i32 block) -> Span {
+        if (at < float(before))
+            return {0.0f, float(before), 0, before};
+        if (at >= extent - float(after))
+            return {extent - float(after), float(after), block - after - 1, after};
+        return {float(before), extent - float(before) - float(after), before, block - before - after - 1};
+    };
+    const Span sx = span(x, w, m_left, m_right, m_tsize.x);
+    const Span sy = span(y, h, m_top, m_bottom, m_tsize.y);
+    if (!(sx.length > 0.0f && sy.length > 0.0f))
+        return false;
+    Rect<float> a;
+    t->uv_rect(a, Vector2<float>(sx.length, sy.length), atp_stretch, m_tbegin + Vector2<int>(sx.offset, sy.offset),
+               Vector2<int>(sx.texels, sy.texels));
+    const Vector2<float> uv(a.x + (x - sx.start) / sx.length * a.width, a.y + (y - sy.start) / sy.length * a.height);
+    return (t->pixel_at(uv) >> 24) != 0;
+}
+
 void CanvasSprite::fit_content(float width, float height)
 {
     m_shift = Vector2<int>(0, 0);

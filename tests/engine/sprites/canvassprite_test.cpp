@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,22 @@ protected:
         window = make_window("win");
         artist = &start_draw(window);
         // 64 x 64 white images, opaque.
-        for (const char* name : {"skin.tga", "glow.tga"}) {
-            std::vector<u8> data = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 64, 0, 32, 0x28};
-            data.resize(data.size() + 64 * 64 * 4, 0xFF);
-            std::ofstream f(dir.path() / name, std::ios::binary);
-            f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        for (const char* name : {"skin.tga", "glow.tga"})
+            image(name, 64, [](int, int) { return true; });
+    }
+
+    // A white w x w image, top row first, opaque where the rule says so.
+    void image(const char* name, int w, const std::function<bool(int x, int y)>& opaque)
+    {
+        std::vector<u8> data = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(w), 0, u8(w), 0, 32, 0x28};
+        for (int y = 0; y < w; ++y) {
+            for (int x = 0; x < w; ++x) {
+                data.insert(data.end(), {0xFF, 0xFF, 0xFF});
+                data.push_back(opaque(x, y) ? 0xFF : 0);
+            }
         }
+        std::ofstream f(dir.path() / name, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
 
     static SharedPtr<CanvasSprite> canvas(Vector2<int> tsize, i32 l, i32 r, i32 t, i32 b)
@@ -219,6 +230,39 @@ TEST_F(CanvasSpriteTest, ChildrenAreDrawnMovedIntoTheInnerAreaAndTheTransformIsR
             EXPECT_TRUE(d.textures[0].has_value());
         }
     }
+}
+
+TEST_F(CanvasSpriteTest, VisibleShapeHitsFollowTheAlphaOfThePieceUnderThePoint)
+{
+    // 8 x 8 source with borders of 2: the middle piece shows texels 2 up to 5, which are clear,
+    // and so is the top-left texel.
+    image("hole.tga", 8, [](int x, int y) { return !(x >= 2 && x < 5 && y >= 2 && y < 5) && (x | y) != 0; });
+    SharedPtr<CanvasSprite> c(new CanvasSprite);
+    c->set_texture(ResHandle<Texture>("hole.tga"));
+    c->set_tsize({8, 8});
+    c->set_borders(2, 2, 2, 2);
+    c->set_size(Vector2<float>(40, 40));
+    c->set_position(Vector2<float>(100, 100));
+    c->set_shape(shape_visible);
+    struct Case {
+        Vector2<float> at;
+        bool hit;
+    };
+    const Case cases[] = {
+        {{101, 110}, true},      // left edge: texel (1, 2)
+        {{120, 120}, false},     // middle: clear texels
+        {{100.5f, 100.5f}, false}, // top-left texel
+        {{101.5f, 100.5f}, true},  // its neighbour
+        {{139, 139}, true},      // bottom-right: texel (6, 6)
+        {{120, 101}, true},      // top edge
+        {{140, 120}, false},     // right edge is outside
+        {{99, 120}, false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(c->hit_test(k.at), k.hit) << k.at.x << ", " << k.at.y;
+    // Other shapes keep their own rules.
+    c->set_shape(shape_rectangle);
+    EXPECT_TRUE(c->hit_test({120, 120}));
 }
 
 TEST_F(CanvasSpriteTest, FitContentSplitsTheOverlapByTheInsets)
