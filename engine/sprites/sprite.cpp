@@ -15,6 +15,7 @@
 #include "engine/res/reshandledesc.h"
 #include "engine/skin/createfromskin.h"
 #include "engine/sprites/imagesprite.h"
+#include "engine/sprites/textsprite.h"
 
 namespace tev {
 
@@ -1217,6 +1218,7 @@ void register_sprite_node_types()
     rtti::register_enum<SpriteShape>({{"rectangle", 0}, {"ellipse", 1}, {"visible", 2}, {"parent", 3}});
     register_res_handle<Sprite>();
     register_image_sprite_types();
+    register_text_sprite_types();
 }
 
 } // namespace tev

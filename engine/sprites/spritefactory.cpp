@@ -15,6 +15,7 @@
 #include "engine/res/res.h"
 #include "engine/skin/createfromskin.h"
 #include "engine/sprites/sprite.h"
+#include "engine/sprites/textsprite.h"
 
 namespace tev {
 
@@ -104,6 +105,7 @@ T* create_sprite(const SkinPath& path)
 }
 
 template Sprite* create_sprite<Sprite>(const SkinPath& path);
+template TextSprite* create_sprite<TextSprite>(const SkinPath& path);
 
 SharedPtr<Sprite> create_sprite_from_class(const SkinPath& path)
 {
