@@ -132,9 +132,10 @@ void EmitterSprite::read(BStream& s)
         SpriteReadDepth depth(s);
         SharedPtr<Sprite> prototype;
         read_shared(s, prototype);
-        // A prototype that is this emitter, or holds it, would clone the tree into itself.
+        // A prototype that is this emitter, or holds it, would clone the tree into itself; one with
+        // a parent would drag that parent's tree into every particle.
         if (prototype) {
-            bool holds = prototype.get() == this || is_descendant_of(prototype.get());
+            bool holds = prototype.get() == this || is_descendant_of(prototype.get()) || prototype->parent();
             prototype->visit_sprites([&](Sprite* x) { holds = holds || x == this; }, VISIT_ALL);
             if (holds)
                 s.error("bad object reference.");

@@ -655,6 +655,20 @@ TEST_F(EmitterTest, APrototypeThatIsTheEmitterItselfIsRefused)
     EXPECT_EQ(back, nullptr);
 }
 
+TEST_F(EmitterTest, APrototypeWithAParentIsRefused)
+{
+    EmitterSprite e;
+    SharedPtr<Sprite> holder(new Sprite);
+    SharedPtr<Sprite> spark(new Sprite);
+    holder->add_child(spark);
+    e.set_particle(spark);
+    const std::vector<u8> bytes = write_bytes([&](BStream& s) { write_shared(s, &e); });
+    EmitterSprite* back = nullptr;
+    EXPECT_EQ(read_error(bytes, [&](BStream& s) { read_shared(s, back); }),
+              "Stream [memory buffer]: bad object reference.");
+    EXPECT_EQ(back, nullptr);
+}
+
 TEST_F(EmitterTest, ACopyHasItsOwnTargetAndPrototypeAndStartsEmpty)
 {
     configure(*emitter);
