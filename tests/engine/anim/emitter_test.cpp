@@ -795,6 +795,11 @@ TEST_F(EmitterSkinTest, InterpolatingControllerValuesFromText)
 
     MoveController move;
     EXPECT_THROW(move.load(SkinPath("slide")), Exception); // no "speed"
+    attach("drift [class tev::MoveController] : defaults { speed \"(1, -2)\"\n acceleration \"(0, 9.5)\" }\n");
+    move.load(SkinPath("drift"));
+    EXPECT_EQ(move.speed(), Vector2<float>(1, -2));
+    EXPECT_EQ(move.acceleration(), Vector2<float>(0, 9.5f));
+    EXPECT_EQ(move.attraction_period(), -1);
 }
 
 // ---------------------------------------------------------------------------------------------
