@@ -1,7 +1,7 @@
 #include "engine/base/strcache.h"
 
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 #include "engine/base/exception.h"
 #include "engine/base/stream.h"
@@ -17,6 +17,7 @@ namespace {
 class StringTable {
 public:
     static constexpr std::size_t k_reserve = std::size_t(1) << 32;
+    static constexpr std::size_t k_first_slots = 1024;
 
     StringTable()
     {
@@ -27,9 +28,16 @@ public:
 
     const char* intern(std::string_view text)
     {
-        auto it = m_texts.find(text);
-        if (it != m_texts.end())
-            return it->data();
+        const std::uint64_t hash = hash_of(text);
+        std::size_t i = hash & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.text)
+                break;
+            if (slot.hash == hash && slot.size == text.size() &&
+                std::memcmp(slot.text, text.data(), text.size()) == 0)
+                return slot.text;
+        }
         const std::size_t need = text.size() + 1;
         if (m_used + need > m_committed)
             grow(m_used + need);
@@ -37,7 +45,10 @@ public:
         std::memcpy(stored, text.data(), text.size());
         stored[text.size()] = '\0';
         m_used += need;
-        m_texts.insert(std::string_view(stored, text.size()));
+        m_slots[i] = Slot{hash, stored, text.size()};
+        // Kept at most half full, so that a probe meets an empty slot soon.
+        if (++m_count * 2 > m_slots.size())
+            rehash(m_slots.size() * 2);
         return stored;
     }
 
@@ -51,6 +62,49 @@ public:
     }
 
 private:
+    // Open addressing: a lookup usually costs one slot and one compare of the stored text, where a
+    // node-based set costs a bucket, a node and the text, each a cache miss in a large table.
+    struct Slot {
+        std::uint64_t hash = 0;
+        const char* text = nullptr;
+        std::size_t size = 0;
+    };
+
+    static std::uint64_t hash_of(std::string_view text)
+    {
+        // FNV-1a over 8-byte words, finished with a multiply-shift mix.
+        std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
+        const char* p = text.data();
+        std::size_t n = text.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0x100000001b3ull;
+            h ^= h >> 29;
+        }
+        for (; n; ++p, --n)
+            h = (h ^ static_cast<unsigned char>(*p)) * 0x100000001b3ull;
+        h ^= h >> 32;
+        h *= 0x9e3779b97f4a7c15ull;
+        return h ^ (h >> 29);
+    }
+
+    void rehash(std::size_t size)
+    {
+        std::vector<Slot> slots(size);
+        const std::size_t mask = size - 1;
+        for (const Slot& slot : m_slots) {
+            if (!slot.text)
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (slots[i].text)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        m_slots.swap(slots);
+        m_mask = mask;
+    }
+
     void grow(std::size_t need)
     {
         const std::size_t step = std::size_t(1) << 20;
@@ -63,7 +117,9 @@ private:
     char* m_base = nullptr;
     std::size_t m_used = 0;
     std::size_t m_committed = 0;
-    std::unordered_set<std::string_view> m_texts;
+    std::vector<Slot> m_slots = std::vector<Slot>(k_first_slots);
+    std::size_t m_mask = k_first_slots - 1;
+    std::size_t m_count = 0;
     std::uintptr_t m_next_unique = StrCache::k_unique_base;
 };
 
@@ -134,9 +190,19 @@ namespace {
     b >> flag;
     StrCache v;
     if (flag == 0) {
-        std::string text;
-        b >> text;
-        v = StrCache::intern(std::string_view(text));
+        // The text is interned straight from the memory buffer when it lies there.
+        u32 n;
+        b >> n;
+        if (n > s.remaining())
+            s.error("unexpected end of buffer.");
+        if (const char* bytes = s.read_in_place(n)) {
+            v = StrCache::intern(std::string_view(bytes, n));
+        } else {
+            std::string text(n, '\0');
+            if (n)
+                s.read_exact(text.data(), n);
+            v = StrCache::intern(std::string_view(text));
+        }
     } else {
         v = StrCache::unique();
     }

@@ -1,5 +1,9 @@
 #include "engine/base/strcache.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/base/buffer.h"
@@ -98,6 +102,76 @@ TEST(StrCache, BinaryReadFailsCleanlyWhenShort)
         } catch (const Exception& e) {
             EXPECT_STREQ(e.what(), "Stream [memory buffer]: unexpected end of buffer.");
         }
+    }
+}
+
+TEST(StrCache, ManyTextsKeepOneValueEachAcrossTableGrowth)
+{
+    // Enough texts to grow the table several times; shared prefixes, word-sized lengths and
+    // texts that are prefixes of one another.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i)
+        texts.push_back("grow-" + std::to_string(i % 7) + std::string(static_cast<std::size_t>(i % 19), 'x') + "-" +
+                        std::to_string(i));
+    texts.push_back("grow-");
+    texts.push_back("grow-0");
+    std::vector<StrCache> first;
+    for (const std::string& t : texts)
+        first.push_back(StrCache(t));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const StrCache again(texts[i]);
+        ASSERT_EQ(again, first[i]) << texts[i];
+        ASSERT_EQ(again.str(), texts[i]);
+    }
+    std::vector<StrCache> sorted = first;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+}
+
+// A buffer whose bytes streams can only copy out, named plainly for the messages.
+class CopyBuffer : public StringBuffer {
+public:
+    explicit CopyBuffer(const std::string& bytes) : StringBuffer(bytes) {}
+    std::string name() override { return "[copy buffer]"; }
+};
+
+TEST(StrCache, BinaryNamesReadFromMemoryAndFromBuffersReadByCopy)
+{
+    MemBuffer full;
+    {
+        BStream out(&full);
+        out << StrCache("first-name") << StrCache("a name longer than a short string buffer") << StrCache("first-name");
+    }
+    const std::string bytes(full.data().begin(), full.data().end());
+    auto check = [](Buffer& buf) {
+        BStream in(&buf);
+        StrCache a, b, c;
+        in >> a >> b >> c;
+        EXPECT_EQ(a, StrCache("first-name"));
+        EXPECT_EQ(b, StrCache("a name longer than a short string buffer"));
+        EXPECT_EQ(c, a);
+    };
+    std::vector<u8> copy(bytes.begin(), bytes.end());
+    MemBuffer mem(BM_READ);
+    mem.swap(copy);
+    check(mem);
+    CopyBuffer copied(bytes);
+    check(copied);
+
+    // A length past the end fails the same way on both, before anything is allocated.
+    std::string cut = bytes.substr(0, 9);
+    cut[5] = '\xff';
+    cut[6] = '\xff';
+    cut[7] = '\xff';
+    cut[8] = '\x7f';
+    CopyBuffer bad(cut);
+    BStream in(&bad);
+    StrCache v;
+    try {
+        in >> v;
+        FAIL() << "a length past the end was read";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Stream [copy buffer]: unexpected end of buffer.");
     }
 }
 
