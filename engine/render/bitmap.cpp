@@ -144,12 +144,16 @@ bool Bitmap::read_tga(BStream& s)
         format = f_l8;
     else
         return false;
-    if (width > k_max_side || height > k_max_side)
+    // An empty bitmap would pass for a read one.
+    if (width == 0 || height == 0 || width > k_max_side || height > k_max_side)
         return false;
     if (type & 8) {
         log_error("Compressed tga not supported", __FILE__, __LINE__);
         return false;
     }
+    // Pixels the file cannot hold are refused before the block is sized by the header.
+    if (image_size(format, width, height) > i64(s.remaining()))
+        return false;
     if (!allocate(format, width, height))
         return false;
 
@@ -236,6 +240,11 @@ bool Bitmap::read_dds(BStream& s)
             offset += m.size;
         }
     }
+    i64 needed = image_size(format, i32(width), i32(height));
+    for (const MipLevel& m : m_mips)
+        needed += m.size;
+    if (needed > i64(s.remaining()))
+        return false;
     if (!allocate(format, i32(width), i32(height)))
         return false;
     return read_pixels(s, m_pixels.get(), total_size());
