@@ -595,6 +595,7 @@ void register_sprite_types()
 {
     register_sprite_base_types();
     register_sprite_node_types();
+    register_sound_sprite_types();
     if (register_animation_types)
         register_animation_types();
 }

@@ -222,6 +222,8 @@ void register_sprite_types();
 // The classes of this folder's foundation: SpriteBase, SpriteController, SpriteDeformer,
 // SpriteTimer, SpriteLogic and the timer's enumerations.
 void register_sprite_base_types();
+// The sound sprite (soundsprite.cpp).
+void register_sound_sprite_types();
 // The animation folder's classes; defined there (optional: a program without it links).
 void register_animation_types();
 
