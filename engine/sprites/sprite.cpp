@@ -14,6 +14,10 @@
 #include "engine/render/artist.h"
 #include "engine/res/reshandledesc.h"
 #include "engine/skin/createfromskin.h"
+#include "engine/sprites/camerasprite.h"
+#include "engine/sprites/canvassprite.h"
+#include "engine/sprites/externsprite.h"
+#include "engine/sprites/framesprite.h"
 #include "engine/sprites/imagesprite.h"
 #include "engine/sprites/textsprite.h"
 
@@ -1219,6 +1223,10 @@ void register_sprite_node_types()
     register_res_handle<Sprite>();
     register_image_sprite_types();
     register_text_sprite_types();
+    register_frame_sprite_types();
+    register_canvas_sprite_types();
+    register_extern_sprite_types();
+    register_camera_sprite_types();
 }
 
 } // namespace tev

@@ -51,7 +51,6 @@ protected:
         RecTest::SetUp();
         register_test_types();
         register_node_test_types();
-        register_camera_sprite_types();
         rtti::register_class<SeeSprite, Sprite>();
         window = make_window("win");
         artist = &start_draw(window);

@@ -40,7 +40,6 @@ protected:
         RecTest::SetUp();
         register_test_types();
         register_node_test_types();
-        register_canvas_sprite_types();
         window = make_window("win");
         artist = &start_draw(window);
         // 64 x 64 white images, opaque.

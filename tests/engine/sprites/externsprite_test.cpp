@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         SpriteNodeTest::SetUp();
-        register_extern_sprite_types();
         res = SharedPtr<Res>(new Res());
         res->add_source(100, SharedPtr<ResSource>(new FileResSource(FilePath(""))));
         res->add_loader(rtti::TypeName<Sprite>::get(), SharedPtr<ResLoader>(new SpriteLoader));

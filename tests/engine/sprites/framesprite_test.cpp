@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/base/classbase.h"
 #include "engine/base/rtticlone.h"
 #include "engine/sprites/framesprite.h"
 #include "tests/engine/render/rendertest.h"
@@ -26,7 +29,6 @@ protected:
     void SetUp() override
     {
         RecTest::SetUp();
-        register_frame_sprite_types();
         window = make_window("win");
         artist = &start_draw(window);
     }
@@ -65,6 +67,25 @@ protected:
 };
 
 using V = Vector2<float>;
+
+TEST_F(FrameSpriteTest, TheKindsAreRegisteredWithTheirBases)
+{
+    const rtti::Registry& r = rtti::Registry::instance();
+    const std::pair<const char*, const char*> kinds[] = {
+        {"class tev::FrameSprite", "class tev::Sprite"},
+        {"class tev::CanvasSprite", "class tev::ImageSprite"},
+        {"class tev::ExternSprite", "class tev::Sprite"},
+        {"class tev::CameraSprite", "class tev::Sprite"},
+    };
+    for (const auto& [name, base] : kinds) {
+        rtti::ClassBase* c = r.find_class(StrCache::intern(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_TRUE(c->is_a(StrCache::intern(base))) << name;
+        std::unique_ptr<SpriteBase> made(rtti::create<SpriteBase>(StrCache(name)));
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(rtti::type_name_of(made.get()), StrCache(name));
+    }
+}
 
 TEST_F(FrameSpriteTest, OutlineCornersStopOneShortAndSolidOnesCoverTheRectangle)
 {
