@@ -11,6 +11,7 @@
 #include "engine/base/rtticlone.h"
 #include "engine/base/stream.h"
 #include "engine/sprites/soundsprite.h"
+#include "tests/engine/base/registry_names.h"
 #include "tests/engine/sound/soundtest.h"
 
 namespace tev::test {
@@ -644,6 +645,24 @@ TEST_F(SoundSpriteTest, ReportsItsSampleButNotTheVariants)
     top->load_references();
     EXPECT_TRUE(s->sample().is_loaded());
     EXPECT_FALSE(s->variants()[0].is_loaded());
+}
+
+// --- Registration
+
+TEST_F(SoundSpriteTest, IsRegisteredAsASpriteUnderItsName)
+{
+    const RegisteredName* row = nullptr;
+    for (const RegisteredName& n : registered_names()) {
+        if (std::string(n.name) == "class tev::SoundSprite")
+            row = &n;
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->block, Block::sprites);
+    rtti::ClassBase* c = rtti::Registry::instance().find_class(StrCache::intern(row->name));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->is_a(StrCache::intern(row->base)));
+    std::unique_ptr<SpriteBase> made(rtti::create<SpriteBase>(StrCache("class tev::SoundSprite")));
+    EXPECT_NE(dynamic_cast<SoundSprite*>(made.get()), nullptr);
 }
 
 } // namespace
