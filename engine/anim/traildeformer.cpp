@@ -77,7 +77,8 @@ void TrailDeformer::update(const int& time)
     if (!m_samples.empty() && m_samples.back().time >= t - m_sample_interval) {
         m_samples.back().matrix = s->world_matrix();
     } else {
-        while (!m_samples.empty() && m_samples.front().time <= t - m_trail_length)
+        while (!m_samples.empty() &&
+               (m_samples.front().time <= t - m_trail_length || m_samples.size() >= max_samples))
             m_samples.pop_front();
         m_samples.push_back(Sample{static_cast<i32>(t), s->world_matrix()});
     }

@@ -5,6 +5,7 @@
 // sprite was some time ago, the delay growing with the vertex's distance from the pivot: the pivot
 // shows the present, the farthest corner the state of trail_length milliseconds earlier.
 
+#include <cstddef>
 #include <deque>
 
 #include "engine/base/geometry.h"
@@ -28,6 +29,10 @@ public:
         i32 time = 0;
         Matrix3 matrix;
     };
+
+    // The longest history kept, whatever the trail length and interval say (a trail of many
+    // seconds sampled every frame would otherwise grow without end).
+    static constexpr std::size_t max_samples = 4096;
 
     TrailDeformer() = default;
     // Every field, the samples and the extent included.

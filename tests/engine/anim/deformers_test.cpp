@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -277,6 +278,15 @@ TEST_F(TrailTest, AHorizontalMeasureDelaysOnlyByTheDistanceAlongX)
     EXPECT_NEAR(c[3].x, 100, 1e-3f);
     EXPECT_NEAR(c[1].x, 140 - 49, 1e-3f);
     EXPECT_NEAR(c[2].x, 140 - 49, 1e-3f);
+}
+
+TEST_F(TrailTest, AVeryLongTrailKeepsABoundedHistory)
+{
+    trail->set_trail_length(INT_MAX);
+    trail->set_sample_interval(0);
+    move_until(50000);
+    EXPECT_EQ(trail->samples().size(), TrailDeformer::max_samples);
+    EXPECT_EQ(trail->samples().back().time, 50000);
 }
 
 TEST_F(TrailTest, NoExtentLeavesTheVerticesInPlace)

@@ -6,7 +6,15 @@
 #include "engine/anim/sckmap.h"
 #include "engine/anim/shakecontroller.h"
 #include "engine/base/registerall.h"
+#include "engine/anim/lensdeformer.h"
+#include "engine/anim/morphdeformer.h"
+#include "engine/anim/traildeformer.h"
+#include "engine/base/classbase.h"
+#include "engine/base/enumdesc.h"
+#include "engine/base/rtti.h"
+#include "engine/base/rtticlone.h"
 #include "tests/engine/anim/animtest.h"
+#include "tests/engine/base/registry_names.h"
 #include "tests/engine/skin/skintest.h"
 
 namespace tev::test {
@@ -77,6 +85,39 @@ TEST_F(EffectSkinTest, SelfMovingControllersReadTheirKeys)
     EXPECT_EQ(alpha.value1(), 0.9f);
     EXPECT_EQ(alpha.value2(), 0.3f);
     EXPECT_THROW(AlphaKey3Controller().load(SkinPath("fx.status")), Exception);
+}
+
+// Every class here is registered under its name and base, as the registry list has it, and can be
+// made by name and cloned.
+TEST_F(EffectSkinTest, RegisteredByNameWithTheirBases)
+{
+    const char* ours[] = {
+        "class tev::EffectController", "class tev::EventController", "class tev::SCKMap",
+        "class tev::ShakeController",  "class tev::SplashController", "class tev::BeamController",
+        "class tev::StatusController", "class tev::AlphaKey3Controller", "class tev::MorphDeformer",
+        "class tev::LensDeformer",     "class tev::TrailDeformer",
+    };
+    const rtti::Registry& r = rtti::Registry::instance();
+    for (const char* name : ours) {
+        const RegisteredName* row = nullptr;
+        for (const RegisteredName& n : registered_names()) {
+            if (std::string(n.name) == name)
+                row = &n;
+        }
+        ASSERT_NE(row, nullptr) << name;
+        rtti::ClassBase* c = r.find_class(StrCache::intern(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_TRUE(c->is_a(StrCache::intern(row->base))) << name;
+        SharedPtr<SpriteBase> made(rtti::create<SpriteBase>(StrCache::intern(name)));
+        ASSERT_NE(made, nullptr) << name;
+        SharedPtr<SpriteBase> copy(rtti::clone(made.get()));
+        EXPECT_EQ(rtti::type_name_of(copy.get()), StrCache::intern(name));
+    }
+    const rtti::EnumBase* manner = r.find_enum(StrCache("enum tev::EffectController::ApplyManner"));
+    ASSERT_NE(manner, nullptr);
+    EXPECT_EQ(manner->value_of("child"), 0);
+    EXPECT_EQ(manner->value_of("merge"), 1);
+    EXPECT_EQ(manner->value_of("copy"), 2);
 }
 
 } // namespace
