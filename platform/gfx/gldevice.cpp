@@ -6,6 +6,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,85 +41,22 @@ void main()
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+// The fragment shader comes in variants: the stage set-up (which stages run, their operations and
+// arguments, the coordinate sets, the alpha test's function) is written into each variant as
+// straight-line code (fragment_main). A shader that chose among the operations at run time, from
+// uniforms or even from constant arrays in a loop, costs llvmpipe every choice for every fragment:
+// five times the blending itself.
+const char* const kFragmentHead = R"(#version 330 core
 in vec4 v_color;
 in vec2 v_uv0;
 in vec2 v_uv1;
 uniform sampler2D u_texture0;
 uniform sampler2D u_texture1;
-uniform int u_stage_on[2];
-uniform ivec3 u_color_stage[2];
-uniform ivec3 u_alpha_stage[2];
-uniform int u_coord_set[2];
 uniform vec4 u_factor;
-uniform int u_alpha_func;
 uniform int u_alpha_ref;
 out vec4 o_color;
-
-vec4 arg(int a, vec4 current, vec4 tex)
-{
-    int sel = a & 15;
-    vec4 v = sel == 0 ? v_color : sel == 1 ? current : sel == 2 ? tex : sel == 3 ? u_factor : vec4(0.0);
-    if ((a & 16) != 0)
-        v = vec4(1.0) - v;
-    if ((a & 32) != 0)
-        v = vec4(v.a);
-    return v;
-}
-
-vec4 combine(int op, vec4 a1, vec4 a2, vec4 current, vec4 tex)
-{
-    if (op == 2) return a1;
-    if (op == 3) return a2;
-    if (op == 4) return a1 * a2;
-    if (op == 5) return a1 * a2 * 2.0;
-    if (op == 6) return a1 * a2 * 4.0;
-    if (op == 7) return a1 + a2;
-    if (op == 8) return a1 + a2 - 0.5;
-    if (op == 9) return (a1 + a2 - 0.5) * 2.0;
-    if (op == 10) return a1 - a2;
-    if (op == 11) return a1 + a2 - a1 * a2;
-    if (op == 12) return mix(a2, a1, v_color.a);
-    if (op == 13) return mix(a2, a1, tex.a);
-    if (op == 14) return mix(a2, a1, u_factor.a);
-    if (op == 15) return a1 + a2 * (1.0 - tex.a);
-    if (op == 16) return mix(a2, a1, current.a);
-    return current;
-}
-
-bool passes(int func, int a, int ref)
-{
-    if (func == 1) return false;
-    if (func == 2) return a < ref;
-    if (func == 3) return a == ref;
-    if (func == 4) return a <= ref;
-    if (func == 5) return a > ref;
-    if (func == 6) return a != ref;
-    if (func == 7) return a >= ref;
-    return true;
-}
-
-void main()
-{
-    vec4 tex0 = texture(u_texture0, u_coord_set[0] == 0 ? v_uv0 : v_uv1);
-    vec4 tex1 = texture(u_texture1, u_coord_set[1] == 0 ? v_uv0 : v_uv1);
-    vec4 current = v_color;
-    for (int i = 0; i < 2; ++i) {
-        if (u_stage_on[i] == 0)
-            continue;
-        vec4 tex = i == 0 ? tex0 : tex1;
-        ivec3 c = u_color_stage[i];
-        ivec3 a = u_alpha_stage[i];
-        vec3 rgb = combine(c.x, arg(c.y, current, tex), arg(c.z, current, tex), current, tex).rgb;
-        float alpha = a.x == 1 ? current.a
-                               : combine(a.x, arg(a.y, current, tex), arg(a.z, current, tex), current, tex).a;
-        current = clamp(vec4(rgb, alpha), 0.0, 1.0);
-    }
-    if (u_alpha_func != 0 && !passes(u_alpha_func, int(current.a * 255.0 + 0.5), u_alpha_ref))
-        discard;
-    o_color = current;
-}
 )";
+
 
 bool start_video()
 {
@@ -332,17 +271,89 @@ private:
     void upload_texture(TextureData& t, const RectI& area) override;
     void target_changed() override;
 
+    // One linked variant per stage set-up: stage on (2), colour stage (6), alpha stage (6),
+    // coordinate set (2), alpha function.
+    using StageKey = std::array<GLint, 17>;
+    struct Program {
+        GLuint name = 0;
+        GLint transform = -1, pixel = -1, factor = -1, alpha_ref = -1;
+    };
+    // The variant for the key, compiled and linked on first use; null when that fails.
+    const Program* program_for(const StageKey& key);
+
     std::shared_ptr<GlLink> m_gl;
-    GLuint m_program = 0;
+    GLuint m_vertex_shader = 0;
+    std::map<StageKey, Program> m_programs;
+    GLuint m_current_program = 0;
     GLuint m_vao = 0;
     GLuint m_samplers[kStageCount] = {};
     std::uint32_t m_max_side = 0;
     GLint m_max_renderbuffer = 0;
-    struct {
-        GLint transform, pixel, texture0, texture1, stage_on, color_stage, alpha_stage, coord_set, factor,
-            alpha_func, alpha_ref;
-    } m_u{};
 };
+
+// The main function of the fragment shader for a stage set-up, in the fixed-function model: each
+// enabled stage combines two arguments (diffuse, current, its texture, the factor; optionally
+// complemented or replicated from alpha) into the current colour, then the alpha test.
+std::string fragment_main(const std::array<GLint, 17>& k)
+{
+    auto arg = [](GLint a) {
+        const int sel = a & 15;
+        std::string v = sel == 0 ? "v_color" : sel == 1 ? "current" : sel == 2 ? "tex" : sel == 3 ? "u_factor" : "vec4(0.0)";
+        if ((a & 16) != 0) {
+            v = "(vec4(1.0) - " + v + ")";
+        }
+        if ((a & 32) != 0) {
+            v = "vec4(" + v + ".a)";
+        }
+        return v;
+    };
+    auto combine = [&arg](GLint op, GLint x, GLint y) -> std::string {
+        const std::string a1 = arg(x);
+        const std::string a2 = arg(y);
+        switch (op) {
+        case 2: return a1;
+        case 3: return a2;
+        case 4: return a1 + " * " + a2;
+        case 5: return a1 + " * " + a2 + " * 2.0";
+        case 6: return a1 + " * " + a2 + " * 4.0";
+        case 7: return a1 + " + " + a2;
+        case 8: return a1 + " + " + a2 + " - 0.5";
+        case 9: return "(" + a1 + " + " + a2 + " - 0.5) * 2.0";
+        case 10: return a1 + " - " + a2;
+        case 11: return a1 + " + " + a2 + " - " + a1 + " * " + a2;
+        case 12: return "mix(" + a2 + ", " + a1 + ", v_color.a)";
+        case 13: return "mix(" + a2 + ", " + a1 + ", tex.a)";
+        case 14: return "mix(" + a2 + ", " + a1 + ", u_factor.a)";
+        case 15: return a1 + " + " + a2 + " * (1.0 - tex.a)";
+        case 16: return "mix(" + a2 + ", " + a1 + ", current.a)";
+        default: return "current";
+        }
+    };
+    std::string out = "void main()\n{\n    vec4 current = v_color;\n";
+    for (int i = 0; i < 2; ++i) {
+        if (k[std::size_t(i)] == 0) {
+            continue;
+        }
+        const GLint* c = &k[std::size_t(2 + 3 * i)];
+        const GLint* a = &k[std::size_t(8 + 3 * i)];
+        const std::string unit = std::to_string(i);
+        out += "    {\n        vec4 tex = texture(u_texture" + unit + ", " + (k[std::size_t(14 + i)] == 0 ? "v_uv0" : "v_uv1") +
+               ");\n";
+        out += "        vec3 rgb = (" + combine(c[0], c[1], c[2]) + ").rgb;\n";
+        out += "        float alpha = " + (a[0] == 1 ? std::string("current.a") : "(" + combine(a[0], a[1], a[2]) + ").a") +
+               ";\n";
+        out += "        current = clamp(vec4(rgb, alpha), 0.0, 1.0);\n    }\n";
+    }
+    static const char* const compare[] = {nullptr, "false", "<", "==", "<=", ">", "!=", ">="};
+    const GLint func = k[16];
+    if (func == 1) {
+        out += "    discard;\n";
+    } else if (func >= 2 && func <= 7) {
+        out += "    if (!(int(current.a * 255.0 + 0.5) " + std::string(compare[func]) + " u_alpha_ref))\n        discard;\n";
+    }
+    out += "    o_color = current;\n}\n";
+    return out;
+}
 
 std::unique_ptr<Device> GlDevice::create(const PresentParameters& params)
 {
@@ -399,43 +410,54 @@ GlDevice::~GlDevice()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteSamplers(kStageCount, m_samplers);
     glDeleteVertexArrays(1, &m_vao);
-    glDeleteProgram(m_program);
+    for (const auto& entry : m_programs) {
+        glDeleteProgram(entry.second.name);
+    }
+    glDeleteShader(m_vertex_shader);
+}
+
+const GlDevice::Program* GlDevice::program_for(const StageKey& key)
+{
+    const auto found = m_programs.find(key);
+    if (found != m_programs.end()) {
+        return found->second.name ? &found->second : nullptr;
+    }
+    Program& p = m_programs[key];
+    const std::string text = std::string(kFragmentHead) + fragment_main(key);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, text.c_str());
+    if (!fs) {
+        return nullptr;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, m_vertex_shader);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDetachShader(program, m_vertex_shader);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return nullptr;
+    }
+    p.name = program;
+    p.transform = glGetUniformLocation(program, "u_transform");
+    p.pixel = glGetUniformLocation(program, "u_pixel");
+    p.factor = glGetUniformLocation(program, "u_factor");
+    p.alpha_ref = glGetUniformLocation(program, "u_alpha_ref");
+    glUseProgram(program);
+    m_current_program = program;
+    glUniform1i(glGetUniformLocation(program, "u_texture0"), 0);
+    glUniform1i(glGetUniformLocation(program, "u_texture1"), 1);
+    return &p;
 }
 
 bool GlDevice::init()
 {
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+    m_vertex_shader = compile(GL_VERTEX_SHADER, kVertexShader);
+    if (!m_vertex_shader || !program_for(StageKey{})) {
         return false;
     }
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        return false;
-    }
-    glUseProgram(m_program);
-    m_u.transform = glGetUniformLocation(m_program, "u_transform");
-    m_u.pixel = glGetUniformLocation(m_program, "u_pixel");
-    m_u.texture0 = glGetUniformLocation(m_program, "u_texture0");
-    m_u.texture1 = glGetUniformLocation(m_program, "u_texture1");
-    m_u.stage_on = glGetUniformLocation(m_program, "u_stage_on");
-    m_u.color_stage = glGetUniformLocation(m_program, "u_color_stage");
-    m_u.alpha_stage = glGetUniformLocation(m_program, "u_alpha_stage");
-    m_u.coord_set = glGetUniformLocation(m_program, "u_coord_set");
-    m_u.factor = glGetUniformLocation(m_program, "u_factor");
-    m_u.alpha_func = glGetUniformLocation(m_program, "u_alpha_func");
-    m_u.alpha_ref = glGetUniformLocation(m_program, "u_alpha_ref");
-    glUniform1i(m_u.texture0, 0);
-    glUniform1i(m_u.texture1, 1);
 
     glGenVertexArrays(1, &m_vao);
     glBindVertexArray(m_vao);
@@ -702,13 +724,6 @@ void GlDevice::draw(const DrawCall& call)
     }
     glFrontFace(GL_CCW);
 
-    glUseProgram(m_program);
-    const Matrix4 m = matrix_multiply(matrix_multiply(s.world, s.view), s.projection);
-    // Row vectors times a matrix are that matrix's transpose times columns, and GL reads the
-    // rows as columns: the array goes in as it is.
-    glUniformMatrix4fv(m_u.transform, 1, GL_FALSE, &m.m[0][0]);
-    glUniform2f(m_u.pixel, 1.0f / float(vp.width), 1.0f / float(vp.height));
-
     GLint stage_on[kStageCount] = {};
     GLint color_stage[kStageCount * 3] = {};
     GLint alpha_stage[kStageCount * 3] = {};
@@ -745,15 +760,29 @@ void GlDevice::draw(const DrawCall& call)
         unpack_argb(s.ts(i, StageState::border_color), border);
         glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
     }
-    glUniform1iv(m_u.stage_on, kStageCount, stage_on);
-    glUniform3iv(m_u.color_stage, kStageCount, color_stage);
-    glUniform3iv(m_u.alpha_stage, kStageCount, alpha_stage);
-    glUniform1iv(m_u.coord_set, kStageCount, coord_set);
+    StageKey key{};
+    std::copy(stage_on, stage_on + kStageCount, key.begin());
+    std::copy(color_stage, color_stage + kStageCount * 3, key.begin() + 2);
+    std::copy(alpha_stage, alpha_stage + kStageCount * 3, key.begin() + 8);
+    std::copy(coord_set, coord_set + kStageCount, key.begin() + 14);
+    key[16] = s.rs(RenderState::alpha_test_enable) ? GLint(s.rs(RenderState::alpha_func)) : 0;
+    const Program* program = program_for(key);
+    if (!program) {
+        return;
+    }
+    if (m_current_program != program->name) {
+        glUseProgram(program->name);
+        m_current_program = program->name;
+    }
+    const Matrix4 m = matrix_multiply(matrix_multiply(s.world, s.view), s.projection);
+    // Row vectors times a matrix are that matrix's transpose times columns, and GL reads the
+    // rows as columns: the array goes in as it is.
+    glUniformMatrix4fv(program->transform, 1, GL_FALSE, &m.m[0][0]);
+    glUniform2f(program->pixel, 1.0f / float(vp.width), 1.0f / float(vp.height));
     float factor[4];
     unpack_argb(s.rs(RenderState::texture_factor), factor);
-    glUniform4fv(m_u.factor, 1, factor);
-    glUniform1i(m_u.alpha_func, s.rs(RenderState::alpha_test_enable) ? GLint(s.rs(RenderState::alpha_func)) : 0);
-    glUniform1i(m_u.alpha_ref, GLint(s.rs(RenderState::alpha_ref) & 0xFF));
+    glUniform4fv(program->factor, 1, factor);
+    glUniform1i(program->alpha_ref, GLint(s.rs(RenderState::alpha_ref) & 0xFF));
 
     BufferData& vb = *stream();
     const std::uint32_t first = call.indexed ? call.base_vertex + call.min_index : call.start_vertex;
