@@ -665,5 +665,79 @@ TEST(GlDriver, ReportsTheAdapterAndItsModes)
     EXPECT_EQ(Result::invalid_call, driver->enum_adapter_mode(n, m));
 }
 
+
+// Every stage operation and argument modifier against the fixed-function formula, one shader
+// variant each: texture T, diffuse D, factor F, stage 0 only, drawn opaque.
+TEST_F(GlDeviceTest, EachStageOperationCombinesItsArgumentsAsTheFixedFunctionStageDoes)
+{
+    struct C4 {
+        float r, g, b, a;
+    };
+    const C4 T{0.2f, 0.6f, 1.0f, 0.4f}, D{0.8f, 0.4f, 0.2f, 0.6f}, F{1.0f, 1.0f, 1.0f, 0.2f};
+    auto pack = [](const C4& c) {
+        auto b = [](float v) { return std::uint32_t(v * 255.0f + 0.5f); };
+        return b(c.a) << 24 | b(c.r) << 16 | b(c.g) << 8 | b(c.b);
+    };
+    auto each = [](const C4& a, const C4& b, float (*f)(float, float)) {
+        auto cl = [](float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
+        return C4{cl(f(a.r, b.r)), cl(f(a.g, b.g)), cl(f(a.b, b.b)), 1.0f};
+    };
+    struct Case {
+        const char* name;
+        TextureOp op;
+        std::uint32_t arg1;
+        C4 want;
+    };
+    const std::uint32_t tex = std::uint32_t(TextureArg::texture);
+    const Case cases[] = {
+        {"select_arg1", TextureOp::select_arg1, tex, T},
+        {"select_arg2", TextureOp::select_arg2, tex, D},
+        {"modulate", TextureOp::modulate, tex, each(T, D, [](float a, float b) { return a * b; })},
+        {"modulate2x", TextureOp::modulate2x, tex, each(T, D, [](float a, float b) { return a * b * 2; })},
+        {"modulate4x", TextureOp::modulate4x, tex, each(T, D, [](float a, float b) { return a * b * 4; })},
+        {"add", TextureOp::add, tex, each(T, D, [](float a, float b) { return a + b; })},
+        {"add_signed", TextureOp::add_signed, tex, each(T, D, [](float a, float b) { return a + b - 0.5f; })},
+        {"add_signed2x", TextureOp::add_signed2x, tex,
+         each(T, D, [](float a, float b) { return (a + b - 0.5f) * 2; })},
+        {"subtract", TextureOp::subtract, tex, each(T, D, [](float a, float b) { return a - b; })},
+        {"add_smooth", TextureOp::add_smooth, tex, each(T, D, [](float a, float b) { return a + b - a * b; })},
+        {"blend_diffuse_alpha", TextureOp::blend_diffuse_alpha, tex,
+         each(T, D, [](float a, float b) { return a * 0.6f + b * 0.4f; })},
+        {"blend_texture_alpha", TextureOp::blend_texture_alpha, tex,
+         each(T, D, [](float a, float b) { return a * 0.4f + b * 0.6f; })},
+        {"blend_factor_alpha", TextureOp::blend_factor_alpha, tex,
+         each(T, D, [](float a, float b) { return a * 0.2f + b * 0.8f; })},
+        {"blend_texture_alpha_pm", TextureOp::blend_texture_alpha_pm, tex,
+         each(T, D, [](float a, float b) { return a + b * 0.6f; })},
+        {"blend_current_alpha", TextureOp::blend_current_alpha, tex,
+         each(T, D, [](float a, float b) { return a * 0.6f + b * 0.4f; })},
+        {"disable", TextureOp::disable, tex, D},
+        {"complement", TextureOp::modulate, tex | texture_arg_modifier::complement,
+         each(T, D, [](float a, float b) { return (1 - a) * b; })},
+        {"alpha_replicate", TextureOp::modulate, tex | texture_arg_modifier::alpha_replicate,
+         each(T, D, [](float, float b) { return 0.4f * b; })},
+        {"factor", TextureOp::select_arg1, std::uint32_t(TextureArg::tfactor), F},
+    };
+    auto t = texture(1, 1, {pack(T)});
+    m_dev->set_texture(0, t.get());
+    m_dev->set_render_state(RenderState::texture_factor, pack(F));
+    m_dev->set_render_state(RenderState::alpha_test_enable, 0);
+    blend_mode(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dev->set_texture_stage_state(0, StageState::color_op, c.op);
+        m_dev->set_texture_stage_state(0, StageState::color_arg1, c.arg1);
+        m_dev->set_texture_stage_state(0, StageState::color_arg2, TextureArg::diffuse);
+        clear(rgb(0, 0, 0));
+        rect(0, 0, 4, 4, pack(D));
+        const std::uint32_t got = read(RectI{1, 1, 2, 2})[0];
+        const std::uint32_t want = pack(c.want);
+        for (int shift : {16, 8, 0}) {
+            const int g = int((got >> shift) & 0xFF), w = int((want >> shift) & 0xFF);
+            EXPECT_NEAR(g, w, 2) << "channel at bit " << shift;
+        }
+    }
+}
+
 } // namespace
 } // namespace tev::gfx
