@@ -522,5 +522,114 @@ TEST_F(ImageSpriteTest, TheArtEnumerationsKnowTheirNamesAndAliases)
     EXPECT_EQ(placement->value_of("tile"), 3);
 }
 
+
+TEST_F(ImageSpriteTest, ASpriteFileLoadsItsImagesTexturesWithinTheSameRequest)
+{
+    Res::instance()->add_loader(rtti::TypeName<Sprite>::get(), SharedPtr<ResLoader>(new SpriteLoader));
+    SharedPtr<Sprite> group(new Sprite);
+    auto pic = sprite("pics/wide.tga", {100, 50}, atp_full);
+    pic->set_name(StrCache("pic"));
+    group->add_child(pic);
+    const std::vector<u8> bytes = write_bytes([&group](BStream& out) { write_shared(out, group); });
+    std::ofstream(dir.path() / "pics/group.spr", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    pic = nullptr;
+    group = nullptr;
+    Res::instance()->unload(make_type_filter(rtti::TypeName<Texture>::get()));
+
+    ResHandle<Sprite> file("pics/group.spr");
+    ASSERT_NE(file.get(), nullptr);
+    auto* loaded = dynamic_cast<ImageSprite*>(file->find(StrCache("pic"), false));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->texture().is_loaded());
+    EXPECT_EQ(loaded->placement(), atp_full);
+}
+
+// What a player sees: image sprites on the OpenGL device, pixels read back.
+class ImageSpriteGlTest : public DrawTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
+
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        gfx::set_driver_factory({});
+        artist = &start_draw(make_window("win"));
+    }
+
+    void image(const std::string& name, int w, int h, const std::vector<u32>& px)
+    {
+        std::filesystem::create_directories((dir.path() / name).parent_path());
+        const std::vector<u8> data = tga_file(w, h, px);
+        std::ofstream(dir.path() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    }
+
+    u32 pixel(int x, int y)
+    {
+        u32 out = 0;
+        std::unique_ptr<gfx::Surface> bb = draw().device()->back_buffer();
+        EXPECT_TRUE(bb);
+        if (bb) {
+            EXPECT_EQ(gfx::Result::ok, draw().device()->read_pixels(*bb, {x, y, x + 1, y + 1}, &out, 4));
+        }
+        return out;
+    }
+
+    void frame(Sprite& s)
+    {
+        ASSERT_TRUE(artist->begin_scene());
+        artist->clear(Color(0, 0, 0, 1));
+        s.draw(*artist);
+        artist->flush();
+    }
+
+    Artist* artist = nullptr;
+};
+
+TEST_F(ImageSpriteGlTest, TilesRepeatWithWrappingAndTheSecondTextureBlendsBySecondaryAlpha)
+{
+    image("pics/checker.tga", 2, 2, {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(255, 255, 255)});
+    SharedPtr<ImageSprite> s(new ImageSprite);
+    s->set_texture(ResHandle<Texture>("pics/checker.tga"));
+    s->set_placement(atp_tile);
+    s->set_tsize({2, 2});
+    s->set_size(Vector2<float>(8, 8));
+    s->set_position(Vector2<float>(4, 4));
+    s->set_render_state(render_state::blend_alpha | render_state::wrap);
+    frame(*s);
+    EXPECT_EQ(pixel(4, 4), rgb(255, 0, 0));
+    EXPECT_EQ(pixel(5, 4), rgb(0, 255, 0));
+    EXPECT_EQ(pixel(6, 4), rgb(255, 0, 0)); // the second repetition
+    EXPECT_EQ(pixel(10, 11), rgb(0, 0, 255));
+    EXPECT_EQ(pixel(11, 11), rgb(255, 255, 255));
+    EXPECT_EQ(pixel(12, 11), rgb(0, 0, 0)); // outside
+    artist->end_scene();
+
+    // Second-texture mode: from the first texture towards the second by the secondary alpha.
+    image("pics/red.tga", 1, 1, {rgb(255, 0, 0)});
+    image("pics/blue.tga", 1, 1, {rgb(0, 0, 255)});
+    SharedPtr<ImageSprite> mix(new ImageSprite);
+    mix->set_texture(ResHandle<Texture>("pics/red.tga"));
+    mix->set_secondary_texture(ResHandle<Texture>("pics/blue.tga"));
+    mix->set_placement(atp_full);
+    mix->set_secondary_placement(atp_full);
+    mix->set_size(Vector2<float>(8, 8));
+    int on = 1;
+    mix->property(PropertyOwner::PO_SET, SP_SEC_BLEND, &on);
+    float alpha = 0.2f;
+    mix->property(PropertyOwner::PO_SET, SP_SEC_ALPHA, &alpha);
+    mix->set_render_state(mix->render_state() | render_state::blend_opaque);
+    frame(*mix);
+    const u32 got = pixel(3, 3);
+    EXPECT_NEAR(int((got >> 16) & 0xFF), 204, 1);
+    EXPECT_NEAR(int(got & 0xFF), 51, 1);
+    artist->end_scene();
+}
+
 } // namespace
 } // namespace tev::test
