@@ -124,6 +124,15 @@ TEST_F(ImageSpriteTest, EachPlacementLaysTheTextureOverTheRectangle)
         auto s = sprite("pics/wide.tga", {100, 50}, c.placement, c.tbegin, c.tsize);
         expect_corners(uvs(*s), c.want);
         EXPECT_EQ(s->primary_rect(), c.want);
+        // The device receives the same coordinates.
+        frame(*s);
+        ASSERT_EQ(device().draws().size(), 1u);
+        const std::vector<gfx::DeviceVertex>& d = device().draws()[0].vertices;
+        ASSERT_EQ(d.size(), 4u);
+        std::vector<Vector2<float>> sent;
+        for (const gfx::DeviceVertex& v : d)
+            sent.push_back({v.u0, v.v0});
+        expect_corners(sent, c.want);
     }
 
     // A placement beyond the table leaves the rectangle of the previous build.
