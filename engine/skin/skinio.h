@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/rtti.h"
@@ -14,9 +15,11 @@
 namespace tev::detail {
 
 // Fixed-size chunks for the skin's nodes and atoms: a document holds hundreds of thousands of them,
-// and a free list is far cheaper than the general heap. Chunks are cut from large blocks in order,
-// so a tree read in one go lies close together; freed chunks are kept for the next document, and
-// the blocks are returned only with the pool.
+// and a pool is far cheaper than the general heap. Free chunks are marked in a bitmap at the head of
+// their block and handed out from the first block that has any, in address order within it. So a
+// tree read in one go lies close together even when it reuses the chunks of documents freed before
+// it (a free list would hand those out in the order they were freed, scattered over the pool, and a
+// large read would spend its time waiting on memory). Blocks are returned only with the pool.
 class ChunkPool {
 public:
     explicit ChunkPool(std::size_t size);
@@ -26,35 +29,67 @@ public:
 
     void* allocate()
     {
-        if (Free* f = m_free) {
-            m_free = f->next;
-            return f;
-        }
-        if (m_next != m_end) {
-            void* p = m_next;
-            m_next += m_size;
-            return p;
+        while (m_cursor < m_blocks.size()) {
+            Header* h = m_blocks[m_cursor];
+            if (h->free)
+                return take(h);
+            ++m_cursor;
         }
         return allocate_block();
     }
     void release(void* p) noexcept
     {
-        Free* f = static_cast<Free*>(p);
-        f->next = m_free;
-        m_free = f;
+        Header* h = header_of(p);
+        const std::size_t i = static_cast<std::size_t>(static_cast<char*>(p) - chunks_of(h)) / m_size;
+        const std::size_t word = i >> 6;
+        bits_of(h)[word] |= u64(1) << (i & 63);
+        ++h->free;
+        if (word < h->hint)
+            h->hint = static_cast<u32>(word);
+        if (h->index < m_cursor)
+            m_cursor = h->index;
     }
 
 private:
-    struct Free {
-        Free* next;
+    // At the start of every block; the chunks follow at m_offset.
+    struct Header {
+        u32 index; // in m_blocks
+        u32 free;  // chunks free in the block
+        u32 hint;  // no free chunk in the bit words before this one
+        u32 unused;
+        // Followed by the bitmap: one bit per chunk, set when the chunk is free.
     };
+    static u64* bits_of(Header* h) { return reinterpret_cast<u64*>(h + 1); }
+
+    Header* header_of(void* p) const
+    {
+        return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(p) & ~(m_block_bytes - 1));
+    }
+    char* chunks_of(Header* h) const { return reinterpret_cast<char*>(h) + m_offset; }
+    void* take(Header* h)
+    {
+        u64* words = bits_of(h);
+        u32 w = h->hint;
+        while (!words[w])
+            ++w;
+        const u64 bits = words[w];
+        words[w] = bits & (bits - 1);
+        h->hint = w;
+        --h->free;
+        return chunks_of(h) + (std::size_t(w) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))) * m_size;
+    }
     void* allocate_block();
 
-    std::size_t m_size;
-    Free* m_free = nullptr;
-    char* m_next = nullptr;
-    char* m_end = nullptr;
-    std::vector<void*> m_blocks;
+    std::size_t m_size;        // chunk size, a multiple of the chunk alignment
+    std::size_t m_block_bytes; // block size and alignment, a power of two
+    std::size_t m_offset;      // header size, rounded up to the chunk alignment
+    std::size_t m_chunks;      // chunks per block
+    std::size_t m_cursor = 0;  // no block before this one has a free chunk
+    std::vector<Header*> m_blocks;
+    // Blocks not yet in use in the newest slab, and every slab allocated.
+    char* m_slab_next = nullptr;
+    char* m_slab_end = nullptr;
+    std::vector<void*> m_slabs;
 };
 
 // The pool of one class's objects, made on first use and never destroyed, so objects released

@@ -1,6 +1,7 @@
 // The chunk pools that skin nodes and atoms come from, and documents read again into reused chunks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -41,6 +42,44 @@ TEST(ChunkPool, ChunksAreDistinctAlignedAndReused)
     EXPECT_EQ(pool.allocate(), chunks[7]);
     for (void* p : chunks)
         pool.release(p);
+}
+
+TEST(ChunkPool, FreedChunksComeBackInTheOrderTheyWereFirstCutWhateverOrderTheyWereFreedIn)
+{
+    // Sizes from below the alignment to chunks that need blocks larger than the usual ones.
+    for (const std::size_t size : {std::size_t(1), std::size_t(40), std::size_t(176), std::size_t(3000)}) {
+        detail::ChunkPool pool(size);
+        std::vector<void*> first;
+        for (int i = 0; i < 2000; ++i) {
+            first.push_back(pool.allocate());
+            std::memset(first.back(), i & 0xff, size);
+        }
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(*static_cast<unsigned char*>(first[static_cast<std::size_t>(i)]), i & 0xff) << size << " " << i;
+
+        // Freed in a scattered order, taken again in the original one: a tree read into the chunks
+        // of a freed one lies as close together as the first did.
+        std::vector<void*> scattered = first;
+        for (std::size_t i = 0; i < scattered.size(); ++i)
+            std::swap(scattered[i], scattered[(i * 7919) % scattered.size()]);
+        for (void* p : scattered)
+            pool.release(p);
+        for (std::size_t i = 0; i < first.size(); ++i)
+            ASSERT_EQ(pool.allocate(), first[i]) << size << " " << i;
+
+        // A few freed across blocks: the earliest first, then fresh chunks after the last block.
+        pool.release(first[1500]);
+        pool.release(first[3]);
+        pool.release(first[900]);
+        EXPECT_EQ(pool.allocate(), first[3]) << size;
+        EXPECT_EQ(pool.allocate(), first[900]) << size;
+        EXPECT_EQ(pool.allocate(), first[1500]) << size;
+        void* fresh = pool.allocate();
+        EXPECT_EQ(std::find(first.begin(), first.end(), fresh), first.end()) << size;
+        for (void* p : first)
+            pool.release(p);
+        pool.release(fresh);
+    }
 }
 
 class SkinPoolTest : public testing::Test {
