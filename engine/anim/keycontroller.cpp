@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/anim/curveeffect.h"
 #include "engine/anim/emitter.h"
 #include "engine/anim/effecttypes.h"
 #include "engine/anim/sckspline.h"
@@ -102,6 +103,7 @@ void register_animation_types()
     rtti::register_enum<SCKSpline::SplineType>({{"linear", 0}, {"cubic", 1}, {"curve", 2}});
     register_effects_and_deformers();
     register_motion_types();
+    register_curve_effect_types();
 }
 
 } // namespace tev
