@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -337,6 +338,42 @@ TEST_F(FontResources, MissingTextureFailsTheLoad)
     ResHandle<Font> handle("f.fnt");
     const std::string error = thrown_text([&] { handle.get(); });
     EXPECT_NE(error.find("unable to load."), std::string::npos) << error;
+}
+
+// The fonts the build generates beside the program, read with their real textures.
+TEST_F(FontResources, GeneratedFonts)
+{
+    const std::filesystem::path fonts =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "data" / "fonts";
+    if (!std::filesystem::exists(fonts / "sans_12.fnt"))
+        GTEST_SKIP() << "no generated fonts beside the program";
+    std::filesystem::create_directories(dir.path() / "data");
+    std::filesystem::copy(fonts, dir.path() / "data" / "fonts");
+    start_draw(make_window("win"));
+
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "data" / "fonts")) {
+        if (entry.path().extension() != ".fnt")
+            continue;
+        ++checked;
+        const std::string name = "data/fonts/" + entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ResHandle<Font> handle(name);
+        Font* font = handle.get();
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(font->texture(), nullptr);
+        EXPECT_NE(font->texture()->native_handle(), nullptr);
+        EXPECT_GT(font->line_height(), 0);
+        EXPECT_TRUE(font->has_glyph(u'\xFFFD'));
+        EXPECT_TRUE(font->has_glyph(u'\x20AC'));
+        for (const auto& [code, g] : font->glyphs()) {
+            EXPECT_GE(g.u, 0.0f) << int(code);
+            EXPECT_LE(g.u + g.du, 1.0f) << int(code);
+            EXPECT_LE(g.v + g.dv, 1.0f) << int(code);
+        }
+        EXPECT_GT(font->text_width(u"Brindlewood"), font->text_width(u"Brindle"));
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace
