@@ -36,14 +36,17 @@ void* ChunkPool::allocate_block()
         // Blocks are cut from large slabs: one aligned allocation per block would leave a hole
         // beside each in the heap, scattering every other allocation of the program.
         const std::size_t blocks = m_slabs.empty() ? 4 : 32;
-        m_slabs.reserve(m_slabs.size() + 1);
+        // Room first, so that recording the slab cannot fail once it is allocated.
+        if (m_slabs.size() == m_slabs.capacity())
+            m_slabs.reserve(m_slabs.size() * 2 + 4);
         char* slab = static_cast<char*>(::operator new(blocks * m_block_bytes + m_block_bytes));
         m_slabs.push_back(slab);
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(slab);
         m_slab_next = slab + (round_up(at, m_block_bytes) - at);
         m_slab_end = m_slab_next + blocks * m_block_bytes;
     }
-    m_blocks.reserve(m_blocks.size() + 1);
+    if (m_blocks.size() == m_blocks.capacity())
+        m_blocks.reserve(m_blocks.size() * 2 + 16);
     Header* h = reinterpret_cast<Header*>(m_slab_next);
     m_slab_next += m_block_bytes;
     h->index = static_cast<u32>(m_blocks.size());
