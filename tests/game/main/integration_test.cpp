@@ -1,0 +1,356 @@
+// The game started on a copy of the built program folder, authored and generated content alike,
+// under the X server that scripts/test starts: the showcase is drawn through the GL device and
+// read back, its sound is heard on the null output, and broken start-up content ends the run with
+// code 1 after the services that had started were stopped, newest first.
+#include "game/main/zarn.h"
+
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/app/apiwindow.h"
+#include "engine/app/mainframe.h"
+#include "engine/base/log.h"
+#include "engine/base/registerall.h"
+#include "engine/render/artist.h"
+#include "engine/render/dxdraw.h"
+#include "engine/render/texture.h"
+#include "engine/res/res.h"
+#include "engine/skin/skin.h"
+#include "engine/sound/audio.h"
+#include "engine/sprites/sprite.h"
+#include "engine/sprites/textsprite.h"
+#include "platform/audio/soundlib.h"
+#include "platform/os/os.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/tempdir.h"
+
+namespace tev {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+Rgb rgb_of(u32 argb) { return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)}; }
+
+bool near(const Rgb& a, const Rgb& b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string text_of(const Rgb& c)
+{
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+// A PNG of the program folder, decoded to RGBA.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+
+    explicit Image(const fs::path& file)
+    {
+        int channels = 0;
+        unsigned char* data = stbi_load(file.c_str(), &width, &height, &channels, 4);
+        if (data) {
+            rgba.assign(data, data + std::size_t(width) * std::size_t(height) * 4);
+            stbi_image_free(data);
+        }
+    }
+    const unsigned char* at(int x, int y) const { return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4]; }
+    // The texel laid over a background with its alpha, as the alpha blend does.
+    Rgb over(int x, int y, const Rgb& under) const
+    {
+        const unsigned char* p = at(x, y);
+        const float a = p[3] / 255.0f;
+        return {int(std::lround(p[0] * a + under.r * (1 - a))), int(std::lround(p[1] * a + under.g * (1 - a))),
+                int(std::lround(p[2] * a + under.b * (1 - a)))};
+    }
+};
+
+// The rectangle of a sprite in a text atlas: the "rect = x, y, w, h" line of its "Sprite" block.
+bool atlas_rect(const fs::path& file, const std::string& sprite, int (&rect)[4])
+{
+    std::ifstream in(file);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("Sprite ", 0) == 0)
+            inside = line.find("\"" + sprite + "\"") != std::string::npos;
+        const std::size_t at = line.find("rect =");
+        if (inside && at != std::string::npos) {
+            std::string values = line.substr(at + 6);
+            for (char& c : values)
+                if (c == ',')
+                    c = ' ';
+            std::istringstream s(values);
+            return bool(s >> rect[0] >> rect[1] >> rect[2] >> rect[3]);
+        }
+    }
+    return false;
+}
+
+class IntegrationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        register_all();
+        fs::create_directories(dir());
+        fs::copy_file(from() / "default.root", dir() / "default.root");
+        tev::test::copy_authored(from() / "skin", dir() / "skin");
+        // The data folder holds the authored skin documents and the generated art side by side.
+        tev::test::copy_authored(from() / "data", dir() / "data");
+        os::set_program_dir_override(dir().string() + "/");
+        Audio::init_params() = audio::InitParams{};
+        Audio::init_params().output = audio::OutputKind::null;
+        listener = add_debug_listener([this](const std::string& channel, const std::string& line) {
+            lines.emplace_back(channel, line);
+        });
+    }
+
+    void TearDown() override
+    {
+        remove_debug_listener(listener);
+        os::set_program_dir_override("");
+        Audio::init_params() = audio::InitParams{};
+    }
+
+    static fs::path from() { return fs::path(BRINDLEWOOD_EXE).parent_path(); }
+    fs::path dir() const { return tmp.path() / "bin"; }
+
+    void write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(dir() / name, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    // The position of the first line of the channel that holds the text; lines.size() when none.
+    std::size_t find(const std::string& channel, const std::string& text) const
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].first == channel && lines[i].second.find(text) != std::string::npos)
+                return i;
+        return lines.size();
+    }
+
+    test::TempDir tmp{"integration"};
+    test::CurrentDirGuard cwd;
+    Lines lines;
+    int listener = -1;
+};
+
+// What the first frame showed and what the mixer played meanwhile, gathered inside the run.
+struct Frame {
+    bool drawn = false;
+    int width = 0, height = 0;
+    std::vector<u32> pixels;
+    std::u16string title;
+    std::vector<std::int16_t> mix;
+    double startup_ms = 0;
+
+    u32 at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    Rgb rgb(int x, int y) const { return rgb_of(at(x, y)); }
+};
+
+void capture(Zarn& app, Frame& frame)
+{
+    Artist* artist = DXDraw::instance()->get_screen(SharedPtr<Window>(APIWindow::instance()));
+    ASSERT_NE(artist, nullptr);
+    ASSERT_NE(app.scene(), nullptr);
+    // The presented buffer is gone after the swap: draw the tree once more and copy it before.
+    ASSERT_TRUE(artist->begin_scene());
+    artist->clear(Color(0, 0, 0, 1));
+    app.scene()->draw(*artist);
+    SharedPtr<Texture> shot = artist->snapshot();
+    artist->end_scene();
+    ASSERT_TRUE(shot);
+    frame.width = shot->image_width();
+    frame.height = shot->image_height();
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            frame.pixels.push_back(shot->pixel({x, y}));
+    frame.drawn = true;
+
+    if (auto* title = dynamic_cast<TextSprite*>(app.scene()->find(StrCache("title"), false)))
+        frame.title = title->display_text();
+
+    // A third of a second of what the null output mixes.
+    frame.mix.assign(std::size_t(audio::output_rate() / 3) * 2, 0);
+    EXPECT_EQ(audio::null_output_mix(frame.mix.data(), audio::output_rate() / 3), 0);
+}
+
+TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard)
+{
+    Zarn app;
+    Frame frame;
+    const auto started = std::chrono::steady_clock::now();
+    app.set_first_frame_handler([&] {
+        frame.startup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        capture(app, frame);
+        Mainframe::instance()->stop();
+    });
+    ASSERT_EQ(app.run(), 0);
+    ASSERT_TRUE(frame.drawn);
+    std::cout << "first frame after " << frame.startup_ms << " ms\n";
+    ASSERT_EQ(frame.width, 1024);
+    ASSERT_EQ(frame.height, 768);
+
+    // Kept beside the build for a look at what a player sees.
+    {
+        std::vector<unsigned char> rgba;
+        for (u32 p : frame.pixels) {
+            const Rgb c = rgb_of(p);
+            rgba.insert(rgba.end(), {u8(c.r), u8(c.g), u8(c.b), 255});
+        }
+        const fs::path png = from().parent_path() / "integration_showcase.png";
+        EXPECT_NE(stbi_write_png(png.c_str(), frame.width, frame.height, 4, rgba.data(), frame.width * 4), 0);
+    }
+
+    // The background stretches the gradient over the screen; column 20 shows nothing else.
+    const Image gradient(dir() / "data/images/panel_gradient.png");
+    ASSERT_EQ(gradient.width, 64);
+    for (int y : {40, 300, 600}) {
+        const int ty = int(float(y) * float(gradient.height) / 768.0f);
+        const Rgb want = gradient.over(32, ty, Rgb{});
+        EXPECT_TRUE(near(frame.rgb(20, y), want, 10)) << y << ": " << text_of(frame.rgb(20, y)) << " " << text_of(want);
+    }
+
+    // The atlas icon, one texel per pixel, over the background of its row.
+    {
+        int rect[4] = {};
+        ASSERT_TRUE(atlas_rect(dir() / "data/atlas/icons.res", "data/atlas/icon_star.png", rect));
+        const Image page(dir() / "data/atlas/icons.png");
+        ASSERT_GT(page.width, 0);
+        int wrong = 0, inked = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const Rgb want = page.over(rect[0] + x, rect[1] + y, frame.rgb(20, 210 + y));
+                inked += page.at(rect[0] + x, rect[1] + y)[3] == 255;
+                wrong += !near(frame.rgb(560 + x, 210 + y), want, 6);
+            }
+        EXPECT_GT(inked, 200);
+        EXPECT_EQ(wrong, 0);
+    }
+
+    // The caption: the dictionary's word in the gold of its node, centred in its line.
+    EXPECT_EQ(frame.title, u"Brindlewood");
+    {
+        const Rgb gold{255, 217, 76};
+        int count = 0, left = 1024, right = -1;
+        for (int y = 36; y < 90; ++y)
+            for (int x = 0; x < 1024; ++x)
+                if (near(frame.rgb(x, y), gold, 8)) {
+                    ++count;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(count, 500);
+        EXPECT_GT(right - left, 150);
+        EXPECT_NEAR((left + right) / 2.0, 512.0, 6.0);
+        // Nowhere else on the backdrop above the panel.
+        for (int x = 0; x < 1024; x += 3)
+            EXPECT_FALSE(near(frame.rgb(x, 140), gold, 8)) << x;
+    }
+
+    // The canvas at (64, 170), 440 x 260, borders 16: the corners keep their texels, the middle
+    // stretches the translucent fill over the backdrop, and the right column starts one texel
+    // before the source's last column.
+    {
+        const Image nine(dir() / "data/images/frame9.png");
+        ASSERT_EQ(nine.width, 49);
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const Rgb under = frame.rgb(20, 170 + y);
+                wrong += !near(frame.rgb(64 + x, 170 + y), nine.over(x, y, under), 6);
+                wrong += !near(frame.rgb(488 + x, 170 + y), nine.over(32 + x, y, under), 6);
+                wrong += !near(frame.rgb(64 + x, 414 + y), nine.over(x, 32 + y, frame.rgb(20, 414 + y)), 6);
+            }
+        EXPECT_EQ(wrong, 0);
+        const Rgb middle = frame.rgb(444, 390);
+        EXPECT_TRUE(near(middle, nine.over(24, 24, frame.rgb(20, 390)), 6)) << text_of(middle);
+        EXPECT_FALSE(near(middle, frame.rgb(20, 390), 2)) << "the fill is not drawn";
+    }
+
+    // The chime, started with the showcase, on both sides of the mix.
+    double left = 0, right = 0;
+    for (std::size_t i = 0; i + 1 < frame.mix.size(); i += 2) {
+        left += std::abs(int(frame.mix[i]));
+        right += std::abs(int(frame.mix[i + 1]));
+    }
+    const double frames = double(frame.mix.size() / 2);
+    EXPECT_GT(left / frames, 100.0);
+    EXPECT_GT(right / frames, 100.0);
+}
+
+TEST_F(IntegrationTest, BrokenStartUpContentEndsWithOneAndStopsWhatHadStarted)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        // A syntax error in one of the skin's own documents: nothing beyond the resources had started.
+        {"data/skin/art/art.sdt", "art {\n  unclosed \"text\n", ""},
+        // A showcase of a class nobody registered: every service was up, so all are stopped.
+        {"skin/game/game.sdt",
+         "brindlewood {\n window : window { caption x }\n showcase [class tev::Nothing] : sprite {}\n}\n",
+         "type descriptor not found, unable to create instance."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string saved = [&] {
+            std::ifstream in(dir() / c.file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        write(c.file, c.text);
+        lines.clear();
+        test::LogCapture application("application");
+        test::LogCapture draw("dxdraw"), sound("audio"), window("api_window"), res("res");
+        Zarn app;
+        EXPECT_EQ(app.run(), 1);
+        EXPECT_TRUE(application.contains("Failed! Problem: "));
+        EXPECT_TRUE(application.contains(c.problem));
+        EXPECT_TRUE(application.contains("Emergency shutdown completed."));
+        EXPECT_EQ(Mainframe::instance(), nullptr);
+        EXPECT_EQ(Res::instance(), nullptr);
+        EXPECT_EQ(Skin::instance(), nullptr);
+        EXPECT_EQ(APIWindow::instance(), nullptr);
+        EXPECT_EQ(Audio::instance(), nullptr);
+        EXPECT_EQ(DXDraw::instance(), nullptr);
+        write(c.file, saved);
+    }
+
+    // The last case stopped the draw service, then the sound, then the window, then the skin.
+    const std::size_t draw_down = find("dxdraw", "Shutdown started.");
+    const std::size_t audio_down = find("audio", "Squall audio system shutdown.");
+    const std::size_t window_down = find("api_window", "Shut down.");
+    // The skin's shutdown drops its dictionary.
+    const std::size_t skin_down = find("res", "Resource \"skin/main/dic__en.xml\" 0 dropped.");
+    ASSERT_LT(skin_down, lines.size());
+    EXPECT_LT(draw_down, audio_down);
+    EXPECT_LT(audio_down, window_down);
+    EXPECT_LT(window_down, skin_down);
+}
+
+} // namespace
+} // namespace tev
