@@ -200,29 +200,49 @@ void capture(Zarn& app, Frame& frame)
 TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard)
 {
     Zarn app;
-    Frame frame;
+    Frame frame, later;
+    // Particles of the strip, a second and a bit after the first frame.
+    int particles = 0, risen = 0, fading = 0;
     const auto started = std::chrono::steady_clock::now();
     app.set_first_frame_handler([&] {
         frame.startup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         capture(app, frame);
-        Mainframe::instance()->stop();
+        Mainframe::instance()->add_task(
+            [&] {
+                for (Sprite* s = app.scene()->first_child(); s; s = app.scene()->next_child(s)) {
+                    if (s->name() != StrCache("particle"))
+                        continue;
+                    ++particles;
+                    risen += s->position().y < 680.0f;
+                    fading += s->color().a < 0.99f;
+                }
+                capture(app, later);
+                Mainframe::instance()->stop();
+            },
+            0, 1200, Mainframe::run_once);
     });
     ASSERT_EQ(app.run(), 0);
     ASSERT_TRUE(frame.drawn);
+    ASSERT_TRUE(later.drawn);
     std::cout << "first frame after " << frame.startup_ms << " ms\n";
     ASSERT_EQ(frame.width, 1024);
     ASSERT_EQ(frame.height, 768);
 
-    // Kept beside the build for a look at what a player sees.
+    // Kept beside the build for a look at what a player sees, particles and all.
     {
         std::vector<unsigned char> rgba;
-        for (u32 p : frame.pixels) {
+        for (u32 p : later.pixels) {
             const Rgb c = rgb_of(p);
             rgba.insert(rgba.end(), {u8(c.r), u8(c.g), u8(c.b), 255});
         }
         const fs::path png = from().parent_path() / "integration_showcase.png";
-        EXPECT_NE(stbi_write_png(png.c_str(), frame.width, frame.height, 4, rgba.data(), frame.width * 4), 0);
+        EXPECT_NE(stbi_write_png(png.c_str(), later.width, later.height, 4, rgba.data(), later.width * 4), 0);
     }
+
+    // 24 a second over 1.2 s, none old enough to have died: they rose from the strip and fade.
+    EXPECT_GT(particles, 10);
+    EXPECT_GT(risen, particles / 2);
+    EXPECT_GT(fading, particles / 2);
 
     // The background stretches the gradient over the screen; column 20 shows nothing else.
     const Image gradient(dir() / "data/images/panel_gradient.png");
