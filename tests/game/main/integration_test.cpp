@@ -201,14 +201,18 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
 {
     Zarn app;
     Frame frame, later;
-    // Particles of the strip, a second and a bit after the first frame.
+    // The strip's particles, looked at every 50 ms until a dozen are out (a slow machine gets
+    // fewer frames, and each frame adds at most 100 ms of emission).
     int particles = 0, risen = 0, fading = 0;
     const auto started = std::chrono::steady_clock::now();
+    std::uintptr_t watch = 0;
     app.set_first_frame_handler([&] {
         frame.startup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         capture(app, frame);
-        Mainframe::instance()->add_task(
-            [&] {
+        const auto first = std::chrono::steady_clock::now();
+        watch = Mainframe::instance()->add_task(
+            [&, first] {
+                particles = risen = fading = 0;
                 for (Sprite* s = app.scene()->first_child(); s; s = app.scene()->next_child(s)) {
                     if (s->name() != StrCache("particle"))
                         continue;
@@ -216,10 +220,13 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
                     risen += s->position().y < 680.0f;
                     fading += s->color().a < 0.99f;
                 }
+                if (particles < 12 && std::chrono::steady_clock::now() - first < std::chrono::seconds(20))
+                    return;
+                Mainframe::instance()->remove_task(watch);
                 capture(app, later);
                 Mainframe::instance()->stop();
             },
-            0, 1200, Mainframe::run_once);
+            0, 50, Mainframe::periodic);
     });
     ASSERT_EQ(app.run(), 0);
     ASSERT_TRUE(frame.drawn);
@@ -239,8 +246,8 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
         EXPECT_NE(stbi_write_png(png.c_str(), later.width, later.height, 4, rgba.data(), later.width * 4), 0);
     }
 
-    // 24 a second over 1.2 s, none old enough to have died: they rose from the strip and fade.
-    EXPECT_GT(particles, 10);
+    // They rose from the strip and fade as they go.
+    EXPECT_GE(particles, 12);
     EXPECT_GT(risen, particles / 2);
     EXPECT_GT(fading, particles / 2);
 
