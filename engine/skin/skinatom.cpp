@@ -142,7 +142,7 @@ void ConstantAtom::write(BStream& s) const
 
 void ConstantAtom::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    detail::skip_version(s);
     s >> m_text;
 }
 
@@ -198,7 +198,7 @@ void VariableAtom::write(BStream& s) const
 
 void VariableAtom::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    detail::skip_version(s);
     s >> m_path;
 }
 
@@ -222,7 +222,7 @@ void RefAtom::write(BStream& s) const
 
 void RefAtom::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    detail::skip_version(s);
     s >> m_path;
 }
 
@@ -246,7 +246,7 @@ void DefAtom::write(BStream& s) const
 
 void DefAtom::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    detail::skip_version(s);
     s >> m_name;
 }
 
@@ -293,10 +293,10 @@ void FuncAtom::read(BStream& s)
     NestingGuard guard(g_binary_nesting);
     if (guard.too_deep())
         s.error("function calls nested deeper than 256 levels.");
-    read_version(s, 255, 0);
+    detail::skip_version(s);
     s >> m_name;
     // Every argument reference takes at least its 4-byte id.
-    const u32 count = read_count(s, 4);
+    const u32 count = detail::read_skin_count(s, 4);
     g_reading.push_back(this);
     try {
         std::vector<SharedPtr<ValueAtom>> args(count);

@@ -10,6 +10,7 @@
 
 #include "engine/base/rtti.h"
 #include "engine/base/sharedptr.h"
+#include "engine/base/storage.h"
 #include "engine/base/stream.h"
 
 namespace tev::detail {
@@ -101,6 +102,28 @@ ChunkPool& pool_of()
     return *pool;
 }
 
+// The version byte that opens every skin record. Any value is accepted, so it is only stepped
+// over; a missing byte fails with "unexpected end of buffer.".
+inline void skip_version(BStream& s)
+{
+    if (!s.read_in_place(1)) {
+        u8 version;
+        s.read_exact(&version, 1);
+    }
+}
+
+// read_count with its common case, a count in a memory buffer, inline: a document has millions.
+inline u32 read_skin_count(BStream& s, u32 element_size)
+{
+    if (const char* p = s.read_in_place(4)) {
+        const u32 count = u32(u8(p[0])) | u32(u8(p[1])) << 8 | u32(u8(p[2])) << 16 | u32(u8(p[3])) << 24;
+        if (u64(count) * element_size > s.remaining())
+            s.error("unexpected end of buffer.");
+        return count;
+    }
+    return read_count(s, element_size);
+}
+
 // The object's own count block from its record. Its id appears first there in a sound file; one
 // seen before belongs to another object, and sharing it would let one object's handles destroy
 // the other.
@@ -119,6 +142,11 @@ const rtti::TypeDesc*& registered_desc()
 // few types for hundreds of thousands of objects.
 class TypeMemo {
 public:
+    struct Type {
+        StrCache name;
+        const rtti::TypeDesc* desc;
+    };
+
     const rtti::TypeDesc* find(const StrCache& name)
     {
         for (u32 i = 0; i < m_count; ++i)
@@ -132,13 +160,40 @@ public:
         return desc;
     }
 
+    // The type name that comes next in the stream, with its descriptor. An id once bound keeps its
+    // name for the rest of the stream, so a name id met before in this stream is taken as it was
+    // read then, without reading and checking the name again.
+    Type read(AutoStream& s)
+    {
+        const char* p = s.peek_in_place(4);
+        const int id = p ? static_cast<i32>(u32(u8(p[0])) | u32(u8(p[1])) << 8 | u32(u8(p[2])) << 16 |
+                                            u32(u8(p[3])) << 24)
+                         : -1;
+        if (p) {
+            for (u32 i = 0; i < m_id_count; ++i) {
+                if (m_ids[i].id == id && m_ids[i].stream == &s) {
+                    s.read_in_place(4);
+                    return m_ids[i].type;
+                }
+            }
+        }
+        Type type;
+        s >> type.name;
+        type.desc = find(type.name);
+        if (p && m_id_count < capacity)
+            m_ids[m_id_count++] = IdEntry{&s, id, type};
+        return type;
+    }
+
     // Counts the handle reads inside one another; the outermost starts with an empty memo.
     class Scope {
     public:
         explicit Scope(TypeMemo& memo) : m_memo(memo)
         {
-            if (m_memo.m_depth++ == 0)
+            if (m_memo.m_depth++ == 0) {
                 m_memo.m_count = 0;
+                m_memo.m_id_count = 0;
+            }
         }
         ~Scope() { --m_memo.m_depth; }
         Scope(const Scope&) = delete;
@@ -149,10 +204,18 @@ public:
     };
 
 private:
+    struct IdEntry {
+        const AutoStream* stream;
+        int id;
+        Type type;
+    };
+
     static constexpr u32 capacity = 8;
     StrCache m_names[capacity];
     const rtti::TypeDesc* m_descs[capacity] = {};
     u32 m_count = 0;
+    IdEntry m_ids[capacity] = {};
+    u32 m_id_count = 0;
     u32 m_depth = 0;
 };
 
@@ -163,9 +226,10 @@ inline TypeMemo g_type_memo;
 // rtti::create without its checked cast (a fifth of a document's load); any other name goes
 // through rtti::create, with its failures.
 template <class T, class... Own>
-T* create_skin_object(const StrCache& name)
+T* create_skin_object(const TypeMemo::Type& type)
 {
-    if (const rtti::TypeDesc* desc = g_type_memo.find(name)) {
+    const StrCache& name = type.name;
+    if (const rtti::TypeDesc* desc = type.desc) {
         T* made = nullptr;
         ((desc == registered_desc<Own>() && (made = new Own) != nullptr) || ...);
         if (made)
@@ -198,9 +262,7 @@ void read_skin_handle(BStream& s, SharedPtr<T>& p, const std::vector<const T*>& 
         if (std::find(open.begin(), open.end(), object) != open.end())
             s.error(cycle_text);
     } else {
-        StrCache name;
-        static_cast<AutoStream&>(s) >> name;
-        object = create_skin_object<T, Own...>(name);
+        object = create_skin_object<T, Own...>(g_type_memo.read(s));
         BinaryIO* io = object;
         s.bind(io, id, AutoStream::IdKind::object);
         try {

@@ -94,7 +94,7 @@ void NodeValue::write(BStream& s) const
 
 void NodeValue::read(BStream& s)
 {
-    read_version(s, 255, 0);
+    detail::skip_version(s);
     SharedPtr<ValueAtom> atom;
     read_atom(s, atom);
     m_atom = std::move(atom);
@@ -505,14 +505,14 @@ void SkinNode::read(BStream& s)
         ~Pop() { g_reading.pop_back(); }
     } pop;
 
-    read_version(s, 255, 0);
+    detail::skip_version(s);
     // A node's own count block appears first in its own record; one named before belongs to
     // another object, and sharing it would let one object's handles destroy the other.
     detail::read_identity(s, *this);
     m_value.read(s);
 
     // A child takes at least its name id and its reference id.
-    u32 count = read_count(s, 8);
+    u32 count = detail::read_skin_count(s, 8);
     m_children.clear();
     m_children.reserve(count);
     for (u32 i = 0; i < count; ++i) {
@@ -525,19 +525,19 @@ void SkinNode::read(BStream& s)
         add_child(name, std::move(node));
     }
 
-    count = read_count(s, 4);
+    count = detail::read_skin_count(s, 4);
     m_parents.clear();
     m_parents.resize(count);
     for (SkinPath& parent : m_parents)
         s >> parent;
 
-    count = read_count(s, 4);
+    count = detail::read_skin_count(s, 4);
     m_directives.clear();
     m_directives.resize(count);
     for (std::string& d : m_directives)
         s >> d;
 
-    count = read_count(s, 4);
+    count = detail::read_skin_count(s, 4);
     m_tags.clear();
     for (u32 i = 0; i < count; ++i) {
         StrCache tag;
