@@ -329,6 +329,7 @@ std::string atlas_res(const std::string& texture_id, const Page& page)
         lines.push_back("  resgroup = 0");
         lines.push_back("}");
     }
+    lines.push_back("#EOF#");
     return crlf(lines);
 }
 
@@ -500,7 +501,7 @@ void atlases(const path& root)
 
     write_file(root, "data/atlas/default.tah",
                crlf({"ATLAS icons.res", "FILTER \"data/atlas/icon_.*\"", "ATLAS tiles.ta",
-                     "FILTER \"data/atlas/tile_.*\""}));
+                     "FILTER \"data/atlas/tile_.*\"", "#EOF#"}));
 
     // Found by the numbered search: no index entry names the buttons.
     std::vector<Sprite> buttons;

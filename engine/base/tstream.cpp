@@ -42,6 +42,20 @@ void TStream::check_eof()
         error("unexcepted end of file reached.");
 }
 
+bool TStream::at_end_marker()
+{
+    if (eof())
+        return true;
+    if (m_token != "#")
+        return false;
+    next_token();
+    expect("EOF");
+    if (!is("#"))
+        expect("#");
+    m_token = k_eof_token;
+    return true;
+}
+
 void TStream::next_token()
 {
     m_token.clear();

@@ -33,6 +33,9 @@ public:
     [[noreturn]] void error(const std::string& text) { TStream::error(text.c_str()); }
 
     void check_eof();
+    // True at the end of the text, or at the end marker "#EOF#" written in it, after which the
+    // stream stands at its end. A lone "#" that does not begin the marker fails as a misplaced token.
+    bool at_end_marker();
     void next_token();
     void skip_token();
     std::string read_token();

@@ -48,7 +48,7 @@ bool TextureAtlas::parse(Buffer& buffer)
 
     AtlasPage page;
     page.texture.set_id(ResID(file, k_page_number));
-    while (!s.eof()) {
+    while (!s.at_end_marker()) {
         s.expect("Sprite");
         FilePath name;
         s >> name;
@@ -162,7 +162,7 @@ bool AtlasIndex::read(Buffer& buffer)
     TStream s(&buffer);
     m_entries.clear();
     m_compiled.clear();
-    while (!s.eof()) {
+    while (!s.at_end_marker()) {
         Entry e;
         s.expect("ATLAS");
         s >> e.atlas;

@@ -41,7 +41,7 @@ std::vector<IndexEntry> read_index(const std::string& name)
     StringBuffer buffer(read_text(name));
     TStream s(&buffer);
     std::vector<IndexEntry> out;
-    while (!s.eof()) {
+    while (!s.at_end_marker()) {
         IndexEntry e;
         s.expect("ATLAS");
         e.atlas = FilePath(s.read_token()).str();
@@ -78,7 +78,7 @@ AtlasPage read_res(const std::string& name)
     s.expect("=");
     s.skip_token();
     s.expect("}");
-    while (!s.eof()) {
+    while (!s.at_end_marker()) {
         s.expect("Sprite");
         const std::string sprite = FilePath(s.read_token()).str();
         s.expect("{");

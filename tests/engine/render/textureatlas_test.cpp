@@ -59,6 +59,30 @@ TEST(TextureAtlasText, PagesNamesAndRectangles)
     EXPECT_EQ(page.name().str(), "ui/buttons.png");
 }
 
+TEST(TextureAtlasText, AWrittenEndMarkerEndsTheFile)
+{
+    TextureAtlas atlas;
+    MemBuffer b(BM_READ);
+    fill(b, std::string(k_res) + "#EOF#\nanything after the marker is never read {");
+    ASSERT_TRUE(atlas.parse(b));
+    ResHandle<Texture> page;
+    AtlasRect r;
+    EXPECT_TRUE(atlas.find("cancel.tga", page, r));
+
+    AtlasIndex index;
+    MemBuffer c(BM_READ);
+    fill(c, "ATLAS ui.res FILTER \"ui/.*\"\n#EOF#\n");
+    ASSERT_TRUE(index.read(c));
+    EXPECT_EQ(index.entries().size(), 1u);
+
+    // A "#" that does not begin the marker is a misplaced token.
+    TextureAtlas broken;
+    MemBuffer d(BM_READ);
+    fill(d, std::string(k_res) + "#END#");
+    EXPECT_NE(thrown_text([&] { broken.parse(d); }).find("unexpected symbol 'END', must be 'EOF'."),
+              std::string::npos);
+}
+
 TEST(TextureAtlasText, DamagedTexts)
 {
     struct Case {
