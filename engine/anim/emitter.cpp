@@ -33,25 +33,6 @@ i32 next_particle_order()
     return order;
 }
 
-// One use of the emitter's own count block while its prototype is read: a stream that names the
-// emitter (or something holding it) as its prototype must not destroy it under its own reader.
-struct ReadPin {
-    explicit ReadPin(SharedObject& object) : counter(object.counter())
-    {
-        ++counter->refs;
-        ++counter->use;
-    }
-    ~ReadPin()
-    {
-        --counter->use;
-        RefCounter::release(counter);
-    }
-    ReadPin(const ReadPin&) = delete;
-    ReadPin& operator=(const ReadPin&) = delete;
-
-    RefCounter* counter;
-};
-
 } // namespace
 
 void EmitterSprite::Range::set_mean(float v)
@@ -128,6 +109,8 @@ void EmitterSprite::read(BStream& s)
         m_tangential_acceleration.max >> m_attraction_period >> m_direction >> m_direction_relative >>
         m_spread;
     {
+        // A stream that names the emitter (or something holding it) as its prototype must not
+        // destroy it under its own reader.
         ReadPin pin(*this);
         SpriteReadDepth depth(s);
         SharedPtr<Sprite> prototype;

@@ -58,26 +58,6 @@ bool subtree_holds(SpriteBase& object, const SpriteBase* target)
     return found;
 }
 
-// One use of the sprite's own count block while the rest of its record is read: handles to it
-// made and dropped by objects met there cannot destroy it under its own reader. Given back without
-// destroying anything; the sprite's creator owns it.
-struct ReadPin {
-    explicit ReadPin(SharedObject& object) : counter(object.counter())
-    {
-        ++counter->refs;
-        ++counter->use;
-    }
-    ~ReadPin()
-    {
-        --counter->use;
-        RefCounter::release(counter);
-    }
-    ReadPin(const ReadPin&) = delete;
-    ReadPin& operator=(const ReadPin&) = delete;
-
-    RefCounter* counter;
-};
-
 constexpr float k_degrees = 0.017453292f;
 
 } // namespace

@@ -17,27 +17,6 @@ namespace {
 
 int g_read_depth = 0;
 
-// One use of the object's own count block for the length of its read. Handles to it made and
-// dropped by objects met inside its record (a parent written in full that then fails) cannot
-// destroy it under its own read; the use is given back without destroying anything, since the
-// object's creator takes it over.
-struct UsePin {
-    explicit UsePin(SharedObject& object) : counter(object.counter())
-    {
-        ++counter->refs;
-        ++counter->use;
-    }
-    ~UsePin()
-    {
-        --counter->use;
-        RefCounter::release(counter);
-    }
-    UsePin(const UsePin&) = delete;
-    UsePin& operator=(const UsePin&) = delete;
-
-    RefCounter* counter;
-};
-
 bool is_cyclic(const SpriteTimer& t)
 {
     return t.cyclic() == SpriteTimer::loop || t.cyclic() == SpriteTimer::pingpong;
@@ -53,6 +32,18 @@ SpriteReadDepth::SpriteReadDepth(Stream& s)
 }
 
 SpriteReadDepth::~SpriteReadDepth() { --g_read_depth; }
+
+ReadPin::ReadPin(SharedObject& object) : m_counter(object.counter())
+{
+    ++m_counter->refs;
+    ++m_counter->use;
+}
+
+ReadPin::~ReadPin()
+{
+    --m_counter->use;
+    RefCounter::release(m_counter);
+}
 
 // Keeps list nodes in place while a loop over the controllers calls out: removals during the loop
 // only empty their node, and the outermost loop drops the empty nodes when it ends.
@@ -130,7 +121,7 @@ void SpriteBase::read(BStream& s)
     AutoStream& in = s;
     const u8 version = read_version(s, 2);
     SharedObject::read(s);
-    UsePin pin(*this);
+    ReadPin pin(*this);
 
     SpriteTimer* timer = nullptr;
     read_shared(s, timer);

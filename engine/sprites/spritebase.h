@@ -217,6 +217,21 @@ public:
     SpriteReadDepth& operator=(const SpriteReadDepth&) = delete;
 };
 
+// One use of an object's own count block for the life of a read. Handles to the object made and
+// dropped by what is met inside its record (a parent written in full that then fails, a prototype
+// that names its holder) cannot destroy it under its own reader; the use is given back without
+// destroying anything, since the object's creator takes it over.
+class ReadPin {
+public:
+    explicit ReadPin(SharedObject& object);
+    ~ReadPin();
+    ReadPin(const ReadPin&) = delete;
+    ReadPin& operator=(const ReadPin&) = delete;
+
+private:
+    RefCounter* m_counter;
+};
+
 // The registration block of the sprite tree and its animation classes (run by register_all).
 void register_sprite_types();
 // The classes of this folder's foundation: SpriteBase, SpriteController, SpriteDeformer,
