@@ -12,6 +12,15 @@ float varied(float start, float end, float variation)
     return start + (end - start) * (variation * static_cast<float>(crt_rand()) * 3.0517578e-5f);
 }
 
+// One draw per channel, in the order r, g, b.
+template <class C>
+void vary_rgb(C& out, const C& start, const C& end, float variation)
+{
+    out.r = varied(start.r, end.r, variation);
+    out.g = varied(start.g, end.g, variation);
+    out.b = varied(start.b, end.b, variation);
+}
+
 } // namespace
 
 void AlphaController::apply_value(const float& value, SpriteTimer* timer)
@@ -38,9 +47,7 @@ void SpinController::apply_value(const float& value, SpriteTimer* timer)
 
 void ColorController::randomize()
 {
-    m_from.r = varied(m_start_value.r, m_end_value.r, m_variation);
-    m_from.g = varied(m_start_value.g, m_end_value.g, m_variation);
-    m_from.b = varied(m_start_value.b, m_end_value.b, m_variation);
+    vary_rgb(m_from, m_start_value, m_end_value, m_variation);
     m_from.a = varied(m_start_value.a, m_end_value.a, m_variation);
 }
 
@@ -53,9 +60,7 @@ void ColorController::apply_value(const Color& value, SpriteTimer* timer)
 
 void Color3Controller::randomize()
 {
-    m_from.r = varied(m_start_value.r, m_end_value.r, m_variation);
-    m_from.g = varied(m_start_value.g, m_end_value.g, m_variation);
-    m_from.b = varied(m_start_value.b, m_end_value.b, m_variation);
+    vary_rgb(m_from, m_start_value, m_end_value, m_variation);
 }
 
 void Color3Controller::apply_value(const Color3& value, SpriteTimer* timer)
