@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "engine/sprites/camerasprite.h"
-#include "tests/engine/render/rendertest.h"
-#include "tests/engine/sprites/spritenode.h"
+#include "tests/engine/sprites/spritedrawtest.h"
 
 namespace tev::test {
 
@@ -35,25 +34,14 @@ TEV_TYPE_NAME(tev::test::SeeSprite, "class tev::test::SeeSprite");
 namespace tev::test {
 namespace {
 
-constexpr float half_pi = 1.57079632679f;
+#define EXPECT_POINT(actual, ex, ey) EXPECT_POINT_NEAR(actual, ex, ey, 1e-3f)
 
-#define EXPECT_POINT(actual, ex, ey)                                                                \
-    do {                                                                                           \
-        const Vector2<float> p_ = (actual);                                                        \
-        EXPECT_NEAR(p_.x, (ex), 1e-3f);                                                            \
-        EXPECT_NEAR(p_.y, (ey), 1e-3f);                                                            \
-    } while (0)
-
-class CameraSpriteTest : public RecTest {
+class CameraSpriteTest : public SpriteArtistTest {
 protected:
     void SetUp() override
     {
-        RecTest::SetUp();
-        register_test_types();
-        register_node_test_types();
+        SpriteArtistTest::SetUp();
         rtti::register_class<SeeSprite, Sprite>();
-        window = make_window("win");
-        artist = &start_draw(window);
     }
 
     static SharedPtr<CameraSprite> camera(Vector2<float> position, Vector2<float> size)
@@ -83,16 +71,6 @@ protected:
         artist->end_scene();
     }
 
-    std::vector<gfx::DeviceVertex> vertices()
-    {
-        std::vector<gfx::DeviceVertex> out;
-        for (const gfx::DrawRecord& d : device().draws())
-            out.insert(out.end(), d.vertices.begin(), d.vertices.end());
-        return out;
-    }
-
-    SharedPtr<TestWindow> window;
-    Artist* artist = nullptr;
     Matrix3 before;
     Matrix3 after;
     Color after_tint;

@@ -11,18 +11,13 @@
 
 #include "engine/base/rtticlone.h"
 #include "engine/sprites/canvassprite.h"
-#include "tests/engine/render/rendertest.h"
-#include "tests/engine/sprites/spritenode.h"
+#include "tests/engine/sprites/spritedrawtest.h"
 
 namespace tev::test {
 namespace {
 
 using testing::HasSubstr;
 
-constexpr const char* k_sprite_keys =
-    "state_mask 0\n state_value 0\n position \"(0,0)\"\n pivot \"(0,0)\"\n size \"(32,32)\"\n rotation 0\n"
-    " scale \"(1,1)\"\n depth 0\n color \"(1,1,1,1)\"\n shape rectangle\n blend_type 0\n tex_adress 0\n"
-    " inherit 96\n";
 constexpr const char* k_image_keys =
     " texture \"\"\n placement texel\n tbegin \"(0,0)\"\n tsize \"(1,1)\"\n secondary_texture \"\"\n"
     " secondary_placement texel\n secondary_tbegin \"(0,0)\"\n secondary_tsize \"(1,1)\"\n";
@@ -33,15 +28,11 @@ struct Piece {
     float tx, ty, tw, th;
 };
 
-class CanvasSpriteTest : public RecTest {
+class CanvasSpriteTest : public SpriteArtistTest {
 protected:
     void SetUp() override
     {
-        RecTest::SetUp();
-        register_test_types();
-        register_node_test_types();
-        window = make_window("win");
-        artist = &start_draw(window);
+        SpriteArtistTest::SetUp();
         // 64 x 64 white images, opaque.
         for (const char* name : {"skin.tga", "glow.tga"})
             image(name, 64, [](int, int) { return true; });
@@ -108,24 +99,6 @@ protected:
         }
     }
 
-    void draw(Sprite& s)
-    {
-        device().clear_draws();
-        ASSERT_TRUE(artist->begin_scene());
-        s.draw(*artist);
-        artist->end_scene();
-    }
-
-    std::vector<gfx::DeviceVertex> vertices()
-    {
-        std::vector<gfx::DeviceVertex> out;
-        for (const gfx::DrawRecord& d : device().draws())
-            out.insert(out.end(), d.vertices.begin(), d.vertices.end());
-        return out;
-    }
-
-    SharedPtr<TestWindow> window;
-    Artist* artist = nullptr;
 };
 
 TEST_F(CanvasSpriteTest, NinePiecesWithTheirScreenRectanglesAndTexelRanges)
@@ -347,14 +320,14 @@ TEST_F(CanvasSpriteTest, CopiesKeepBordersInsetsAndShiftRecordsKeepOnlyTheImage)
 
 TEST_F(CanvasSpriteTest, SkinReadsTheImageKeysThenBordersAndInsets)
 {
-    attach(std::string("canvas_base {\n") + k_sprite_keys + k_image_keys +
+    attach(std::string("canvas_base {\n") + k_plain_sprite_keys + k_image_keys +
            " left 0\n right 0\n top 0\n bottom 0\n left_def 0\n right_def 0\n top_def 0\n bottom_def 0\n}\n"
            "tips {\n"
            "  balloon : canvas_base { texture \"skin.tga\"\n tsize \"(33,33)\"\n left 8\n right 10h\n"
            "    top 101b\n bottom 11o\n left_def 3\n right_def 4\n top_def 1\n bottom_def 2 }\n"
            "}\n"
            "lonely {\n" +
-           k_sprite_keys + k_image_keys + " left 1\n right 1\n top 1\n bottom 1\n}\n");
+           k_plain_sprite_keys + k_image_keys + " left 1\n right 1\n top 1\n bottom 1\n}\n");
     CanvasSprite c;
     c.load(SkinPath("tips.balloon"));
     EXPECT_EQ(c.texture().name(), FilePath("skin.tga"));

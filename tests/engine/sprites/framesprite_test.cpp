@@ -11,28 +11,15 @@
 #include "engine/base/classbase.h"
 #include "engine/base/rtticlone.h"
 #include "engine/sprites/framesprite.h"
-#include "tests/engine/render/rendertest.h"
-#include "tests/engine/sprites/spritetest.h"
+#include "tests/engine/sprites/spritedrawtest.h"
 
 namespace tev::test {
 namespace {
 
 using testing::HasSubstr;
 
-constexpr const char* k_sprite_keys =
-    "state_mask 0\n state_value 0\n position \"(0,0)\"\n pivot \"(0,0)\"\n size \"(32,32)\"\n rotation 0\n"
-    " scale \"(1,1)\"\n depth 0\n color \"(1,1,1,1)\"\n shape rectangle\n blend_type 0\n tex_adress 0\n"
-    " inherit 96\n";
-
-class FrameSpriteTest : public RecTest {
+class FrameSpriteTest : public SpriteArtistTest {
 protected:
-    void SetUp() override
-    {
-        RecTest::SetUp();
-        window = make_window("win");
-        artist = &start_draw(window);
-    }
-
     static SharedPtr<FrameSprite> frame_of(Vector2<float> size, bool solid, Vector2<float> pivot = {0, 0})
     {
         SharedPtr<FrameSprite> f(new FrameSprite);
@@ -54,16 +41,6 @@ protected:
         return out;
     }
 
-    void draw(Sprite& s)
-    {
-        device().clear_draws();
-        ASSERT_TRUE(artist->begin_scene());
-        s.draw(*artist);
-        artist->end_scene();
-    }
-
-    SharedPtr<TestWindow> window;
-    Artist* artist = nullptr;
 };
 
 using V = Vector2<float>;
@@ -106,9 +83,7 @@ TEST_F(FrameSpriteTest, OutlineDrawsFourLinesAndSolidOneQuadUntextured)
     auto outline = frame_of({10, 10}, false);
     outline->set_color(Color(1, 0, 0, 1));
     draw(*outline);
-    std::vector<gfx::DeviceVertex> lines;
-    for (const gfx::DrawRecord& d : device().draws())
-        lines.insert(lines.end(), d.vertices.begin(), d.vertices.end());
+    const std::vector<gfx::DeviceVertex> lines = vertices();
     ASSERT_EQ(lines.size(), 8u);
     // Edges 0-1, 1-2, 2-3, 3-0, through pixel centres, relative to the first vertex.
     const float ex[8] = {0, 9, 9, 9, 9, 0, 0, 0};
@@ -147,9 +122,9 @@ TEST_F(FrameSpriteTest, CopiesKeepSolidButRecordsDoNot)
 
 TEST_F(FrameSpriteTest, SkinReadsSolidAfterTheSpriteKeys)
 {
-    attach(std::string("frames {\n") + "  filled {\n" + k_sprite_keys + " solid true\n }\n" + "  one {\n" +
-           k_sprite_keys + " solid 1\n }\n" + "  hollow {\n" + k_sprite_keys + " solid false\n }\n" + "  bare {\n" +
-           k_sprite_keys + " }\n}\n");
+    attach(std::string("frames {\n") + "  filled {\n" + k_plain_sprite_keys + " solid true\n }\n" +
+           "  one {\n" + k_plain_sprite_keys + " solid 1\n }\n" + "  hollow {\n" + k_plain_sprite_keys +
+           " solid false\n }\n" + "  bare {\n" + k_plain_sprite_keys + " }\n}\n");
     for (const char* path : {"frames.filled", "frames.one"}) {
         FrameSprite f;
         f.load(SkinPath(path));

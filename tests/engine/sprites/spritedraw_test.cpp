@@ -5,25 +5,15 @@
 
 #include <vector>
 
-#include "tests/engine/render/rendertest.h"
-#include "tests/engine/sprites/spritenode.h"
+#include "tests/engine/sprites/spritedrawtest.h"
 
 namespace tev::test {
 namespace {
 
 using testing::ElementsAre;
 
-class SpriteDrawTest : public RecTest {
+class SpriteDrawTest : public SpriteArtistTest {
 protected:
-    void SetUp() override
-    {
-        RecTest::SetUp();
-        register_test_types();
-        register_node_test_types();
-        window = make_window("win");
-        artist = &start_draw(window);
-    }
-
     static SharedPtr<QuadSprite> quad(float x, float y, float w, float h, const Color& c = Color(1, 1, 1, 1))
     {
         SharedPtr<QuadSprite> s(new QuadSprite);
@@ -48,17 +38,6 @@ protected:
         }
         return out;
     }
-
-    void frame(Sprite& root)
-    {
-        device().clear_draws();
-        ASSERT_TRUE(artist->begin_scene());
-        root.draw(*artist);
-        artist->end_scene();
-    }
-
-    SharedPtr<TestWindow> window;
-    Artist* artist = nullptr;
 };
 
 TEST_F(SpriteDrawTest, ChildrenDrawOverTheirParentInListOrderUnlessHiddenDeadOrInactive)
@@ -77,7 +56,7 @@ TEST_F(SpriteDrawTest, ChildrenDrawOverTheirParentInListOrderUnlessHiddenDeadOrI
         root->add_child(c);
     dead->kill();
 
-    frame(*root);
+    draw(*root);
     const std::vector<Drawn> d = drawn();
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0].color, rgb(0, 0, 255));
@@ -88,7 +67,7 @@ TEST_F(SpriteDrawTest, ChildrenDrawOverTheirParentInListOrderUnlessHiddenDeadOrI
 
     // A hidden root draws nothing at all.
     root->set_hidden(true);
-    frame(*root);
+    draw(*root);
     EXPECT_TRUE(drawn().empty());
 }
 
@@ -106,7 +85,7 @@ TEST_F(SpriteDrawTest, GlobalColourTintsTheDescendantsOnly)
     group->add_child(grandchild);
     root->add_child(after);
 
-    frame(*root);
+    draw(*root);
     const std::vector<Drawn> d = drawn();
     std::vector<u32> colors;
     for (const Drawn& q : d)
@@ -126,7 +105,7 @@ TEST_F(SpriteDrawTest, DrawingHandsTheRenderStateAndPreparesOnlyWhatChanged)
     auto glow = quad(8, 8, 8, 8);
     glow->set_render_state(render_state::blend_additive | render_state::wrap);
     root->add_child(glow);
-    frame(*root);
+    draw(*root);
     EXPECT_EQ(artist->render_state(), render_state::blend_additive | render_state::wrap);
     ASSERT_EQ(device().draws().size(), 2u); // the state change splits the batch
     EXPECT_NE(device().draws()[0].render, device().draws()[1].render);
@@ -136,7 +115,7 @@ TEST_F(SpriteDrawTest, DrawingHandsTheRenderStateAndPreparesOnlyWhatChanged)
     glow->set_position(Vector2<float>(30, 20));
     EXPECT_TRUE(root->is_prepared());
     EXPECT_FALSE(glow->is_prepared());
-    frame(*root);
+    draw(*root);
     ASSERT_EQ(drawn().size(), 2u);
     EXPECT_NEAR(drawn()[1].x, 30.0f, 1.0f);
     EXPECT_NEAR(drawn()[1].y, 20.0f, 1.0f);

@@ -13,14 +13,7 @@
 namespace tev::test {
 namespace {
 
-constexpr float half_pi = 1.57079632679f;
-
-#define EXPECT_POINT(actual, ex, ey)                                                                \
-    do {                                                                                           \
-        const Vector2<float> p_ = (actual);                                                        \
-        EXPECT_NEAR(p_.x, (ex), 1e-4f);                                                            \
-        EXPECT_NEAR(p_.y, (ey), 1e-4f);                                                            \
-    } while (0)
+#define EXPECT_POINT(actual, ex, ey) EXPECT_POINT_NEAR(actual, ex, ey, 1e-4f)
 
 using SpriteGeometryTest = SpriteNodeTest;
 

@@ -100,6 +100,16 @@ public:
 
 void register_node_test_types();
 
+inline constexpr float half_pi = 1.57079632679f;
+
+// Both coordinates of a point within tol.
+#define EXPECT_POINT_NEAR(actual, ex, ey, tol)                                                      \
+    do {                                                                                           \
+        const Vector2<float> p_ = (actual);                                                        \
+        EXPECT_NEAR(p_.x, (ex), (tol));                                                            \
+        EXPECT_NEAR(p_.y, (ey), (tol));                                                            \
+    } while (0)
+
 class SpriteNodeTest : public testing::Test {
 protected:
     void SetUp() override

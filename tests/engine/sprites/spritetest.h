@@ -135,6 +135,12 @@ inline SpriteTimer* make_timer(int period, SpriteTimer::Cyclic cyclic = SpriteTi
 
 void register_test_types();
 
+// Every skin key of a plain sprite, 32 x 32 at the origin, for a skin node body.
+inline constexpr const char* k_plain_sprite_keys =
+    "state_mask 0\n state_value 0\n position \"(0,0)\"\n pivot \"(0,0)\"\n size \"(32,32)\"\n rotation 0\n"
+    " scale \"(1,1)\"\n depth 0\n color \"(1,1,1,1)\"\n shape rectangle\n blend_type 0\n tex_adress 0\n"
+    " inherit 96\n";
+
 class SpriteTest : public testing::Test {
 protected:
     void SetUp() override
