@@ -4,46 +4,15 @@
 // only the changed sprites prepared again.
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <cstdint>
 #include <vector>
 
-#include "engine/app/mainframe.h"
-#include "engine/app/window.h"
-#include "engine/base/registerall.h"
-#include "engine/base/tstream.h"
-#include "engine/render/dxartist.h"
-#include "engine/render/dxdraw.h"
-#include "engine/res/res.h"
-#include "engine/skin/skin.h"
-#include "engine/skin/skinnode.h"
+#include "bench/recscene.h"
 #include "engine/sprites/sprite.h"
-#include "platform/gfx/recdevice.h"
 
 namespace {
 
 using namespace tev;
-
-// A window service without a platform window.
-class BenchWindow : public Window {
-public:
-    explicit BenchWindow(const SkinPath& path) : Window(path) {}
-    void set_cursor(Cursor*) override {}
-    Vector2<int> cursor_position() override { return {}; }
-    void set_cursor_position(Vector2<int>) override {}
-    void capture() override {}
-    void release_capture() override {}
-    void show(bool) override {}
-    bool is_visible() override { return true; }
-    bool is_active() override { return true; }
-
-protected:
-    bool query_desktop_mode(VideoMode& mode) override
-    {
-        mode = {1920, 1080, 32, 60};
-        return true;
-    }
-    void query_video_modes(std::vector<VideoMode>& modes) override { modes = {{1920, 1080, 32, 60}}; }
-};
 
 // One quad over the sprite's rectangle with the whole image's coordinates, as an image sprite
 // without a texture builds and submits it.
@@ -65,42 +34,7 @@ public:
     }
 };
 
-// Mainframe, resource manager, skin, a 1024 x 768 window and the draw service on the recording device.
-class Scene {
-public:
-    Scene()
-    {
-        register_all();
-        Skin::startup_actions().clear();
-        Mainframe::create();
-        Res::start_service();
-        Skin::start_service();
-        StringStream text("dxdraw { name dxdraw }\n"
-                          "win { name win\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n");
-        SkinDocument doc;
-        doc.read_text(text.stream());
-        Skin::instance()->root().merge(*doc.root());
-        gfx::set_driver_factory([this] { return gfx::create_rec_driver(m_adapter); });
-        m_window = SharedPtr<Window>(new BenchWindow(SkinPath("win")));
-        m_window->initialize();
-        DXDraw::start_service(SkinPath("dxdraw"), m_window);
-        m_adapter.device->set_keep_draws(false);
-        artist = DXDraw::instance()->get_screen(m_window);
-    }
-    ~Scene()
-    {
-        Mainframe::instance()->unregister_all();
-        Mainframe::destroy();
-        gfx::set_driver_factory({});
-    }
-
-    Artist* artist = nullptr;
-    std::uint64_t vertices() const { return m_adapter.device->vertex_count(); }
-
-private:
-    gfx::RecAdapter m_adapter;
-    SharedPtr<Window> m_window;
-};
+using Scene = bench::RecScene;
 
 constexpr int k_groups = 50;
 constexpr int k_per_group = 100;
