@@ -103,8 +103,7 @@ void EffectController::apply()
     SpriteTimer* timer = effective_timer();
     if (!timer)
         return;
-    if (m_pass.last_coeff() == KeyPass::initial_coeff && timer->random_start())
-        m_pass.seed(timer->coefficient());
+    m_pass.seed_random_start(*timer);
     const float c = timer->coefficient();
     const KeyPass::Mode mode = m_pass.mode(c);
     const bool passed = m_pass.passes(mode, c, m_effect_time);

@@ -68,31 +68,16 @@ void EventController::load(const SkinPath& path)
 void EventController::read_events(TStream& s)
 {
     m_events.clear();
-    s.skip_token();
-    while (!s.is("}")) {
-        float time;
-        s >> time;
-        s.expect(",");
-        int value;
-        s >> value;
-        if (std::isnan(time))
-            s.error("invalid key time.");
-        m_events.insert_or_assign(time, value);
-    }
-    s.skip_token();
+    read_key_text(s, m_events, [](TStream& in) {
+        i32 value;
+        in >> value;
+        return value;
+    });
 }
 
 void EventController::write_events(TStream& s) const
 {
-    s << "{";
-    bool first = true;
-    for (const auto& [time, value] : m_events) {
-        if (!first)
-            s << " ";
-        first = false;
-        s << time << ", " << value;
-    }
-    s << "}";
+    write_key_text(s, m_events, [](TStream& out, i32 value) { out << value; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -110,8 +95,7 @@ void EventController::apply()
     SpriteLogic* logic = this->logic();
     if (!timer || !timer->is_started() || !logic || m_events.empty())
         return;
-    if (m_pass.last_coeff() == KeyPass::initial_coeff && timer->random_start())
-        m_pass.seed(timer->coefficient());
+    m_pass.seed_random_start(*timer);
     const float c = timer->coefficient();
     const KeyPass::Mode mode = m_pass.mode(c);
     std::vector<i32> fired;
@@ -180,11 +164,7 @@ void EventController::move_key(float from, float to)
     m_events.insert_or_assign(to, value);
 }
 
-void EventController::key_times(std::set<float>& out) const
-{
-    for (const auto& entry : m_events)
-        out.insert(entry.first);
-}
+void EventController::key_times(std::set<float>& out) const { insert_key_times(m_events, out); }
 
 void EventController::get_keys(KeyMap& out) const
 {

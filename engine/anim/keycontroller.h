@@ -9,14 +9,17 @@
 // passed since their previous apply, forwards, backwards under a ping-pong timer, across a loop's
 // wrap, or at a turn.
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/base/typedesc.h"
 #include "engine/base/valuearray.h"
 #include "engine/sprites/controller.h"
+#include "engine/sprites/spritetimer.h"
 
 namespace tev {
 
@@ -54,6 +57,49 @@ public:
     virtual void key_value(float time, ValueArray& out) const = 0;
     // The time of the nearest key; -1 without keys.
     virtual float nearest_key(float time) const = 0;
+
+protected:
+    // Inserts the times of a map keyed by time.
+    template <class Map>
+    static void insert_key_times(const Map& keys, std::set<float>& out)
+    {
+        for (const auto& entry : keys)
+            out.insert(entry.first);
+    }
+
+    // The text form of a map keyed by time: "{", then "time, value" entries without separators,
+    // "}". Reading adds to the map, passes over the opening token whatever it is, fails on a NaN
+    // time (it would break the map's order) and keeps the entries read before a failure;
+    // read_value(s) reads one value and returns it, write_value(s, value) writes one.
+    template <class TextStream, class Map, class ReadValue>
+    static void read_key_text(TextStream& s, Map& keys, ReadValue read_value)
+    {
+        s.skip_token();
+        while (!s.is("}")) {
+            float time;
+            s >> time;
+            s.expect(",");
+            auto value = read_value(s);
+            if (std::isnan(time))
+                s.error("invalid key time.");
+            keys.insert_or_assign(time, std::move(value));
+        }
+        s.skip_token();
+    }
+    template <class TextStream, class Map, class WriteValue>
+    static void write_key_text(TextStream& s, const Map& keys, WriteValue write_value)
+    {
+        s << "{";
+        bool first = true;
+        for (const auto& [time, value] : keys) {
+            if (!first)
+                s << " ";
+            first = false;
+            s << time << ", ";
+            write_value(s, value);
+        }
+        s << "}";
+    }
 };
 
 class SCProperty : public KeyController {
@@ -93,6 +139,13 @@ public:
     }
     // Takes c as the previous coefficient (a timer that starts at a random point).
     void seed(float c) { m_last = c; }
+    // Before the first pass of a timer that starts at a random point, seeds its coefficient, so
+    // that the keys before the random start do not all fire at once.
+    void seed_random_start(const SpriteTimer& timer)
+    {
+        if (m_last == initial_coeff && timer.random_start())
+            seed(timer.coefficient());
+    }
 
     // A step of more than half the range is a wrap in either direction; a smaller step against
     // the current direction is a turn.

@@ -80,47 +80,33 @@ void SCKMap::read_map(TStream& s)
 {
     m_map.clear();
     m_current = m_map.end();
-    s.skip_token();
-    while (!s.is("}")) {
-        float time;
-        s >> time;
-        s.expect(",");
+    read_key_text(s, m_map, [](TStream& in) {
         ValueArray value;
-        value.read_text(s);
-        if (std::isnan(time))
-            s.error("invalid key time.");
-        m_map.insert_or_assign(time, std::move(value));
-    }
-    s.skip_token();
+        value.read_text(in);
+        return value;
+    });
 }
 
 void SCKMap::write_map(TStream& s) const
 {
-    s << "{";
-    bool first = true;
-    for (const auto& [time, value] : m_map) {
-        if (!first)
-            s << " ";
-        first = false;
-        s << time << ", ";
+    write_key_text(s, m_map, [](TStream& out, const ValueArray& value) {
         const rtti::TypeDesc* type = value.type();
         if (!type) {
-            s << std::string();
-            continue;
+            out << std::string();
+            return;
         }
         const std::string name = type->name().str();
         if (plain_name(name))
-            s << name.c_str();
+            out << name.c_str();
         else
-            s << name;
-        s << " {";
+            out << name;
+        out << " {";
         for (u32 i = 0; i < value.size(); ++i) {
-            s << " ";
-            type->store_text(s, value.at(i));
+            out << " ";
+            type->store_text(out, value.at(i));
         }
-        s << " }";
-    }
-    s << "}";
+        out << " }";
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -240,11 +226,7 @@ void SCKMap::move_key(float from, float to)
         m_map.emplace(to, std::move(value));
 }
 
-void SCKMap::key_times(std::set<float>& out) const
-{
-    for (const auto& entry : m_map)
-        out.insert(entry.first);
-}
+void SCKMap::key_times(std::set<float>& out) const { insert_key_times(m_map, out); }
 
 void SCKMap::get_keys(KeyMap& out) const
 {

@@ -262,8 +262,7 @@ void SCKSpline::key_times(std::set<float>& out) const
 {
     VectorSpline::KeyMap keys;
     m_spline->get_keys(keys);
-    for (const auto& entry : keys)
-        out.insert(entry.first);
+    insert_key_times(keys, out);
 }
 
 void SCKSpline::get_keys(KeyMap& out) const
