@@ -14,23 +14,10 @@
 #include "tests/engine/anim/animtest.h"
 #include "tests/engine/anim/motiontest.h"
 #include "tests/engine/skin/skintest.h"
+#include "tests/support/blanktexture.h"
 
 namespace tev::test {
 namespace {
-
-// A texture of a given size that draws nothing.
-class SizedTexture : public Texture {
-public:
-    SizedTexture(int w, int h)
-    {
-        m_width = m_image_width = w;
-        m_height = m_image_height = h;
-    }
-    gfx::Texture* native_handle() const override { return nullptr; }
-    void mix(Texture*) override {}
-    u32 pixel(Vector2<int>) override { return 0; }
-    u32 pixel_at(Vector2<float>) override { return 0; }
-};
 
 // Textures by name from a table; a name outside it fails to load.
 class TableLoader : public ResLoader {
@@ -43,7 +30,7 @@ public:
         if (it == sizes.end())
             TEV_THROW(CoreException, "no such texture.");
         SharedPtr<ResRecord> record(new ResRecord);
-        record->resource = SharedPtr<Resource>(new SizedTexture(it->second.x, it->second.y));
+        record->resource = SharedPtr<Resource>(new BlankTexture(it->second.x, it->second.y));
         return record;
     }
     bool store(const SharedPtr<ResRecord>&, const ResKey&) override { return false; }

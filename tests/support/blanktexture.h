@@ -1,0 +1,23 @@
+#pragma once
+
+// A texture of a given size with no device texture behind it: for layout and texture-window
+// tests that need a size but draw nothing.
+
+#include "engine/render/texture.h"
+
+namespace tev::test {
+
+class BlankTexture : public Texture {
+public:
+    BlankTexture(int w, int h)
+    {
+        m_width = m_image_width = w;
+        m_height = m_image_height = h;
+    }
+    gfx::Texture* native_handle() const override { return nullptr; }
+    void mix(Texture*) override {}
+    u32 pixel(Vector2<int>) override { return 0; }
+    u32 pixel_at(Vector2<float>) override { return 0; }
+};
+
+} // namespace tev::test
