@@ -26,6 +26,7 @@
 #include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/thrown.h"
 
 namespace tev::test {
 
@@ -35,16 +36,6 @@ using audio::test::Bytes;
 inline double library_gain(int volume)
 {
     return volume <= 0 ? 0.0 : std::pow(10.0, (volume - 100) * 0.6 / 20.0);
-}
-
-inline std::string thrown_text(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // A mono WAV holding one value throughout.

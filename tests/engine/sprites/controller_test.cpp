@@ -12,17 +12,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-class ControllerTest : public SpriteTest {
-protected:
-    std::vector<std::string> journal;
-
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> out;
-        out.swap(journal);
-        return out;
-    }
-};
+using ControllerTest = SpriteJournalTest;
 
 TEST_F(ControllerTest, MomentaryAppliesOnlyAtStart)
 {

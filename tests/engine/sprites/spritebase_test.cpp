@@ -19,17 +19,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-class SpriteBaseTest : public SpriteTest {
-protected:
-    std::vector<std::string> journal;
-
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> out;
-        out.swap(journal);
-        return out;
-    }
-};
+using SpriteBaseTest = SpriteJournalTest;
 
 bool holds(const SpriteBase& owner, const SpriteBase* c)
 {

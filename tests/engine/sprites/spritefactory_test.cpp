@@ -17,6 +17,7 @@
 #include "tests/engine/sprites/spritenode.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/thrown.h"
 
 namespace tev::test {
 
@@ -62,17 +63,6 @@ const char* k_defaults = "defaults {\n"
                          "  scale \"(1,1)\"\n depth 0\n color \"(1,1,1)\"\n shape rectangle\n"
                          "  blend_type 0\n tex_adress 0\n inherit 96\n"
                          "}\n";
-
-template <class F>
-std::string failure_of(F&& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 class SpriteFactoryTest : public SkinTest {
 protected:
@@ -146,9 +136,9 @@ TEST_F(SpriteFactoryTest, LoadReadsEveryKeyThenTheTaggedChildrenAndControllers)
     // Every key is mandatory.
     attach("bare [class tev::Sprite] { state_mask 0\n state_value 0\n position \"(0,0)\" }\n");
     Sprite t;
-    EXPECT_THAT(failure_of([&] { t.load(SkinPath("bare")); }), HasSubstr("node not found [bare.pivot]"));
+    EXPECT_THAT(thrown_text([&] { t.load(SkinPath("bare")); }), HasSubstr("node not found [bare.pivot]"));
     attach("odd [class tev::Sprite] : defaults { shape round }\n");
-    EXPECT_THAT(failure_of([&] { t.load(SkinPath("odd")); }), HasSubstr("enum string interpretation"));
+    EXPECT_THAT(thrown_text([&] { t.load(SkinPath("odd")); }), HasSubstr("enum string interpretation"));
 }
 
 TEST_F(SpriteFactoryTest, PrototypesAreMadeOncePerPathAndClonedOnEveryCall)
@@ -213,16 +203,16 @@ TEST_F(SpriteFactoryTest, FailedOrEmptyValues)
            "half [class tev::test::CountingSprite] { state_mask 0\n state_value 0 }\n");
     EXPECT_EQ(create_sprite<Sprite>(SkinPath("empty")), nullptr);
     EXPECT_FALSE(create_controller(SkinPath("empty")));
-    EXPECT_THAT(failure_of([] { create_sprite<Sprite>(SkinPath("nope")); }),
+    EXPECT_THAT(thrown_text([] { create_sprite<Sprite>(SkinPath("nope")); }),
                 HasSubstr("type descriptor not found, unable to create instance."));
-    EXPECT_THAT(failure_of([] { create_sprite<Sprite>(SkinPath("timer")); }), HasSubstr("is not a kind of"));
-    EXPECT_THAT(failure_of([] { create_sprite<Sprite>(SkinPath("missing")); }),
+    EXPECT_THAT(thrown_text([] { create_sprite<Sprite>(SkinPath("timer")); }), HasSubstr("is not a kind of"));
+    EXPECT_THAT(thrown_text([] { create_sprite<Sprite>(SkinPath("missing")); }),
                 HasSubstr("node not found [missing]"));
     // Without a resource manager a file name gives nothing; "Class" is no class.
     EXPECT_EQ(create_sprite<Sprite>(SkinPath("capital")), nullptr);
 
     // A prototype whose loading fails is not kept: the next call reads the node again.
-    EXPECT_THAT(failure_of([] { create_sprite<Sprite>(SkinPath("half")); }), HasSubstr("node not found [half."));
+    EXPECT_THAT(thrown_text([] { create_sprite<Sprite>(SkinPath("half")); }), HasSubstr("node not found [half."));
     EXPECT_EQ(CountingSprite::loads, 1);
     attach(std::string("half : defaults {}\n"));
     SharedPtr<Sprite> made(create_sprite<Sprite>(SkinPath("half")));
@@ -237,7 +227,7 @@ TEST_F(SpriteFactoryTest, ASkinThatNestsWithoutEndFails)
     attach("loop [class tev::Sprite] : defaults {\n"
            "  again <child> [class tev::Sprite] : loop {}\n"
            "}\n");
-    EXPECT_THAT(failure_of([] { create_sprite<Sprite>(SkinPath("loop")); }), HasSubstr("nested too deeply"));
+    EXPECT_THAT(thrown_text([] { create_sprite<Sprite>(SkinPath("loop")); }), HasSubstr("nested too deeply"));
 }
 
 TEST_F(SpriteFactoryTest, SpriteFilesNamedBySkinValuesAreLoadedOnceAndCloned)
@@ -275,8 +265,8 @@ TEST_F(SpriteFactoryTest, SpriteFilesNamedBySkinValuesAreLoadedOnceAndCloned)
     EXPECT_FALSE(loaded->first_child()->is_dead());
     EXPECT_EQ(a->first_child()->parent(), a.get());
 
-    EXPECT_THAT(failure_of([] { create_sprite<Sprite>(SkinPath("slot.lost")); }), HasSubstr("unable to load"));
-    EXPECT_THAT(failure_of([] { create_sprite<Sprite>(SkinPath("slot.capital")); }), HasSubstr("unable to load"));
+    EXPECT_THAT(thrown_text([] { create_sprite<Sprite>(SkinPath("slot.lost")); }), HasSubstr("unable to load"));
+    EXPECT_THAT(thrown_text([] { create_sprite<Sprite>(SkinPath("slot.capital")); }), HasSubstr("unable to load"));
 }
 
 // The skin constants, defined when the skin service starts.

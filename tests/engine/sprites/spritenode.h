@@ -110,12 +110,11 @@ inline constexpr float half_pi = 1.57079632679f;
         EXPECT_NEAR(p_.y, (ey), (tol));                                                            \
     } while (0)
 
-class SpriteNodeTest : public testing::Test {
+class SpriteNodeTest : public SpriteJournalTest {
 protected:
     void SetUp() override
     {
-        register_all();
-        register_test_types();
+        SpriteJournalTest::SetUp();
         register_node_test_types();
     }
 
@@ -129,19 +128,10 @@ protected:
         return s;
     }
 
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> out;
-        out.swap(journal);
-        return out;
-    }
-
     SharedPtr<NoteSprite> note(const char* name)
     {
         return SharedPtr<NoteSprite>(new NoteSprite(&journal, name));
     }
-
-    std::vector<std::string> journal;
 };
 
 inline std::vector<std::string> child_names(const Sprite& s)

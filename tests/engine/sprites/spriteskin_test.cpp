@@ -4,6 +4,7 @@
 
 #include "tests/engine/skin/skintest.h"
 #include "tests/engine/sprites/spritetest.h"
+#include "tests/support/thrown.h"
 
 namespace tev::test {
 namespace {
@@ -16,17 +17,6 @@ protected:
     {
         SkinTest::SetUp();
         register_all();
-    }
-
-    template <class F>
-    std::string failure_of(F&& f)
-    {
-        try {
-            f();
-        } catch (const Exception& e) {
-            return e.what();
-        }
-        return "";
     }
 };
 
@@ -87,12 +77,12 @@ TEST_F(SpriteSkinTest, MissingKeysFail)
            "c { state_mask 1\n state_value 1\n timer { period 5\n cyclic loop\n coeff_law sin\n random_start 0 } }\n"
            "d { state_mask 1\n state_value 1\n timer { period 5\n cyclic sideways\n coeff_law sin\n random_start 0\n period_spread 0 } }\n");
     SpriteBase base;
-    EXPECT_THAT(failure_of([&] { base.load(SkinPath("a")); }), HasSubstr("node not found [a.state_value]"));
+    EXPECT_THAT(thrown_text([&] { base.load(SkinPath("a")); }), HasSubstr("node not found [a.state_value]"));
     SpriteController ctrl;
-    EXPECT_THAT(failure_of([&] { ctrl.load(SkinPath("b")); }), HasSubstr("node not found [b.fleeting]"));
-    EXPECT_THAT(failure_of([&] { base.load(SkinPath("c")); }), HasSubstr("node not found [c.timer.period_spread]"));
-    EXPECT_THAT(failure_of([&] { base.load(SkinPath("d")); }), HasSubstr("enum string interpretation"));
-    EXPECT_THAT(failure_of([&] { base.load(SkinPath("nowhere")); }), HasSubstr("node not found [nowhere.state_mask]"));
+    EXPECT_THAT(thrown_text([&] { ctrl.load(SkinPath("b")); }), HasSubstr("node not found [b.fleeting]"));
+    EXPECT_THAT(thrown_text([&] { base.load(SkinPath("c")); }), HasSubstr("node not found [c.timer.period_spread]"));
+    EXPECT_THAT(thrown_text([&] { base.load(SkinPath("d")); }), HasSubstr("enum string interpretation"));
+    EXPECT_THAT(thrown_text([&] { base.load(SkinPath("nowhere")); }), HasSubstr("node not found [nowhere.state_mask]"));
 }
 
 } // namespace

@@ -150,6 +150,20 @@ protected:
     }
 };
 
+// A journal that the test's objects write into, taken in pieces.
+class SpriteJournalTest : public SpriteTest {
+protected:
+    // What was written since the last take.
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> out;
+        out.swap(journal);
+        return out;
+    }
+
+    std::vector<std::string> journal;
+};
+
 } // namespace tev::test
 
 TEV_TYPE_NAME(tev::test::Probe, "class tev::test::Probe");
