@@ -31,6 +31,7 @@
 #include "engine/render/dxdraw.h"
 #include "engine/render/texture.h"
 #include "engine/res/res.h"
+#include "engine/res/reshandle.h"
 #include "engine/skin/skin.h"
 #include "engine/sound/audio.h"
 #include "engine/sprites/sprite.h"
@@ -163,6 +164,8 @@ struct Frame {
     int width = 0, height = 0;
     std::vector<u32> pixels;
     std::u16string title;
+    // Pixels of the grass tile that differ from its texture's own texels; -1 when not looked at.
+    int grass_wrong = -1;
     std::vector<std::int16_t> mix;
     double startup_ms = 0;
 
@@ -191,6 +194,15 @@ void capture(Zarn& app, Frame& frame)
 
     if (auto* title = dynamic_cast<TextSprite*>(app.scene()->find(StrCache("title"), false)))
         frame.title = title->display_text();
+
+    // The tile comes from the binary atlas: the frame at (560, 320) shows its texels one to one.
+    ResHandle<Texture> grass("data/atlas/tile_grass.png");
+    if (Texture* tile = grass.get()) {
+        frame.grass_wrong = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                frame.grass_wrong += !near(frame.rgb(560 + x, 320 + y), rgb_of(tile->pixel({x, y})), 4);
+    }
 
     // A third of a second of what the null output mixes.
     frame.mix.assign(std::size_t(audio::output_rate() / 3) * 2, 0);
@@ -276,6 +288,8 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
         EXPECT_GT(inked, 200);
         EXPECT_EQ(wrong, 0);
     }
+
+    EXPECT_EQ(frame.grass_wrong, 0);
 
     // The caption: the dictionary's word in the gold of its node, centred in its line.
     EXPECT_EQ(frame.title, u"Brindlewood");
