@@ -550,37 +550,13 @@ void Sprite::set_name(const StrCache& name)
     invalidate();
 }
 
-void Sprite::set_position(Vector2<float> p)
-{
-    if (p == m_position)
-        return;
-    m_position = p;
-    invalidate();
-}
+void Sprite::set_position(Vector2<float> p) { change_field(m_position, p); }
 
-void Sprite::set_pivot(Vector2<float> p)
-{
-    if (p == m_pivot)
-        return;
-    m_pivot = p;
-    invalidate();
-}
+void Sprite::set_pivot(Vector2<float> p) { change_field(m_pivot, p); }
 
-void Sprite::set_size(Vector2<float> s)
-{
-    if (s == m_size)
-        return;
-    m_size = s;
-    invalidate();
-}
+void Sprite::set_size(Vector2<float> s) { change_field(m_size, s); }
 
-void Sprite::set_rotation(float radians)
-{
-    if (radians == m_rotation)
-        return;
-    m_rotation = radians;
-    invalidate();
-}
+void Sprite::set_rotation(float radians) { change_field(m_rotation, radians); }
 
 void Sprite::rotate_by(float delta)
 {
@@ -602,25 +578,13 @@ void Sprite::set_scale(Vector2<float> s)
     invalidate();
 }
 
-void Sprite::set_color(const Color& c)
-{
-    if (c == m_color)
-        return;
-    m_color = c;
-    invalidate();
-}
+void Sprite::set_color(const Color& c) { change_field(m_color, c); }
 
 void Sprite::set_alpha(float a) { set_color(Color(m_color.r, m_color.g, m_color.b, a)); }
 
 void Sprite::set_rgb(const Color3& c) { set_color(Color(c, m_color.a)); }
 
-void Sprite::set_render_state(u32 word)
-{
-    if (word == m_render_state)
-        return;
-    m_render_state = word;
-    invalidate();
-}
+void Sprite::set_render_state(u32 word) { change_field(m_render_state, word); }
 
 void Sprite::set_rect(const Rect<int>& r)
 {

@@ -316,6 +316,16 @@ public:
     u32 quad_count() const { return m_quad_count; }
 
 protected:
+    // Stores the value in the field and invalidates, unless it is already there.
+    template <class T>
+    void change_field(T& field, const T& value)
+    {
+        if (value == field)
+            return;
+        field = value;
+        invalidate();
+    }
+
     // Room for n quads, the one held in the node serving a single quad; the contents are unset.
     SpriteQuad* set_quad_count(u32 n);
     SpriteQuad* quad_storage() { return m_quads; }
