@@ -115,6 +115,9 @@ protected:
     void SetUp() override
     {
         register_all();
+        // Sprite prototypes are cached by skin path for the process: a run on other documents
+        // must not clone the trees of an earlier one.
+        drop_sprite_prototypes();
         fs::create_directories(dir());
         fs::copy_file(from() / "default.root", dir() / "default.root");
         tev::test::copy_authored(from() / "skin", dir() / "skin");
@@ -133,6 +136,7 @@ protected:
         remove_debug_listener(listener);
         os::set_program_dir_override("");
         Audio::init_params() = audio::InitParams{};
+        drop_sprite_prototypes();
     }
 
     static fs::path from() { return fs::path(BRINDLEWOOD_EXE).parent_path(); }
@@ -368,6 +372,8 @@ TEST_F(IntegrationTest, BrokenStartUpContentEndsWithOneAndStopsWhatHadStarted)
         test::LogCapture application("application");
         test::LogCapture draw("dxdraw"), sound("audio"), window("api_window"), res("res");
         Zarn app;
+        // A start that wrongly succeeds fails the case instead of running on.
+        app.set_first_frame_handler([] { Mainframe::instance()->stop(); });
         EXPECT_EQ(app.run(), 1);
         EXPECT_TRUE(application.contains("Failed! Problem: "));
         EXPECT_TRUE(application.contains(c.problem));
