@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -27,6 +28,7 @@
 #include "engine/app/mainframe.h"
 #include "engine/base/log.h"
 #include "engine/base/registerall.h"
+#include "engine/base/rtti.h"
 #include "engine/render/artist.h"
 #include "engine/render/dxdraw.h"
 #include "engine/render/texture.h"
@@ -35,6 +37,7 @@
 #include "engine/skin/skin.h"
 #include "engine/sound/audio.h"
 #include "engine/sprites/sprite.h"
+#include "engine/sprites/spritetimer.h"
 #include "engine/sprites/textsprite.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
@@ -344,6 +347,53 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     const double frames = double(frame.mix.size() / 2);
     EXPECT_GT(left / frames, 100.0);
     EXPECT_GT(right / frames, 100.0);
+}
+
+// Every base node of the shared sprite document gives its kind all the keys it reads, so a node
+// that derives from it loads with nothing more.
+TEST_F(IntegrationTest, EveryBaseNodeLoadsIntoItsKind)
+{
+    test::CurrentDirGuard inside(dir());
+    Mainframe::create();
+    Res::start_service();
+    Skin::start_service();
+    const std::pair<const char*, const char*> bases[] = {
+        {"sprite", "class tev::Sprite"},
+        {"image_sprite", "class tev::ImageSprite"},
+        {"canvas_sprite", "class tev::CanvasSprite"},
+        {"text_sprite", "class tev::TextSprite"},
+        {"frame_sprite", "class tev::FrameSprite"},
+        {"sound_sprite", "class tev::SoundSprite"},
+        {"emitter_sprite", "class tev::EmitterSprite"},
+        {"camera_sprite", "class tev::CameraSprite"},
+        {"extern_sprite", "class tev::ExternSprite"},
+        {"controller", "class tev::SpriteController"},
+        {"alpha_controller", "class tev::AlphaController"},
+        {"scale_controller", "class tev::ScaleController"},
+        {"spin_controller", "class tev::SpinController"},
+        {"color_controller", "class tev::ColorController"},
+        {"color3_controller", "class tev::Color3Controller"},
+        {"shift_controller", "class tev::ShiftController"},
+        {"move_controller", "class tev::MoveController"},
+        {"turn_controller", "class tev::TurnController"},
+        {"animation_controller", "class tev::AnimationController"},
+    };
+    for (const auto& [node, type] : bases) {
+        std::unique_ptr<SpriteBase> made(rtti::create<SpriteBase>(StrCache(type)));
+        ASSERT_NE(made, nullptr) << type;
+        try {
+            made->load(SkinPath(node));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << node << ": " << e.what();
+        }
+    }
+    // The timer is a subnode, not a sprite.
+    SpriteTimer timer;
+    EXPECT_NO_THROW(timer.load(SkinPath("sprite_timer")));
+
+    Skin::stop_service();
+    Res::stop_service();
+    Mainframe::destroy();
 }
 
 TEST_F(IntegrationTest, BrokenStartUpContentEndsWithOneAndStopsWhatHadStarted)
