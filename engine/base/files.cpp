@@ -371,6 +371,7 @@ FileBuffer::FileBuffer(const std::string& path, u32 mode) : Buffer(mode), m_path
     } else {
         m_fd = open_file(path, mode);
         m_unlink_on_close = (mode & BM_TEMPORARY) && (mode & BM_CREATE) && m_fd != -1;
+        m_read_ahead = (mode & BM_READ) && !(mode & (BM_WRITE | BM_CREATE | BM_APPEND));
     }
     if (m_fd == -1) {
         throw Exception("Unable to open file " + quote_text(path) + "\r\n" + "Current directory " +
@@ -409,19 +410,72 @@ u32 FileBuffer::write(const void* data, u32 size)
     return size;
 }
 
+namespace {
+constexpr u32 k_read_ahead = 64 * 1024;
+} // namespace
+
 u32 FileBuffer::read(void* data, u32 size)
 {
     if (m_fd == -1 || size == 0)
         return 0;
-    const int n = file_read(m_fd, data, size);
-    return n < 0 ? 0 : static_cast<u32>(n);
+    if (!m_read_ahead) {
+        const int n = file_read(m_fd, data, size);
+        return n < 0 ? 0 : static_cast<u32>(n);
+    }
+    u8* out = static_cast<u8*>(data);
+    u32 done = 0;
+    while (done < size) {
+        if (ahead_left() == 0) {
+            // A large read goes straight to the caller's memory.
+            const bool direct = size - done >= k_read_ahead;
+            if (!direct && m_ahead.empty())
+                m_ahead.resize(k_read_ahead);
+            const int n = direct ? file_read(m_fd, out + done, size - done)
+                                 : file_read(m_fd, m_ahead.data(), k_read_ahead);
+            if (n <= 0)
+                break;
+            if (direct) {
+                done += static_cast<u32>(n);
+                continue;
+            }
+            m_ahead_pos = 0;
+            m_ahead_len = static_cast<u32>(n);
+        }
+        const u32 take = std::min(size - done, ahead_left());
+        std::memcpy(out + done, m_ahead.data() + m_ahead_pos, take);
+        m_ahead_pos += take;
+        done += take;
+    }
+    return done;
 }
 
 u32 FileBuffer::seek(int offset, const u32& origin)
 {
     if (m_fd == -1)
         return 0;
-    long long pos = file_seek(m_fd, offset, origin);
+    const bool relative = (origin & SO_CURRENT) && !(origin & SO_BEGIN);
+    if (m_read_ahead && relative && offset >= -static_cast<long long>(m_ahead_pos) &&
+        offset <= static_cast<long long>(ahead_left())) {
+        // Within the block already read: only the read position moves.
+        m_ahead_pos = static_cast<u32>(static_cast<long long>(m_ahead_pos) + offset);
+        const long long file_pos = ::lseek(m_fd, 0, SEEK_CUR);
+        if (file_pos < 0)
+            return 0;
+        const long long pos = file_pos - ahead_left();
+        return pos > UINT32_MAX ? UINT32_MAX : static_cast<u32>(pos);
+    }
+    long long pos;
+    if (m_read_ahead && relative) {
+        // The file stands past the unread bytes of the block.
+        pos = ::lseek(m_fd, static_cast<off_t>(offset) - static_cast<off_t>(ahead_left()), SEEK_CUR);
+        m_ahead_pos = m_ahead_len = 0;
+    } else {
+        // Back to the logical position first, so a failed seek leaves the reader where it was.
+        if (ahead_left() > 0)
+            ::lseek(m_fd, -static_cast<off_t>(ahead_left()), SEEK_CUR);
+        m_ahead_pos = m_ahead_len = 0;
+        pos = file_seek(m_fd, offset, origin);
+    }
     if (pos < 0)
         pos = ::lseek(m_fd, 0, SEEK_CUR);
     if (pos < 0)
@@ -429,7 +483,7 @@ u32 FileBuffer::seek(int offset, const u32& origin)
     return pos > UINT32_MAX ? UINT32_MAX : static_cast<u32>(pos);
 }
 
-bool FileBuffer::eof() { return m_fd == -1 || file_eof(m_fd); }
+bool FileBuffer::eof() { return m_fd == -1 || (ahead_left() == 0 && file_eof(m_fd)); }
 
 std::string FileBuffer::name() { return "[file " + quote_text(m_path) + "]"; }
 

@@ -143,8 +143,16 @@ public:
 private:
     [[noreturn]] void fail_commit(const char* step, int error);
     void discard();
+    // Bytes read from the file and not yet handed out.
+    u32 ahead_left() const { return m_ahead_len - m_ahead_pos; }
 
     int m_fd = -1;
+    // A file opened only for reading is read in blocks: text readers take one character per call
+    // and step back one, which would otherwise be two system calls a character.
+    bool m_read_ahead = false;
+    std::vector<u8> m_ahead;
+    u32 m_ahead_pos = 0;
+    u32 m_ahead_len = 0;
     std::string m_path;
     std::string m_temp;      // set while a safe write is pending
     bool m_unlink_on_close = false;

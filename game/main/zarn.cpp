@@ -80,6 +80,8 @@ void Zarn::stop()
         mainframe->remove_task(m_frame_task);
     m_frame_task = 0;
     m_scene = SharedPtr<Sprite>();
+    // The prototypes were read from this run's skin and hold its textures.
+    drop_sprite_prototypes();
     m_screen = nullptr;
     DXDraw::stop_service();
     Art::stop_service();

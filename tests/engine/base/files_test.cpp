@@ -210,6 +210,46 @@ TEST_F(FileBufferTest, ReadsSeeksAndNamesItself)
     EXPECT_EQ(f.write("x", 1), 0u);   // opened for reading
 }
 
+// Reads are served from a block read ahead: positions, steps back, seeks and the end must stay
+// those of the file, across block edges and for reads larger than a block.
+TEST_F(FileBufferTest, ReadAheadKeepsTheFilePosition)
+{
+    std::string data(200 * 1024, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7 + i / 251);
+    spill(at("big.bin"), data);
+    FileBuffer f(at("big.bin").string(), BM_READ);
+    std::string got(data.size(), '\0');
+    u32 pos = 0;
+    // One byte at a time with a step back each time, across the first block's end.
+    for (; pos < 70000; ++pos) {
+        ASSERT_EQ(f.read(&got[pos], 1), 1u);
+        if (pos % 3 == 0) {
+            ASSERT_EQ(f.seek(-1, SO_CURRENT), pos);
+            ASSERT_EQ(f.read(&got[pos], 1), 1u);
+        }
+    }
+    EXPECT_EQ(f.seek(0, SO_CURRENT), pos);
+    // A read larger than a block, then a forward skip past the block held.
+    ASSERT_EQ(f.read(&got[pos], 100000), 100000u);
+    pos += 100000;
+    EXPECT_EQ(f.seek(1000, SO_CURRENT), pos + 1000);
+    EXPECT_EQ(f.read(&got[pos + 1000], 10), 10u);
+    EXPECT_EQ(got.compare(0, pos, data, 0, pos), 0);
+    EXPECT_EQ(got.compare(pos + 1000, 10, data, pos + 1000, 10), 0);
+    // Absolute seeks and the end.
+    EXPECT_EQ(f.seek(5, SO_BEGIN), 5u);
+    char c = 0;
+    ASSERT_EQ(f.read(&c, 1), 1u);
+    EXPECT_EQ(c, data[5]);
+    EXPECT_FALSE(f.eof());
+    EXPECT_EQ(f.seek(1, SO_END), data.size() - 1);
+    ASSERT_EQ(f.read(&c, 1), 1u);
+    EXPECT_EQ(c, data.back());
+    EXPECT_TRUE(f.eof());
+    EXPECT_EQ(f.read(&c, 1), 0u);
+}
+
 TEST_F(FileBufferTest, ShortFileFailsWithTheStreamError)
 {
     spill(at("short.bin"), std::string("\x05\x00", 2));
