@@ -150,6 +150,9 @@ APIWindow::~APIWindow()
 
 void APIWindow::initialize()
 {
+    // One start of the platform's video serves the desktop queries of fix_format and the window,
+    // instead of a start and stop for each query (a tenth of a second each on X).
+    sdl::VideoSession video;
     fix_format();
     create_window();
     int x = 0;
