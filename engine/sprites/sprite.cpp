@@ -178,8 +178,9 @@ void Sprite::read(BStream& s)
     m_logic = SharedPtr<SpriteLogic>(logic);
 
     if (version <= 3) {
+        // Appended to those of the base record: clearing them here would free objects whose
+        // ids the stream still holds (a damaged file can name them again later).
         const u32 count = read_count(s, 4);
-        clear_controllers();
         for (u32 i = 0; i < count; ++i) {
             SharedPtr<SpriteBase> c;
             read_shared(s, c);

@@ -8,6 +8,7 @@
 #include "engine/base/rtticlone.h"
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
+#include "engine/skin/skinio.h"
 #include "engine/sprites/controller.h"
 #include "engine/sprites/sprite.h"
 
@@ -120,7 +121,9 @@ void SpriteBase::read(BStream& s)
     SpriteReadDepth depth(s);
     AutoStream& in = s;
     const u8 version = read_version(s, 2);
-    SharedObject::read(s);
+    // Refuses a count block another object of the stream already owns: sharing it would release
+    // it once too often.
+    detail::read_identity(s, *this);
     ReadPin pin(*this);
 
     SpriteTimer* timer = nullptr;
