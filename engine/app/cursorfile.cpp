@@ -1,6 +1,6 @@
 #include "engine/app/cursorfile.h"
 
-#include <stb_image.h>
+#include "platform/gfx/image.h"
 
 #include <algorithm>
 #include <climits>
@@ -45,22 +45,24 @@ struct Entry {
 
 bool decode_png(const std::uint8_t* data, std::size_t size, CursorImage& out, std::string* error)
 {
-    if (size > static_cast<std::size_t>(INT_MAX))
-        return fail(error, "PNG image too large");
-    int w = 0, h = 0, channels = 0;
-    const int len = static_cast<int>(size);
-    // Sides checked before anything is decoded.
-    if (!stbi_info_from_memory(data, len, &w, &h, &channels))
+    // The image decoder checks the sides and every chunk against the bytes there before it
+    // allocates anything.
+    gfx::Image image;
+    if (gfx::image_type(data, size) != gfx::ImageType::png || !gfx::decode_image(data, size, image))
         return fail(error, "unreadable PNG image");
-    if (w <= 0 || h <= 0 || w > max_cursor_side || h > max_cursor_side)
+    const std::uint32_t side = max_cursor_side;
+    if (image.width == 0 || image.height == 0 || image.width > side || image.height > side)
         return fail(error, "PNG image side out of range");
-    unsigned char* pixels = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
-    if (!pixels)
-        return fail(error, "unreadable PNG image");
-    out.width = w;
-    out.height = h;
-    out.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-    stbi_image_free(pixels);
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgba.resize(image.pixels.size() * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const std::uint32_t argb = image.pixels[i];
+        out.rgba[i * 4] = static_cast<std::uint8_t>(argb >> 16);
+        out.rgba[i * 4 + 1] = static_cast<std::uint8_t>(argb >> 8);
+        out.rgba[i * 4 + 2] = static_cast<std::uint8_t>(argb);
+        out.rgba[i * 4 + 3] = static_cast<std::uint8_t>(argb >> 24);
+    }
     return true;
 }
 

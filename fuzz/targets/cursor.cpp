@@ -23,35 +23,8 @@ void check(bool condition, const char* what)
     }
 }
 
-// A finding not mended yet (fuzz/pending/cursor/): a PNG entry reaches stb before its chunks are
-// checked, and stb grows its buffer to the length a chunk claims first. Inputs holding such a PNG
-// are passed over so that fuzzing goes on past it; drop this once the decoder checks the chunks.
-bool png_claims_beyond_its_bytes(const std::uint8_t* data, std::size_t size)
-{
-    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    for (std::size_t start = 0; start + 8 <= size; ++start) {
-        if (std::memcmp(data + start, signature, 8) != 0)
-            continue;
-        std::size_t at = start + 8;
-        while (size - at >= 8) {
-            const std::uint64_t length = std::uint64_t(data[at]) << 24 | std::uint64_t(data[at + 1]) << 16 |
-                                         std::uint64_t(data[at + 2]) << 8 | data[at + 3];
-            if (length > size - at - 8)
-                return true;
-            if (std::memcmp(data + at + 4, "IEND", 4) == 0)
-                break;
-            at += 12 + std::size_t(length);
-            if (at > size)
-                break;
-        }
-    }
-    return false;
-}
-
 bool run(const std::uint8_t* data, std::size_t size)
 {
-    if (png_claims_beyond_its_bytes(data, size))
-        return false;
     CursorImage plain;
     std::string why;
     (void)decode_cursor(data, size, plain, &why);
