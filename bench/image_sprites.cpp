@@ -30,6 +30,7 @@
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
 #include "engine/sprites/imagesprite.h"
+#include "bench/recscene.h"
 
 namespace {
 
@@ -39,28 +40,6 @@ constexpr int k_width = 1024;
 constexpr int k_height = 768;
 constexpr int k_sprites = 3000;
 constexpr int k_side = 32;
-
-// A window service without a platform window: the device makes its own hidden GL window.
-class BenchWindow : public Window {
-public:
-    explicit BenchWindow(const SkinPath& path) : Window(path) {}
-    void set_cursor(Cursor*) override {}
-    Vector2<int> cursor_position() override { return {}; }
-    void set_cursor_position(Vector2<int>) override {}
-    void capture() override {}
-    void release_capture() override {}
-    void show(bool) override {}
-    bool is_visible() override { return true; }
-    bool is_active() override { return true; }
-
-protected:
-    bool query_desktop_mode(VideoMode& mode) override
-    {
-        mode = {k_width, k_height, 32, 60};
-        return true;
-    }
-    void query_video_modes(std::vector<VideoMode>& modes) override { modes = {{k_width, k_height, 32, 60}}; }
-};
 
 // A soft disc: opaque in the middle, fading to transparent at the rim. ARGB, top row first.
 std::vector<u32> disc_pixels()
@@ -102,7 +81,7 @@ public:
         doc.read_text(text.stream());
         Skin::instance()->root().merge(*doc.root());
         gfx::set_driver_factory({});
-        m_window = SharedPtr<Window>(new BenchWindow(SkinPath("win")));
+        m_window = SharedPtr<Window>(new bench::BenchWindow(SkinPath("win"), {k_width, k_height, 32, 60}));
         m_window->initialize();
         DXDraw::start_service(SkinPath("dxdraw"), m_window);
         artist = DXDraw::instance()->get_screen(m_window);

@@ -20,10 +20,13 @@
 
 namespace tev::bench {
 
-// A window service without a platform window.
+// A window service without a platform window, on a desktop of the given mode.
 class BenchWindow : public Window {
 public:
-    explicit BenchWindow(const SkinPath& path) : Window(path) {}
+    explicit BenchWindow(const SkinPath& path, VideoMode desktop = {1920, 1080, 32, 60})
+        : Window(path), m_desktop(desktop)
+    {
+    }
     void set_cursor(Cursor*) override {}
     Vector2<int> cursor_position() override { return {}; }
     void set_cursor_position(Vector2<int>) override {}
@@ -36,10 +39,13 @@ public:
 protected:
     bool query_desktop_mode(VideoMode& mode) override
     {
-        mode = {1920, 1080, 32, 60};
+        mode = m_desktop;
         return true;
     }
-    void query_video_modes(std::vector<VideoMode>& modes) override { modes = {{1920, 1080, 32, 60}}; }
+    void query_video_modes(std::vector<VideoMode>& modes) override { modes = {m_desktop}; }
+
+private:
+    VideoMode m_desktop;
 };
 
 class RecScene {

@@ -3,7 +3,9 @@
 // Small value types for positions, sizes, colours, clip rectangles and 2D transforms, with the grid
 // direction helpers. Text forms go through TStream, binary forms through the binary streams (geometry.cpp).
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace tev {
@@ -46,6 +48,15 @@ struct Vector2 {
     // The vector scaled to the given length: v * length / |v|.
     Vector2 set_length(T new_length) const { return *this * new_length / length(); }
 };
+
+// Half away from zero, held inside the int range (NaN gives 0).
+inline int round_int(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::clamp(std::round(v), double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+}
 
 using Vector2i = Vector2<int>;
 using Vector2f = Vector2<float>;

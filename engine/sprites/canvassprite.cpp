@@ -11,23 +11,6 @@
 
 namespace tev {
 
-namespace {
-
-// Half away from zero, kept inside the int range (NaN gives 0).
-int round_int(float v)
-{
-    if (!(v == v))
-        return 0;
-    const double r = std::round(double(v));
-    if (r >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(r);
-}
-
-} // namespace
-
 CanvasSprite::CanvasSprite(const CanvasSprite& other)
     : ImageSprite(other),
       m_left(other.m_left),

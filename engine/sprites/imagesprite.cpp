@@ -17,19 +17,6 @@ namespace tev {
 
 namespace {
 
-// Half away from zero, kept inside the int range (NaN gives 0).
-int round_int(float v)
-{
-    if (!(v == v))
-        return 0;
-    const double r = std::round(double(v));
-    if (r >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(r);
-}
-
 // The enumeration as its 32-bit value in records.
 void write_placement(AutoStream& s, ArtTexturePlacement p) { s << static_cast<i32>(p); }
 void read_placement(AutoStream& s, ArtTexturePlacement& p)

@@ -26,15 +26,6 @@ i64 trunc_int(float v)
                                        double(std::numeric_limits<i32>::max())));
 }
 
-// Half away from zero, held inside the int range (NaN gives 0).
-int round_int(double v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(std::round(v), double(std::numeric_limits<i32>::min()),
-                                       double(std::numeric_limits<i32>::max())));
-}
-
 int saturate(i64 v)
 {
     return static_cast<int>(std::clamp<i64>(v, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));

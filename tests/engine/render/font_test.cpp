@@ -12,6 +12,7 @@
 #include "engine/base/tstream.h"
 #include "engine/render/font.h"
 #include "tests/engine/render/rendertest.h"
+#include "tests/support/blanktexture.h"
 
 namespace tev::test {
 namespace {
@@ -31,19 +32,7 @@ bool parse(Font& font, const std::string& text, std::string* error = nullptr)
     }
 }
 
-// A texture of a given size with no device behind it.
-class SizedTexture : public Texture {
-public:
-    SizedTexture(int w, int h)
-    {
-        m_width = m_image_width = w;
-        m_height = m_image_height = h;
-    }
-    gfx::Texture* native_handle() const override { return nullptr; }
-    void mix(Texture*) override {}
-    u32 pixel(Vector2<int>) override { return 0; }
-    u32 pixel_at(Vector2<float>) override { return 0; }
-};
+using SizedTexture = BlankTexture;
 
 TEST(FontParse, CharacterTokens)
 {

@@ -13,6 +13,7 @@
 #include "engine/sprites/textsprite.h"
 #include "tests/engine/render/rendertest.h"
 #include "tests/engine/sprites/spritetest.h"
+#include "tests/support/blanktexture.h"
 
 namespace tev::test {
 namespace {
@@ -43,18 +44,7 @@ protected:
                                        record);
     }
 
-    class Stand : public Texture {
-    public:
-        Stand(int w, int h)
-        {
-            m_width = m_image_width = w;
-            m_height = m_image_height = h;
-        }
-        gfx::Texture* native_handle() const override { return nullptr; }
-        void mix(Texture*) override {}
-        u32 pixel(Vector2<int>) override { return 0; }
-        u32 pixel_at(Vector2<float>) override { return 0; }
-    };
+    using Stand = BlankTexture;
 
     static SharedPtr<TextSprite> text(const std::string& t, Vector2<float> size)
     {
