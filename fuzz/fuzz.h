@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
@@ -60,13 +61,19 @@ const TargetInfo& target_info();
 void init_once();
 
 // Runs the reader; the system's exceptions mark the input refused, others pass on. A float token
-// that is no number fails with Boost's bad lexical cast, as the text streams document.
+// that is no number fails with Boost's bad lexical cast, as the text streams document. A reader
+// that answers false refuses the input without an exception.
 template <class F>
 void guarded(F&& read)
 {
     set_outcome(Outcome::refused);
     try {
-        read();
+        if constexpr (std::is_same_v<decltype(read()), bool>) {
+            if (!read())
+                return;
+        } else {
+            read();
+        }
     } catch (const Exception&) {
         return;
     } catch (const boost::bad_lexical_cast&) {

@@ -50,8 +50,7 @@ bool TStream::at_end_marker()
         return false;
     next_token();
     expect("EOF");
-    if (!is("#"))
-        expect("#");
+    expect("#");
     m_token = k_eof_token;
     return true;
 }

@@ -74,9 +74,6 @@ TEV_FUZZ_TARGET_INFO("atlas_text", false, seeds)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::init_once();
-    bool accepted = false;
-    fuzz::guarded([&] { accepted = run(data, size); });
-    if (!accepted)
-        fuzz::set_outcome(fuzz::Outcome::refused);
+    fuzz::guarded([&] { return run(data, size); });
     return 0;
 }

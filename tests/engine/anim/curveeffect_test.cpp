@@ -16,7 +16,7 @@
 #include "engine/base/rttibase.h"
 #include "engine/base/rtticlone.h"
 #include "tests/engine/anim/animtest.h"
-#include "tests/engine/skin/skintest.h"
+#include "tests/engine/anim/spriteskintest.h"
 
 namespace tev::test {
 namespace {
@@ -134,26 +134,7 @@ TEST(CurveParticleTarget, CopiesHaveTheirOwnHandle)
     expect_point(copy, 10000, {55, 0});
 }
 
-class CurveSkinTest : public SkinTest {
-protected:
-    void SetUp() override
-    {
-        SkinTest::SetUp();
-        register_all();
-        drop_sprite_prototypes();
-        attach("defaults {\n"
-               "  state_mask 0\n state_value 0\n momentary 0\n fleeting 0\n"
-               "  position \"(0,0)\"\n pivot \"(0,0)\"\n size \"(32,32)\"\n rotation 0\n"
-               "  scale \"(1,1)\"\n depth 0\n color \"(1,1,1)\"\n shape rectangle\n"
-               "  blend_type 0\n tex_adress 0\n inherit 96\n"
-               "}\n");
-    }
-    void TearDown() override
-    {
-        drop_sprite_prototypes();
-        SkinTest::TearDown();
-    }
-};
+class CurveSkinTest : public SpriteDefaultsSkinTest {};
 
 TEST_F(CurveSkinTest, CurvesThenPathTextAppendedAfterThem)
 {
