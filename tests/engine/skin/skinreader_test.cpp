@@ -5,6 +5,8 @@
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,17 @@
 #include "engine/base/enumdesc.h"
 #include "engine/base/exception.h"
 #include "engine/base/geometry.h"
+#include "engine/base/registerall.h"
 #include "engine/base/stream.h"
+#include "engine/base/valuearray.h"
+#include "engine/res/res.h"
 #include "engine/res/reshandle.h"
+#include "engine/res/resloader.h"
+#include "engine/res/ressource.h"
 #include "engine/skin/createfromskin.h"
 #include "engine/skin/skinreader.h"
 #include "tests/engine/skin/skintest.h"
+#include "tests/support/tempdir.h"
 
 namespace tev::test {
 
@@ -36,6 +44,17 @@ public:
 };
 
 class Note : public Resource {};
+
+// Makes a Note of any file.
+class NoteLoader : public SimpleResLoader {
+public:
+    SharedPtr<Resource> load_from_file(const ResKey&, const SharedPtr<ResFile>&) override
+    {
+        ++loads;
+        return SharedPtr<Resource>(new Note);
+    }
+    int loads = 0;
+};
 
 // Configurable objects: a base with one key and a class below it with its own keys.
 class Gadget : public SharedObject, public SkinIO {
@@ -216,6 +235,27 @@ TEST_F(SkinReaderTest, TypedReads)
     EXPECT_EQ(pair.second, "right");
 }
 
+TEST_F(SkinReaderTest, ListReadsUpToItsClosingBrace)
+{
+    register_foundation_types();
+    attach("v { list \"float { 1.5 -2 3 } ignored\"\n empty \"float { }\"\n open \"float { 1 2\" }\n");
+    ValueArray list;
+    read_skin_value(SkinPath("v.list"), list);
+    EXPECT_EQ(list.type_name(), StrCache("float"));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(*static_cast<const float*>(list.at(0)), 1.5f);
+    EXPECT_EQ(*static_cast<const float*>(list.at(1)), -2.0f);
+    EXPECT_EQ(*static_cast<const float*>(list.at(2)), 3.0f);
+
+    read_skin_value(SkinPath("v.empty"), list);
+    EXPECT_EQ(list.type_name(), StrCache("float"));
+    EXPECT_EQ(list.size(), 0u);
+
+    // A list whose closing brace is missing fails as the text stream does.
+    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.open"), list); }),
+                HasSubstr("unexcepted end of file reached."));
+}
+
 TEST_F(SkinReaderTest, FailuresNameTheKeyOrTheText)
 {
     attach("v { f \"1.5x\"\n v2 \"(1 2)\"\n mood sad\n blank \"\"\n holder { child 1 } }\n");
@@ -330,15 +370,42 @@ TEST_F(SkinReaderTest, ChildIterator)
 
 TEST_F(SkinReaderTest, ResourceHandleTakesANewNameOnly)
 {
+    test::TempDir dir("skinreader");
+    test::CurrentDirGuard cwd(dir.path());
+    std::filesystem::create_directories(dir.path() / "art");
+    for (const char* name : {"art/one.png", "art/two.png"})
+        std::ofstream(dir.path() / name) << name;
+    SharedPtr<Res> res(new Res());
+    res->add_source(100, SharedPtr<ResSource>(new FileResSource(FilePath(""))));
+    SharedPtr<test::NoteLoader> loader(new test::NoteLoader);
+    res->add_loader(rtti::TypeName<test::Note>::get(), loader);
+
     attach("res { one \"art/One.png\"\n same \"art/one.png\"\n two \"art/two.png\" }\n");
     ResHandle<test::Note> handle;
     read_skin_value(SkinPath("res.one"), handle);
     EXPECT_EQ(handle.name(), FilePath("art/one.png"));
     EXPECT_EQ(handle.type(), rtti::TypeName<test::Note>::get());
+    // Reading does not load; the first use does.
+    EXPECT_FALSE(handle.is_loaded());
+    ASSERT_NE(handle.get(), nullptr);
+    const SharedPtr<ResRecord> first = handle.loaded();
+
+    // The same name again keeps the handle loaded on its record.
     read_skin_value(SkinPath("res.same"), handle);
     EXPECT_EQ(handle.name(), FilePath("art/one.png"));
+    EXPECT_TRUE(handle.is_loaded());
+    EXPECT_EQ(handle.loaded().get(), first.get());
+    EXPECT_EQ(first->handles, 1);
+
+    // Another name releases it first; the next use loads the new file.
     read_skin_value(SkinPath("res.two"), static_cast<ResHandleBase&>(handle));
     EXPECT_EQ(handle.name(), FilePath("art/two.png"));
+    EXPECT_FALSE(handle.is_loaded());
+    EXPECT_EQ(first->handles, 0);
+    ASSERT_NE(handle.get(), nullptr);
+    EXPECT_NE(handle.loaded().get(), first.get());
+    EXPECT_EQ(loader->loads, 2);
+    handle.release();
 }
 
 TEST_F(SkinReaderTest, SpriteHandleTakesEachNewSprite)
