@@ -370,6 +370,39 @@ TEST_F(ApiWindowTest, ARaiseRequestBringsTheShownWindowsToTheFront)
     EXPECT_FALSE(w->is_visible());
 }
 
+TEST_F(ApiWindowTest, ARaiseRequestRestoresAMinimisedWindow)
+{
+    APIWindow* w = start();
+    os::install_signal_handlers();
+    sdl::WindowDesc desc;
+    desc.title = "cover";
+    desc.opengl = false;
+    auto cover = sdl::Window::create(desc);
+    ASSERT_TRUE(cover);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w->platform_window()->sdl_window()), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    const ::Window xw = info.info.x11.window;
+
+    // The test minimises the window as a window manager would: it takes it off the screen.
+    Display* wm = XOpenDisplay(nullptr);
+    ASSERT_NE(wm, nullptr);
+    XUnmapWindow(wm, xw);
+    XSync(wm, False);
+    settle();
+    ASSERT_TRUE(w->platform_window()->is_minimised());
+    EXPECT_FALSE(w->is_visible());
+
+    ASSERT_EQ(std::raise(SIGUSR1), 0);
+    pump();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(wm, xw, &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_GT(stacking_index(*w->platform_window()), stacking_index(*cover));
+    XCloseDisplay(wm);
+}
+
 TEST_F(ApiWindowTest, StoppingClosesTheWindow)
 {
     APIWindow* w = start();
