@@ -295,6 +295,29 @@ TEST_F(ApiWindowTest, FullScreenLetterbox)
     EXPECT_EQ(w->size(), (Vector2<int>{1280, 1024}));
 }
 
+TEST_F(ApiWindowTest, TheCursorInDesignCoordinatesThroughTheLetterbox)
+{
+    APIWindow* w = start("size \"(800, 600)\" fullscreen true");
+    ASSERT_TRUE(w->fullscreen());
+    pump();
+    int x = 0, y = 0;
+    w->set_cursor_position({20, 0});
+    ASSERT_TRUE(w->platform_window()->cursor_position(x, y));
+    EXPECT_EQ(x, 32);
+    EXPECT_EQ(y, 32);
+    EXPECT_EQ(w->cursor_position(), (Vector2<int>{20, 0}));
+    // The query rounds half away from zero where the mouse signal truncates: client (33, 33) is
+    // design (20.625, 0.625), and client (1, 1) in the top bar is design (0.625, -19.375).
+    w->platform_window()->set_cursor_position(33, 33);
+    EXPECT_EQ(w->cursor_position(), (Vector2<int>{21, 1}));
+    w->platform_window()->set_cursor_position(1, 1);
+    EXPECT_EQ(w->cursor_position(), (Vector2<int>{1, -19}));
+    w->set_cursor_position({400, 300});
+    ASSERT_TRUE(w->platform_window()->cursor_position(x, y));
+    EXPECT_EQ(x, 640);
+    EXPECT_EQ(y, 512);
+}
+
 TEST_F(ApiWindowTest, SwitchingModesAtRunTime)
 {
     APIWindow* w = start();
