@@ -110,6 +110,31 @@ TEST_F(LoadTest, NextLoaderIsTriedWhenOneGivesNothing)
     EXPECT_EQ(note_of(record)->text, "alpha");
 }
 
+TEST_F(LoadTest, ARemovedLoaderIsNotAskedAndItsRecordsStay)
+{
+    SharedPtr<RefusingLoader> refusing(new RefusingLoader);
+    res->add_source(100, SharedPtr<ResSource>(new FileResSource(FilePath(""))));
+    res->add_loader(note_type(), refusing);
+    auto notes = use_notes();
+    write("a.note", "a");
+    write("b.note", "b");
+    SharedPtr<ResRecord> a = load_note("a.note");
+    ASSERT_TRUE(note_of(a));
+
+    // Only the named loader leaves; one that was never added changes nothing.
+    NoteLoader stranger;
+    res->remove_loader(note_type(), &stranger);
+    res->remove_loader(note_type(), notes.get());
+    EXPECT_EQ(res->find_record(ResKey(note_type(), ResID("a.note"))).lock().get(), a.get());
+    const ResKey b(note_type(), ResID("b.note"));
+    EXPECT_EQ(thrown_text([&] { load_note("b.note"); }), expected_failure(b, k_no_loader_reason));
+    EXPECT_EQ(refusing->calls, 2);
+    EXPECT_EQ(notes->loads, 1);
+
+    res->remove_loader(note_type(), refusing.get());
+    EXPECT_EQ(thrown_text([&] { load_note("b.note"); }), expected_failure(b, "suitable loader not found."));
+}
+
 TEST_F(LoadTest, AThrowingLoaderEndsTheAttemptWithItsText)
 {
     res->add_source(100, SharedPtr<ResSource>(new FileResSource(FilePath(""))));
