@@ -3,6 +3,7 @@
 #include "engine/base/log.h"
 #include "engine/base/strcache.h"
 #include "engine/base/tstream.h"
+#include "platform/os/os.h"
 
 namespace tev {
 
@@ -29,6 +30,11 @@ std::string quote_text(const std::string& text)
     }
     out += '"';
     return out;
+}
+
+void debug_message_box(const std::string& text)
+{
+    os::message_box("TEV debug message", text);
 }
 
 namespace rtti {

@@ -58,6 +58,10 @@ inline void log_error(const std::string& text, const char* file, int line)
     log_error(text.c_str(), file, line);
 }
 
+// Shows the text in a message box captioned "TEV debug message" (also printed to stderr) and
+// returns when the user has closed it.
+void debug_message_box(const std::string& text);
+
 // The quoted text form of a name: a double quote, the text with a backslash before every double
 // quote and backslash, a double quote.
 std::string quote_text(const std::string& text);

@@ -53,6 +53,14 @@ TEST(LogError, ThrowMacroLogsTheSameMessageItThrows)
     EXPECT_EQ(error.text().rfind("Core: broken\r\n  File ", 0), 0u);
 }
 
+TEST(DebugMessageBox, ShowsTheTextUnderTheDebugCaption)
+{
+    // test_main switches the box itself off; the text still reaches stderr.
+    testing::internal::CaptureStderr();
+    debug_message_box("look here");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TEV debug message: look here\n");
+}
+
 int unreachable_helper()
 {
     TEV_UNREACHABLE();
