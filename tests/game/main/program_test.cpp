@@ -286,6 +286,60 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosed)
     EXPECT_FALSE(fs::exists(lock));
 }
 
+// Where the window stands among the top-level windows, bottom first; -1 when it is not one of them.
+int stacking_index(Display* display, ::Window w)
+{
+    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return -1;
+    int index = -1;
+    for (unsigned i = 0; i < count; ++i)
+        if (children[i] == w)
+            index = static_cast<int>(i);
+    if (children)
+        XFree(children);
+    return index;
+}
+
+TEST(Program, ASecondCopyBringsTheFirstCopysWindowToTheFront)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    XWindowOf x;
+    ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
+
+    Child first = spawn(tmp.path(), xdg, tmp.path() / "first.err");
+    KillOnExit first_guard(first.pid);
+    const ::Window w = x.wait_for(first.pid, 10s);
+    ASSERT_NE(w, 0u) << "no window";
+
+    // A window of the test's own, mapped over the program's.
+    Display* d = x.display();
+    const ::Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1280, 1024, 0, 0, 0);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_LT(stacking_index(d, w), stacking_index(d, cover)) << "the cover is not on top";
+
+    Child second = spawn(tmp.path(), xdg, tmp.path() / "second.err");
+    KillOnExit second_guard(second.pid);
+    EXPECT_EQ(wait_exit(second.pid, 10s), 0);
+
+    // The first copy takes the request at its next message pump and raises its window.
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end && stacking_index(d, w) < stacking_index(d, cover))
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GT(stacking_index(d, w), stacking_index(d, cover)) << "the first copy's window stayed below";
+    EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "first copy ended";
+
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    ASSERT_EQ(kill(first.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(first.pid, 10s), 0);
+}
+
 // A program folder of its own: the program and its content, whose window node the test may take
 // away.
 fs::path copy_program(const fs::path& dest)
