@@ -407,12 +407,12 @@ TEST_F(ApiWindowTest, ARaiseRequestRestoresAMinimisedWindow)
     ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w->platform_window()->sdl_window()), &info));
     ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
     const ::Window xw = info.info.x11.window;
+    // SDL's own connection: a new one to the X server may be hung up on under load.
+    Display* display = info.info.x11.display;
 
     // The test minimises the window as a window manager would: it takes it off the screen.
-    Display* wm = XOpenDisplay(nullptr);
-    ASSERT_NE(wm, nullptr);
-    XUnmapWindow(wm, xw);
-    XSync(wm, False);
+    XUnmapWindow(display, xw);
+    XSync(display, False);
     settle();
     ASSERT_TRUE(w->platform_window()->is_minimised());
     EXPECT_FALSE(w->is_visible());
@@ -420,10 +420,9 @@ TEST_F(ApiWindowTest, ARaiseRequestRestoresAMinimisedWindow)
     ASSERT_EQ(std::raise(SIGUSR1), 0);
     pump();
     XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(wm, xw, &attributes));
+    ASSERT_TRUE(XGetWindowAttributes(display, xw, &attributes));
     EXPECT_EQ(attributes.map_state, IsViewable);
     EXPECT_GT(stacking_index(*w->platform_window()), stacking_index(*cover));
-    XCloseDisplay(wm);
 }
 
 TEST_F(ApiWindowTest, StoppingClosesTheWindow)
