@@ -1,6 +1,7 @@
 #include "engine/sprites/spritebase.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/base/enumdesc.h"
 #include "engine/base/exception.h"
@@ -17,6 +18,7 @@ namespace tev {
 namespace {
 
 int g_read_depth = 0;
+SpriteParentKeeper* g_parent_keeper = nullptr;
 
 bool is_cyclic(const SpriteTimer& t)
 {
@@ -44,6 +46,49 @@ ReadPin::~ReadPin()
 {
     --m_counter->use;
     RefCounter::release(m_counter);
+}
+
+SpriteParentKeeper::SpriteParentKeeper() : m_outer(g_parent_keeper) { g_parent_keeper = this; }
+
+SpriteParentKeeper::~SpriteParentKeeper()
+{
+    g_parent_keeper = m_outer;
+    // The links of the objects read, by the parent kept that they name.
+    std::unordered_map<const SpriteBase*, std::vector<WeakPtr<SpriteBase>>> linked;
+    for (const SharedPtr<SpriteBase>& p : m_parents)
+        linked.emplace(p.get(), std::vector<WeakPtr<SpriteBase>>());
+    for (auto& [object, parent] : m_links) {
+        auto it = linked.find(parent);
+        if (it != linked.end())
+            it->second.push_back(std::move(object));
+    }
+    m_links.clear();
+    // A parent freed may give back the last other hold on another: repeat until none is freed.
+    for (bool freed = true; freed;) {
+        freed = false;
+        for (SharedPtr<SpriteBase>& p : m_parents) {
+            if (!p || p.use_count() > 1)
+                continue;
+            // Objects read may have died since, or been linked elsewhere: only a live link to p goes.
+            for (const WeakPtr<SpriteBase>& w : linked[p.get()]) {
+                if (SpriteBase* object = w.get(); object && object->m_parent == p.get())
+                    object->m_parent = nullptr;
+            }
+            p.reset();
+            freed = true;
+        }
+    }
+}
+
+void SpriteParentKeeper::note(SpriteBase& object, SpriteBase& parent)
+{
+    SpriteParentKeeper* keeper = g_parent_keeper;
+    if (!keeper)
+        return;
+    keeper->m_links.emplace_back(WeakPtr<SpriteBase>(&object), &parent);
+    // A parent whose record is still open is pinned by its reader; one held by nobody is kept.
+    if (parent.counter()->use == 0)
+        keeper->m_parents.emplace_back(&parent);
 }
 
 // Keeps list nodes in place while a loop over the controllers calls out: removals during the loop
@@ -139,6 +184,8 @@ void SpriteBase::read(BStream& s)
             s.error("bad object reference.");
     }
     m_parent = parent;
+    if (parent)
+        SpriteParentKeeper::note(*this, *parent);
 
     if (version >= 1)
         in >> m_user_value;

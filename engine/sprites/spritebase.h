@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <list>
+#include <utility>
+#include <vector>
 
 #include "engine/anim/propertyowner.h"
 #include "engine/base/sharedptr.h"
@@ -191,6 +193,7 @@ protected:
 
 private:
     friend class SpriteBaseWalk;
+    friend class SpriteParentKeeper;
 
     // Removes the node, or empties it while update walks the list (the walk drops it later).
     Controllers::iterator drop_controller(Controllers::iterator it);
@@ -230,6 +233,26 @@ public:
 
 private:
     RefCounter* m_counter;
+};
+
+// Owner, for one read of a sprite file, of the parents that records bring in full and nobody holds:
+// a record written from a child carries its parent that way, and its reader keeps only the child.
+// At its end each such parent still held by nothing else is freed, after the links to it from the
+// objects read are cleared. Reads outside a keeper leave such a parent to their caller.
+class SpriteParentKeeper {
+public:
+    SpriteParentKeeper();
+    ~SpriteParentKeeper();
+    SpriteParentKeeper(const SpriteParentKeeper&) = delete;
+    SpriteParentKeeper& operator=(const SpriteParentKeeper&) = delete;
+
+    // A record of the object named the parent (SpriteBase::read).
+    static void note(SpriteBase& object, SpriteBase& parent);
+
+private:
+    SpriteParentKeeper* m_outer;
+    std::vector<SharedPtr<SpriteBase>> m_parents;
+    std::vector<std::pair<WeakPtr<SpriteBase>, const SpriteBase*>> m_links;
 };
 
 // The registration block of the sprite tree and its animation classes (run by register_all).

@@ -128,19 +128,15 @@ SharedPtr<Resource> SpriteLoader::load_from_file(const ResKey& key, const Shared
     (void)key;
     if (!file || !file->buffer)
         return {};
+    // Declared first, so it frees the parents nothing else holds once the handle below is gone.
+    SpriteParentKeeper keeper;
     BStream s(file->buffer.get());
     SharedPtr<Sprite> sprite;
     read_shared(s, sprite);
     // A file's tree starts at its top: a top with a parent would drag the tree above into every
-    // clone. That tree came from the file and is held by nothing but links: a handle on its top,
-    // dropped, frees it.
-    if (sprite && sprite->parent()) {
-        SpriteBase* above = sprite->parent();
-        while (above->parent())
-            above = above->parent();
-        SharedPtr<SpriteBase>(above).reset();
+    // clone. That tree came from the file, and the keeper frees it.
+    if (sprite && sprite->parent())
         s.error("bad object reference.");
-    }
     return sprite;
 }
 

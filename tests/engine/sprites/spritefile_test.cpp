@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/buffer.h"
 #include "engine/base/rtticlone.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
@@ -46,9 +47,20 @@ public:
     ResHandle<Sprite> other;
 };
 
+// Counts the live sprites of its kind, so a test sees what a read leaves behind.
+class CountedSprite : public Sprite {
+public:
+    CountedSprite() { ++live; }
+    CountedSprite(const CountedSprite& other) : Sprite(other) { ++live; }
+    ~CountedSprite() override { --live; }
+
+    static inline int live = 0;
+};
+
 } // namespace tev::test
 
 TEV_TYPE_NAME(tev::test::RefSprite, "class tev::test::RefSprite");
+TEV_TYPE_NAME(tev::test::CountedSprite, "class tev::test::CountedSprite");
 
 namespace tev::test {
 namespace {
@@ -132,6 +144,7 @@ protected:
     {
         SpriteNodeTest::SetUp();
         rtti::register_class<RefSprite, Sprite>();
+        rtti::register_class<CountedSprite, Sprite>();
     }
 };
 
@@ -473,6 +486,69 @@ TEST_F(SpriteFileTest, SpriteFilesLoadWithTheirReferencesAndCloneApart)
         failure = e.what();
     }
     EXPECT_THAT(failure, HasSubstr("unable to load"));
+}
+
+TEST_F(SpriteFileTest, AParentMetFirstInsideARecordIsFreedWithTheFile)
+{
+    auto load = [](const std::vector<u8>& bytes) {
+        auto* buffer = new MemBuffer(BM_READ);
+        std::vector<u8> copy = bytes;
+        buffer->swap(copy);
+        SharedPtr<ResFile> file(new ResFile);
+        file->buffer = SharedPtr<Buffer>(buffer);
+        SpriteLoader loader;
+        return dynamic_pointer_cast<Sprite>(
+            loader.load_from_file(ResKey(rtti::TypeName<Sprite>::get(), ResID("test.spr")), file));
+    };
+    // A controller of the file's top whose record brings a parent in full: one that holds the
+    // controller too (a subtree written from a child) and one that does not (a damaged file).
+    for (const bool parent_holds : {true, false}) {
+        SCOPED_TRACE(parent_holds ? "the parent holds the controller" : "the parent does not hold it");
+        std::vector<u8> bytes;
+        {
+            auto top = make<CountedSprite>("top");
+            auto parent = make<CountedSprite>("parent");
+            SharedPtr<SpriteBase> controller(new SpriteController);
+            top->add_controller(controller);
+            if (parent_holds)
+                parent->add_controller(controller);
+            else
+                controller->set_parent(parent.get());
+            bytes = write_bytes([&](BStream& s) { write_shared(s, SharedPtr<Sprite>(top)); });
+            parent->clear_controllers();
+            controller->set_parent(top.get());
+        }
+        ASSERT_EQ(CountedSprite::live, 0);
+        {
+            SharedPtr<Sprite> loaded = load(bytes);
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(loaded->name(), StrCache("top"));
+            ASSERT_EQ(loaded->controllers().size(), 1u);
+            // The parent is gone, and so is the link to it.
+            EXPECT_EQ(loaded->controllers().front()->parent(), nullptr);
+            EXPECT_EQ(CountedSprite::live, 1);
+        }
+        EXPECT_EQ(CountedSprite::live, 0);
+    }
+
+    // A file written from inside a tree: refused, and the tree above its top is freed.
+    std::vector<u8> inner_file;
+    {
+        auto holder = make<CountedSprite>("holder");
+        auto inner = make<CountedSprite>("inner");
+        holder->add_child(inner);
+        inner->add_child(make<CountedSprite>("leaf"));
+        inner_file = write_bytes([&](BStream& s) { write_shared(s, SharedPtr<Sprite>(inner)); });
+    }
+    ASSERT_EQ(CountedSprite::live, 0);
+    std::string refused;
+    try {
+        load(inner_file);
+    } catch (const Exception& e) {
+        refused = e.what();
+    }
+    EXPECT_THAT(refused, HasSubstr("bad object reference."));
+    EXPECT_EQ(CountedSprite::live, 0);
 }
 
 TEST_F(SpriteFileTest, ASubtreeClonesWithoutItsParentOnceTheParentIsReserved)
