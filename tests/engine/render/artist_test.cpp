@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/base/system.h"
 #include "engine/render/artist.h"
 #include "engine/render/dxartist.h"
 #include "engine/render/texture.h"
@@ -447,6 +450,28 @@ TEST_F(ArtistTest, WithoutAVertexBufferPrimitivesAreDropped)
     quad(artist, 0, 0);
     artist.end_scene();
     EXPECT_EQ(artist.batches.size(), 1u);
+}
+
+// The one test that waits: the frame rate is measured on the real millisecond clock.
+TEST(ArtistStatistics, FramesPerSecondAreFirstMeasuredASecondAfterConstruction)
+{
+    ProbeArtist artist;
+    const int constructed = timer_ms();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(artist.begin_scene());
+        artist.end_scene();
+    }
+    if (timer_ms() - constructed < 1000) // always, unless the machine stalled for a second
+        EXPECT_EQ(artist.fps(), 0u);
+    while (timer_ms() - constructed < 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(artist.begin_scene());
+    artist.end_scene();
+    EXPECT_EQ(artist.fps(), 4u);
+    // The count starts again: the value stays until the next second is over.
+    ASSERT_TRUE(artist.begin_scene());
+    artist.end_scene();
+    EXPECT_EQ(artist.fps(), 4u);
 }
 
 TEST(PackColor, ChannelsAreClampedAndTruncated)

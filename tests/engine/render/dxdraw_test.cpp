@@ -311,6 +311,15 @@ TEST_F(RecTest, LostDeviceSkipsFramesSilentlyThenRestoresOnce)
     EXPECT_EQ(d.indices, (std::vector<u32>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
     EXPECT_EQ(d.render_state(RenderState::alpha_test_enable), 1u);
     EXPECT_TRUE(draw().screens()[0]->valid());
+
+    // The last quad's indices were written again too.
+    ASSERT_TRUE(artist.begin_scene());
+    for (int i = 0; i < 1000; ++i)
+        quad(artist, 0, 0, 1, 1);
+    artist.end_scene();
+    const std::vector<u32>& full = device().draws().back().indices;
+    ASSERT_EQ(full.size(), 6000u);
+    EXPECT_EQ(std::vector<u32>(full.end() - 6, full.end()), (std::vector<u32>{3996, 3997, 3998, 3998, 3999, 3996}));
 }
 
 TEST_F(RecTest, ADeviceAwaitingResetIsResetBeforeTheFrame)
