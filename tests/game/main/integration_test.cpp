@@ -248,6 +248,7 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
             0, 50, Mainframe::periodic);
     });
     ASSERT_EQ(app.run(), 0);
+    EXPECT_EQ(DXDraw::instance(), nullptr); // the draw service stopped with the program
     ASSERT_TRUE(frame.drawn);
     ASSERT_TRUE(later.drawn);
     std::cout << "first frame after " << frame.startup_ms << " ms\n";
