@@ -182,7 +182,12 @@ class XWindowOf {
 public:
     XWindowOf()
     {
-        m_display = XOpenDisplay(nullptr);
+        // A loaded X server can turn a new connection away for a moment: try again for a while.
+        for (int i = 0; i < 50 && !m_display; ++i) {
+            m_display = XOpenDisplay(nullptr);
+            if (!m_display)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         // Other programs' windows come and go while they are looked at: their errors are expected.
         m_handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
