@@ -4,10 +4,8 @@
 
 #include "engine/app/cursorfile.h"
 #include "engine/base/buffer.h"
-#include "engine/base/exception.h"
 #include "engine/base/log.h"
 #include "engine/base/tstream.h"
-#include "engine/skin/skinreader.h"
 #include "platform/sdl/window.h"
 
 namespace tev {
@@ -46,33 +44,6 @@ SharedPtr<Resource> CursorLoader::load_from_file(const ResKey& key, const Shared
     if (!cursor)
         Log::get("window") << "Cursor " << key.id.name.c_str() << " not made: " << error.c_str() << t_io::endl;
     return SharedPtr<Resource>(new WinCursor(std::move(cursor)));
-}
-
-void UICursor::load(const SkinPath& path)
-{
-    static const StrCache k_hardware("hardware");
-    read_skin_child(path, k_hardware, hardware);
-}
-
-void UICursorSet::load(const SkinPath& frame)
-{
-    static const StrCache k_cursor("cursor");
-    for (SkinChildIterator it(frame + k_cursor); it.valid(); it.next())
-        m_cursors[it.id()].load(it.path());
-}
-
-void UICursorSet::select(StrCache id)
-{
-    if (id == m_current)
-        return;
-    auto it = m_cursors.find(id);
-    if (it == m_cursors.end()) {
-        log_error("Cursor not found.", __FILE__, __LINE__);
-        return;
-    }
-    m_current = id;
-    if (m_owner)
-        m_owner(it->second);
 }
 
 } // namespace tev

@@ -3,8 +3,12 @@
 // Mouse cursors. A hardware cursor is a Cursor resource shown by the main window; the two built-in
 // ones, "default.cur" (the system arrow) and "empty.cur" (no cursor), are filed by the window when
 // it is created, and every other one comes from a cursor, icon or animated-cursor file through the
-// CursorLoader. A UICursor is the cursor record a skin node describes; a UICursorSet holds the
-// named cursors of a play frame.
+// CursorLoader. A UICursor is the cursor record a skin node describes, with both the hardware
+// cursor and the software one (a sprite the UI draws at the mouse); a UICursorSet holds the named
+// cursors of a play frame.
+//
+// The records read their sprites through the sprite tree (uicursorset.cpp), so only what uses them
+// links the sprite library.
 
 #include <functional>
 #include <map>
@@ -18,6 +22,8 @@
 #include "engine/skin/skinpath.h"
 
 namespace tev {
+
+class Sprite;
 
 namespace sdl {
 class Cursor;
@@ -51,13 +57,16 @@ public:
     SharedPtr<Resource> load_from_file(const ResKey& key, const SharedPtr<ResFile>& file) override;
 };
 
-// The cursor record of a skin node: "hardware" names the cursor file, loaded when first used.
-// The software cursor, a sprite the UI draws, joins with the sprite tree.
+// The cursor record of a skin node: "hardware" names the cursor file, loaded when first used;
+// "software" describes the cursor sprite (possibly none).
 class UICursor {
 public:
     ResHandle<Cursor> hardware;
+    SharedPtr<Sprite> software;
 
-    // Reads "hardware" from the node: a differing name releases the handle and takes the name.
+    // Reads "hardware" (a differing name releases the handle and takes the name), then makes the
+    // sprite of the child "software" (a clone of its prototype or sprite file; none for an empty
+    // value), replacing the record's. Both keys are mandatory.
     void load(const SkinPath& path);
 };
 
@@ -65,7 +74,8 @@ public:
 // cursor, its name the id), and the one selected.
 class UICursorSet {
 public:
-    // Hands the selected record to the control whose cursor the set controls.
+    // Hands the selected record, hardware cursor and software sprite, to the control whose cursor
+    // the set controls (which takes each one that differs from its own).
     using Owner = std::function<void(UICursor& cursor)>;
 
     explicit UICursorSet(Owner owner = Owner()) : m_owner(std::move(owner)) {}

@@ -487,13 +487,16 @@ class CursorRecords : public test::SkinServicesTest {};
 
 TEST_F(CursorRecords, ACursorSetLoadsAndSelects)
 {
-    test::attach_skin("frame { cursor { normal { hardware default.cur } busy { hardware \"busy.ani\" } } }\n"
-                      "again { cursor { busy { hardware wait.cur } } }\n");
+    // Records without a software cursor (its sprites are the sprite tree's tests).
+    test::attach_skin("frame { cursor { normal { hardware default.cur software [] }\n"
+                      "                 busy { hardware \"busy.ani\" software [] } } }\n"
+                      "again { cursor { busy { hardware wait.cur software [] } } }\n");
     std::vector<std::string> given;
     UICursorSet set([&](UICursor& c) { given.push_back(c.hardware.name().str()); });
     set.load(SkinPath("frame"));
     ASSERT_EQ(set.cursors().size(), 2u);
     EXPECT_EQ(set.cursors().at(StrCache("busy")).hardware.name().str(), "busy.ani");
+    EXPECT_EQ(set.cursors().at(StrCache("busy")).software.get(), nullptr);
     EXPECT_TRUE(set.current().empty());
 
     set.select(StrCache("busy"));

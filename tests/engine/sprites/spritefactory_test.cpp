@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
+#include "engine/app/uicursor.h"
 #include "engine/res/res.h"
 #include "engine/res/ressource.h"
 #include "engine/skin/skin.h"
@@ -268,6 +269,42 @@ TEST_F(SpriteFactoryTest, SpriteFilesNamedBySkinValuesAreLoadedOnceAndCloned)
     EXPECT_THAT(thrown_text([] { create_sprite<Sprite>(SkinPath("slot.lost")); }), HasSubstr("unable to load"));
     EXPECT_THAT(thrown_text([] { create_sprite<Sprite>(SkinPath("slot.capital")); }), HasSubstr("unable to load"));
 }
+
+TEST_F(SpriteFactoryTest, CursorRecordsMakeTheirSoftwareSpritesFromTheSkin)
+{
+    attach("frame { cursor {\n"
+           "  arrow { hardware default.cur\n"
+           "          software [class tev::test::CountingSprite] : defaults { size \"(16,24)\" } }\n"
+           "  none { hardware empty.cur\n software [] } } }\n"
+           "broken { cursor { lost { hardware default.cur } } }\n");
+    std::vector<Sprite*> given;
+    UICursorSet set([&](UICursor& c) { given.push_back(c.software.get()); });
+    set.load(SkinPath("frame"));
+    const UICursor& arrow = set.cursors().at(StrCache("arrow"));
+    ASSERT_NE(arrow.software.get(), nullptr);
+    EXPECT_NE(dynamic_cast<CountingSprite*>(arrow.software.get()), nullptr);
+    EXPECT_EQ(arrow.software->size(), Vector2<float>(16, 24));
+    EXPECT_EQ(arrow.software->parent(), nullptr);
+    EXPECT_EQ(set.cursors().at(StrCache("none")).software.get(), nullptr);
+
+    // Loading again replaces the sprite with a fresh clone of the one prototype.
+    const SharedPtr<Sprite> first = arrow.software;
+    set.load(SkinPath("frame"));
+    ASSERT_NE(arrow.software.get(), nullptr);
+    EXPECT_NE(arrow.software.get(), first.get());
+    EXPECT_EQ(CountingSprite::loads, 1);
+
+    // The owner gets the record with its sprite.
+    set.select(StrCache("arrow"));
+    set.select(StrCache("none"));
+    EXPECT_THAT(given, ElementsAre(arrow.software.get(), nullptr));
+
+    // The software key is as mandatory as the hardware one.
+    UICursorSet broken;
+    EXPECT_THAT(thrown_text([&] { broken.load(SkinPath("broken")); }),
+                HasSubstr("node not found [broken.cursor.lost.software]"));
+}
+
 
 // The skin constants, defined when the skin service starts.
 TEST(SpriteSkinConstants, InheritFlagsAndPropertyIdsReadAsTheirNumbers)
