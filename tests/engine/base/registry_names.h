@@ -2,14 +2,21 @@
 
 // Every class, value type and enumeration the system registers by name, with the registration
 // block that registers it. A program checks the rows of every block it links (see
-// registry_names_test.cpp); a test executable that links the whole game can include this header
-// and run the same check over all of them.
+// registry_names_test.cpp); the game's test executable, which links the whole program, runs the
+// same check over all of them (tests/game/main/registry_test.cpp).
 
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/base/classbase.h"
+#include "engine/base/enumdesc.h"
+#include "engine/base/rttibase.h"
 
 namespace tev::test {
 
-enum class Block { skin, foundation, resources, sprites, splines, sound, game, field, window, ui };
+enum class Block { skin, foundation, resources, render, sprites, splines, sound, game, field, window, ui };
 
 enum class Kind {
     concrete,    // a class descriptor with value operations
@@ -85,8 +92,9 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::sprites, K::concrete, "class tev::TrailDeformer", "class tev::SpriteDeformer"},
         {B::sprites, K::concrete, "class tev::SpriteTimer", nullptr},
         {B::sprites, K::concrete, "class tev::SpriteLogic", nullptr},
-        {B::sprites, K::concrete, "class tev::ResHandle<class tev::Texture>", "class tev::ResHandleBase"},
-        {B::sprites, K::alias, "texture_resh", nullptr},
+        // The texture handle is registered with the textures.
+        {B::render, K::concrete, "class tev::ResHandle<class tev::Texture>", "class tev::ResHandleBase"},
+        {B::render, K::alias, "texture_resh", nullptr},
         {B::sprites, K::concrete, "class tev::ResHandle<class tev::Sprite>", "class tev::ResHandleBase"},
         {B::sprites, K::enumeration, "enum tev::ArtTexturePlacement", nullptr},
         {B::sprites, K::enumeration, "enum tev::ArtAlign", nullptr},
@@ -95,6 +103,9 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::sprites, K::enumeration, "enum tev::SpriteTimer::CoeffLaw", nullptr},
         {B::sprites, K::enumeration, "enum tev::SCKSpline::SplineType", nullptr},
         {B::sprites, K::enumeration, "enum tev::EffectController::ApplyManner", nullptr},
+        // The particle effects are registered with the animation classes that define them.
+        {B::sprites, K::concrete, "class tev::CurveParticleEffect", nullptr},
+        {B::sprites, K::concrete, "class tev::PowerupAddEffect", nullptr},
 
         {B::splines, K::concrete, "class tev::LinearSpline<float,class tev::VectorD<float> >", nullptr},
         {B::splines, K::concrete, "class tev::CubicSpline<float,class tev::VectorD<float> >", nullptr},
@@ -105,8 +116,6 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::game, K::enumeration, "enum tev::GameState", nullptr},
         {B::game, K::enumeration, "enum tev::GameRules", nullptr},
         {B::game, K::enumeration, "enum tev::GameKind", nullptr},
-        {B::game, K::concrete, "class tev::CurveParticleEffect", nullptr},
-        {B::game, K::concrete, "class tev::PowerupAddEffect", nullptr},
         {B::game, K::enumeration, "enum tev::Powerup", nullptr},
         {B::game, K::enumeration, "enum tev::CargoType", nullptr},
         {B::game, K::enumeration, "enum tev::SpellType", nullptr},
@@ -140,6 +149,47 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::ui, K::enumeration, "enum tev::Menu::Style", nullptr},
     };
     return names;
+}
+
+// The row is registered with its kind and, for a class, exactly its registered base.
+inline void expect_registered(const RegisteredName& row)
+{
+    const rtti::Registry& r = rtti::Registry::instance();
+    const StrCache name = StrCache::intern(row.name);
+    rtti::TypeDesc* type = r.find_type(name);
+    ASSERT_NE(type, nullptr) << row.name;
+    switch (row.kind) {
+    case Kind::concrete:
+    case Kind::abstract: {
+        rtti::ClassBase* c = r.find_class(name);
+        ASSERT_EQ(c, type) << row.name;
+        if (row.kind == Kind::abstract)
+            EXPECT_THROW(c->size(), rtti::RTTIException) << row.name;
+        else
+            EXPECT_GT(c->size(), 0u) << row.name;
+        if (row.base) {
+            ASSERT_EQ(c->bases.size(), 1u) << row.name;
+            EXPECT_EQ(c->bases[0].name, StrCache::intern(row.base)) << row.name;
+            EXPECT_TRUE(c->is_a(StrCache::intern(row.base))) << row.name;
+        } else {
+            EXPECT_TRUE(c->bases.empty()) << row.name;
+        }
+        break;
+    }
+    case Kind::fundamental:
+        EXPECT_EQ(type->name(), name) << row.name;
+        EXPECT_EQ(r.find_class(name), nullptr) << row.name;
+        EXPECT_EQ(r.find_enum(name), nullptr) << row.name;
+        break;
+    case Kind::enumeration:
+        EXPECT_EQ(r.find_enum(name), type) << row.name;
+        EXPECT_FALSE(r.find_enum(name)->names().empty()) << row.name;
+        break;
+    case Kind::alias:
+        EXPECT_NE(type->name(), name) << row.name;
+        EXPECT_EQ(r.find_class(name), nullptr) << row.name;
+        break;
+    }
 }
 
 } // namespace tev::test

@@ -13,6 +13,7 @@ namespace tev {
 // Blocks defined by libraries this program may not link.
 [[gnu::weak]] void register_skin_types();
 [[gnu::weak]] void register_resource_types();
+[[gnu::weak]] void register_render_types();
 [[gnu::weak]] void register_sprite_types();
 [[gnu::weak]] void register_spline_types();
 [[gnu::weak]] void register_sound_types();
@@ -33,6 +34,7 @@ bool linked(Block block)
     case Block::skin: return &register_skin_types != nullptr;
     case Block::foundation: return true;
     case Block::resources: return &register_resource_types != nullptr;
+    case Block::render: return &register_render_types != nullptr;
     case Block::sprites: return &register_sprite_types != nullptr;
     case Block::splines: return &register_spline_types != nullptr;
     case Block::sound: return &register_sound_types != nullptr;
@@ -48,46 +50,12 @@ bool linked(Block block)
 TEST(RegistryNames, EveryLinkedBlockRegistersItsNames)
 {
     register_all();
-    const Registry& r = Registry::instance();
     std::size_t checked = 0;
     for (const RegisteredName& row : registered_names()) {
         if (!linked(row.block))
             continue;
         ++checked;
-        const StrCache name = StrCache::intern(row.name);
-        rtti::TypeDesc* type = r.find_type(name);
-        ASSERT_NE(type, nullptr) << row.name;
-        switch (row.kind) {
-        case Kind::concrete:
-        case Kind::abstract: {
-            rtti::ClassBase* c = r.find_class(name);
-            ASSERT_EQ(c, type) << row.name;
-            if (row.kind == Kind::abstract)
-                EXPECT_THROW(c->size(), rtti::RTTIException) << row.name;
-            else
-                EXPECT_GT(c->size(), 0u) << row.name;
-            if (row.base) {
-                EXPECT_EQ(c->bases.size(), 1u) << row.name;
-                EXPECT_TRUE(c->is_a(StrCache::intern(row.base))) << row.name;
-            } else {
-                EXPECT_TRUE(c->bases.empty()) << row.name;
-            }
-            break;
-        }
-        case Kind::fundamental:
-            EXPECT_EQ(type->name(), name);
-            EXPECT_EQ(r.find_class(name), nullptr) << row.name;
-            EXPECT_EQ(r.find_enum(name), nullptr) << row.name;
-            break;
-        case Kind::enumeration:
-            EXPECT_EQ(r.find_enum(name), type) << row.name;
-            EXPECT_FALSE(r.find_enum(name)->names().empty()) << row.name;
-            break;
-        case Kind::alias:
-            EXPECT_NE(type->name(), name) << row.name;
-            EXPECT_EQ(r.find_class(name), nullptr) << row.name;
-            break;
-        }
+        expect_registered(row);
     }
     EXPECT_GE(checked, 6u);
 }
