@@ -156,6 +156,38 @@ public:
     int v = 0;
 };
 
+// A chain that owns its parts, so that a read failing anywhere leaves nothing behind.
+class Branch : public BinaryIO {
+public:
+    Branch() = default;
+    Branch(const Branch& o) : BinaryIO(o), label(o.label), left(rtti::clone(o.left)), next(rtti::clone(o.next)) {}
+    Branch& operator=(const Branch&) = delete;
+    ~Branch() override
+    {
+        delete left;
+        delete next;
+    }
+
+    void write(BStream& s) const override
+    {
+        write_version(s, 0);
+        static_cast<AutoStream&>(s) << label;
+        write_shared(s, left);
+        write_shared(s, next);
+    }
+    void read(BStream& s) override
+    {
+        read_version(s, 0);
+        static_cast<AutoStream&>(s) >> label;
+        read_shared(s, left);
+        read_shared(s, next);
+    }
+
+    StrCache label;
+    Part* left = nullptr;
+    Branch* next = nullptr;
+};
+
 // Link tests: descriptors built by hand.
 struct Plain : public BinaryIO {
     void write(BStream&) const override {}
@@ -182,6 +214,7 @@ TEV_TYPE_NAME(tev::rttitest::Shape, "class tev::TestShape");
 TEV_TYPE_NAME(tev::rttitest::Mixed, "class tev::TestMixed");
 TEV_TYPE_NAME(tev::rttitest::Texty, "class tev::TestTexty");
 TEV_TYPE_NAME(tev::rttitest::Shared, "class tev::TestShared");
+TEV_TYPE_NAME(tev::rttitest::Branch, "class tev::TestBranch");
 TEV_TYPE_NAME(tev::rttitest::LinkA, "class tev::A");
 TEV_TYPE_NAME(tev::rttitest::LinkB, "class tev::B");
 TEV_TYPE_NAME(tev::rttitest::LinkC, "class tev::C");
@@ -210,6 +243,7 @@ void register_test_types()
     rtti::register_class<Mixed, Part>();
     rtti::register_class<Texty>();
     rtti::register_class<Shared>();
+    rtti::ClassDesc<Branch>::instance();
     rtti::register_enum<TestAlign>(
         {{"begin", 0}, {"center", 1}, {"end", 2}, {"left", 0}, {"top", 0}, {"right", 2}, {"bottom", 2}});
 }
@@ -819,6 +853,95 @@ TEST_F(Rtti, PolymorphicMembersRoundTripByTypeName)
     read_shared(in, none);
     EXPECT_EQ(none, nullptr);
     delete_graph({w});
+}
+
+// The record of an object: its id, on the first occurrence its class name in the interned-string
+// form and its own record; later the id alone. A second object of the class names it by its id.
+TEST_F(Rtti, PolymorphicRecordBytes)
+{
+    Part first;
+    first.value = 5;
+    Part second;
+    second.value = 6;
+    MemBuffer buffer;
+    BStream out(&buffer);
+    write_shared(out, &first);
+    write_shared(out, &second);
+    write_shared(out, &first);
+    write_shared(out, static_cast<Part*>(nullptr));
+    const std::string name = "class tev::TestPart";
+    EXPECT_EQ(bytes_of(buffer),
+              le32(0) + le32(1) + std::string(1, '\0') + le32(i32(name.size())) + name + // id, name
+                  "\x01" + le32(5) + le32(-1) + le32(-1) +                             // record
+                  le32(2) + le32(1) + "\x01" + le32(6) + le32(-1) + le32(-1) +           // second
+                  le32(0) +                                                            // again
+                  "\xff\xff\xff\xff");                                                 // null
+
+    std::vector<u8> data = buffer.data();
+    MemBuffer in_buffer;
+    in_buffer.swap(data);
+    BStream in(&in_buffer);
+    Part *a = nullptr, *b = nullptr, *c = nullptr, *d = &first;
+    read_shared(in, a);
+    read_shared(in, b);
+    read_shared(in, c);
+    read_shared(in, d);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->value, 5);
+    EXPECT_EQ(b->value, 6);
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(d, nullptr);
+    EXPECT_TRUE(in.eof());
+    delete a;
+    delete b;
+}
+
+// Cut at every length, a record of nested polymorphic objects fails with the stream's short-read
+// error; the objects read so far are deleted.
+TEST_F(Rtti, TruncatedPolymorphicRecordFailsAtEveryLength)
+{
+    Branch chain;
+    chain.label = StrCache("first");
+    chain.left = new Part;
+    chain.left->value = 1;
+    chain.next = new Branch;
+    chain.next->label = StrCache("second");
+    auto* special = new SpecialPart;
+    special->value = 2;
+    special->extra = 0.5f;
+    chain.next->left = special;
+    MemBuffer buffer;
+    BStream out(&buffer);
+    write_shared(out, &chain);
+    const std::vector<u8> bytes = buffer.data();
+
+    const int destroyed = Part::destroyed;
+    for (std::size_t n = 0; n <= bytes.size(); ++n) {
+        std::vector<u8> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        MemBuffer in_buffer;
+        in_buffer.swap(cut);
+        BStream in(&in_buffer);
+        Branch* back = nullptr;
+        const std::string error = message_of([&] { read_shared(in, back); });
+        if (n < bytes.size()) {
+            EXPECT_EQ(error, "Stream [memory buffer]: unexpected end of buffer.") << n;
+            EXPECT_EQ(back, nullptr) << n;
+            continue;
+        }
+        EXPECT_EQ(error, "(nothing thrown)");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->label, StrCache("first"));
+        EXPECT_EQ(back->left->value, 1);
+        ASSERT_NE(back->next, nullptr);
+        auto* s = dynamic_cast<SpecialPart*>(back->next->left);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->extra, 0.5f);
+        EXPECT_EQ(back->next->next, nullptr);
+        delete back;
+    }
+    // Every part made was destroyed again.
+    EXPECT_GT(Part::destroyed, destroyed);
 }
 
 TEST_F(Rtti, PolymorphicReadErrors)
