@@ -737,7 +737,7 @@ void Sprite::remove_child(Sprite* child)
 void Sprite::clear()
 {
     release_children();
-    clear_controllers();
+    release_controllers();
     if (m_deformer) {
         unlink(*m_deformer, this);
         m_deformer = nullptr;

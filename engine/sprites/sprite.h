@@ -247,7 +247,8 @@ public:
     void add_child(const SharedPtr<Sprite>& child, Sprite* before = nullptr);
     // Stops and detaches a child and takes it out; anything else is left alone.
     void remove_child(Sprite* child);
-    // Empties the child and controller lists and drops the deformer, without stopping them.
+    // Empties the child and controller lists and drops the deformer, without stopping them; what
+    // is still held elsewhere loses its link to this sprite.
     void clear();
     // Moves a child before `before` (to the end when null or not a child); logs "Can't reorder
     // null sprite" or "Can't reorder absent sprite" otherwise.

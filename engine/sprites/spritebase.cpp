@@ -481,6 +481,16 @@ void SpriteBase::clear_controllers()
     }
 }
 
+void SpriteBase::release_controllers()
+{
+    SpriteBaseWalk walk(*this);
+    for (auto it = m_controllers.begin(); it != m_controllers.end();) {
+        if (*it && (*it)->m_parent == this)
+            (*it)->m_parent = nullptr;
+        it = *it ? drop_controller(it) : std::next(it);
+    }
+}
+
 SpriteBase::Controllers::iterator SpriteBase::drop_controller(Controllers::iterator it)
 {
     if (m_walk_depth > 0) {

@@ -120,6 +120,9 @@ public:
     void remove_controller(SpriteBase* controller);
     // Every controller stopped if started and detached, then the list emptied.
     void clear_controllers();
+    // The list emptied without stopping anyone; controllers still held elsewhere lose their link
+    // to this object.
+    void release_controllers();
     // The list in update order. While update walks it, a controller removed meanwhile leaves an
     // empty handle in its place until the walk ends.
     const Controllers& controllers() const { return m_controllers; }

@@ -614,6 +614,24 @@ TEST_F(SpriteNodeTest, ChildrenHeldElsewhereLoseTheLinkToADeadParent)
     EXPECT_EQ(child->parent(), nullptr);
     EXPECT_EQ(other->parent(), nullptr);
     EXPECT_TRUE(holder->children().empty());
+
+    // Clearing a running tree stops nothing: a fleeting controller is not reverted.
+    auto running = make("running");
+    SharedPtr<Probe> fleeting = probe(journal, "fleeting");
+    fleeting->set_fleeting(true);
+    SharedPtr<Sprite> kid(new NoteSprite(&journal, "kid"));
+    running->add_controller(fleeting);
+    running->add_child(kid);
+    SpriteBase::tick(*running, 10);
+    ASSERT_TRUE(fleeting->is_started());
+    ASSERT_TRUE(kid->is_started());
+    take();
+    running->clear();
+    EXPECT_TRUE(take().empty());
+    EXPECT_TRUE(running->controllers().empty());
+    EXPECT_EQ(fleeting->parent(), nullptr);
+    EXPECT_EQ(kid->parent(), nullptr);
+    EXPECT_TRUE(fleeting->is_started());
 }
 
 TEST_F(SpriteNodeTest, CloningCopiesTheTreeWithItsOwnLinks)

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -319,28 +320,38 @@ TEST(SpriteSkinConstants, InheritFlagsAndPropertyIdsReadAsTheirNumbers)
         "skin/game/frames.sdt", "skin/game/playframe.sdt", "skin/game/gameframe.sdt", "skin/game/cursors.sdt",
         "skin/game/mapframe.sdt", "skin/game/locationframe.sdt", "skin/game/things.sdt", "skin/game/tasks.sdt",
         "skin/game/sounds.sdt", "game/field.sdt", "ui/ui.sdt", "ui/controls.sdt", "skin/skin.sdt"};
+    // Every constant by its name, and the number it must read as.
+    const std::pair<const char*, const char*> constants[] = {
+        {"IF_NONE", "0"},         {"IF_TRANSFORMATION", "1"}, {"IF_RECT", "8"},          {"IF_COLOR", "16"},
+        {"IF_STATE", "32"},       {"IF_DATA", "64"},          {"IF_GLOBALCOLOR", "256"}, {"IF_DEFAULT", "96"},
+        {"IF_ACCEPTOR", "65536"}, {"IF_ALL", "255"},          {"SP_POSITION", "1000"},   {"SP_ROTATION", "1001"},
+        {"SP_SCALE", "1002"},     {"SP_SIZE", "1010"},        {"SP_PIVOT", "1011"},      {"SP_COLOR", "1020"},
+        {"SP_ALPHA", "1021"},     {"SP_VISIBLE", "1030"},
+    };
+    auto key = [](std::string name) {
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    };
     int n = 0;
     for (const char* doc : documents) {
         const std::filesystem::path path = dir.path() / "data/skin" / doc;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream out(path);
         out << "doc" << n++ << " { x 1 }\n";
-        if (std::string(doc) == "art/sprites.sdt")
-            out << k_defaults
-                << "all [class tev::Sprite] : defaults { inherit #IF_ALL }\n"
-                   "numbers { if_default #IF_DEFAULT\n sp_visible #SP_VISIBLE\n if_global #IF_GLOBALCOLOR\n"
-                   "  if_acceptor #IF_ACCEPTOR\n sp_position #SP_POSITION\n if_none #IF_NONE }\n";
+        if (std::string(doc) == "art/sprites.sdt") {
+            out << k_defaults << "all [class tev::Sprite] : defaults { inherit #IF_ALL }\nnumbers {\n";
+            for (const auto& [name, value] : constants)
+                out << "  " << key(name) << " #" << name << "\n";
+            out << "}\n";
+        }
     }
 
     Mainframe::create();
     Res::start_service();
     Skin::start_service();
-    EXPECT_EQ(skin_value(SkinPath("numbers.if_default")), "96");
-    EXPECT_EQ(skin_value(SkinPath("numbers.sp_visible")), "1030");
-    EXPECT_EQ(skin_value(SkinPath("numbers.if_global")), "256");
-    EXPECT_EQ(skin_value(SkinPath("numbers.if_acceptor")), "65536");
-    EXPECT_EQ(skin_value(SkinPath("numbers.sp_position")), "1000");
-    EXPECT_EQ(skin_value(SkinPath("numbers.if_none")), "0");
+    for (const auto& [name, value] : constants)
+        EXPECT_EQ(skin_value(SkinPath("numbers") + key(name).c_str()), value) << name;
     Sprite all;
     all.load(SkinPath("all"));
     EXPECT_EQ(all.inherit(), u32(IF_ALL));
