@@ -461,8 +461,9 @@ TEST(ArtistStatistics, FramesPerSecondAreFirstMeasuredASecondAfterConstruction)
         ASSERT_TRUE(artist.begin_scene());
         artist.end_scene();
     }
-    if (timer_ms() - constructed < 1000) // always, unless the machine stalled for a second
+    if (timer_ms() - constructed < 1000) { // always, unless the machine stalled for a second
         EXPECT_EQ(artist.fps(), 0u);
+    }
     while (timer_ms() - constructed < 1000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(artist.begin_scene());
