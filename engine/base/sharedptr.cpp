@@ -34,13 +34,18 @@ struct NothrowAllocator {
     static void free(char* const block) { delete[] block; }
 };
 
-RefPool* g_pool = nullptr;
 bool g_holder_gone = false;
 
 } // namespace
 
+// The Boost pool, with a look at the head of its free list.
+struct CountPool : boost::pool<NothrowAllocator> {
+    using boost::pool<NothrowAllocator>::pool;
+    const void* next_free() const { return store().empty() ? nullptr : this->first; }
+};
+
 struct RefPool::Impl {
-    boost::pool<NothrowAllocator> pool{RefPool::chunk_size, RefPool::first_block_chunks};
+    CountPool pool{RefPool::chunk_size, RefPool::first_block_chunks};
     std::size_t in_use = 0;
 };
 
@@ -61,21 +66,21 @@ RefPool::~RefPool()
 {
     delete m_impl;
     g_stats = BlockStats{};
-    if (g_pool == this)
-        g_pool = nullptr;
+    if (s_current == this)
+        s_current = nullptr;
 }
 
-RefPool* RefPool::instance()
+RefPool* RefPool::make_instance()
 {
-    if (!g_pool) {
-        g_pool = new RefPool;
+    if (!s_current) {
+        s_current = new RefPool;
         if (!g_holder_gone) {
             static RefPoolHolder holder;
-            holder.pool = g_pool;
-            g_pool->add_ref();
+            holder.pool = s_current;
+            s_current->add_ref();
         }
     }
-    return g_pool;
+    return s_current;
 }
 
 void RefPool::drop_ref()
@@ -87,6 +92,10 @@ void RefPool::drop_ref()
 void* RefPool::malloc()
 {
     void* chunk = m_impl->pool.malloc();
+    // The chunk the next call hands out: after a large tree is freed the free list runs through
+    // memory in the order it was freed, so that chunk is likely not cached yet.
+    if (const void* next = m_impl->pool.next_free())
+        __builtin_prefetch(next, 1);
     if (chunk) {
         add_ref();
         ++m_impl->in_use;
@@ -109,14 +118,6 @@ RefPool::Stats RefPool::stats() const
 }
 
 static_assert(sizeof(RefCounter) <= RefPool::chunk_size);
-
-RefCounter* RefCounter::allocate()
-{
-    void* chunk = RefPool::instance()->malloc();
-    if (!chunk)
-        return nullptr;
-    return new (chunk) RefCounter{0, 0, nullptr, nullptr};
-}
 
 void RefCounter::release(RefCounter*& slot)
 {
@@ -151,16 +152,14 @@ SharedObject::~SharedObject()
     }
 }
 
-RefCounter* SharedObject::counter() const
+RefCounter* SharedObject::make_counter() const
 {
-    if (!m_counter) {
-        RefCounter* c = detail::checked_allocate();
-        c->refs = 1;
-        c->object = const_cast<SharedObject*>(this);
-        c->deleter = &detail::delete_shared_object;
-        m_counter = c;
-    }
-    return m_counter;
+    RefCounter* c = detail::checked_allocate();
+    c->refs = 1;
+    c->object = const_cast<SharedObject*>(this);
+    c->deleter = &detail::delete_shared_object;
+    m_counter = c;
+    return c;
 }
 
 } // namespace tev

@@ -26,7 +26,8 @@ struct RefCounter {
     Deleter deleter; // destroys the object, given the object field
     void* object;    // null once the object has been destroyed (or never set)
 
-    // A zeroed block from the pool; null when the pool cannot grow.
+    // A zeroed block from the pool; null when the pool cannot grow. Inline (below RefPool): a
+    // document read takes a million of them.
     static RefCounter* allocate();
     // refs - 1, back to the pool below 1; the slot becomes null. Nothing for a null slot.
     static void release(RefCounter*& slot);
@@ -39,7 +40,8 @@ public:
     static constexpr std::size_t chunk_size = 32;
     static constexpr std::size_t first_block_chunks = 16384;
 
-    static RefPool* instance();
+    // Inline while the pool exists: every count block taken or given back asks for it.
+    static RefPool* instance() { return s_current ? s_current : make_instance(); }
 
     // A chunk from the free list, or from a new memory block (twice the previous one) when the list
     // is empty. Null when the block cannot be allocated.
@@ -61,13 +63,23 @@ private:
     struct Impl;
     RefPool();
     ~RefPool();
+    static RefPool* make_instance();
     void add_ref() { ++m_count; }
     void drop_ref();
 
+    static inline RefPool* s_current = nullptr;
     int m_count = 0;
     Impl* m_impl;
     friend struct RefPoolHolder;
 };
+
+inline RefCounter* RefCounter::allocate()
+{
+    void* chunk = RefPool::instance()->malloc();
+    if (!chunk)
+        return nullptr;
+    return new (chunk) RefCounter{0, 0, nullptr, nullptr};
+}
 
 // Binary storage: write then read, on a binary stream.
 class BinaryIO {
@@ -94,11 +106,13 @@ public:
 
     // The own block, created on first use (one ref held by the object; object and default deleter
     // set). Throws std::bad_alloc when the pool cannot grow.
-    RefCounter* counter() const;
+    RefCounter* counter() const { return m_counter ? m_counter : make_counter(); }
     // The block if one exists, without creating it.
     RefCounter* current_counter() const noexcept { return m_counter; }
 
 private:
+    RefCounter* make_counter() const;
+
     mutable RefCounter* m_counter = nullptr;
 };
 

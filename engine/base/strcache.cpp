@@ -132,12 +132,6 @@ StringTable& table()
 
 } // namespace
 
-const char* StrCache::empty_text()
-{
-    static const char zero = '\0';
-    return &zero;
-}
-
 StrCache StrCache::intern(std::string_view text)
 {
     if (text.empty())

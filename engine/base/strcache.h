@@ -13,6 +13,11 @@ namespace tev {
 class TStream;
 class AutoStream;
 
+namespace detail {
+// The one stored text of the empty value: inline, so making and testing an empty value costs no call.
+inline constexpr char strcache_empty_text = '\0';
+} // namespace detail
+
 class StrCache {
 public:
     StrCache() : m_ptr(empty_text()) {}
@@ -38,10 +43,30 @@ public:
 
     static constexpr std::uintptr_t k_unique_base = std::uintptr_t(1) << 63;
 
+    // The stream-id read of operator>> below, with its common case (an id bound before, in a
+    // memory buffer) inline for readers of long files; anything else goes through operator>>.
+    // A template only so that this header needs no stream header: S is AutoStream.
+    template <class S>
+    friend void read_strcache(S& s, StrCache& v)
+    {
+        if (const char* p = s.peek_in_place(4)) {
+            const int id = static_cast<std::int32_t>(std::uint32_t(static_cast<unsigned char>(p[0])) |
+                                                     std::uint32_t(static_cast<unsigned char>(p[1])) << 8 |
+                                                     std::uint32_t(static_cast<unsigned char>(p[2])) << 16 |
+                                                     std::uint32_t(static_cast<unsigned char>(p[3])) << 24);
+            if (const void* known = s.find_object(id, S::IdKind::text)) {
+                s.read_in_place(4);
+                v = StrCache(static_cast<const char*>(known), 0);
+                return;
+            }
+        }
+        s >> v;
+    }
+
 private:
     friend AutoStream& operator>>(AutoStream& s, StrCache& v);
     explicit StrCache(const char* stored, int) : m_ptr(stored) {}
-    static const char* empty_text();
+    static const char* empty_text() { return &detail::strcache_empty_text; }
 
     const char* m_ptr;
 };

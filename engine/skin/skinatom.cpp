@@ -294,7 +294,7 @@ void FuncAtom::read(BStream& s)
     if (guard.too_deep())
         s.error("function calls nested deeper than 256 levels.");
     detail::skip_version(s);
-    s >> m_name;
+    read_strcache(s, m_name);
     // Every argument reference takes at least its 4-byte id.
     const u32 count = detail::read_skin_count(s, 4);
     g_reading.push_back(this);

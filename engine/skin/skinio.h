@@ -163,7 +163,22 @@ public:
     // The type name that comes next in the stream, with its descriptor. An id once bound keeps its
     // name for the rest of the stream, so a name id met before in this stream is taken as it was
     // read then, without reading and checking the name again.
-    Type read(AutoStream& s)
+    // The slot the id was last seen in is tried inline; the rest is read_other.
+    [[gnu::always_inline]] Type read(AutoStream& s)
+    {
+        if (const char* p = s.peek_in_place(4)) {
+            const int id = static_cast<i32>(u32(u8(p[0])) | u32(u8(p[1])) << 8 | u32(u8(p[2])) << 16 |
+                                            u32(u8(p[3])) << 24);
+            const IdEntry& last = m_ids[m_slot[static_cast<u32>(id) & slot_mask]];
+            if (last.id == id && last.stream == &s) {
+                s.read_in_place(4);
+                return last.type;
+            }
+        }
+        return read_other(s);
+    }
+
+    [[gnu::noinline]] Type read_other(AutoStream& s)
     {
         const char* p = s.peek_in_place(4);
         const int id = p ? static_cast<i32>(u32(u8(p[0])) | u32(u8(p[1])) << 8 | u32(u8(p[2])) << 16 |
@@ -172,6 +187,7 @@ public:
         if (p) {
             for (u32 i = 0; i < m_id_count; ++i) {
                 if (m_ids[i].id == id && m_ids[i].stream == &s) {
+                    m_slot[static_cast<u32>(id) & slot_mask] = static_cast<u8>(i);
                     s.read_in_place(4);
                     return m_ids[i].type;
                 }
@@ -180,8 +196,10 @@ public:
         Type type;
         s >> type.name;
         type.desc = find(type.name);
-        if (p && m_id_count < capacity)
+        if (p && m_id_count < capacity) {
+            m_slot[static_cast<u32>(id) & slot_mask] = static_cast<u8>(m_id_count);
             m_ids[m_id_count++] = IdEntry{&s, id, type};
+        }
         return type;
     }
 
@@ -193,6 +211,8 @@ public:
             if (m_memo.m_depth++ == 0) {
                 m_memo.m_count = 0;
                 m_memo.m_id_count = 0;
+                m_memo.m_ids[0] = IdEntry{};
+                std::fill(std::begin(m_memo.m_slot), std::end(m_memo.m_slot), u8(0));
             }
         }
         ~Scope() { --m_memo.m_depth; }
@@ -216,6 +236,10 @@ private:
     u32 m_count = 0;
     IdEntry m_ids[capacity] = {};
     u32 m_id_count = 0;
+    // Per low bits of an id, the entry that id was last found in (0 until then: the first
+    // entry, or an empty one that matches no stream).
+    static constexpr u32 slot_mask = 15;
+    u8 m_slot[slot_mask + 1] = {};
     u32 m_depth = 0;
 };
 

@@ -517,31 +517,35 @@ void SkinNode::read(BStream& s)
     m_children.reserve(count);
     for (u32 i = 0; i < count; ++i) {
         StrCache name;
-        s >> name;
+        read_strcache(s, name);
         SharedPtr<SkinNode> node;
         read_node(s, node);
         if (!node)
             s.error("Invalid child node.");
-        add_child(name, std::move(node));
+        m_children.push_back(Child{name, std::move(node)});
+    }
+
+    // Paths and texts are made as they are read: a count is only checked against 4 bytes a
+    // record, and a path or a text takes many times that in memory.
+    count = detail::read_skin_count(s, 4);
+    m_parents.clear();
+    for (u32 i = 0; i < count; ++i) {
+        m_parents.emplace_back();
+        s >> m_parents.back();
     }
 
     count = detail::read_skin_count(s, 4);
-    m_parents.clear();
-    m_parents.resize(count);
-    for (SkinPath& parent : m_parents)
-        s >> parent;
-
-    count = detail::read_skin_count(s, 4);
     m_directives.clear();
-    m_directives.resize(count);
-    for (std::string& d : m_directives)
-        s >> d;
+    for (u32 i = 0; i < count; ++i) {
+        m_directives.emplace_back();
+        s >> m_directives.back();
+    }
 
     count = detail::read_skin_count(s, 4);
     m_tags.clear();
     for (u32 i = 0; i < count; ++i) {
         StrCache tag;
-        s >> tag;
+        read_strcache(s, tag);
         // Written in the set's order, so each one goes at the end.
         m_tags.insert(m_tags.end(), tag);
     }

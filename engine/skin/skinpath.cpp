@@ -281,7 +281,7 @@ AutoStream& operator>>(AutoStream& s, SkinPath& p)
         s.error("unexpected end of buffer.");
     p.resize(count);
     for (u32 i = 0; i < count; ++i)
-        s >> p[i];
+        read_strcache(s, p[i]);
     return s;
 }
 
