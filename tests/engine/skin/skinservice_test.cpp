@@ -273,6 +273,37 @@ TEST_F(SkinDocumentTest, ATwinAloneIsLoadedUnderTheTextName)
     EXPECT_EQ(Res::instance()->key_of(record).id.name, FilePath("doc.sdt"));
 }
 
+TEST_F(SkinDocumentTest, TwinsArePublishedWholeOrNotAtAll)
+{
+    write("doc.sdt", "n 1\n");
+    use("doc.sdt");
+    ASSERT_TRUE(exists("doc.sdb"));
+    EXPECT_FALSE(exists("doc.sdb.temp"));
+    const auto old_size = fs::file_size(dir.path() / "doc.sdb");
+
+    // A newer text whose twin cannot be written (its temporary name is taken by a folder): the
+    // document still loads from the text, and the old twin is left as it was, not cut short.
+    write("doc.sdt", "n 2\nm 3\n");
+    set_time("doc.sdt", time_of("doc.sdb") + std::chrono::seconds(5));
+    fs::create_directory(dir.path() / "doc.sdb.temp");
+    restart();
+    use("doc.sdt");
+    EXPECT_EQ(value("m"), "3");
+    EXPECT_EQ(fs::file_size(dir.path() / "doc.sdb"), old_size);
+
+    // Once the way is free the twin is replaced, and the next start reads it.
+    fs::remove(dir.path() / "doc.sdb.temp");
+    restart();
+    use("doc.sdt");
+    EXPECT_FALSE(exists("doc.sdb.temp"));
+    EXPECT_GT(fs::file_size(dir.path() / "doc.sdb"), old_size);
+    write("doc.sdt", "n 2\nm 4\n");
+    set_time("doc.sdt", time_of("doc.sdb") - std::chrono::seconds(5));
+    restart();
+    use("doc.sdt");
+    EXPECT_EQ(value("m"), "3");
+}
+
 TEST_F(SkinDocumentTest, ReadOnlySourcesGetNoTwins)
 {
     write("default.root", "SOURCE 100 FILE \"\" READ_ONLY\n");
