@@ -77,24 +77,33 @@ AutoStream::Bound AutoStream::find_sparse(int id) const
 void AutoStream::bind_other(const void* address, int id, IdKind kind)
 {
     const std::size_t index = static_cast<std::size_t>(id);
-    if (address && id >= 0 && index >= m_dense.size() && index - m_dense.size() <= k_dense_gap) {
+    const std::size_t size = m_dense.size();
+    // A gap may leave as many unbound ids as there are bound ones (and a little more): a damaged
+    // file whose ids leap ahead by the allowed gap each time goes to the map instead of making the
+    // reader hold dozens of empty slots for every byte read.
+    if (address && id >= 0 && index >= size && index - size <= k_dense_gap &&
+        m_holes + (index - size) <= (size - m_holes) + 1 + k_dense_gap) {
         // A new id at the end: it reaches the address map when find_id next needs it.
         if (!m_sparse.empty()) {
             // Ids that went to the map while they were too far ahead move into the dense ids;
             // their addresses are in the address map already.
             sync_ids();
             m_dense.grow(index + 1);
+            m_holes += index - size;
             for (std::size_t i = m_synced; i < index; ++i) {
                 auto it = m_sparse.find(static_cast<int>(i));
                 if (it != m_sparse.end()) {
                     m_dense.set(i, it->second);
                     m_sparse.erase(it);
+                    if (m_dense.get(i).address)
+                        --m_holes;
                 }
             }
             m_sparse.erase(id);
             m_synced = index;
         } else {
             m_dense.grow(index + 1);
+            m_holes += index - size;
         }
         m_dense.set(index, Bound{address, kind});
         return;
@@ -102,10 +111,16 @@ void AutoStream::bind_other(const void* address, int id, IdKind kind)
     // Any other binding reaches the address map at once, after those made before it.
     sync_ids();
     m_ids[address] = id;
-    if (id >= 0 && index < m_dense.size())
+    if (id >= 0 && index < size) {
+        const bool was_bound = m_dense.get(index).address != nullptr;
         m_dense.set(index, Bound{address, kind});
-    else
+        if (!was_bound && address)
+            --m_holes;
+        else if (was_bound && !address)
+            ++m_holes;
+    } else {
         m_sparse[id] = Bound{address, kind};
+    }
 }
 
 void AutoStream::reset()
@@ -113,6 +128,7 @@ void AutoStream::reset()
     m_ids.clear();
     m_synced = 0;
     m_dense.clear();
+    m_holes = 0;
     m_sparse.clear();
     m_next_id = 0;
 }

@@ -164,6 +164,8 @@ private:
     // comes just before its object's), so they are kept densely, growing over small gaps; an id
     // far ahead (a hand-made or damaged file) goes to the map.
     DenseIds m_dense;
+    // Dense ids below the size that are not bound.
+    std::size_t m_holes = 0;
     std::unordered_map<int, Bound> m_sparse;
     u32 m_next_id = 0;
 };

@@ -2,11 +2,14 @@
 // gaps, far ahead, or past one storage block, and addresses looked up after reading.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
 #include "engine/base/buffer.h"
 #include "engine/base/exception.h"
+#include "engine/base/strcache.h"
 #include "engine/base/stream.h"
 
 namespace tev {
@@ -100,6 +103,44 @@ TEST(StreamDenseIds, WritingAfterReadingNumbersOnFromTheCounter)
     EXPECT_TRUE(s.write_id(&b));
     EXPECT_EQ(s.find_id(&b), 1);
     EXPECT_EQ(s.find_object(1), &b);
+}
+
+// A damaged file whose ids leap ahead by the largest dense gap each time: every id still resolves,
+// and the reader does not hold dozens of empty slots for each byte it reads.
+TEST(StreamDenseIds, IdsLeapingAheadEachTimeStayCheap)
+{
+    constexpr int records = 5000;
+    Bytes bytes;
+    auto put_id = [&](u32 id) {
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(u8(id >> (8 * k)));
+    };
+    for (u32 i = 0; i < records; ++i) {
+        put_id(i * 65);
+        bytes.push_back(1); // a unique value: no text follows
+    }
+    for (u32 i : {0u, 1u, 2u, 4999u})
+        put_id(i * 65);
+
+    MemBuffer buffer(BM_READ);
+    buffer.swap(bytes);
+    const std::size_t before = mallinfo2().uordblks;
+    std::vector<StrCache> first(records);
+    {
+        BStream s(&buffer);
+        for (StrCache& v : first)
+            s >> v;
+        const std::size_t grown = mallinfo2().uordblks - before;
+        // Dense slots for every id up to the last would take over 2.9 MB.
+        EXPECT_LT(grown, std::size_t(1) << 20);
+        for (u32 i : {0u, 1u, 2u, 4999u}) {
+            StrCache again;
+            s >> again;
+            EXPECT_EQ(again, first[i]) << i;
+        }
+        EXPECT_NE(first[0], first[1]);
+        EXPECT_TRUE(buffer.eof());
+    }
 }
 
 TEST(StreamInPlace, TakesAndPeeksOnlyWhatIsThere)
