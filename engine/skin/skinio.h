@@ -77,7 +77,13 @@ private:
         words[w] = bits & (bits - 1);
         h->hint = w;
         --h->free;
-        return chunks_of(h) + (std::size_t(w) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))) * m_size;
+        char* chunk = chunks_of(h) + (std::size_t(w) * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))) * m_size;
+        // The chunk after it, which the next allocation most likely takes: a large read finds its
+        // chunks long out of the cache, and objects of one class come too far apart in time for the
+        // processor to see a stream.
+        for (std::size_t off = 0; off < m_size; off += 64)
+            __builtin_prefetch(chunk + m_size + off, 1);
+        return chunk;
     }
     void* allocate_block();
 
