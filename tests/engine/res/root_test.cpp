@@ -170,6 +170,19 @@ TEST_F(RootTest, GarbageAndOversizedRootsFailCleanly)
               std::string::npos);
 }
 
+TEST_F(RootTest, RootOrRegisterThatIsAFolderCannotBeOpened)
+{
+    // Found by the access test but no file to read: the open fails, as it would for a file that
+    // cannot be read, instead of giving an empty root or registry.
+    std::filesystem::create_directories(dir.path() / "default.root");
+    const std::string root = thrown_text([&] { res->read_root(FilePath("default.root")); });
+    EXPECT_EQ(root.rfind("Unable to open file \"default.root\"", 0), 0u) << root;
+    EXPECT_TRUE(res->sources().empty());
+    std::filesystem::create_directories(dir.path() / "files.reg");
+    const std::string reg = thrown_text([&] { res->read_register(FilePath("files.reg")); });
+    EXPECT_EQ(reg.rfind("Unable to open file \"files.reg\"", 0), 0u) << reg;
+}
+
 TEST_F(RootTest, LowerPriorityIsAskedFirstUnderEveryPath)
 {
     write("default.root", "SOURCE 100 FILE \"patch/\"\nSOURCE 10 FILE \"data/\"\nPATH \"skin/\"\n");
