@@ -50,7 +50,10 @@ bool TStream::at_end_marker()
         return false;
     next_token();
     expect("EOF");
-    expect("#");
+    // The closing '#' is checked where it stands: taking it would scan the text past the marker,
+    // which need not form a token.
+    if (!is("#"))
+        expect("#");
     m_token = k_eof_token;
     return true;
 }

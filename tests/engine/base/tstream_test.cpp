@@ -251,6 +251,43 @@ TEST(TStream, QuotedStringRoundTrip)
     }
 }
 
+// A marker written in the text ends it like the end of the input: nothing after the marker is
+// scanned, so what follows need not form tokens at all.
+TEST(TStream, EndMarkerWrittenInTheText)
+{
+    test::LogCapture error("error");
+    for (const char* text : {"a b", "a b #EOF#", "a b\r\n#EOF#\r\n]", "a b #EOF#\"open",
+                             "a b #EOF#/* open", "a b #EOF#x"}) {
+        StringStream s(text);
+        std::vector<std::string> tokens;
+        EXPECT_EQ(error_text([&] {
+                      while (!s.stream().at_end_marker())
+                          tokens.push_back(s.stream().read_token());
+                  }),
+                  "(no error)")
+            << testing::PrintToString(std::string(text));
+        EXPECT_EQ(tokens, (std::vector<std::string>{"a", "b"})) << text;
+        EXPECT_TRUE(s.stream().eof()) << text;
+        EXPECT_TRUE(s.stream().at_end_marker()) << text;
+    }
+
+    // A '#' that does not begin the marker fails where it stands.
+    const struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"#x", "Text stream [#x] at line 1: unexpected symbol 'x', must be 'EOF'."},
+        {"#", "Text stream [#] at line 1: unexcepted end of file reached."},
+        {"#EOF\n", "Text stream [#EOF\n] at line 2: unexcepted end of file reached."},
+        {"#EOF x", "Text stream [#EOF x] at line 1: unexpected symbol 'x', must be '#'."},
+    };
+    for (const auto& c : bad) {
+        StringStream s(c.text);
+        EXPECT_EQ(error_text([&] { s.stream().at_end_marker(); }), c.message)
+            << testing::PrintToString(std::string(c.text));
+    }
+}
+
 // A caller that catches a failure may go on reading from where the tokenizer stopped.
 TEST(TStream, ReadingGoesOnAfterAFailure)
 {
