@@ -97,6 +97,18 @@ private:
     StrCache m_current;
 };
 
+// A sprite driven by a clock of its own (the location and game frames keep one each).
+struct SpriteClock {
+    // The owner's own use.
+    int owner_value = 0;
+    // Milliseconds advanced so far.
+    int clock = 0;
+    SharedPtr<Sprite> sprite;
+};
+
+// Adds the elapsed milliseconds to the clock, then ticks the sprite (if any) to the clock.
+void advance_sprite_clock(SpriteClock& record, int elapsed_ms);
+
 } // namespace tev
 
 TEV_TYPE_NAME(tev::Cursor, "class tev::Cursor");

@@ -36,4 +36,11 @@ void UICursorSet::select(StrCache id)
         m_owner(it->second);
 }
 
+void advance_sprite_clock(SpriteClock& record, int elapsed_ms)
+{
+    record.clock += elapsed_ms;
+    if (record.sprite)
+        SpriteBase::tick(*record.sprite, record.clock);
+}
+
 } // namespace tev

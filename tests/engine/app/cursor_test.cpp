@@ -15,6 +15,7 @@
 #include "engine/app/cursorfile.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
+#include "engine/sprites/sprite.h"
 #include "platform/sdl/window.h"
 #include "tests/engine/app/windowtest.h"
 #include "tests/support/logcapture.h"
@@ -521,6 +522,32 @@ TEST_F(CursorRecords, ACursorSetLoadsAndSelects)
     UICursor record;
     EXPECT_EQ(test::thrown_text([&] { record.load(SkinPath("frame")); }),
               "SERVICE [skin]: node not found [frame.hardware]");
+}
+
+TEST_F(CursorRecords, ASpriteClockTicksItsSpriteToTheClock)
+{
+    SpriteClock empty;
+    advance_sprite_clock(empty, 30);
+    EXPECT_EQ(empty.clock, 30);
+
+    SpriteClock record;
+    record.owner_value = 7;
+    record.sprite = SharedPtr<Sprite>(new Sprite);
+    auto* timer = new SpriteTimer;
+    record.sprite->set_timer(timer);
+    advance_sprite_clock(record, 40);
+    EXPECT_TRUE(record.sprite->is_started());
+    EXPECT_EQ(timer->start_time(), 40);
+    advance_sprite_clock(record, 25);
+    EXPECT_EQ(record.clock, 65);
+    EXPECT_EQ(timer->local_time(), 25);
+
+    // A sprite whose state test fails stands still while the clock runs on.
+    record.sprite->set_state_condition(1, 1);
+    advance_sprite_clock(record, 10);
+    EXPECT_EQ(record.clock, 75);
+    EXPECT_EQ(timer->current_time(), 65);
+    EXPECT_EQ(record.owner_value, 7);
 }
 
 } // namespace
