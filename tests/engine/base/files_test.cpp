@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "engine/base/exception.h"
@@ -333,6 +335,38 @@ TEST_F(FileBufferTest, FailedCommitKeepsTheTargetAndReports)
     EXPECT_TRUE(errors.contains("Unable to write file"));
     EXPECT_TRUE(errors.contains("rename"));
     EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_FALSE(fs::exists(target.string() + ".temp"));
+}
+
+// A write that stops short (a full disk; here the file size limit) fails the commit: the old
+// file stays as it was and no temp file is left.
+TEST_F(FileBufferTest, ShortWriteFailsTheCommit)
+{
+    const fs::path target = at("profile.dat");
+    spill(target, "old");
+    test::LogCapture errors("error");
+    FileBuffer f(target.string(), BM_CREATE | BM_WRITE);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    const bool limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    const u32 written = f.write("new content", 11);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(written, 4u);
+
+    try {
+        f.commit();
+        FAIL() << "a short write was published";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write file \"" + target.string() + "\"");
+    }
+    EXPECT_TRUE(errors.contains("write \"" + target.string() + ".temp\": "));
+    EXPECT_EQ(slurp(target), "old");
     EXPECT_FALSE(fs::exists(target.string() + ".temp"));
 }
 
