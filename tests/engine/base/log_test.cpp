@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/base/tstream.h"
 #include "tests/support/logcapture.h"
@@ -57,6 +60,28 @@ TEST(Log, ListenerIdsRunInOrderAndAreNeverReused)
     EXPECT_EQ(order, (std::vector<int>{2, 3}));
     remove_debug_listener(b);
     remove_debug_listener(c);
+}
+
+// An object torn down at exit after the listener table: it may still use the operations.
+void listeners_after_the_table_is_gone()
+{
+    const int id = add_debug_listener([](const std::string&, const std::string&) { _exit(4); });
+    remove_debug_listener(0);
+    broadcast_debug_message("out", "too late");
+    _exit(id == -1 ? 0 : 3);
+}
+
+TEST(LogDeathTest, ListenerTableGoneAtExitRefusesAddingAndCallsNobody)
+{
+    // A fresh process, so the table is built inside the statement, after the handler is registered.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(listeners_after_the_table_is_gone);
+            add_debug_listener([](const std::string&, const std::string&) { _exit(5); });
+            std::exit(1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
