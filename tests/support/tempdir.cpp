@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/os.h"
+
 namespace tev::test {
 
 TempDir::TempDir(const std::string& tag)
@@ -34,6 +36,16 @@ CurrentDirGuard::~CurrentDirGuard()
 {
     std::error_code ec;
     std::filesystem::current_path(m_saved, ec);
+}
+
+ProgramDirGuard::ProgramDirGuard(const std::filesystem::path& dir)
+{
+    os::set_program_dir_override(dir.string());
+}
+
+ProgramDirGuard::~ProgramDirGuard()
+{
+    os::set_program_dir_override("");
 }
 
 void copy_authored(const std::filesystem::path& from, const std::filesystem::path& to)

@@ -34,6 +34,16 @@ private:
     std::filesystem::path m_saved;
 };
 
+// Points the program folder at a folder of the test's own; the program's real folder comes back when
+// the guard goes.
+class ProgramDirGuard {
+public:
+    explicit ProgramDirGuard(const std::filesystem::path& dir);
+    ~ProgramDirGuard();
+    ProgramDirGuard(const ProgramDirGuard&) = delete;
+    ProgramDirGuard& operator=(const ProgramDirGuard&) = delete;
+};
+
 // Copies the authored files of a content folder. Programs that other tests run in the same
 // program folder write binary twins there meanwhile, so twins and their temp files are left out
 // and a file that vanishes during the walk is skipped. Throws when the walk itself fails.

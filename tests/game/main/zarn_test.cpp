@@ -18,7 +18,6 @@
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/sound/audio.h"
-#include "platform/os/os.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
 
@@ -38,7 +37,6 @@ protected:
         fs::copy_file(from / "default.root", dir() / "default.root");
         tev::test::copy_authored(from / "skin", dir() / "skin");
         tev::test::copy_authored(from / "data" / "skin", dir() / "data" / "skin");
-        os::set_program_dir_override(dir().string() + "/");
         listener = add_debug_listener([this](const std::string& channel, const std::string& line) {
             lines.emplace_back(channel, line);
         });
@@ -47,7 +45,6 @@ protected:
     void TearDown() override
     {
         remove_debug_listener(listener);
-        os::set_program_dir_override("");
     }
 
     fs::path dir() const { return tmp.path() / "bin"; }
@@ -62,6 +59,7 @@ protected:
     }
 
     test::TempDir tmp{"zarn"};
+    test::ProgramDirGuard program_dir{tmp.path() / "bin"};
     test::CurrentDirGuard cwd;
     Lines lines;
     int listener = -1;
