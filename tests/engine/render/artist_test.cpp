@@ -148,6 +148,29 @@ TEST_F(ArtistTest, ThousandQuadsFillOneBatchAndTheNextStartsAnother)
     EXPECT_EQ(artist.frame_draw_calls(), 0u);
 }
 
+TEST_F(ArtistTest, TheFrameAreaIsWhatItsQuadsAndTrianglesCoverOnScreen)
+{
+    quad(artist, 0, 0);
+    triangle(artist, 5, 5);
+    // Scaled by 2 × 3 and mirrored, so the corners run the other way round: still 6.
+    artist.push_transform();
+    artist.multiply_transform(Matrix3::from_transform({-2, 3}, 0.7f, {40, 40}));
+    quad(artist, 0, 0);
+    artist.pop_transform();
+    artist.draw_line(Vector2<float>(0, 0), Vector2<float>(50, 50));
+    EXPECT_NEAR(artist.area(), 7.5f, 1e-4f);
+
+    // A primitive that is dropped covers nothing.
+    artist.push_scissor(Rect<float>(0, 0, 0, 0));
+    quad(artist, 0, 0);
+    artist.pop_scissor();
+    EXPECT_NEAR(artist.area(), 7.5f, 1e-4f);
+
+    artist.end_scene();
+    ASSERT_TRUE(artist.begin_scene());
+    EXPECT_EQ(artist.area(), 0.0f);
+}
+
 TEST_F(ArtistTest, ABatchHoldsAtMostItsCapacityOfEveryKind)
 {
     for (int i = 0; i < 1334; ++i)
