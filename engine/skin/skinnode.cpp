@@ -131,19 +131,44 @@ bool EnumIDsFunctor::apply(SkinNode& node)
 
 // Search -----------------------------------------------------------------------------------------
 
+namespace {
+
+std::string search_state(const SkinNode* node, const SkinPath& path, u32 index)
+{
+    std::string key;
+    key.reserve(sizeof node + sizeof index + path.size() * sizeof(std::uintptr_t));
+    key.append(reinterpret_cast<const char*>(&node), sizeof node);
+    key.append(reinterpret_cast<const char*>(&index), sizeof index);
+    for (const StrCache& id : path) {
+        const std::uintptr_t value = id.value();
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    return key;
+}
+
+} // namespace
+
 bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
 {
     DepthGuard guard(g_visit_depth, 1);
     if (g_visit_depth > max_visit_depth)
         skin_fail("circular or too deep inheritance at node [" + path.sub_path(0, index).str() + "]");
-    if (functor.parents_first()) {
-        if (visit_parents(path, functor, index))
-            return true;
-        return visit_own(path, functor, index);
+    // Before any inheritance step a search walks one chain of own children, which meets no state
+    // twice; only past one are states worth remembering.
+    std::string state;
+    if (g_inherit_depth > 0) {
+        state = search_state(this, path, index);
+        if (functor.m_finished.count(state))
+            return false;
     }
-    if (visit_own(path, functor, index))
-        return true;
-    return visit_parents(path, functor, index);
+    bool ended;
+    if (functor.parents_first())
+        ended = visit_parents(path, functor, index) || visit_own(path, functor, index);
+    else
+        ended = visit_own(path, functor, index) || visit_parents(path, functor, index);
+    if (!ended && !state.empty())
+        functor.m_finished.insert(std::move(state));
+    return ended;
 }
 
 bool SkinNode::visit_own(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
@@ -224,7 +249,10 @@ void SkinNode::merge(const SkinNode& source)
             skin_fail("double value in node " + node_path(this).str());
         m_value = source.m_value;
     }
-    m_parents.insert(m_parents.end(), source.m_parents.begin(), source.m_parents.end());
+    // The same node merged twice (a document used by two others) keeps one copy of each parent.
+    for (const SkinPath& parent : source.m_parents)
+        if (std::find(m_parents.begin(), m_parents.end(), parent) == m_parents.end())
+            m_parents.push_back(parent);
     m_tags.insert(source.m_tags.begin(), source.m_tags.end());
     for (const Child& child : source.m_children) {
         auto it = find_child(child.name);

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     virtual bool apply(SkinNode& node) = 0;
     // At every node, search the inherited part before the own children.
     virtual bool parents_first() = 0;
+
+    // Search states (node, path, index) met after an inheritance step and searched to the end
+    // without ending the search. Inheritance can reach one state by many routes (a diamond at each
+    // of n levels makes 2^n), and searching it again could only repeat what it gave. A state still
+    // open is not here, so a cycle is still searched into and reported.
+    std::unordered_set<std::string> m_finished;
 
 protected:
     ~SkinNodeFunctor() = default;

@@ -112,6 +112,9 @@ TEST_F(SkinNodeTest, MergeUnitesChildrenAndRefusesDoubleValues)
     EXPECT_EQ(ids("a.c"), (Names{"d", "f"}));
     EXPECT_EQ(raw("a.c")->tags().count(StrCache("t")), 1u);
     EXPECT_EQ(raw("a.c")->parents(), std::vector<SkinPath>{SkinPath("p")});
+    // The same parent merged again is not searched twice.
+    attach("a { c : p : q }\n");
+    EXPECT_EQ(raw("a.c")->parents(), (std::vector<SkinPath>{SkinPath("p"), SkinPath("q")}));
 
     test::LogCapture errors("error");
     try {
@@ -162,6 +165,34 @@ TEST_F(SkinNodeTest, LongInheritanceChainsWithinTheLimitWork)
         text += "n" + std::to_string(i) + " : n" + std::to_string(i - 1) + "\n";
     attach(text);
     EXPECT_EQ(value("n200.x"), "end");
+}
+
+// Two routes to the same node at each of 30 levels: a search that went every route again would
+// take 2^30 steps, so these only finish if each place is searched once.
+TEST_F(SkinNodeTest, ManyRoutesToOneNodeAreSearchedOnce)
+{
+    std::string diamonds = "n0 { x end\n tagged <t> 1 }\n";
+    std::string own_and_parent = "a0 { x { y end } }\n";
+    for (int i = 1; i <= 30; ++i) {
+        const std::string k = std::to_string(i), j = std::to_string(i - 1);
+        diamonds += "l" + k + " : n" + j + "\nr" + k + " : n" + j + "\nn" + k + " : l" + k + " : r" + k + "\n";
+        // The child's parent and the node's parent lead to the same place.
+        own_and_parent += "a" + k + " : a" + j + " { x : a" + j + ".x }\n";
+    }
+    attach(diamonds + own_and_parent);
+
+    EXPECT_EQ(value("n30.x"), "end");
+    EXPECT_EQ(find("n30.missing"), nullptr);
+    EXPECT_EQ(find("n30.x.deeper"), nullptr);
+    EXPECT_EQ(ids("n30"), (Names{"x", "tagged"}));
+    EXPECT_EQ(ids("n30", "t"), (Names{"tagged"}));
+    EXPECT_EQ(value("a30.x.y"), "end");
+    EXPECT_EQ(find("a30.x.z"), nullptr);
+    EXPECT_EQ(ids("a30.x"), (Names{"y"}));
+
+    // A cycle behind the diamonds is still found and reported.
+    attach("n0 : n30\n");
+    EXPECT_THAT(failure("n30.missing"), HasSubstr("circular or too deep inheritance at node ["));
 }
 
 } // namespace
