@@ -223,6 +223,13 @@ int open_file(const char* path, u32 mode)
     do {
         fd = ::open(path, flags, 0666);
     } while (fd < 0 && errno == EINTR);
+    // A folder opens for reading here but reads as an empty file; it is not a file to open.
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        file_close(fd);
+        errno = EISDIR;
+        return -1;
+    }
     return fd;
 }
 

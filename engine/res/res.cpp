@@ -1,7 +1,5 @@
 #include "engine/res/res.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "engine/app/mainframe.h"
@@ -26,16 +24,6 @@ void check_file_size(FileBuffer& buffer)
 {
     if (buffer.size() > k_max_file_size)
         TEV_THROW(ResException, quote_text(buffer.path()) + " file is too large.");
-}
-
-// A folder passes the access test and opens on Linux, but reads as an empty file, which would
-// leave the manager without sources or registry. It fails as a file that cannot be opened.
-void check_regular_file(const FilePath& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw Exception("Unable to open file " + quote_text(path.str()) + "\r\n" + "Current directory " +
-                        quote_text(get_current_dir().str()));
 }
 
 } // namespace
@@ -122,7 +110,6 @@ void Res::read_root(const FilePath& root)
         add_source(100, SharedPtr<ResSource>(new FileResSource(FilePath(folder), false)));
         return;
     }
-    check_regular_file(root);
     FileBuffer buffer(root.str(), BM_READ);
     check_file_size(buffer);
     TStream s(&buffer);
@@ -171,7 +158,6 @@ void Res::read_register(const FilePath& file)
     m_registry.clear();
     if (!file_exists(file.str()))
         return;
-    check_regular_file(file);
     FileBuffer buffer(file.str(), BM_READ);
     check_file_size(buffer);
     TStream s(&buffer);

@@ -193,6 +193,19 @@ TEST_F(FileBufferTest, MissingFileThrowsWithTheCurrentFolder)
     }
 }
 
+TEST_F(FileBufferTest, AFolderIsNotAFileToOpen)
+{
+    fs::create_directories(at("folder"));
+    for (u32 mode : {u32(BM_READ), u32(BM_READ | BM_WRITE)}) {
+        try {
+            FileBuffer f(at("folder").string(), mode);
+            FAIL() << mode;
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Unable to open file ", 0), 0u) << mode;
+        }
+    }
+}
+
 TEST_F(FileBufferTest, ReadsSeeksAndNamesItself)
 {
     spill(at("data.bin"), "abcdef");
