@@ -1,5 +1,7 @@
 #include "engine/skin/skinatom.h"
 
+#include <algorithm>
+
 #include "engine/base/exception.h"
 #include "engine/base/rtti.h"
 #include "engine/base/stream.h"
@@ -52,6 +54,16 @@ bool is_value_symbol(const std::string& text)
     default:
         return false;
     }
+}
+
+// A name of word characters reads back as the one token it was; any other needs quotes.
+bool is_word(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u > 127 || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+               (c >= '_' && c <= 'z');
+    });
 }
 
 // Counts the calls being read inside one another.
@@ -315,7 +327,13 @@ void FuncAtom::read(BStream& s)
 
 void FuncAtom::write_text(TStream& s) const
 {
-    s << "=" << m_name.c_str() << "(";
+    s << "=";
+    const std::string name = m_name.str();
+    if (is_word(name))
+        s.write(name.data(), static_cast<u32>(name.size()));
+    else
+        s << name;
+    s << "(";
     for (std::size_t i = 0; i < m_args.size(); ++i) {
         if (i)
             s << " ";

@@ -219,6 +219,22 @@ TEST_F(SkinAtomTest, TextFormsOfTheAtoms)
         EXPECT_EQ(back->evaluate(SkinPath()), text) << written;
         EXPECT_TRUE(in.stream().is("next")) << written;
     }
+    // A call's name is written bare when it is one word, and quoted when a bare name would read
+    // back as other tokens.
+    const SharedPtr<ValueAtom> arg(new ConstantAtom("x"));
+    for (const char* name : {"cat", "", "two words", "f(x", "(", "a:b", "n.1-2"}) {
+        const std::string written = text_of(SharedPtr<ValueAtom>(new FuncAtom(StrCache(name), {arg})));
+        StringStream in(written + " next");
+        SharedPtr<ValueAtom> back = ValueAtom::parse(in.stream());
+        const auto* call = dynamic_cast<const FuncAtom*>(back.get());
+        ASSERT_NE(call, nullptr) << written;
+        EXPECT_EQ(call->name(), StrCache(name)) << written;
+        ASSERT_EQ(call->args().size(), 1u) << written;
+        EXPECT_EQ(call->args()[0]->evaluate(SkinPath()), "x") << written;
+        EXPECT_TRUE(in.stream().is("next")) << written;
+    }
+    EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new FuncAtom(StrCache("n.1-2"), {}))), "=n.1-2()");
+    EXPECT_EQ(text_of(SharedPtr<ValueAtom>(new FuncAtom(StrCache("two words"), {}))), "=\"two words\"()");
 }
 
 } // namespace
