@@ -26,6 +26,10 @@ std::vector<const SkinNode*> g_reading;
 u32 g_inherit_depth = 0;
 u32 g_visit_depth = 0;
 constexpr u32 max_visit_depth = 4096;
+// States finished by the lookups an inheritance step makes for its parents, by need_value, kept
+// until the outermost search ends (the tree does not change meanwhile). A parent that is missing
+// is otherwise searched for again at every route that reaches the step.
+std::unordered_set<std::string> g_nested_finished[2];
 
 class DepthGuard {
 public:
@@ -151,6 +155,14 @@ std::string search_state(const SkinNode* node, const SkinPath& path, u32 index)
 bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
 {
     DepthGuard guard(g_visit_depth, 1);
+    struct EndOfSearch {
+        ~EndOfSearch()
+        {
+            if (g_visit_depth == 1)
+                for (auto& finished : g_nested_finished)
+                    finished.clear();
+        }
+    } end_of_search;
     if (g_visit_depth > max_visit_depth)
         skin_fail("circular or too deep inheritance at node [" + path.sub_path(0, index).str() + "]");
     // Before any inheritance step a search walks one chain of own children, which meets no state
@@ -158,7 +170,7 @@ bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
     std::string state;
     if (g_inherit_depth > 0) {
         state = search_state(this, path, index);
-        if (functor.m_finished.count(state))
+        if (functor.m_finished->count(state))
             return false;
     }
     bool ended;
@@ -167,7 +179,7 @@ bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
     else
         ended = visit_own(path, functor, index) || visit_parents(path, functor, index);
     if (!ended && !state.empty())
-        functor.m_finished.insert(std::move(state));
+        functor.m_finished->insert(std::move(state));
     return ended;
 }
 
@@ -216,6 +228,8 @@ bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32
 SkinNode* SkinNode::find(const SkinPath& path, bool need_value)
 {
     FindNodeFunctor functor(need_value);
+    if (g_visit_depth > 0)
+        functor.m_finished = &g_nested_finished[need_value ? 1 : 0];
     visit(path, functor, 0);
     return functor.m_result;
 }

@@ -60,8 +60,10 @@ public:
     // Search states (node, path, index) met after an inheritance step and searched to the end
     // without ending the search. Inheritance can reach one state by many routes (a diamond at each
     // of n levels makes 2^n), and searching it again could only repeat what it gave. A state still
-    // open is not here, so a cycle is still searched into and reported.
-    std::unordered_set<std::string> m_finished;
+    // open is not here, so a cycle is still searched into and reported. Lookups made inside
+    // another search share one set (see SkinNode::find).
+    std::unordered_set<std::string> m_own_finished;
+    std::unordered_set<std::string>* m_finished = &m_own_finished;
 
 protected:
     ~SkinNodeFunctor() = default;

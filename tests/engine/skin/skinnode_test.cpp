@@ -190,6 +190,20 @@ TEST_F(SkinNodeTest, ManyRoutesToOneNodeAreSearchedOnce)
     EXPECT_EQ(find("a30.x.z"), nullptr);
     EXPECT_EQ(ids("a30.x"), (Names{"y"}));
 
+    // Parents that lead nowhere, each one looked for by a lookup of its own at every level.
+    std::string missing = "m0 { x end }\n";
+    for (int i = 1; i <= 30; ++i) {
+        const std::string j = std::to_string(i - 1);
+        missing += "m" + std::to_string(i) + " : m" + j + ".gone : m" + j + ".lost : m" + j + "\n";
+    }
+    attach(missing);
+    {
+        test::LogCapture errors("error");
+        EXPECT_EQ(value("m30.x"), "end");
+        EXPECT_EQ(find("m30.y"), nullptr);
+        EXPECT_THAT(errors.text(), HasSubstr("Invalid inheritance.\r\nNode path: m1\r\nParent path: m0.gone\r\n"));
+    }
+
     // A cycle behind the diamonds is still found and reported.
     attach("n0 : n30\n");
     EXPECT_THAT(failure("n30.missing"), HasSubstr("circular or too deep inheritance at node ["));
