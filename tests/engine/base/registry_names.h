@@ -14,6 +14,21 @@
 #include "engine/base/enumdesc.h"
 #include "engine/base/rttibase.h"
 
+namespace tev {
+// Blocks defined by libraries a program may not link; null when it does not.
+[[gnu::weak]] void register_skin_types();
+[[gnu::weak]] void register_resource_types();
+[[gnu::weak]] void register_render_types();
+[[gnu::weak]] void register_sprite_types();
+[[gnu::weak]] void register_spline_types();
+[[gnu::weak]] void register_sound_types();
+[[gnu::weak]] void register_game_types();
+[[gnu::weak]] void register_field_types();
+[[gnu::weak]] void register_window_types();
+[[gnu::weak]] void register_ui_types();
+[[gnu::weak]] void register_animation_types();
+} // namespace tev
+
 namespace tev::test {
 
 enum class Block { skin, foundation, resources, render, sprites, splines, sound, game, field, window, ui };
@@ -32,6 +47,25 @@ struct RegisteredName {
     const char* name;
     const char* base; // the registered base, or null
 };
+
+// Whether this program links the block's registration.
+inline bool linked(Block block)
+{
+    switch (block) {
+    case Block::skin: return &register_skin_types != nullptr;
+    case Block::foundation: return true;
+    case Block::resources: return &register_resource_types != nullptr;
+    case Block::render: return &register_render_types != nullptr;
+    case Block::sprites: return &register_sprite_types != nullptr;
+    case Block::splines: return &register_spline_types != nullptr;
+    case Block::sound: return &register_sound_types != nullptr;
+    case Block::game: return &register_game_types != nullptr;
+    case Block::field: return &register_field_types != nullptr;
+    case Block::window: return &register_window_types != nullptr;
+    case Block::ui: return &register_ui_types != nullptr;
+    }
+    return false;
+}
 
 inline const std::vector<RegisteredName>& registered_names()
 {

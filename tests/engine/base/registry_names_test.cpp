@@ -9,42 +9,10 @@
 #include "engine/base/rttibase.h"
 #include "tests/engine/base/registry_names.h"
 
-namespace tev {
-// Blocks defined by libraries this program may not link.
-[[gnu::weak]] void register_skin_types();
-[[gnu::weak]] void register_resource_types();
-[[gnu::weak]] void register_render_types();
-[[gnu::weak]] void register_sprite_types();
-[[gnu::weak]] void register_spline_types();
-[[gnu::weak]] void register_sound_types();
-[[gnu::weak]] void register_game_types();
-[[gnu::weak]] void register_field_types();
-[[gnu::weak]] void register_window_types();
-[[gnu::weak]] void register_ui_types();
-} // namespace tev
-
 namespace tev::test {
 namespace {
 
 using rtti::Registry;
-
-bool linked(Block block)
-{
-    switch (block) {
-    case Block::skin: return &register_skin_types != nullptr;
-    case Block::foundation: return true;
-    case Block::resources: return &register_resource_types != nullptr;
-    case Block::render: return &register_render_types != nullptr;
-    case Block::sprites: return &register_sprite_types != nullptr;
-    case Block::splines: return &register_spline_types != nullptr;
-    case Block::sound: return &register_sound_types != nullptr;
-    case Block::game: return &register_game_types != nullptr;
-    case Block::field: return &register_field_types != nullptr;
-    case Block::window: return &register_window_types != nullptr;
-    case Block::ui: return &register_ui_types != nullptr;
-    }
-    return false;
-}
 
 // Every name of every block this program links is registered, with its kind and its base.
 TEST(RegistryNames, EveryLinkedBlockRegistersItsNames)
