@@ -163,8 +163,11 @@ bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
                     finished.clear();
         }
     } end_of_search;
-    if (g_visit_depth > max_visit_depth)
+    const auto circular = [&] {
         skin_fail("circular or too deep inheritance at node [" + path.sub_path(0, index).str() + "]");
+    };
+    if (g_visit_depth > max_visit_depth)
+        circular();
     // Before any inheritance step a search walks one chain of own children, which meets no state
     // twice; only past one are states worth remembering.
     std::string state;
@@ -172,14 +175,27 @@ bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
         state = search_state(this, path, index);
         if (functor.m_finished->count(state))
             return false;
+        // A state met again while still open would be searched round the same cycle until the
+        // depth limit; it is reported at once.
+        if (!functor.m_open.insert(state).second)
+            circular();
     }
+    struct Close {
+        SkinNodeFunctor& functor;
+        const std::string& state;
+        ~Close()
+        {
+            if (!state.empty())
+                functor.m_open.erase(state);
+        }
+    } close{functor, state};
     bool ended;
     if (functor.parents_first())
         ended = visit_parents(path, functor, index) || visit_own(path, functor, index);
     else
         ended = visit_own(path, functor, index) || visit_parents(path, functor, index);
     if (!ended && !state.empty())
-        functor.m_finished->insert(std::move(state));
+        functor.m_finished->insert(state);
     return ended;
 }
 

@@ -64,6 +64,8 @@ public:
     // another search share one set (see SkinNode::find).
     std::unordered_set<std::string> m_own_finished;
     std::unordered_set<std::string>* m_finished = &m_own_finished;
+    // States this search is inside of.
+    std::unordered_set<std::string> m_open;
 
 protected:
     ~SkinNodeFunctor() = default;

@@ -154,7 +154,8 @@ TEST_F(SkinNodeTest, InheritanceCyclesFailNamingTheNode)
         skin->enum_ids(SkinPath("a"), out, "");
         FAIL();
     } catch (const ServiceException& e) {
-        EXPECT_THAT(std::string(e.what()), HasSubstr("circular or too deep inheritance at node [a"));
+        // Named where the search first came round to a place it was still inside of.
+        EXPECT_THAT(std::string(e.what()), testing::EndsWith("circular or too deep inheritance at node [b]"));
     }
 }
 
