@@ -183,7 +183,17 @@ bool AtlasIndex::find(const FilePath& folder, const std::string& name, FilePath&
             c->expression.assign(m_entries[i].filter, boost::regex::perl);
             m_compiled[i] = std::move(c);
         }
-        if (boost::regex_match(name, m_compiled[i]->expression)) {
+        bool matched;
+        try {
+            matched = boost::regex_match(name, m_compiled[i]->expression);
+        } catch (const boost::regex_error&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            // A filter whose matching runs past boost's bounds (nested quantifiers that backtrack
+            // without end) is as unusable as one that does not compile, and fails the same way.
+            throw boost::regex_error(e.what(), boost::regex_constants::error_complexity);
+        }
+        if (matched) {
             atlas = m_entries[i].atlas;
             if (atlas.directory().empty())
                 atlas = FilePath(folder.str() + atlas.str());

@@ -220,6 +220,22 @@ TEST(AtlasIndexFilters, ABadFilterIsReachedOnlyByNamesNoEarlierFilterTakes)
     }
 }
 
+TEST(AtlasIndexFilters, AFilterThatMatchesWithoutEndFailsAsABadFilter)
+{
+    AtlasIndex index;
+    MemBuffer b(BM_READ);
+    // Overlapping quantifiers before a character the name lacks: the match backtracks past bounds.
+    fill(b, "ATLAS c.res FILTER \"(.*.+)*.+..+.*.n?+.!\"");
+    ASSERT_TRUE(index.read(b));
+    FilePath atlas;
+    try {
+        index.find(FilePath(""), std::string(60, 'a'), atlas);
+        FAIL();
+    } catch (const boost::regex_error& e) {
+        EXPECT_EQ(e.code(), boost::regex_constants::error_complexity);
+    }
+}
+
 class AtlasLoadTest : public RecTest {
 protected:
     void SetUp() override
