@@ -4,21 +4,10 @@
 
 #include "engine/base/class.h"
 #include "engine/base/files.h"
+#include "engine/base/registerblocks.h"
 #include "engine/base/sharedptr.h"
 
 namespace tev {
-
-// Defined by libraries above this one; null when the program does not link them.
-[[gnu::weak]] void register_skin_types();
-[[gnu::weak]] void register_resource_types();
-[[gnu::weak]] void register_render_types();
-[[gnu::weak]] void register_sprite_types();
-[[gnu::weak]] void register_spline_types();
-[[gnu::weak]] void register_sound_types();
-[[gnu::weak]] void register_game_types();
-[[gnu::weak]] void register_field_types();
-[[gnu::weak]] void register_window_types();
-[[gnu::weak]] void register_ui_types();
 
 namespace {
 void run(void (*block)())

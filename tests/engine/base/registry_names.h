@@ -12,22 +12,8 @@
 
 #include "engine/base/classbase.h"
 #include "engine/base/enumdesc.h"
+#include "engine/base/registerblocks.h"
 #include "engine/base/rttibase.h"
-
-namespace tev {
-// Blocks defined by libraries a program may not link; null when it does not.
-[[gnu::weak]] void register_skin_types();
-[[gnu::weak]] void register_resource_types();
-[[gnu::weak]] void register_render_types();
-[[gnu::weak]] void register_sprite_types();
-[[gnu::weak]] void register_spline_types();
-[[gnu::weak]] void register_sound_types();
-[[gnu::weak]] void register_game_types();
-[[gnu::weak]] void register_field_types();
-[[gnu::weak]] void register_window_types();
-[[gnu::weak]] void register_ui_types();
-[[gnu::weak]] void register_animation_types();
-} // namespace tev
 
 namespace tev::test {
 
