@@ -5,6 +5,7 @@
 #include "engine/base/exception.h"
 #include "engine/base/rtti.h"
 #include "engine/base/stream.h"
+#include "engine/base/tokenizer.h"
 #include "engine/base/tstream.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinio.h"
@@ -54,16 +55,6 @@ bool is_value_symbol(const std::string& text)
     default:
         return false;
     }
-}
-
-// A name of word characters reads back as the one token it was; any other needs quotes.
-bool is_word(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return u > 127 || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-               (c >= '_' && c <= 'z');
-    });
 }
 
 // Counts the calls being read inside one another.
@@ -159,6 +150,17 @@ void ConstantAtom::read(BStream& s)
 }
 
 // The bracket token ends at the first "]" outside double quotes that closes no "[" of the text.
+void write_word(TStream& s, const std::string& text)
+{
+    const bool word = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return detail::classify(static_cast<unsigned char>(c)) == detail::CharClass::word;
+    });
+    if (word)
+        s.write(text.data(), static_cast<u32>(text.size()));
+    else
+        s << text;
+}
+
 bool fits_brackets(const std::string& text)
 {
     int depth = 0;
@@ -328,11 +330,7 @@ void FuncAtom::read(BStream& s)
 void FuncAtom::write_text(TStream& s) const
 {
     s << "=";
-    const std::string name = m_name.str();
-    if (is_word(name))
-        s.write(name.data(), static_cast<u32>(name.size()));
-    else
-        s << name;
+    write_word(s, m_name.str());
     s << "(";
     for (std::size_t i = 0; i < m_args.size(); ++i) {
         if (i)

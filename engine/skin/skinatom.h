@@ -178,6 +178,9 @@ std::string fold_and_evaluate(SharedPtr<ValueAtom>& holder, const SkinPath& cont
 // double quotes close. Texts that do not fit are written quoted.
 bool fits_brackets(const std::string& text);
 
+// Writes a name (a tag, a function name) as it is when it reads back as one word token, else quoted.
+void write_word(TStream& s, const std::string& text);
+
 // The atom reference form: the object (type name and record the first time) and its count block.
 // Reading checks that the object is an atom and that a call does not hold itself.
 void write_atom(BStream& s, const SharedPtr<ValueAtom>& atom);

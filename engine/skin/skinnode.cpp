@@ -462,22 +462,6 @@ void write_directive(TStream& s, const std::string& text)
     s << "]";
 }
 
-// A tag of word characters is written as it is; any other is quoted, so that it reads back as one
-// token.
-void write_tag(TStream& s, const StrCache& tag)
-{
-    const std::string text = tag.str();
-    const bool word = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return u > 127 || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-               (c >= '_' && c <= 'z');
-    });
-    if (word)
-        s.write(text.data(), static_cast<u32>(text.size()));
-    else
-        s << text;
-}
-
 } // namespace
 
 void SkinNode::write_body(TStream& s) const
@@ -506,7 +490,7 @@ void SkinNode::write_text(TStream& s) const
         for (const StrCache& tag : m_tags) {
             if (!first)
                 s << " ";
-            write_tag(s, tag);
+            write_word(s, tag.str());
             first = false;
         }
         s << ">";
