@@ -158,9 +158,12 @@ bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
     struct EndOfSearch {
         ~EndOfSearch()
         {
+            // Let go rather than clear: a cleared set keeps its buckets, and every later lookup
+            // would wipe them again.
             if (g_visit_depth == 1)
                 for (auto& finished : g_nested_finished)
-                    finished.clear();
+                    if (!finished.empty())
+                        std::unordered_set<std::string>().swap(finished);
         }
     } end_of_search;
     const auto circular = [&] {
