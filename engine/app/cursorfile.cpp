@@ -1,5 +1,6 @@
 #include "engine/app/cursorfile.h"
 
+#include "engine/base/types.h"
 #include "platform/gfx/image.h"
 
 #include <algorithm>
@@ -21,11 +22,7 @@ bool fail(std::string* error, const char* text)
 
 std::uint16_t u16_at(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-std::uint32_t u32_at(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+std::uint32_t u32_at(const std::uint8_t* p) { return tev::le_u32(p); }
 
 std::int32_t i32_at(const std::uint8_t* p) { return static_cast<std::int32_t>(u32_at(p)); }
 

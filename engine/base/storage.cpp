@@ -20,7 +20,7 @@ u32 read_count(Stream& s, u32 element_size)
 {
     u8 b[4];
     s.read_exact(b, 4);
-    const u32 count = u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24;
+    const u32 count = le_u32(b);
     if (u64(count) * element_size > s.remaining())
         s.error("unexpected end of buffer.");
     return count;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/types.h"
+
 namespace tev {
 
 class TStream;
@@ -50,10 +52,7 @@ public:
     friend void read_strcache(S& s, StrCache& v)
     {
         if (const char* p = s.peek_in_place(4)) {
-            const int id = static_cast<std::int32_t>(std::uint32_t(static_cast<unsigned char>(p[0])) |
-                                                     std::uint32_t(static_cast<unsigned char>(p[1])) << 8 |
-                                                     std::uint32_t(static_cast<unsigned char>(p[2])) << 16 |
-                                                     std::uint32_t(static_cast<unsigned char>(p[3])) << 24);
+            const int id = static_cast<i32>(le_u32(p));
             if (const void* known = s.find_object(id, S::IdKind::text)) {
                 s.read_in_place(4);
                 v = StrCache(static_cast<const char*>(known), 0);

@@ -163,7 +163,7 @@ u32 get_u32(AutoStream& s)
 {
     u8 b[4];
     s.read_exact(b, 4);
-    return u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24;
+    return le_u32(b);
 }
 
 } // namespace

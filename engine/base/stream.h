@@ -95,7 +95,7 @@ public:
     {
         u8 b[4];
         read_exact(b, 4);
-        return static_cast<i32>(u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24);
+        return static_cast<i32>(le_u32(b));
     }
 
 private:

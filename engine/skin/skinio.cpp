@@ -74,7 +74,7 @@ void read_identity(BStream& s, SharedObject& object)
     // The id is looked at first and read again by the object.
     int id;
     if (const char* p = s.peek_in_place(4)) {
-        id = static_cast<i32>(u32(u8(p[0])) | u32(u8(p[1])) << 8 | u32(u8(p[2])) << 16 | u32(u8(p[3])) << 24);
+        id = static_cast<i32>(le_u32(p));
     } else {
         id = s.read_id();
         const u32 origin = SO_CURRENT;

@@ -122,7 +122,7 @@ inline void skip_version(BStream& s)
 inline u32 read_skin_count(BStream& s, u32 element_size)
 {
     if (const char* p = s.read_in_place(4)) {
-        const u32 count = u32(u8(p[0])) | u32(u8(p[1])) << 8 | u32(u8(p[2])) << 16 | u32(u8(p[3])) << 24;
+        const u32 count = le_u32(p);
         if (u64(count) * element_size > s.remaining())
             s.error("unexpected end of buffer.");
         return count;
@@ -173,8 +173,7 @@ public:
     [[gnu::always_inline]] Type read(AutoStream& s)
     {
         if (const char* p = s.peek_in_place(4)) {
-            const int id = static_cast<i32>(u32(u8(p[0])) | u32(u8(p[1])) << 8 | u32(u8(p[2])) << 16 |
-                                            u32(u8(p[3])) << 24);
+            const int id = static_cast<i32>(le_u32(p));
             const IdEntry& last = m_ids[m_slot[static_cast<u32>(id) & slot_mask]];
             if (last.id == id && last.stream == &s) {
                 s.read_in_place(4);
@@ -187,9 +186,7 @@ public:
     [[gnu::noinline]] Type read_other(AutoStream& s)
     {
         const char* p = s.peek_in_place(4);
-        const int id = p ? static_cast<i32>(u32(u8(p[0])) | u32(u8(p[1])) << 8 | u32(u8(p[2])) << 16 |
-                                            u32(u8(p[3])) << 24)
-                         : -1;
+        const int id = p ? static_cast<i32>(le_u32(p)) : -1;
         if (p) {
             for (u32 i = 0; i < m_id_count; ++i) {
                 if (m_ids[i].id == id && m_ids[i].stream == &s) {
