@@ -368,14 +368,20 @@ int stacking_index(const sdl::Window& w)
     return index;
 }
 
+// A plain window opened over the program's.
+auto cover_window()
+{
+    sdl::WindowDesc desc;
+    desc.title = "cover";
+    desc.opengl = false;
+    return sdl::Window::create(desc);
+}
+
 TEST_F(ApiWindowTest, ARaiseRequestBringsTheShownWindowsToTheFront)
 {
     APIWindow* w = start();
     os::install_signal_handlers();
-    sdl::WindowDesc desc;
-    desc.title = "cover";
-    desc.opengl = false;
-    auto cover = sdl::Window::create(desc);
+    auto cover = cover_window();
     ASSERT_TRUE(cover);
     settle();
     ASSERT_GE(stacking_index(*w->platform_window()), 0);
@@ -397,10 +403,7 @@ TEST_F(ApiWindowTest, ARaiseRequestRestoresAMinimisedWindow)
 {
     APIWindow* w = start();
     os::install_signal_handlers();
-    sdl::WindowDesc desc;
-    desc.title = "cover";
-    desc.opengl = false;
-    auto cover = sdl::Window::create(desc);
+    auto cover = cover_window();
     ASSERT_TRUE(cover);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
