@@ -125,7 +125,7 @@ bool FindNodeFunctor::apply(SkinNode& node)
 bool EnumIDsFunctor::apply(SkinNode& node)
 {
     for (const SkinNode::Child& child : node.children()) {
-        if (m_use_filter && !child.node->tags().count(m_filter))
+        if (m_use_filter && !std::as_const(*child.node).tags().count(m_filter))
             continue;
         if (m_seen.insert(child.name).second)
             m_out.push_back(child.name);
@@ -214,7 +214,7 @@ bool SkinNode::visit_own(const SkinPath& path, SkinNodeFunctor& functor, u32 ind
 
 bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
 {
-    if (m_parents.empty())
+    if (extras_or_none().parents.empty())
         return false;
     Skin* skin = Skin::instance();
     if (!skin)
@@ -223,8 +223,9 @@ bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32
     if (g_inherit_depth > max_skin_depth)
         skin_fail("circular or too deep inheritance at node [" + path.sub_path(0, index).str() + "]");
     const SkinPath base = path.sub_path(0, index ? index - 1 : 0);
-    for (std::size_t i = 0; i < m_parents.size(); ++i) {
-        const SkinPath& parent = m_parents[i];
+    const std::vector<SkinPath>& parents = m_extras->parents;
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        const SkinPath& parent = parents[i];
         SkinPath resolved(base);
         resolved.resolve(parent);
         SkinNode* node = skin->find_node(resolved, false);
@@ -261,6 +262,27 @@ void SkinNode::enum_ids(const SkinPath& path, std::vector<StrCache>& out, const 
 
 // Tree -------------------------------------------------------------------------------------------
 
+SkinNode::SkinNode(const SkinNode& other)
+    : SharedObject(other), TextIO(other), m_value(other.m_value), m_children(other.m_children),
+      m_extras(other.m_extras ? std::make_unique<Extras>(*other.m_extras) : nullptr)
+{
+}
+
+SkinNode& SkinNode::operator=(const SkinNode& other)
+{
+    std::unique_ptr<Extras> extras = other.m_extras ? std::make_unique<Extras>(*other.m_extras) : nullptr;
+    m_value = other.m_value;
+    m_children = other.m_children;
+    m_extras = std::move(extras);
+    return *this;
+}
+
+const SkinNode::Extras& SkinNode::extras_or_none() const
+{
+    static const Extras none;
+    return m_extras ? *m_extras : none;
+}
+
 SkinNode::Children::iterator SkinNode::find_child(StrCache name)
 {
     return std::find_if(m_children.begin(), m_children.end(), [name](const Child& c) { return c.name == name; });
@@ -282,11 +304,15 @@ void SkinNode::merge(const SkinNode& source)
             skin_fail("double value in node " + node_path(this).str());
         m_value = source.m_value;
     }
-    // The same node merged twice (a document used by two others) keeps one copy of each parent.
-    for (const SkinPath& parent : source.m_parents)
-        if (std::find(m_parents.begin(), m_parents.end(), parent) == m_parents.end())
-            m_parents.push_back(parent);
-    m_tags.insert(source.m_tags.begin(), source.m_tags.end());
+    if (source.m_extras) {
+        const Extras& from = *source.m_extras;
+        Extras& to = extras();
+        // The same node merged twice (a document used by two others) keeps one copy of each parent.
+        for (const SkinPath& parent : from.parents)
+            if (std::find(to.parents.begin(), to.parents.end(), parent) == to.parents.end())
+                to.parents.push_back(parent);
+        to.tags.insert(from.tags.begin(), from.tags.end());
+    }
     for (const Child& child : source.m_children) {
         auto it = find_child(child.name);
         if (it != m_children.end())
@@ -298,8 +324,9 @@ void SkinNode::merge(const SkinNode& source)
 
 void SkinNode::apply_directives()
 {
-    for (const std::string& text : m_directives)
-        apply_directive(text);
+    if (m_extras)
+        for (const std::string& text : m_extras->directives)
+            apply_directive(text);
     for (const Child& child : m_children)
         child.node->apply_directives();
 }
@@ -321,9 +348,7 @@ void SkinNode::clear()
 {
     m_value.clear();
     m_children.clear();
-    m_parents.clear();
-    m_directives.clear();
-    m_tags.clear();
+    m_extras.reset();
 }
 
 SkinPath node_path(const SkinNode* node)
@@ -380,7 +405,7 @@ void SkinNode::read_children(TStream& s)
         if (s.is("#")) {
             s.next_token();
             s.check_eof();
-            m_directives.push_back(s.read_token());
+            directives().push_back(s.read_token());
             continue;
         }
         // The name token stays current until the nodes are made, so that a failure names its line.
@@ -427,7 +452,7 @@ void SkinNode::read_text(TStream& s)
         s.next_token();
         while (!s.is(">")) {
             s.check_eof();
-            m_tags.insert(StrCache::intern(s.token()));
+            tags().insert(StrCache::intern(s.token()));
             s.next_token();
         }
         s.next_token();
@@ -437,7 +462,7 @@ void SkinNode::read_text(TStream& s)
         s.next_token();
         SkinPath parent;
         s >> parent;
-        m_parents.push_back(std::move(parent));
+        parents().push_back(std::move(parent));
     }
     if (s.is("{")) {
         s.next_token();
@@ -469,16 +494,16 @@ void write_directive(TStream& s, const std::string& text)
 
 void SkinNode::write_body(TStream& s) const
 {
-    for (const std::string& d : m_directives) {
+    for (const std::string& d : directives()) {
         write_directive(s, d);
         s << t_io::endl;
     }
-    if (!m_directives.empty())
+    if (!directives().empty())
         s << t_io::endl;
     for (const Child& child : m_children) {
         if (!child.name.is_unique_address())
             s << child.name.c_str() << " ";
-        else if (child.node->m_tags.empty())
+        else if (child.node->extras_or_none().tags.empty())
             s << "<>"; // an anonymous child is known only by its tag list
         child.node->write_text(s);
         s << t_io::endl;
@@ -487,10 +512,10 @@ void SkinNode::write_body(TStream& s) const
 
 void SkinNode::write_text(TStream& s) const
 {
-    if (!m_tags.empty()) {
+    if (!tags().empty()) {
         s << "<";
         bool first = true;
-        for (const StrCache& tag : m_tags) {
+        for (const StrCache& tag : tags()) {
             if (!first)
                 s << " ";
             write_word(s, tag.str());
@@ -499,9 +524,9 @@ void SkinNode::write_text(TStream& s) const
         s << ">";
     }
     m_value.write(s);
-    for (const SkinPath& parent : m_parents)
+    for (const SkinPath& parent : parents())
         s << ": " << parent;
-    if (!m_children.empty() || !m_directives.empty()) {
+    if (!m_children.empty() || !directives().empty()) {
         s << t_io::endl << "{" << t_io::endl << t_io::push_tab;
         write_body(s);
         s << t_io::pop_tab << "}";
@@ -530,14 +555,15 @@ void SkinNode::write(BStream& s) const
         s << child.name;
         write_node(s, child.node);
     }
-    s << static_cast<u32>(m_parents.size());
-    for (const SkinPath& parent : m_parents)
+    const Extras& extra = extras_or_none();
+    s << static_cast<u32>(extra.parents.size());
+    for (const SkinPath& parent : extra.parents)
         s << parent;
-    s << static_cast<u32>(m_directives.size());
-    for (const std::string& d : m_directives)
+    s << static_cast<u32>(extra.directives.size());
+    for (const std::string& d : extra.directives)
         s << d;
-    s << static_cast<u32>(m_tags.size());
-    for (const StrCache& tag : m_tags)
+    s << static_cast<u32>(extra.tags.size());
+    for (const StrCache& tag : extra.tags)
         s << tag;
 }
 
@@ -572,27 +598,28 @@ void SkinNode::read(BStream& s)
 
     // Paths and texts are made as they are read: a count is only checked against 4 bytes a
     // record, and a path or a text takes many times that in memory.
+    m_extras.reset();
     count = detail::read_skin_count(s, 4);
-    m_parents.clear();
     for (u32 i = 0; i < count; ++i) {
-        m_parents.emplace_back();
-        s >> m_parents.back();
+        std::vector<SkinPath>& parents = extras().parents;
+        parents.emplace_back();
+        s >> parents.back();
     }
 
     count = detail::read_skin_count(s, 4);
-    m_directives.clear();
     for (u32 i = 0; i < count; ++i) {
-        m_directives.emplace_back();
-        s >> m_directives.back();
+        std::vector<std::string>& directives = extras().directives;
+        directives.emplace_back();
+        s >> directives.back();
     }
 
     count = detail::read_skin_count(s, 4);
-    m_tags.clear();
     for (u32 i = 0; i < count; ++i) {
         StrCache tag;
         read_strcache(s, tag);
         // Written in the set's order, so each one goes at the end.
-        m_tags.insert(m_tags.end(), tag);
+        std::set<StrCache>& tags = extras().tags;
+        tags.insert(tags.end(), tag);
     }
 }
 

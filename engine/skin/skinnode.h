@@ -4,6 +4,7 @@
 // directives run when their document is loaded, and tags that select children. Lookups walk a path
 // through own children and parents; the text and binary forms of nodes are here too.
 
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -111,9 +112,9 @@ public:
     using Children = std::vector<Child>;
 
     SkinNode() = default;
-    // Shares the value's atom and the children.
-    SkinNode(const SkinNode&) = default;
-    SkinNode& operator=(const SkinNode&) = default;
+    // Shares the value's atom and the children; parent paths, directives and tags are copied.
+    SkinNode(const SkinNode& other);
+    SkinNode& operator=(const SkinNode& other);
     ~SkinNode() override = default;
 
     // Binary record (version 0, identity, value, children, parents, directives, tags).
@@ -160,19 +161,34 @@ public:
     NodeValue& value() { return m_value; }
     const NodeValue& value() const { return m_value; }
     const Children& children() const { return m_children; }
-    const std::vector<SkinPath>& parents() const { return m_parents; }
-    std::vector<SkinPath>& parents() { return m_parents; }
-    const std::vector<std::string>& directives() const { return m_directives; }
-    std::vector<std::string>& directives() { return m_directives; }
-    const std::set<StrCache>& tags() const { return m_tags; }
-    std::set<StrCache>& tags() { return m_tags; }
+    // The changeable forms make the node's room for parent paths, directives and tags; a reader
+    // uses the const ones.
+    const std::vector<SkinPath>& parents() const { return extras_or_none().parents; }
+    std::vector<SkinPath>& parents() { return extras().parents; }
+    const std::vector<std::string>& directives() const { return extras_or_none().directives; }
+    std::vector<std::string>& directives() { return extras().directives; }
+    const std::set<StrCache>& tags() const { return extras_or_none().tags; }
+    std::set<StrCache>& tags() { return extras().tags; }
 
 private:
+    // Few nodes have any of these, and a document holds hundreds of thousands of nodes: kept
+    // apart, they leave a node half the size, and a large tree is made through half the memory.
+    struct Extras {
+        std::vector<SkinPath> parents;
+        std::vector<std::string> directives;
+        std::set<StrCache> tags;
+    };
+    Extras& extras()
+    {
+        if (!m_extras)
+            m_extras = std::make_unique<Extras>();
+        return *m_extras;
+    }
+    const Extras& extras_or_none() const;
+
     NodeValue m_value;
     Children m_children;
-    std::vector<SkinPath> m_parents;
-    std::vector<std::string> m_directives;
-    std::set<StrCache> m_tags;
+    std::unique_ptr<Extras> m_extras;
 };
 
 // A skin document as a resource: the root of its tree. Its directives run when the resource

@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/exception.h"
@@ -125,6 +127,43 @@ TEST_F(SkinNodeTest, MergeUnitesChildrenAndRefusesDoubleValues)
     }
     EXPECT_THAT(errors.text(), HasSubstr("SERVICE [skin]: double value in node a.b"));
     EXPECT_EQ(value("a.b"), "1");
+}
+
+// A copy shares the value and the children but owns its parent paths, directives and tags, so
+// changing them on one node never shows on the other.
+TEST(SkinNodeCopy, SharesChildrenAndOwnsParentsDirectivesAndTags)
+{
+    SkinNode source;
+    source.value().set_atom(SharedPtr<ValueAtom>(new ConstantAtom("v")));
+    source.add_child(StrCache("kid"), SharedPtr<SkinNode>(new SkinNode));
+    source.parents().push_back(SkinPath("p"));
+    source.directives().push_back("define A 1");
+    source.tags().insert(StrCache("t"));
+
+    SkinNode copy(source);
+    SkinNode assigned;
+    assigned.tags().insert(StrCache("old"));
+    assigned = source;
+    for (SkinNode* node : {&copy, &assigned}) {
+        EXPECT_EQ(node->value().atom().get(), source.value().atom().get());
+        ASSERT_EQ(node->children().size(), 1u);
+        EXPECT_EQ(node->children()[0].node.get(), source.children()[0].node.get());
+        EXPECT_EQ(std::as_const(*node).parents(), std::vector<SkinPath>{SkinPath("p")});
+        EXPECT_EQ(std::as_const(*node).directives(), std::vector<std::string>{"define A 1"});
+        EXPECT_EQ(std::as_const(*node).tags(), std::set<StrCache>{StrCache("t")});
+        node->parents().push_back(SkinPath("q"));
+        node->directives().clear();
+        node->tags().insert(StrCache("u"));
+    }
+    EXPECT_EQ(std::as_const(source).parents(), std::vector<SkinPath>{SkinPath("p")});
+    EXPECT_EQ(std::as_const(source).directives(), std::vector<std::string>{"define A 1"});
+    EXPECT_EQ(std::as_const(source).tags(), std::set<StrCache>{StrCache("t")});
+
+    // A plain node copied over one with all three leaves none.
+    assigned = SkinNode();
+    EXPECT_TRUE(std::as_const(assigned).parents().empty());
+    EXPECT_TRUE(std::as_const(assigned).directives().empty());
+    EXPECT_TRUE(std::as_const(assigned).tags().empty());
 }
 
 TEST_F(SkinNodeTest, NodePaths)
