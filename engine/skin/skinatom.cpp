@@ -149,7 +149,6 @@ void ConstantAtom::read(BStream& s)
     s >> m_text;
 }
 
-// The bracket token ends at the first "]" outside double quotes that closes no "[" of the text.
 void write_word(TStream& s, const std::string& text)
 {
     const bool word = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -161,6 +160,7 @@ void write_word(TStream& s, const std::string& text)
         s << text;
 }
 
+// The bracket token ends at the first "]" outside double quotes that closes no "[" of the text.
 bool fits_brackets(const std::string& text)
 {
     int depth = 0;

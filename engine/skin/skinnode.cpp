@@ -494,11 +494,12 @@ void write_directive(TStream& s, const std::string& text)
 
 void SkinNode::write_body(TStream& s) const
 {
-    for (const std::string& d : directives()) {
+    const std::vector<std::string>& own = directives();
+    for (const std::string& d : own) {
         write_directive(s, d);
         s << t_io::endl;
     }
-    if (!directives().empty())
+    if (!own.empty())
         s << t_io::endl;
     for (const Child& child : m_children) {
         if (!child.name.is_unique_address())
@@ -512,10 +513,11 @@ void SkinNode::write_body(TStream& s) const
 
 void SkinNode::write_text(TStream& s) const
 {
-    if (!tags().empty()) {
+    const Extras& extra = extras_or_none();
+    if (!extra.tags.empty()) {
         s << "<";
         bool first = true;
-        for (const StrCache& tag : tags()) {
+        for (const StrCache& tag : extra.tags) {
             if (!first)
                 s << " ";
             write_word(s, tag.str());
@@ -524,9 +526,9 @@ void SkinNode::write_text(TStream& s) const
         s << ">";
     }
     m_value.write(s);
-    for (const SkinPath& parent : parents())
+    for (const SkinPath& parent : extra.parents)
         s << ": " << parent;
-    if (!m_children.empty() || !directives().empty()) {
+    if (!m_children.empty() || !extra.directives.empty()) {
         s << t_io::endl << "{" << t_io::endl << t_io::push_tab;
         write_body(s);
         s << t_io::pop_tab << "}";
@@ -600,18 +602,12 @@ void SkinNode::read(BStream& s)
     // record, and a path or a text takes many times that in memory.
     m_extras.reset();
     count = detail::read_skin_count(s, 4);
-    for (u32 i = 0; i < count; ++i) {
-        std::vector<SkinPath>& parents = extras().parents;
-        parents.emplace_back();
-        s >> parents.back();
-    }
+    for (u32 i = 0; i < count; ++i)
+        s >> extras().parents.emplace_back();
 
     count = detail::read_skin_count(s, 4);
-    for (u32 i = 0; i < count; ++i) {
-        std::vector<std::string>& directives = extras().directives;
-        directives.emplace_back();
-        s >> directives.back();
-    }
+    for (u32 i = 0; i < count; ++i)
+        s >> extras().directives.emplace_back();
 
     count = detail::read_skin_count(s, 4);
     for (u32 i = 0; i < count; ++i) {
