@@ -58,14 +58,13 @@ const std::string& document()
     return text;
 }
 
-// A parse of the skin text, or a load of its twin, from a buffer filled beforehand: the time of the
-// read alone, in ms. The tree is released after the timing.
-double timed_skin_read(const std::vector<u8>& from, bool binary)
+// A parse of the skin text, or a load of its twin, into doc from a buffer filled beforehand: the
+// time of the read alone, in ms.
+double read_skin(const std::vector<u8>& from, bool binary, SkinDocument& doc)
 {
     MemBuffer buffer(BM_READ);
     std::vector<u8> copy = from;
     buffer.swap(copy);
-    SkinDocument doc;
     const auto start = std::chrono::steady_clock::now();
     if (binary) {
         BStream s(&buffer);
@@ -74,9 +73,16 @@ double timed_skin_read(const std::vector<u8>& from, bool binary)
         TStream s(&buffer);
         doc.read_text(s);
     }
-    const auto took = std::chrono::steady_clock::now() - start;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The same into a document of its own, released after the timing.
+double timed_skin_read(const std::vector<u8>& from, bool binary)
+{
+    SkinDocument doc;
+    const double ms = read_skin(from, binary, doc);
     benchmark::DoNotOptimize(doc.root().get());
-    return std::chrono::duration<double, std::milli>(took).count();
+    return ms;
 }
 
 std::vector<u8> text_bytes()
@@ -88,13 +94,8 @@ std::vector<u8> text_bytes()
 std::vector<u8> make_twin()
 {
     register_skin_types();
-    const std::vector<u8> bytes = text_bytes();
-    MemBuffer buffer(BM_READ);
-    std::vector<u8> copy = bytes;
-    buffer.swap(copy);
-    TStream in(&buffer);
     SkinDocument doc;
-    doc.read_text(in);
+    read_skin(text_bytes(), false, doc);
     MemBuffer out;
     BStream b(&out);
     doc.write(b);
