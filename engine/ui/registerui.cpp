@@ -4,6 +4,7 @@
 
 #include "engine/base/enumdesc.h"
 #include "engine/base/tstream.h"
+#include "engine/ui/control.h"
 #include "engine/ui/snaps.h"
 
 namespace tev {
@@ -16,6 +17,8 @@ TStream& operator<<(TStream& s, SSnap v) { return rtti::write_enum(s, v); }
 TStream& operator>>(TStream& s, SSnap& v) { return rtti::read_enum(s, v); }
 TStream& operator<<(TStream& s, ZSnap v) { return rtti::write_enum(s, v); }
 TStream& operator>>(TStream& s, ZSnap& v) { return rtti::read_enum(s, v); }
+TStream& operator<<(TStream& s, Control::Transparency v) { return rtti::write_enum(s, v); }
+TStream& operator>>(TStream& s, Control::Transparency& v) { return rtti::read_enum(s, v); }
 
 void register_ui_types()
 {
@@ -26,6 +29,10 @@ void register_ui_types()
     rtti::register_enum<SSnap>({{"absolute", ss_absolute}, {"relative", ss_relative}});
     rtti::register_enum<ZSnap>({{"bottom", zs_bottom}, {"normal", zs_normal}, {"top", zs_top},
                                 {"topmost", zs_topmost}});
+    rtti::register_enum<Control::Transparency>({{"none", Control::tr_none}, {"self", Control::tr_self},
+                                                {"childs", Control::tr_childs}, {"full", Control::tr_full}});
+    rtti::register_enum<ControlList::Formation>({{"left", ControlList::cf_left}, {"right", ControlList::cf_right},
+                                                 {"top", ControlList::cf_top}, {"bottom", ControlList::cf_bottom}});
 }
 
 } // namespace tev

@@ -29,6 +29,7 @@
 #include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testwindow.h"
 
 namespace tev::test {
 
@@ -49,41 +50,6 @@ inline std::string thrown_text(const std::function<void()>& f)
     }
     return "";
 }
-
-// A window service without a platform window: its size, mode and transforms follow the same rules,
-// against a desktop the test gives.
-class TestWindow : public Window {
-public:
-    TestWindow(const SkinPath& path, VideoMode desktop) : Window(path), m_desktop(desktop) {}
-
-    void set_cursor(Cursor*) override {}
-    Vector2<int> cursor_position() override { return {}; }
-    void set_cursor_position(Vector2<int>) override {}
-    void capture() override {}
-    void release_capture() override {}
-    void show(bool on) override { m_shown = on; }
-    bool is_visible() override { return m_shown; }
-    bool is_active() override { return true; }
-
-    // As the platform reports a new client size.
-    void resize_client(Vector2<int> size)
-    {
-        m_size = size;
-        resize_signal.emit();
-    }
-
-protected:
-    bool query_desktop_mode(VideoMode& mode) override
-    {
-        mode = m_desktop;
-        return true;
-    }
-    void query_video_modes(std::vector<VideoMode>& modes) override { modes = {m_desktop}; }
-
-private:
-    VideoMode m_desktop;
-    bool m_shown = true;
-};
 
 class DrawTest : public testing::Test {
 protected:

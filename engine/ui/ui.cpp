@@ -1,0 +1,244 @@
+// The UI's bookkeeping of the tree: hover, capture, focus, key listeners and the cursor choice.
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+
+#include "engine/app/mainframe.h"
+#include "engine/base/exception.h"
+#include "engine/base/system.h"
+#include "engine/skin/skin.h"
+#include "engine/skin/skinreader.h"
+#include "engine/ui/rootcontrol.h"
+
+namespace tev {
+
+namespace {
+
+std::string name_at(const SkinPath& node)
+{
+    SkinPath p(node);
+    return read_service_name(p);
+}
+
+} // namespace
+
+UI::UI(const SkinPath& node, const SharedPtr<Window>& window, Artist* screen)
+    : SkinnedService(name_at(node)), m_window(window), m_screen(screen), m_node(node)
+{
+    static const StrCache k_hw_cursor("hw_cursor"), k_dblclick_time("dblclick_time");
+    read_skin_child(node, k_hw_cursor, m_hw_cursor);
+    read_skin_child(node, k_dblclick_time, m_dblclick_time);
+}
+
+UI::~UI()
+{
+    m_timers.clear();
+    m_captures.clear();
+    m_key_listeners.clear();
+    set_sw_cursor(SharedPtr<Sprite>());
+}
+
+int UI::time_ms()
+{
+    if (Mainframe* mainframe = Mainframe::instance())
+        return mainframe->clock().now();
+    return timer_ms();
+}
+
+void UI::start()
+{
+    static const StrCache k_root_control("root_control");
+    m_root = SharedPtr<RootControl>(new RootControl(this));
+    m_root->set_path(m_node + k_root_control);
+    m_root->set_position({0, 0});
+    m_root->set_size(m_window ? m_window->design_size() : Vector2<int>{0, 0});
+    m_root->reset_snaps();
+    add_key_listener(m_root.get());
+    m_last_tick = time_ms();
+}
+
+void UI::stop()
+{
+    if (m_focus) {
+        Control* old = m_focus;
+        old->on_unfocus();
+        m_focus = nullptr;
+    }
+    if (m_hovered) {
+        forget_press();
+        Control* old = m_hovered;
+        m_hovered = nullptr;
+        old->on_mouse_leave();
+        m_hover_changed.emit(nullptr);
+        update_cursor();
+    }
+    remove_key_listener(m_root.get());
+    m_root.reset();
+}
+
+// ---- hover -----------------------------------------------------------------------------------
+
+void UI::update_hover()
+{
+    Control* found = nullptr;
+    if (m_captures.empty()) {
+        found = m_root ? m_root->hit_test(m_mouse) : nullptr;
+    } else if (m_captures.back().mode == 1) {
+        found = m_captures.back().control;
+    } else {
+        Control* capturer = m_captures.back().control;
+        Vector2<int> p = m_mouse;
+        if (capturer->parent())
+            capturer->parent()->to_local(p);
+        found = capturer->hit_test(p);
+        if (!found)
+            found = capturer;
+    }
+    set_hover(found);
+}
+
+void UI::check_hover(Control* c)
+{
+    Vector2<int> p = m_mouse;
+    if (c->parent())
+        c->parent()->to_local(p);
+    if (c->hit_test(p))
+        update_hover();
+}
+
+void UI::set_hover(Control* c)
+{
+    if (c == m_hovered)
+        return;
+    forget_press();
+    if (m_hovered)
+        m_hovered->on_mouse_leave();
+    m_hovered = c;
+    if (c)
+        c->on_mouse_enter();
+    m_hover_changed.emit(c);
+    update_cursor();
+}
+
+void UI::on_control_attached(Control* c)
+{
+    if (!m_hovered || c->parent() != m_hovered)
+        return;
+    Vector2<int> p = m_mouse;
+    if (m_hovered->parent())
+        m_hovered->parent()->to_local(p);
+    if (Control* found = m_hovered->hit_test(p))
+        set_hover(found);
+}
+
+void UI::on_control_detached(Control* c)
+{
+    remove_key_listener(c);
+    const bool had_mouse_capture = has_mouse_capture();
+    std::erase_if(m_captures, [c](const Capture& e) { return e.control == c; });
+    // A mouse capture left without its control would hold the pointer grab for good.
+    if (had_mouse_capture && !has_mouse_capture() && m_window)
+        m_window->release_capture();
+    if (m_hovered == c)
+        update_hover();
+    if (m_focus == c) {
+        c->on_unfocus();
+        m_focus = nullptr;
+    }
+    for (auto [it, end] = m_timers.equal_range(c); it != end; ++it)
+        it->second.dead = true;
+}
+
+// ---- capture and focus -----------------------------------------------------------------------
+
+bool UI::has_mouse_capture() const
+{
+    return std::any_of(m_captures.begin(), m_captures.end(), [](const Capture& e) { return e.mode == 1; });
+}
+
+void UI::set_capture(Control* c, int mode)
+{
+    if (mode == 1 && !has_mouse_capture() && m_window)
+        m_window->capture();
+    m_captures.push_back(Capture{c, mode});
+    update_hover();
+}
+
+void UI::release_capture(Control* c)
+{
+    auto it = std::find_if(m_captures.rbegin(), m_captures.rend(), [c](const Capture& e) { return e.control == c; });
+    if (it == m_captures.rend()) {
+        log_error("Control have not mouse capture.", __FILE__, __LINE__);
+        return;
+    }
+    const bool had_mouse_capture = has_mouse_capture();
+    m_captures.erase(std::next(it).base());
+    update_hover();
+    if (had_mouse_capture && !has_mouse_capture() && m_window)
+        m_window->release_capture();
+}
+
+void UI::set_focus(Control* c)
+{
+    if (c == m_focus)
+        return;
+    if (m_focus)
+        m_focus->on_unfocus();
+    m_focus = c;
+    if (c)
+        c->on_focus();
+}
+
+// ---- key listeners ---------------------------------------------------------------------------
+
+void UI::add_key_listener(Control* c) { m_key_listeners.push_back(c); }
+
+int UI::remove_key_listener(Control* c) { return static_cast<int>(std::erase(m_key_listeners, c)); }
+
+// ---- cursor ----------------------------------------------------------------------------------
+
+void UI::update_cursor()
+{
+    Control* c = m_hovered ? m_hovered : m_root.get();
+    if (!m_cursor_shown) {
+        if (m_window)
+            m_window->set_cursor(nullptr);
+        set_sw_cursor(SharedPtr<Sprite>());
+    } else if (m_hw_cursor) {
+        if (m_window)
+            m_window->set_cursor(c ? c->find_hw_cursor().get() : nullptr);
+    } else {
+        if (m_window)
+            m_window->set_cursor(nullptr);
+        set_sw_cursor(c ? c->find_sw_cursor() : SharedPtr<Sprite>());
+    }
+}
+
+void UI::set_sw_cursor(const SharedPtr<Sprite>& sprite)
+{
+    if (sprite == m_sw_cursor)
+        return;
+    if (m_sw_cursor)
+        m_layer.remove_child(m_sw_cursor.get());
+    m_sw_cursor = sprite;
+    if (m_sw_cursor)
+        m_layer.add_child(m_sw_cursor);
+}
+
+void UI::set_hw_cursor(bool hw)
+{
+    if (hw == m_hw_cursor)
+        return;
+    m_hw_cursor = hw;
+    update_cursor();
+}
+
+void UI::show_cursor(bool shown)
+{
+    if (shown == m_cursor_shown)
+        return;
+    m_cursor_shown = shown;
+    update_cursor();
+}
+
+} // namespace tev

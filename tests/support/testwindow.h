@@ -1,0 +1,72 @@
+#pragma once
+
+// The window double: a window service without a platform window. Its size, mode and transforms
+// follow the real rules against a desktop the test gives; tests emit its signals themselves, set
+// what it answers (visibility, activation, size, format, full screen), and read what it was asked
+// to do with the cursor and the mouse capture.
+
+#include <vector>
+
+#include "engine/app/uicursor.h"
+#include "engine/app/window.h"
+#include "engine/base/system.h"
+#include "engine/skin/skinpath.h"
+
+namespace tev::test {
+
+class TestWindow : public Window {
+public:
+    TestWindow(const SkinPath& path, VideoMode desktop) : Window(path), m_desktop(desktop) {}
+
+    void set_cursor(Cursor* cursor) override { cursors.push_back(cursor); }
+    Vector2<int> cursor_position() override { return {}; }
+    void set_cursor_position(Vector2<int>) override {}
+    void capture() override
+    {
+        ++captures;
+        captured = true;
+    }
+    void release_capture() override
+    {
+        ++releases;
+        captured = false;
+    }
+    void show(bool on) override { m_shown = on; }
+    bool is_visible() override { return m_shown; }
+    bool is_active() override { return m_active; }
+
+    // As the platform reports a new client size.
+    void resize_client(Vector2<int> size)
+    {
+        m_size = size;
+        resize_signal.emit();
+    }
+    // What the window answers, set without any of the mode rules.
+    void set_active(bool active) { m_active = active; }
+    void set_size(Vector2<int> size) { m_size = size; }
+    void set_format(Vector2<int> format) { m_format = format; }
+    void set_fullscreen_state(bool on) { m_fullscreen = on; }
+
+    // Every cursor given, in order (null for none).
+    std::vector<Cursor*> cursors;
+    Cursor* cursor() const { return cursors.empty() ? nullptr : cursors.back(); }
+    int captures = 0;
+    int releases = 0;
+    // Between a capture and the next release.
+    bool captured = false;
+
+protected:
+    bool query_desktop_mode(VideoMode& mode) override
+    {
+        mode = m_desktop;
+        return true;
+    }
+    void query_video_modes(std::vector<VideoMode>& modes) override { modes = {m_desktop}; }
+
+private:
+    VideoMode m_desktop;
+    bool m_shown = true;
+    bool m_active = true;
+};
+
+} // namespace tev::test
