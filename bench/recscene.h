@@ -17,35 +17,16 @@
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
 #include "platform/gfx/recdevice.h"
+#include "tests/support/testwindow.h"
 
 namespace tev::bench {
 
-// A window service without a platform window, on a desktop of the given mode.
-class BenchWindow : public Window {
+// The tests' window double, on a desktop of the given mode.
+class BenchWindow : public test::TestWindow {
 public:
-    explicit BenchWindow(const SkinPath& path, VideoMode desktop = {1920, 1080, 32, 60})
-        : Window(path), m_desktop(desktop)
+    explicit BenchWindow(const SkinPath& path, VideoMode desktop = {1920, 1080, 32, 60}) : TestWindow(path, desktop)
     {
     }
-    void set_cursor(Cursor*) override {}
-    Vector2<int> cursor_position() override { return {}; }
-    void set_cursor_position(Vector2<int>) override {}
-    void capture() override {}
-    void release_capture() override {}
-    void show(bool) override {}
-    bool is_visible() override { return true; }
-    bool is_active() override { return true; }
-
-protected:
-    bool query_desktop_mode(VideoMode& mode) override
-    {
-        mode = m_desktop;
-        return true;
-    }
-    void query_video_modes(std::vector<VideoMode>& modes) override { modes = {m_desktop}; }
-
-private:
-    VideoMode m_desktop;
 };
 
 class RecScene {

@@ -72,6 +72,12 @@ void UI::stop()
         m_hover_changed.emit(nullptr);
         update_cursor();
     }
+    // A control still attached would keep links to the released root and to this UI: its later
+    // detach or destruction would reach freed memory.
+    if (m_root) {
+        while (!m_root->children().empty())
+            m_root->detach(m_root->children().back());
+    }
     remove_key_listener(m_root.get());
     m_root.reset();
 }

@@ -57,7 +57,8 @@ public:
     // Creates the root from "<node>.root_control", sized to the window's format (its size without
     // one), and makes it the bottom key listener.
     virtual void start();
-    // Drops the focus and the hover, then the root.
+    // Drops the focus and the hover, detaches what is still attached to the root, then releases
+    // the root.
     virtual void stop();
     // Called by the attach pass: a new child under the resting mouse takes the hover at once.
     virtual void on_control_attached(Control* c);

@@ -205,5 +205,19 @@ TEST_F(BookkeepingTest, FocusMovesWithOneUnfocusAndOneFocus)
     EXPECT_EQ(ui->focus(), nullptr);
 }
 
+// Controls left on the root when the UI stops lose their links to it, so outliving it is safe.
+TEST_F(BookkeepingTest, StopDetachesWhatIsLeftOnTheRoot)
+{
+    LogCapture errors("error");
+    ui->point({120, 120});
+    Mainframe::instance()->unregister_service(ui);
+    EXPECT_FALSE(panel.is_attached());
+    EXPECT_FALSE(child.is_attached());
+    EXPECT_EQ(child.ui(), nullptr);
+    EXPECT_EQ(ui->root(), nullptr);
+    EXPECT_EQ(ui->hovered(), nullptr);
+    EXPECT_EQ(errors.text(), "");
+}
+
 } // namespace
 } // namespace tev::test
