@@ -558,7 +558,7 @@ void Control::draw(Artist& artist)
         sprite_state(m_sprite.get(), mask, state);
         m_sprite->set_state_bits(mask, state);
     }
-    SpriteBase::tick(*m_sprite, UI::time_ms());
+    SpriteBase::tick(*m_sprite, clock_ms());
     m_sprite->draw(artist);
 }
 

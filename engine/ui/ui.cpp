@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "engine/app/mainframe.h"
+#include "engine/app/profiles.h"
 #include "engine/base/exception.h"
 #include "engine/base/system.h"
+#include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinreader.h"
 #include "engine/ui/rootcontrol.h"
@@ -38,11 +40,24 @@ UI::~UI()
     set_sw_cursor(SharedPtr<Sprite>());
 }
 
-int UI::time_ms()
+SharedPtr<UI> UI::start_service(const SkinPath& node, const SharedPtr<Window>& window, Artist* screen)
+{
+    Mainframe* mainframe = Mainframe::instance();
+    if (!mainframe)
+        TEV_THROW(Exception, "Unable to start service [ui]. Mainframe not initialized correctly.");
+    if (!Res::instance())
+        TEV_THROW(Exception, "Unable to start service [ui]. [res] not initialized.");
+    if (!Skin::instance())
+        TEV_THROW(Exception, "Unable to start service [ui]. [skin] not initialized.");
+    SharedPtr<UI> ui(new UI(node, window, screen));
+    mainframe->register_service(ui);
+    return ui;
+}
+
+void UI::stop_service()
 {
     if (Mainframe* mainframe = Mainframe::instance())
-        return mainframe->clock().now();
-    return timer_ms();
+        mainframe->unregister_service(SharedPtr<Service>(this));
 }
 
 void UI::start()
@@ -54,11 +69,31 @@ void UI::start()
     m_root->set_size(m_window ? m_window->design_size() : Vector2<int>{0, 0});
     m_root->reset_snaps();
     add_key_listener(m_root.get());
-    m_last_tick = time_ms();
+    if (m_window) {
+        Window& w = *m_window;
+        sign_deffered(w.mouse_move_signal, this, [this](Vector2<int> p) { on_mouse_move(p); });
+        sign_deffered(w.wheel_signal, this, [this](int delta) { on_wheel(delta); });
+        sign_deffered(w.mouse_leave_signal, this, [this] { on_mouse_leave(); });
+        sign_deffered(w.mouse_enter_signal, this, [this] { on_mouse_enter(); });
+        sign_deffered(w.key_signal, this, [this](Key key, KeyState state) { on_key(key, state); });
+        sign_deffered(w.char_signal, this, [this](char32_t c) { on_char(c); });
+        sign_instant(w.resize_signal, this, [this] { on_resize(); });
+    }
+    m_last_tick = clock_ms();
+    if (Mainframe* mainframe = Mainframe::instance()) {
+        m_timers_task = mainframe->add_task([this] { tick_timers(); }, 0, task_period_ms, Mainframe::periodic);
+        m_draw_task = mainframe->add_task([this] { draw(); }, 0, task_period_ms, Mainframe::periodic);
+    }
+    UIProfile::set_target([this](bool hw) { set_hw_cursor(hw); });
 }
 
 void UI::stop()
 {
+    if (Mainframe* mainframe = Mainframe::instance()) {
+        mainframe->remove_task(m_draw_task);
+        mainframe->remove_task(m_timers_task);
+    }
+    m_draw_task = m_timers_task = 0;
     if (m_focus) {
         Control* old = m_focus;
         old->on_unfocus();
@@ -80,6 +115,21 @@ void UI::stop()
     }
     remove_key_listener(m_root.get());
     m_root.reset();
+    if (m_window) {
+        Window& w = *m_window;
+        w.mouse_move_signal.disconnect_owner(this);
+        w.wheel_signal.disconnect_owner(this);
+        w.mouse_leave_signal.disconnect_owner(this);
+        w.mouse_enter_signal.disconnect_owner(this);
+        w.key_signal.disconnect_owner(this);
+        w.char_signal.disconnect_owner(this);
+        w.resize_signal.disconnect_owner(this);
+    }
+    // Input still posted for the UI runs now, against an empty tree, not later against a UI that
+    // may be gone.
+    if (Mainframe* mainframe = Mainframe::instance())
+        mainframe->remove_task(owner_id(this));
+    UIProfile::set_target({});
 }
 
 // ---- hover -----------------------------------------------------------------------------------

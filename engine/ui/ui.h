@@ -40,12 +40,21 @@ public:
         int mode;
     };
 
+    // The period of the timers task and of the draw task.
+    static constexpr int task_period_ms = 10;
+
     struct Timer {
         int period = 0;
         int elapsed = 0;
         std::function<bool(int)> callback;
         bool dead = false;
     };
+
+    // Checks the Mainframe, the resource manager and the skin, in that order ("Unable to start
+    // service [ui]. ..."), then makes the UI and registers it, which starts it.
+    static SharedPtr<UI> start_service(const SkinPath& node, const SharedPtr<Window>& window, Artist* screen);
+    // Unregisters the UI, which stops it.
+    void stop_service();
 
     // Reads "name", "hw_cursor" and "dblclick_time" under the node.
     UI(const SkinPath& node, const SharedPtr<Window>& window, Artist* screen);
@@ -55,15 +64,39 @@ public:
     void shutdown() override { stop(); }
 
     // Creates the root from "<node>.root_control", sized to the window's format (its size without
-    // one), and makes it the bottom key listener.
+    // one), and makes it the bottom key listener; connects to the window's input (deferred: each
+    // event is handled one scheduler step after the window message) and its resize (at once);
+    // adds the timers task and the draw task, 10 ms each; takes the profile's cursor switch.
     virtual void start();
-    // Drops the focus and the hover, detaches what is still attached to the root, then releases
-    // the root.
+    // Removes the tasks, drops the focus and the hover, detaches what is still attached to the
+    // root, releases the root, and lets go of the window and the profile.
     virtual void stop();
     // Called by the attach pass: a new child under the resting mouse takes the hover at once.
     virtual void on_control_attached(Control* c);
     // Called by the detach pass: every reference to the control is dropped.
     virtual void on_control_detached(Control* c);
+
+    // ---- window input (connected by start) ------------------------------------------------
+    // Moves the hovered control's mouse, then, outside a mouse capture, hit-tests again.
+    void on_mouse_move(const Vector2<int>& pos);
+    void on_mouse_enter();
+    void on_mouse_leave();
+    // Keyboard keys go to the key listeners; mouse keys to the hovered control alone (when shown
+    // and enabled), a second press of the same key within "dblclick_time" as a double click.
+    void on_key(Key key, KeyState state);
+    void on_char(char32_t c);
+    void on_wheel(int delta);
+    void on_resize();
+
+    // ---- timers and drawing ---------------------------------------------------------------
+    // A timer called with its running time; it ends when the callback returns false or its owner
+    // is detached. Period 0 calls it at every tick, otherwise once per period boundary. A null
+    // owner, an empty callback or a negative period logs "Invalid timer. Ignored.".
+    void create_timer(Control* owner, std::function<bool(int)> callback, int period);
+    void tick_timers();
+    // Letterbox bars (the whole screen on the first frame or without a format), the tree clipped
+    // to the format, then the sprite layer with the software cursor.
+    void draw();
 
     // ---- hover, capture, focus ------------------------------------------------------------
     // Hit-tests at the last mouse position, within the capture's rule, and sets the hover.
@@ -101,13 +134,14 @@ public:
     Artist* screen() const { return m_screen; }
     int dblclick_time() const { return m_dblclick_time; }
 
-    // The UI's millisecond clock: the scheduler's when there is one.
-    static int time_ms();
-
     Socket<void(Control*)> m_hover_changed;
     Socket<void(Key, KeyState)> m_key;
 
 protected:
+    // Walks the key listeners from the top, skipping hidden and disabled ones, until one handles.
+    void offer(const std::function<bool(Control*)>& handler);
+    void draw_letterbox();
+    void place_sw_cursor();
     // The hover change: leave, enter, the signal and the cursor.
     void set_hover(Control* c);
     void set_sw_cursor(const SharedPtr<Sprite>& sprite);
@@ -135,6 +169,8 @@ protected:
 
 private:
     SkinPath m_node;
+    bool m_first_frame = true;
+    int m_tick_depth = 0;
 };
 
 } // namespace tev

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        attach_skin("dialog : control { sx 200\n legend : control { x 7 }\n other : control { } }\n"
+        attach("dialog : control { sx 200\n legend : control { x 7 }\n other : control { } }\n"
                     "second : control { legend : control { x 9 } }\n"
                     "holder : control { pane : control { } }\n"
                     "lacking : control { legend { x 1 } }\n");

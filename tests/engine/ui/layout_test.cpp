@@ -110,7 +110,7 @@ TEST_F(LayoutTest, UnchangedLayoutNotifiesNobodyUnlessForced)
 
 TEST_F(LayoutTest, SkinKeysAreReadInOrderAndAMissingKeyStopsTheRead)
 {
-    attach_skin("button : control { x 5\n y 6\n z 2\n sx 70\n sy 20\n x_snap right\n y_snap center\n"
+    attach("button : control { x 5\n y 6\n z 2\n sx 70\n sy 20\n x_snap right\n y_snap center\n"
                 " sx_snap relative\n z_snap top\n hidden true\n transparency childs\n dblclicks true }\n"
                 "broken { x 1\n y 2\n z 3\n sx 4\n sy 5\n x_snap left\n y_snap top\n sx_snap absolute\n"
                 " sy_snap absolute\n z_snap bottom\n hidden false\n disabled true\n transparency self\n"

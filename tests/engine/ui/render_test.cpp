@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/artist.h"
+#include "tests/engine/render/probeartist.h"
 #include "engine/sprites/sprite.h"
 #include "tests/engine/ui/uitest.h"
 
@@ -9,22 +10,6 @@ namespace tev::test {
 namespace {
 
 using testing::ElementsAre;
-
-// An artist that draws nothing: the tree's transform and colour stacks are what is looked at.
-class NullArtist : public Artist {
-public:
-    SharedPtr<Texture> snapshot() override { return {}; }
-    Rect<float> screen_rect() override { return {0, 0, 640, 480}; }
-    void clear(const Color&) override {}
-    u32 pack_color(const Color&) override { return 0; }
-
-protected:
-    void bind_blend_mode(int) override {}
-    void bind_texture_addressing(bool) override {}
-    bool begin_frame() override { return true; }
-    void end_frame() override {}
-    void draw_batch() override {}
-};
 
 // Notes where and in which colour it is drawn, and its state word then.
 class PenSprite : public Sprite {
@@ -65,7 +50,7 @@ protected:
     Probe hidden{journal, "hidden"};
     SharedPtr<PenSprite> pen{new PenSprite};
     PenSprite* hidden_pen = nullptr;
-    NullArtist artist;
+    ProbeArtist artist;
 };
 
 TEST_F(RenderTest, TreeDrawsUnderItsPositionsAndColoursWithTheControlsState)

@@ -1,7 +1,9 @@
 #pragma once
 
-// Shared fixtures of the UI toolkit tests: the skin services with a control base node, a UI over
-// the window double (no screen), and a control that writes what happens to it into a journal.
+// Shared fixtures of the UI toolkit tests: the services of the render tests (Mainframe on a fake
+// clock, resources, skin, the draw service on the recording device when asked for) with a control
+// base node, a UI over the window double, and a control that writes what happens to it into a
+// journal.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,7 @@
 #include "engine/ui/controliniter.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
-#include "tests/engine/app/windowtest.h"
+#include "tests/engine/render/rendertest.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwindow.h"
 
@@ -91,8 +93,8 @@ private:
 // The UI with its mouse set by the test, noting the tree's calls in the journal.
 class TestUI : public UI {
 public:
-    TestUI(const SkinPath& node, const SharedPtr<Window>& window, Journal& journal)
-        : UI(node, window, nullptr), m_journal(journal)
+    TestUI(const SkinPath& node, const SharedPtr<Window>& window, Journal& journal, Artist* screen = nullptr)
+        : UI(node, window, screen), m_journal(journal)
     {
     }
 
@@ -114,17 +116,24 @@ private:
     Journal& m_journal;
 };
 
-class UiTest : public SkinServicesTest {
+class UiTest : public RecTest {
 protected:
     void SetUp() override
     {
-        SkinServicesTest::SetUp();
-        attach_skin(std::string(control_base_node) +
-                    "win { name win\n fullscreen false\n color_depth 32\n size \"(640,480)\"\n fixed true }\n"
-                    "ui { name ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n");
-        window = SharedPtr<TestWindow>(new TestWindow(SkinPath("win"), VideoMode{1024, 768, 32, 60}));
-        window->initialize();
-        ui = SharedPtr<TestUI>(new TestUI(SkinPath("ui"), window, journal));
+        RecTest::SetUp();
+        attach(std::string(control_base_node) +
+               "uiwin { name uiwin\n fullscreen false\n color_depth 32\n size \"(640,480)\"\n fixed true }\n"
+               "ui { name ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n");
+        window = make_window("uiwin");
+        start_ui();
+    }
+
+    // A UI drawing on the window's screen replaces the one without.
+    void start_ui(Artist* screen = nullptr)
+    {
+        if (ui)
+            Mainframe::instance()->unregister_service(ui);
+        ui = SharedPtr<TestUI>(new TestUI(SkinPath("ui"), window, journal, screen));
         Mainframe::instance()->register_service(ui);
     }
 

@@ -1,0 +1,139 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/sprites/sprite.h"
+#include "tests/engine/render/probeartist.h"
+#include "tests/engine/ui/uitest.h"
+
+namespace tev::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::Not;
+
+// Notes where it is drawn, in which alpha, with which state word.
+class PenSprite : public Sprite {
+public:
+    void draw_self(Artist& artist) override
+    {
+        at.push_back(artist.transform().transform_point({0, 0}));
+        alpha.push_back(artist.global_color().a);
+    }
+    std::vector<Vector2<float>> at;
+    std::vector<float> alpha;
+};
+
+// The UI drawing on an artist that notes what it is asked; the window's format is 640 × 480.
+class DrawTaskTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        start_ui(&artist);
+        artist.screen = {0, 0, 640, 480};
+    }
+
+    // One frame; the journal and batches of that frame only.
+    void frame()
+    {
+        artist.journal.clear();
+        artist.batches.clear();
+        ui->draw();
+    }
+
+    // The horizontal extent {left, right} of each untextured batch's vertices.
+    std::vector<std::pair<float, float>> bars() const
+    {
+        std::vector<std::pair<float, float>> out;
+        for (const ProbeArtist::Batch& b : artist.batches) {
+            for (std::size_t i = 0; i + 3 < b.vertices.size(); i += 4) {
+                float lo = b.vertices[i].x, hi = lo;
+                for (std::size_t j = i; j < i + 4; ++j) {
+                    lo = std::min(lo, b.vertices[j].x);
+                    hi = std::max(hi, b.vertices[j].x);
+                }
+                out.push_back({lo, hi});
+            }
+        }
+        return out;
+    }
+
+    int scissors() const { return int(std::count(artist.journal.begin(), artist.journal.end(), "bind_scissor")); }
+
+    ProbeArtist artist;
+};
+
+TEST_F(DrawTaskTest, FirstFrameClearsThenAFittingPictureDrawsNoBars)
+{
+    frame();
+    EXPECT_THAT(artist.journal, Contains("clear"));
+    EXPECT_EQ(scissors(), 3) << "the frame's own, the format's and back";
+    frame();
+    EXPECT_THAT(artist.journal, Not(Contains("clear")));
+    EXPECT_TRUE(bars().empty());
+}
+
+TEST_F(DrawTaskTest, WithoutFormatEveryFrameClearsWithoutScissor)
+{
+    window->set_format(Window::no_format);
+    for (int i = 0; i < 2; ++i) {
+        frame();
+        EXPECT_THAT(artist.journal, Contains("clear"));
+        EXPECT_EQ(scissors(), 1) << "only the frame's own";
+    }
+}
+
+// A client 800 wide showing the 640-wide picture centred: 80 uncovered on each side.
+TEST_F(DrawTaskTest, WiderClientGetsALeftAndARightBar)
+{
+    frame();
+    artist.screen = {-80, 0, 800, 480};
+    frame();
+    EXPECT_THAT(artist.journal, Not(Contains("clear")));
+    EXPECT_THAT(bars(), ElementsAre(std::make_pair(-82.0f, 2.0f), std::make_pair(638.0f, 722.0f)));
+}
+
+TEST_F(DrawTaskTest, HiddenWindowOrNoSceneSkipsTheFrame)
+{
+    window->show(false);
+    frame();
+    EXPECT_TRUE(artist.journal.empty());
+    window->show(true);
+    artist.frame_ok = false;
+    frame();
+    EXPECT_THAT(artist.journal, Not(Contains("end_frame")));
+}
+
+TEST_F(DrawTaskTest, ControlSpriteAtItsPlaceAndTheSoftwareCursorAtTheMouse)
+{
+    Probe panel(journal, "panel");
+    panel.place(100, 50, 200, 100);
+    panel.set_color(Color(1, 1, 1, 0.25f));
+    SharedPtr<PenSprite> look(new PenSprite), pointer(new PenSprite);
+    // A cursor sprite keeps its own state: the layer has none to give.
+    pointer->set_inherit_bits(IF_STATE, 0);
+    panel.set_sprite(SharedPtr<Sprite>(look));
+    UICursor cursor;
+    cursor.software = pointer;
+    panel.set_cursor(cursor);
+    root().attach(&panel);
+    ui->on_mouse_move({150, 70});
+    frame();
+    ASSERT_EQ(look->at.size(), 1u);
+    EXPECT_EQ(look->at[0], (Vector2<float>{100, 50}));
+    EXPECT_FLOAT_EQ(look->alpha[0], 0.25f);
+    ASSERT_EQ(pointer->at.size(), 1u) << "the cursor is drawn in the layer";
+    EXPECT_EQ(pointer->position(), (Vector2<float>{150, 70}));
+    EXPECT_EQ(pointer->state() & 15u, unsigned(Control::vf_pointed));
+
+    ui->set_hw_cursor(true);
+    frame();
+    EXPECT_EQ(pointer->visibility(), Sprite::hidden) << "hardware cursors hide the sprite";
+    root().detach(&panel);
+}
+
+} // namespace
+} // namespace tev::test
