@@ -1,3 +1,6 @@
+#include <fstream>
+#include <iterator>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -240,6 +243,30 @@ TEST(UiServiceTest, PrerequisitesAreCheckedInOrder)
     Res::start_service();
     EXPECT_EQ(thrown_text(start), "Unable to start service [ui]. [skin] not initialized.");
     teardown_singletons();
+}
+
+// The program's own UI node: every key there, the root's arrow cursors of both kinds.
+using ContentTest = RecTest;
+
+TEST_F(ContentTest, ProgramsUiNodeStartsTheUi)
+{
+    attach("uiwin { name uiwin\n fullscreen false\n color_depth 32\n size \"(640,480)\"\n fixed true }\n");
+    SharedPtr<TestWindow> window = make_window("uiwin");
+    // In the order the skin attaches them at start-up.
+    for (const char* file : {"data/skin/art/sprites.sdt", "skin/game/game.sdt", "data/skin/ui/ui.sdt"}) {
+        std::ifstream in(std::string(TEV_PROGRAM_DIR) + "/" + file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        attach(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    SharedPtr<UI> program_ui = UI::start_service(SkinPath("brindlewood.ui"), window, nullptr);
+    EXPECT_EQ(program_ui->name(), "ui");
+    EXPECT_EQ(program_ui->dblclick_time(), 400);
+    const UICursor& cursor = program_ui->root()->cursor();
+    EXPECT_EQ(cursor.hardware.name().str(), "data/cursors/arrow.cur");
+    ASSERT_NE(cursor.software, nullptr);
+    EXPECT_EQ(cursor.software->size(), (Vector2<float>{32, 32}));
+    EXPECT_EQ(program_ui->root()->size(), (Vector2<int>{640, 480}));
+    program_ui->stop_service();
 }
 
 } // namespace
