@@ -136,6 +136,8 @@ public:
 
     Socket<void(Control*)> m_hover_changed;
     Socket<void(Key, KeyState)> m_key;
+    // After each frame the draw task presented.
+    Socket<void()> m_presented;
 
 protected:
     // Walks the key listeners from the top, skipping hidden and disabled ones, until one handles.
