@@ -144,6 +144,8 @@ protected:
     void offer(const std::function<bool(Control*)>& handler);
     void draw_letterbox();
     void place_sw_cursor();
+    // No control hovered any more: the old one left, the signal and the cursor.
+    void drop_hover();
     // The hover change: leave, enter, the signal and the cursor.
     void set_hover(Control* c);
     void set_sw_cursor(const SharedPtr<Sprite>& sprite);
