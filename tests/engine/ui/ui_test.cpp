@@ -3,7 +3,7 @@
 
 #include "engine/res/res.h"
 #include "engine/sprites/sprite.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {
