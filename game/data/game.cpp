@@ -1,6 +1,7 @@
 #include "game/data/game.h"
 
 #include "game/data/gamedata.h"
+#include "game/data/profile.h"
 
 namespace tev {
 
@@ -16,8 +17,17 @@ Game::~Game()
 
 StrCache Game::talk(StrCache id, bool wait)
 {
-    (void)id;
     (void)wait;
+    if (!talk_allowed())
+        return StrCache();
+    const TalkData* record = GameData::talk(id);
+    if (!record)
+        return StrCache();
+    // Without a profile there is nowhere to remember a once-talk: it is shown.
+    Profile* profile = Profile::current();
+    if (record->m_once && profile && !profile->m_talks_shown.insert(id).second)
+        return StrCache();
+    // The talk dialog shows the phrases and gives the reply; until it exists there is none.
     return StrCache();
 }
 
