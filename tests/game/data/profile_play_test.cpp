@@ -102,6 +102,14 @@ TEST_F(ProfilePlay, AddedChargeStopsAtItsBounds)
     EXPECT_EQ(emitted.size(), 3u);
 }
 
+TEST_F(ProfilePlay, ALevelPastThePowerupsTableIsRefused)
+{
+    own(pu_hammer, 2, 0.0f); // the hammer has levels 0 and 1
+    test::LogCapture errors("error");
+    EXPECT_THROW(profile.powerup_ready(pu_hammer), Exception);
+    EXPECT_TRUE(errors.contains("No level 2 of powerup 0"));
+}
+
 TEST_F(ProfilePlay, RandomUnfilledPowerupPicksEvenlyAmongThoseNotFull)
 {
     own(pu_hammer, 1, 1.0f);
