@@ -1,5 +1,6 @@
 // Placeholder images for the program folder: panels, gem tokens, a nine-piece frame, a cursor,
-// atlas pages with their indexes, a split colour/alpha pair, and TGA and DDS bitmaps.
+// atlas pages with their indexes, a split colour/alpha pair, TGA and DDS bitmaps, and the field's
+// decoration overlays (tools/fieldart.cpp).
 //
 //   tev_imagegen <program folder>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/fieldart.h"
 #include "tools/genutil.h"
 
 namespace tev::tools {
@@ -621,5 +623,6 @@ int main(int argc, char** argv)
         backdrop(root);
         atlases(root);
         bitmaps(root);
+        field_art(root);
     });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -314,8 +315,32 @@ i64 file_mtime(const std::string& path)
 }
 
 int rename_file(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
+int rename_file_no_replace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: a second link fails on a taken name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return -1;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
 int remove_file(const std::string& path) { return ::unlink(path.c_str()); }
 bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+bool is_regular_file(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 // ---------------------------------------------------------------------------------------------
 // FileBuffer

@@ -105,8 +105,12 @@ int file_close(int fd);
 // Seconds since 1970 of the last change; 0 when the file cannot be looked at.
 i64 file_mtime(const std::string& path);
 int rename_file(const std::string& from, const std::string& to);
+// The same, but never over an existing name: -1 with errno EEXIST when the target is taken.
+int rename_file_no_replace(const std::string& from, const std::string& to);
 int remove_file(const std::string& path);
 bool file_exists(const std::string& path);
+// A regular file (after links): not a folder, device or pipe.
+bool is_regular_file(const std::string& path);
 
 // The buffer over one file, opened at construction and closed at destruction.
 //

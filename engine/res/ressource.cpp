@@ -1,7 +1,5 @@
 #include "engine/res/ressource.h"
 
-#include <sys/stat.h>
-
 #include "engine/base/exception.h"
 
 namespace tev {
@@ -41,16 +39,6 @@ bool FileResSource::accepts(const FilePath& name) const
         return false;
     return prefix.back() == '/' || text[prefix.size()] == '/';
 }
-
-namespace {
-
-bool is_regular_file(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
 
 SharedPtr<ResFile> FileResSource::open_read(const FilePath& name)
 {

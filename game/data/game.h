@@ -29,6 +29,10 @@ public:
     // Shows the talk of the game data with that id and gives the reply chosen, or the empty id. A
     // talk marked once is given only the first time for the current profile.
     StrCache talk(StrCache id, bool wait);
+    // Plays the game data's sound of that id once on the effects group, at its volume, and lets
+    // it play to its end. An unknown id plays nothing (the game data logs "No sound <id>"). Needs
+    // only the game data and the audio service, not the game.
+    static void play_sound(StrCache id);
     // The game's talk dialog; none yet.
     TalkDlg* talk_dialog() const { return nullptr; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -425,6 +426,35 @@ TEST_F(FileBufferTest, LowLevelCalls)
     EXPECT_EQ(remove_file(b), 0);
     EXPECT_FALSE(file_exists(b));
     EXPECT_EQ(open_file(b, BM_READ), -1);
+}
+
+TEST_F(FileBufferTest, RenamingWithoutReplacingLeavesATakenNameAlone)
+{
+    const std::string a = at("a.txt").string();
+    const std::string b = at("b.txt").string();
+    for (const auto& [path, text] : {std::pair{a, "new"}, std::pair{b, "old"}}) {
+        const int fd = open_file(path, BM_CREATE | BM_WRITE);
+        ASSERT_EQ(file_write(fd, text, 3), 3);
+        file_close(fd);
+    }
+    EXPECT_TRUE(is_regular_file(a));
+    EXPECT_FALSE(is_regular_file(dir.path().string()));
+    EXPECT_FALSE(is_regular_file(at("none").string()));
+
+    errno = 0;
+    EXPECT_EQ(rename_file_no_replace(a, b), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(file_exists(a));
+    char got[3] = {};
+    const int fd = open_file(b, BM_READ);
+    ASSERT_EQ(file_read(fd, got, 3), 3);
+    file_close(fd);
+    EXPECT_EQ(std::string(got, 3), "old");
+
+    const std::string c = at("c.txt").string();
+    EXPECT_EQ(rename_file_no_replace(a, c), 0);
+    EXPECT_FALSE(file_exists(a));
+    EXPECT_TRUE(is_regular_file(c));
 }
 
 // ---------------------------------------------------------------------------------------------

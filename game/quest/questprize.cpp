@@ -1,0 +1,48 @@
+// Prize tags: whether the player has taken a prize box of a mission, kept in the current profile's
+// tag map. Without a current profile there is nothing to keep: nothing changes and no prize is
+// taken.
+
+#include <string>
+
+#include "engine/base/exception.h"
+#include "game/data/gamedata.h"
+#include "game/data/profile.h"
+#include "game/quest/quest.h"
+
+namespace tev {
+
+std::string Quest::prize_key(int mission, int prize)
+{
+    return "quest.prize.m" + std::to_string(mission) + "p" + std::to_string(prize);
+}
+
+bool Quest::prize_taken(int mission, int prize)
+{
+    Profile* profile = Profile::current();
+    return profile && profile->tag(prize_key(mission, prize), 0) != 0;
+}
+
+void Quest::reset_prize(int mission, int prize)
+{
+    if (Profile* profile = Profile::current())
+        profile->set_tag(prize_key(mission, prize), 0);
+}
+
+void Quest::take_prize(int mission, int prize)
+{
+    Profile* profile = Profile::current();
+    if (!profile)
+        return;
+    // The number is checked first, so that a bad one leaves no tag behind.
+    const MissionData& record = GameData::mission(mission);
+    if (prize < 0 || static_cast<std::size_t>(prize) >= record.m_prizes.size()) {
+        log_error("No prize " + std::to_string(prize) + " in mission " + std::to_string(mission), __FILE__,
+                  __LINE__);
+        return;
+    }
+    if (prize_taken(mission, prize))
+        return;
+    profile->set_tag(prize_key(mission, prize), 1);
+}
+
+} // namespace tev
