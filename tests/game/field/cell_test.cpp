@@ -63,6 +63,29 @@ TEST_F(CellTest, ANewCellDrawsItsVariationAndShowsPlateAndIce)
     EXPECT_EQ(cell.m_scale, 1.0f);
 }
 
+TEST_F(CellTest, TheGamesOwnDecorationsDressEveryState)
+{
+    // The content's tables in place of the marked ones.
+    GameData::load();
+    SharedPtr<Cell> cell = cell_of(0);
+    EXPECT_EQ(cell->m_road_sprite, nullptr);
+    for (int state = 0; state < 4; ++state) {
+        cell->set_plate(state);
+        cell->set_ice(state);
+        EXPECT_NE(cell->m_plate_sprite, nullptr) << "plate " << state;
+        EXPECT_NE(cell->m_ice_sprite, nullptr) << "ice " << state;
+    }
+    cell->set_gloom(true);
+    EXPECT_NE(cell->m_gloom_sprite, nullptr);
+    Field field;
+    cell->clear_gloom(field);
+    EXPECT_TRUE(field.m_sounds.gloom_cleared);
+    for (int mask : {1, 5, 10, 16, 17}) {
+        cell->set_road(mask);
+        EXPECT_NE(cell->m_road_sprite, nullptr) << "road " << mask;
+    }
+}
+
 TEST_F(CellTest, VariationChoosesTheVariantsAndTheIceQuarterTurn)
 {
     // 37: plate variant 37 % 2 = 1, ice variant 37 / 16 % 2 = 0, quarter turn 37 / 4 % 4 = 1.
