@@ -134,6 +134,9 @@ StringTable& table()
 
 StrCache StrCache::intern(std::string_view text)
 {
+    // A value's text is what c_str gives and what the writers store, so it ends at a zero byte: a
+    // text read with one inside is the same value as its part before it.
+    text = text.substr(0, text.find('\0'));
     if (text.empty())
         return StrCache();
     return StrCache(table().intern(text), 0);

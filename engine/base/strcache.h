@@ -26,6 +26,7 @@ public:
     StrCache(const char* text) : StrCache(intern(text)) {}
     StrCache(const std::string& text) : StrCache(intern(std::string_view(text))) {}
 
+    // The text up to its first zero byte, if any.
     static StrCache intern(std::string_view text);
     static StrCache intern(const char* text);
     static StrCache unique();

@@ -3,47 +3,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
-#include "engine/base/buffer.h"
-#include "engine/base/stream.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/records.h"
 #include "game/data/profile.h"
 
 namespace {
 
 using namespace tev;
 
-std::vector<u8> record_of(const Profile& profile)
-{
-    MemBuffer buffer;
-    BStream s(&buffer);
-    profile.write(s);
-    return buffer.data();
-}
-
 void run(std::vector<u8> bytes)
 {
     Profile profile;
-    {
-        MemBuffer buffer(BM_READ);
-        buffer.swap(bytes);
-        BStream s(&buffer);
-        profile.read(s);
-        // The record is the whole input, so every strict prefix of a good one must fail.
-        if (!s.eof())
-            s.error("spare data after the profile.");
-    }
-    std::vector<u8> once = record_of(profile);
+    fuzz::read_whole(profile, std::move(bytes));
+    const std::vector<u8> once = fuzz::record_of(profile);
     Profile back;
-    {
-        std::vector<u8> copy = once;
-        MemBuffer buffer(BM_READ);
-        buffer.swap(copy);
-        BStream s(&buffer);
-        back.read(s);
-    }
-    if (record_of(back) != once) {
+    fuzz::read_back(back, once);
+    if (fuzz::record_of(back) != once) {
         std::fprintf(stderr, "profile record did not read back the same\n");
         std::abort();
     }
@@ -53,7 +31,7 @@ void seeds(fuzz::SeedSink& out)
 {
     Profile fresh;
     fresh.set_name("default");
-    out.add("default.bin", record_of(fresh));
+    out.add("default.bin", fuzz::record_of(fresh));
 
     Profile played;
     played.set_name("Player \xc3\xa9");
@@ -68,7 +46,7 @@ void seeds(fuzz::SeedSink& out)
     played.m_known_tokens = {StrCache("grass"), StrCache("coin")};
     played.m_slots = {{StrCache("scissors"), 1}, {StrCache(), 0}, {StrCache("scissors"), 2}};
     played.m_tasks = {StrCache("find_key")};
-    out.add("played.bin", record_of(played));
+    out.add("played.bin", fuzz::record_of(played));
 }
 
 } // namespace

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/app/profiles.h"
-#include "engine/base/buffer.h"
-#include "engine/base/stream.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/records.h"
 
 namespace {
 
@@ -27,33 +27,13 @@ bool same(const ShellProfile& a, const ShellProfile& b)
     return true;
 }
 
-std::vector<u8> record_of(const ShellProfile& profile)
-{
-    MemBuffer buffer;
-    BStream s(&buffer);
-    profile.write(s);
-    return buffer.data();
-}
-
 void run(std::vector<u8> bytes)
 {
     ShellProfile profile;
-    {
-        MemBuffer buffer(BM_READ);
-        buffer.swap(bytes);
-        BStream s(&buffer);
-        profile.read(s);
-        // The record is the whole input, so every strict prefix of a good one must fail.
-        if (!s.eof())
-            s.error("spare data after the profile.");
-    }
-    std::vector<u8> again = record_of(profile);
-    MemBuffer buffer(BM_READ);
-    buffer.swap(again);
-    BStream s(&buffer);
+    fuzz::read_whole(profile, std::move(bytes));
     ShellProfile back;
-    back.read(s);
-    if (!same(profile, back) || !s.eof()) {
+    fuzz::read_back(back, fuzz::record_of(profile));
+    if (!same(profile, back)) {
         std::fprintf(stderr, "profile record did not read back the same\n");
         std::abort();
     }
@@ -62,13 +42,13 @@ void run(std::vector<u8> bytes)
 void seeds(fuzz::SeedSink& out)
 {
     ShellProfile fresh;
-    out.add("default.bin", record_of(fresh));
+    out.add("default.bin", fuzz::record_of(fresh));
     ShellProfile edited;
     edited.set_name("Player \xc3\xa9");
     edited.audio.volumes = {{1, 0.25f}};
     edited.window.fullscreen = false;
     edited.ui.hardware_cursor = true;
-    out.add("edited.bin", record_of(edited));
+    out.add("edited.bin", fuzz::record_of(edited));
 }
 
 } // namespace

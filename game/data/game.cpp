@@ -27,6 +27,8 @@ StrCache Game::talk(StrCache id, bool wait)
     Profile* profile = Profile::current();
     if (record->m_once && profile && !profile->m_talks_shown.insert(id).second)
         return StrCache();
+    if (!record->m_sound.empty())
+        play_sound(record->m_sound);
     // The talk dialog shows the phrases and gives the reply; until it exists there is none.
     return StrCache();
 }

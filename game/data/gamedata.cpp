@@ -22,9 +22,25 @@ SharedPtr<GameData>& held()
     throw Exception(std::string("No ") + what + " found: " + id);
 }
 
-void log_missing(const char* what, StrCache id, int line)
+// The entry of a table keyed by interned ids; "No <what> found: <quoted id>" without one.
+template <class Map>
+typename Map::mapped_type& find_or_throw(Map& table, StrCache id, const char* what)
 {
+    auto it = table.find(id);
+    if (it == table.end())
+        not_found(what, quote_text(id.c_str()));
+    return it->second;
+}
+
+// The entry, or null after logging "No <what> <quoted id>" at the caller's line.
+template <class Map>
+typename Map::mapped_type* find_or_log(Map& table, StrCache id, const char* what, int line)
+{
+    auto it = table.find(id);
+    if (it != table.end())
+        return &it->second;
     log_error(std::string("No ") + what + " " + quote_text(id.c_str()), "gamedata", line);
+    return nullptr;
 }
 
 } // namespace
@@ -82,53 +98,15 @@ MissionData& GameData::mission(int id)
     not_found("mission", std::to_string(id));
 }
 
-CargoData& GameData::cargo(StrCache id)
-{
-    GameData& data = current();
-    auto it = data.m_cargo.find(id);
-    if (it == data.m_cargo.end())
-        not_found("cargo", quote_text(id.c_str()));
-    return it->second;
-}
+CargoData& GameData::cargo(StrCache id) { return find_or_throw(current().m_cargo, id, "cargo"); }
 
-ThingData& GameData::thing(StrCache id)
-{
-    GameData& data = current();
-    auto it = data.m_things.find(id);
-    if (it == data.m_things.end())
-        not_found("thing", quote_text(id.c_str()));
-    return it->second;
-}
+ThingData& GameData::thing(StrCache id) { return find_or_throw(current().m_things, id, "thing"); }
 
-SoundData* GameData::sound(StrCache id)
-{
-    GameData& data = current();
-    auto it = data.m_sounds.find(id);
-    if (it != data.m_sounds.end())
-        return &it->second;
-    log_missing("sound", id, __LINE__);
-    return nullptr;
-}
+SoundData* GameData::sound(StrCache id) { return find_or_log(current().m_sounds, id, "sound", __LINE__); }
 
-const std::string* GameData::task(StrCache id)
-{
-    GameData& data = current();
-    auto it = data.m_tasks.find(id);
-    if (it != data.m_tasks.end())
-        return &it->second;
-    log_missing("task", id, __LINE__);
-    return nullptr;
-}
+const std::string* GameData::task(StrCache id) { return find_or_log(current().m_tasks, id, "task", __LINE__); }
 
-TalkData* GameData::talk(StrCache id)
-{
-    GameData& data = current();
-    auto it = data.m_talks.find(id);
-    if (it != data.m_talks.end())
-        return &it->second;
-    log_missing("talk", id, __LINE__);
-    return nullptr;
-}
+TalkData* GameData::talk(StrCache id) { return find_or_log(current().m_talks, id, "talk", __LINE__); }
 
 PowerupData& GameData::powerup(Powerup p)
 {

@@ -27,6 +27,7 @@
 
 namespace tev {
 
+class GameData;
 struct GameKindData;
 struct PowerupLevel;
 
@@ -95,6 +96,13 @@ public:
     void clear_items();
     // Begins a game: progress wiped when one was begun, the quest reset, room 8 the only one open.
     void new_game();
+
+    // Values read from a file that later serve as indexes, brought into range, one log line each:
+    // the game kind, negative powerup levels, charges that are negative or not numbers.
+    void repair_values();
+    // The same against the game data: powerup levels past their lists, unknown things, tasks,
+    // rooms and token kinds, and the current room of a begun game.
+    void repair_against(const GameData& data);
 
     std::set<StrCache> m_talks_shown;
     GameKind m_game_kind = gk_normal;

@@ -31,6 +31,24 @@ TEST(StrCache, EmptyValue)
     EXPECT_FALSE(StrCache("x").empty());
 }
 
+TEST(StrCache, ATextEndsAtAZeroByte)
+{
+    using namespace std::string_view_literals;
+    EXPECT_EQ(StrCache::intern("g\0\0x"sv), StrCache("g"));
+    EXPECT_TRUE(StrCache::intern("\0z"sv).empty());
+
+    // A stored text with a zero byte reads back as the value its writer would store.
+    const std::vector<u8> stored{0, 0, 0, 0, 0, 3, 0, 0, 0, 'g', 0, 'x', 1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    MemBuffer buf(BM_READ);
+    std::vector<u8> data = stored;
+    buf.swap(data);
+    BStream in(&buf);
+    StrCache a, b;
+    in >> a >> b;
+    EXPECT_EQ(a, StrCache("g"));
+    EXPECT_EQ(b, StrCache());
+}
+
 TEST(StrCache, PointerOrderIsInterningOrder)
 {
     StrCache first("zz-interned-first-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));

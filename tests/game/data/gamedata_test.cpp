@@ -6,7 +6,6 @@
 
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
-#include "tests/game/data/gamedatafixture.h"
 #include "tests/support/gamedatatest.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/thrown.h"

@@ -1,10 +1,19 @@
 #pragma once
 
-// A small game description with every section, and pieces to build broken ones from.
+// A small game description with every section, and pieces to build broken ones from, shared by
+// the game data's tests and its fuzz target. Sprite values derive from k_game_sprite's "gsprite",
+// a complete plain sprite that the description's text must hold or be attached beside.
 
 #include <string>
 
 namespace tev::test {
+
+inline constexpr const char* k_game_sprite =
+    "gsprite {\n"
+    "  state_mask 0\n state_value 0\n momentary 0\n fleeting 0\n position \"(0,0)\"\n pivot \"(0,0)\"\n"
+    "  size \"(32,32)\"\n rotation 0\n scale \"(1,1)\"\n depth 0\n color \"(1,1,1)\"\n shape rectangle\n"
+    "  blend_type 0\n tex_adress 0\n inherit 96\n"
+    "}\n";
 
 // A sprite value on the plain test sprite.
 #define GD_SPRITE "[class tev::Sprite] : gsprite {}"

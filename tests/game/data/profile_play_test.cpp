@@ -31,7 +31,7 @@ std::string play_skin()
     text += "kinds { relaxed { player_health 1 enemy_health 1 enemy_iq 1 liana_growth 1 initial_rate 60 min_rate 1"
             " max_rate 200 norm_timing 1 }\n normal " + test::gd_kind(100) + "}\n";
     text += "talks {\n"
-            " once_talk { once 1 sound \"\" complete 0 }\n"
+            " once_talk { once 1 sound unheard complete 0 }\n"
             " every_talk { once 0 sound \"\" complete 0 }\n"
             "}\n";
     return text;
@@ -173,13 +173,24 @@ TEST_F(ProfilePlay, TalksRunOnlyThroughTheGate)
     game.mute_talks(false);
     EXPECT_TRUE(game.talk_allowed());
 
+    test::LogCapture errors("error");
+    // The talk asks for its sound, which the game data does not hold.
     EXPECT_EQ(game.talk(once, true), StrCache());
     EXPECT_EQ(profile.m_talks_shown, std::set<StrCache>{once});
+    EXPECT_TRUE(errors.contains("No sound \"unheard\""));
+    const std::string after_first = errors.text();
+    EXPECT_EQ(game.talk(once, true), StrCache());
+    EXPECT_EQ(errors.text(), after_first); // shown once: not started again
     EXPECT_EQ(game.talk(StrCache("every_talk"), true), StrCache());
     EXPECT_EQ(profile.m_talks_shown, std::set<StrCache>{once});
     EXPECT_EQ(game.talk_dialog(), nullptr);
 
-    test::LogCapture errors("error");
+    // Another player sees it again.
+    Profile other;
+    other.activate();
+    game.talk(once, true);
+    EXPECT_EQ(other.m_talks_shown, std::set<StrCache>{once});
+
     EXPECT_EQ(game.talk(StrCache("no_such_talk"), true), StrCache());
     EXPECT_TRUE(errors.contains("No talk \"no_such_talk\""));
 }

@@ -1,0 +1,222 @@
+#include "game/data/profilemanager.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/base/exception.h"
+#include "engine/base/files.h"
+#include "engine/base/storage.h"
+#include "engine/base/textutil.h"
+#include "game/data/gamedata.h"
+
+namespace tev {
+
+namespace {
+
+constexpr u8 file_version = 0;
+constexpr u8 common_version = 1;
+// Names tried when an unreadable file is moved aside: ".broken", then ".broken.1" and on.
+constexpr int broken_names = 1000;
+
+// The fewest bytes a profile record takes: a count of records is checked against it.
+u32 min_record_size()
+{
+    static const u32 size = [] {
+        Profile empty;
+        empty.audio.volumes.clear();
+        MemBuffer buffer;
+        BStream s(&buffer);
+        empty.write(s);
+        return buffer.size();
+    }();
+    return size;
+}
+
+// The current name ends the file. A file cut inside it keeps its profiles: the name becomes empty
+// and no profile is current.
+std::string read_current_name(BStream& s)
+{
+    if (s.remaining() >= 4) {
+        u32 length = 0;
+        s >> length;
+        if (length <= s.remaining()) {
+            std::string name(length, '\0');
+            if (length)
+                s.read_exact(name.data(), length);
+            return name;
+        }
+    }
+    log_error("The profile file ends inside the current profile's name; no profile is current.", __FILE__,
+              __LINE__);
+    return std::string();
+}
+
+} // namespace
+
+void ProfileManager::Common::write(BStream& s) const
+{
+    write_version(s, common_version);
+    s << u8(0);
+}
+
+void ProfileManager::Common::read(BStream& s)
+{
+    if (read_version(s, common_version) == 1) {
+        u8 reserved = 0;
+        s >> reserved;
+    }
+    m_reserved = 0;
+}
+
+int ProfileManager::load(const std::string& path)
+{
+    m_file = !path.empty() && path[0] == '/' ? path : get_current_dir() + path;
+    if (!file_exists(m_file)) {
+        // A save interrupted between its steps leaves only the temp file, which is complete.
+        const std::string temp = m_file + ".temp";
+        if (!is_regular_file(temp))
+            return 2;
+        rename_file(temp, m_file);
+    }
+    if (read_file() != 0) {
+        forget_profiles();
+        set_aside();
+        return 1;
+    }
+    for (Profile& p : m_profiles)
+        p.repair_values();
+    if (const GameData* data = GameData::instance())
+        check_profiles(*data);
+    m_current = find(m_current_name);
+    if (m_current) {
+        emit_profile_changed(m_current);
+        m_current->activate();
+    }
+    return 0;
+}
+
+int ProfileManager::read_file()
+{
+    try {
+        FileBuffer file(m_file, BM_READ);
+        BStream s(&file);
+        read_version(s, file_version);
+        m_common.read(s);
+        forget_profiles();
+        const u32 count = read_count(s, min_record_size());
+        for (u32 i = 0; i < count; ++i)
+            m_profiles.emplace_back().read(s);
+        m_current_name = read_current_name(s);
+    } catch (...) {
+        return 1;
+    }
+    return 0;
+}
+
+void ProfileManager::forget_profiles()
+{
+    m_current = nullptr;
+    m_current_name.clear();
+    m_profiles.clear();
+}
+
+void ProfileManager::set_aside()
+{
+    // Only a file is moved: an empty path names the working folder.
+    if (is_regular_file(m_file)) {
+        for (int i = 0; i < broken_names; ++i) {
+            const std::string aside = m_file + ".broken" + (i ? "." + std::to_string(i) : std::string());
+            if (rename_file_no_replace(m_file, aside) == 0)
+                return;
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    m_save_refused = true;
+    log_error("The unreadable profile file " + quote_text(m_file) +
+                  " could not be moved aside; the profiles will not be saved.",
+              __FILE__, __LINE__);
+}
+
+void ProfileManager::save()
+{
+    if (m_file.empty())
+        return;
+    if (m_save_refused) {
+        log_error("Profiles not saved: the unreadable file " + quote_text(m_file) + " is still in place.", __FILE__,
+                  __LINE__);
+        return;
+    }
+    try {
+        FileBuffer file(m_file, BM_WRITE | BM_CREATE);
+        BStream s(&file);
+        write_version(s, file_version);
+        m_common.write(s);
+        write_count(s, m_profiles.size());
+        for (const Profile& p : m_profiles)
+            p.write(s);
+        s << m_current_name;
+        file.commit();
+    } catch (const std::exception& e) {
+        log_error(std::string("Unable to save the profiles: ") + e.what(), __FILE__, __LINE__);
+    } catch (...) {
+        log_error("Unable to save the profiles.", __FILE__, __LINE__);
+    }
+}
+
+void ProfileManager::create(const std::string& name)
+{
+    if (find(name))
+        return;
+    Profile& added = m_current ? m_profiles.emplace_back(*m_current) : m_profiles.emplace_back();
+    added.set_name(name);
+}
+
+void ProfileManager::remove(const std::string& name)
+{
+    for (auto it = m_profiles.begin(); it != m_profiles.end(); ++it) {
+        if (it->name() != name)
+            continue;
+        // The current profile may have been selected under another spelling.
+        if (&*it == m_current || name == m_current_name) {
+            m_current = nullptr;
+            m_current_name.clear();
+        }
+        m_profiles.erase(it);
+        return;
+    }
+}
+
+void ProfileManager::select(const std::string& name)
+{
+    if (name == m_current_name)
+        return;
+    Profile* p = find(name);
+    if (!p) {
+        create(name);
+        p = find(name);
+    }
+    m_current = p;
+    m_current_name = name;
+    emit_profile_changed(p);
+    p->activate();
+    m_changed.emit();
+}
+
+Profile* ProfileManager::find(const std::string& name)
+{
+    for (Profile& p : m_profiles)
+        if (iequals(p.name().c_str(), name.c_str()))
+            return &p;
+    return nullptr;
+}
+
+void ProfileManager::check_profiles(const GameData& data)
+{
+    for (Profile& p : m_profiles) {
+        p.repair_values();
+        p.repair_against(data);
+    }
+}
+
+} // namespace tev

@@ -1,0 +1,454 @@
+// The profile manager and "game.cfg": selecting, creating and removing profiles, the file's bytes,
+// the temp file left by an interrupted save, files that cannot be read (kept aside, never
+// overwritten), values repaired as they load, and saves that fail or are killed.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/base/crtrand.h"
+#include "game/data/profilemanager.h"
+#include "tests/game/data/gamedatafixture.h"
+#include "tests/support/gamedatatest.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/records.h"
+#include "tests/support/tempdir.h"
+
+namespace tev {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<u8>;
+
+Bytes file_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void put_file(const fs::path& path, const Bytes& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<std::string> names_of(const ProfileManager& m)
+{
+    std::vector<std::string> out;
+    for (const Profile& p : m.m_profiles)
+        out.push_back(p.name());
+    return out;
+}
+
+class ProfileFile : public test::GameDataTest {
+protected:
+    void SetUp() override
+    {
+        GameDataTest::SetUp();
+        profile_changed_signal().connect([this](ShellProfile* p) { changed_to.push_back(p); }, this);
+    }
+    void TearDown() override
+    {
+        profile_changed_signal().disconnect_owner(this);
+        GameDataTest::TearDown();
+    }
+
+    fs::path cfg() const { return dir.path() / "game.cfg"; }
+    fs::path temp() const { return dir.path() / "game.cfg.temp"; }
+
+    // A file of two profiles, "Ann" current; the first one has a thing in its knapsack.
+    Bytes two_profiles()
+    {
+        ProfileManager m;
+        EXPECT_EQ(m.load(cfg().string()), 2);
+        m.select("Ann");
+        m.m_current->slot(0) = {StrCache("scissors"), 1};
+        m.create("Bob");
+        m.save();
+        return file_bytes(cfg());
+    }
+
+    test::TempDir dir{"profiles"};
+    std::vector<ShellProfile*> changed_to;
+};
+
+TEST_F(ProfileFile, SavedProfilesLoadBackWithTheCurrentOne)
+{
+    const Bytes data = two_profiles();
+    EXPECT_FALSE(fs::exists(temp()));
+
+    // Version 0, common version 1 with its reserved byte, two records, then the current name.
+    ASSERT_GT(data.size(), 7u);
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + 7), (Bytes{0, 1, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(Bytes(data.end() - 7, data.end()), (Bytes{3, 0, 0, 0, 'A', 'n', 'n'}));
+
+    changed_to.clear();
+    ProfileManager m;
+    int changed = 0;
+    m.m_changed.connect([&] { ++changed; }, this);
+    EXPECT_EQ(m.load(cfg().string()), 0);
+    EXPECT_EQ(names_of(m), (std::vector<std::string>{"Ann", "Bob"}));
+    ASSERT_NE(m.m_current, nullptr);
+    EXPECT_EQ(m.m_current, &m.m_profiles.front());
+    EXPECT_EQ(m.m_current_name, "Ann");
+    EXPECT_EQ(Profile::current(), m.m_current);
+    EXPECT_EQ(changed_to, std::vector<ShellProfile*>{m.m_current});
+    EXPECT_EQ(changed, 0);
+    // Bob was created as a copy of Ann, so he has her knapsack.
+    EXPECT_EQ(m.m_profiles.back().m_slots, m.m_profiles.front().m_slots);
+}
+
+TEST_F(ProfileFile, AMissingFileGivesTwoAndChangesNothing)
+{
+    ProfileManager m;
+    m.create("Kept");
+    EXPECT_EQ(m.load(cfg().string()), 2);
+    EXPECT_EQ(names_of(m), std::vector<std::string>{"Kept"});
+    EXPECT_EQ(m.m_file, cfg().string());
+}
+
+TEST_F(ProfileFile, ARelativePathIsInTheWorkingFolder)
+{
+    test::CurrentDirGuard in(dir.path());
+    ProfileManager m;
+    EXPECT_EQ(m.load("game.cfg"), 2);
+    EXPECT_EQ(fs::path(m.m_file), fs::canonical(dir.path()) / "game.cfg");
+}
+
+TEST_F(ProfileFile, ALeftOverTempFileIsTaken)
+{
+    const Bytes data = two_profiles();
+    fs::rename(cfg(), temp());
+    ProfileManager m;
+    EXPECT_EQ(m.load(cfg().string()), 0);
+    EXPECT_EQ(names_of(m), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(file_bytes(cfg()), data);
+    EXPECT_FALSE(fs::exists(temp()));
+}
+
+TEST_F(ProfileFile, CommonVersionZeroHasNoReservedByte)
+{
+    Bytes data = two_profiles();
+    data[1] = 0;
+    data.erase(data.begin() + 2);
+    put_file(cfg(), data);
+    ProfileManager m;
+    EXPECT_EQ(m.load(cfg().string()), 0);
+    EXPECT_EQ(names_of(m), (std::vector<std::string>{"Ann", "Bob"}));
+}
+
+TEST_F(ProfileFile, HostileFilesGiveOneAndAreKeptAside)
+{
+    const Bytes good = two_profiles();
+    const std::size_t first_record = 7;
+    auto with = [&](std::size_t at, std::vector<u8> bytes) {
+        Bytes d = good;
+        std::copy(bytes.begin(), bytes.end(), d.begin() + static_cast<std::ptrdiff_t>(at));
+        return d;
+    };
+    const struct {
+        const char* what;
+        Bytes data;
+    } cases[] = {
+        {"empty", {}},
+        {"file version 1", with(0, {1})},
+        {"common version 2", with(1, {2})},
+        {"profile count past the end", with(3, {0xFF, 0xFF, 0xFF, 0x7F})},
+        {"one profile more than written", with(3, {3})},
+        {"record version 11", with(first_record, {11})},
+        {"name length past the end", with(first_record + 3, {0xF0, 0xFF, 0xFF, 0xFF})},
+        {"cut inside the first record", Bytes(good.begin(), good.begin() + 60)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir.path() / "game.cfg.broken");
+        put_file(cfg(), c.data);
+        ProfileManager m;
+        m.create("stale");
+        EXPECT_EQ(m.load(cfg().string()), 1);
+        EXPECT_TRUE(m.m_profiles.empty());
+        EXPECT_EQ(m.m_current, nullptr);
+        EXPECT_TRUE(m.m_current_name.empty());
+        EXPECT_FALSE(fs::exists(cfg()));
+        EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), c.data);
+    }
+}
+
+TEST_F(ProfileFile, ABrokenFileIsNeverOverwritten)
+{
+    const Bytes first = {1, 2, 3};
+    const Bytes second = {0, 9};
+    put_file(cfg(), first);
+    ProfileManager m;
+    EXPECT_EQ(m.load(cfg().string()), 1);
+    m.select("New");
+    m.save();
+    EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), first);
+
+    put_file(cfg(), second);
+    ProfileManager again;
+    EXPECT_EQ(again.load(cfg().string()), 1);
+    EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken.1"), second);
+    again.save();
+    EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), first);
+    EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken.1"), second);
+    ProfileManager last;
+    EXPECT_EQ(last.load(cfg().string()), 0);
+    EXPECT_TRUE(last.m_profiles.empty());
+}
+
+TEST_F(ProfileFile, ABrokenTempFileIsKeptAsideToo)
+{
+    put_file(temp(), {7, 7, 7});
+    ProfileManager m;
+    EXPECT_EQ(m.load(cfg().string()), 1);
+    EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), (Bytes{7, 7, 7}));
+    EXPECT_FALSE(fs::exists(temp()));
+}
+
+TEST_F(ProfileFile, AFolderIsNeverMovedAndSavingIsRefused)
+{
+    test::LogCapture errors("error");
+    ProfileManager m;
+    EXPECT_EQ(m.load(""), 1); // the working folder
+    fs::create_directory(cfg());
+    ProfileManager in_folder;
+    EXPECT_EQ(in_folder.load(cfg().string()), 1);
+    EXPECT_TRUE(fs::is_directory(cfg()));
+    EXPECT_FALSE(fs::exists(dir.path() / "game.cfg.broken"));
+    in_folder.select("x");
+    in_folder.save();
+    EXPECT_TRUE(fs::is_empty(cfg()));
+    EXPECT_FALSE(fs::exists(temp()));
+    EXPECT_TRUE(errors.contains("could not be moved aside; the profiles will not be saved."));
+    EXPECT_TRUE(errors.contains("Profiles not saved"));
+}
+
+TEST_F(ProfileFile, AFailedSaveLeavesTheFileAsItWas)
+{
+    const Bytes data = two_profiles();
+    ProfileManager m;
+    ASSERT_EQ(m.load(cfg().string()), 0);
+    m.create("Cid");
+    fs::create_directory(temp()); // the temp file cannot be opened, even by root
+    test::LogCapture errors("error");
+    m.save();
+    EXPECT_EQ(file_bytes(cfg()), data);
+    EXPECT_TRUE(errors.contains("Unable to save the profiles"));
+}
+
+TEST_F(ProfileFile, AFileCutInsideTheCurrentNameKeepsItsProfiles)
+{
+    const Bytes data = two_profiles();
+    const std::size_t name_at = data.size() - 7;
+    for (std::size_t cut = name_at; cut < data.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        put_file(cfg(), Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut)));
+        test::LogCapture errors("error");
+        ProfileManager m;
+        EXPECT_EQ(m.load(cfg().string()), 0);
+        EXPECT_EQ(names_of(m), (std::vector<std::string>{"Ann", "Bob"}));
+        EXPECT_EQ(m.m_current, nullptr);
+        EXPECT_TRUE(m.m_current_name.empty());
+        EXPECT_TRUE(errors.contains("ends inside the current profile's name"));
+    }
+}
+
+TEST_F(ProfileFile, SelectingFindsNamesIgnoringCaseAndKeepsTheNameAsPassed)
+{
+    ProfileManager m;
+    m.load(cfg().string());
+    int changed = 0;
+    m.m_changed.connect([&] { ++changed; }, this);
+    m.select("Ann");
+    m.m_current->m_gold[0] = 77;
+    m.select("aNN");
+    EXPECT_EQ(m.m_profiles.size(), 1u);
+    EXPECT_EQ(m.m_current, &m.m_profiles.front());
+    EXPECT_EQ(m.m_current_name, "aNN");
+    EXPECT_EQ(changed, 2);
+    m.select("aNN"); // already current: nothing
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(changed_to.size(), 2u);
+    m.save();
+
+    ProfileManager back;
+    EXPECT_EQ(back.load(cfg().string()), 0);
+    ASSERT_NE(back.m_current, nullptr);
+    EXPECT_EQ(back.m_current->name(), "Ann");
+    EXPECT_EQ(back.m_current->m_gold[0], 77);
+
+    // A new name copies the current profile.
+    back.select("Bea");
+    EXPECT_EQ(back.m_current->name(), "Bea");
+    EXPECT_EQ(back.m_current->m_gold[0], 77);
+    EXPECT_EQ(Profile::current(), back.m_current);
+}
+
+TEST_F(ProfileFile, CreateIgnoresCaseAndRemoveDoesNot)
+{
+    ProfileManager m;
+    m.create("Ann");
+    m.m_profiles.front().m_gold[0] = 5;
+    m.create("ANN");
+    EXPECT_EQ(names_of(m), std::vector<std::string>{"Ann"});
+    m.remove("ann");
+    EXPECT_EQ(names_of(m), std::vector<std::string>{"Ann"});
+    m.create("Bob"); // no current profile: a new one
+    EXPECT_EQ(m.m_profiles.back().m_gold[0], 0);
+    m.remove("Ann");
+    EXPECT_EQ(names_of(m), std::vector<std::string>{"Bob"});
+}
+
+TEST_F(ProfileFile, RemovingTheCurrentProfileUnderAnySpellingLeavesNoneCurrent)
+{
+    ProfileManager m;
+    m.select("ann"); // creates "ann"
+    m.select("ANN"); // the same profile, selected under another spelling
+    ASSERT_EQ(m.m_current_name, "ANN");
+    m.remove("ann");
+    EXPECT_TRUE(m.m_profiles.empty());
+    EXPECT_EQ(m.m_current, nullptr);
+    EXPECT_TRUE(m.m_current_name.empty());
+    EXPECT_EQ(Profile::current(), nullptr);
+}
+
+// A file of one profile changed by the case, loaded (with the game data when given).
+struct Damage {
+    const char* what;
+    std::function<void(Profile&)> damage;
+    std::function<void(const Profile&)> check;
+    const char* log;
+};
+
+void expect_repaired(const fs::path& file, const Damage& c)
+{
+    SCOPED_TRACE(c.what);
+    ProfileManager writer;
+    writer.load(file.string());
+    writer.select("P");
+    c.damage(*writer.m_current);
+    writer.save();
+
+    test::LogCapture errors("error");
+    ProfileManager m;
+    ASSERT_EQ(m.load(file.string()), 0);
+    ASSERT_EQ(m.m_profiles.size(), 1u);
+    c.check(m.m_profiles.front());
+    if (*c.log)
+        EXPECT_TRUE(errors.contains(std::string("Profile \"P\": ") + c.log)) << errors.text();
+    else
+        EXPECT_FALSE(errors.contains("Profile \"P\"")) << errors.text();
+}
+
+TEST_F(ProfileFile, DamagedValuesAreRepairedAsTheyLoad)
+{
+    const Damage cases[] = {
+        {"game kind 2", [](Profile& p) { p.m_game_kind = GameKind(2); },
+         [](const Profile& p) { EXPECT_EQ(p.m_game_kind, gk_normal); }, "game kind 2 replaced by 1."},
+        {"negative level", [](Profile& p) { p.m_powerups[3].level = -1; },
+         [](const Profile& p) { EXPECT_EQ(p.m_powerups[3].level, 0); }, "powerup 3 level -1 replaced by 0."},
+        {"nan charge", [](Profile& p) { p.m_powerups[1].charge = std::numeric_limits<float>::quiet_NaN(); },
+         [](const Profile& p) { EXPECT_EQ(p.m_powerups[1].charge, 0.0f); }, "powerup 1 charge nan replaced by 0."},
+        {"negative charge", [](Profile& p) { p.m_powerups[0].charge = -2.0f; },
+         [](const Profile& p) { EXPECT_EQ(p.m_powerups[0].charge, 0.0f); }, "powerup 0 charge -2"},
+        // Without the game data nothing else is looked at.
+        {"unknown thing kept", [](Profile& p) { p.slot(0) = {StrCache("ghost"), 1}; },
+         [](const Profile& p) { EXPECT_EQ(p.m_slots.at(0).first, StrCache("ghost")); }, ""},
+    };
+    for (const Damage& c : cases)
+        expect_repaired(cfg(), c);
+}
+
+TEST_F(ProfileFile, ValuesTheGameDataDoesNotKnowAreRepairedAsTheyLoad)
+{
+    attach(test::gd_full_skin());
+    GameData::load();
+    // The full fixture: the clock has levels 0 and 1 (need 10), relax_clock level 0 (need 1);
+    // rooms 1, 5, 7, 12, 99; the thing "key"; the task "find"; the cargo gold, heart and plain.
+    const Damage cases[] = {
+        {"level past the list", [](Profile& p) { p.m_powerups[pu_clock] = {5, 30.0f}; },
+         [](const Profile& p) { EXPECT_EQ(p.m_powerups[pu_clock], (Profile::PowerupState{1, 10.0f})); },
+         "powerup 1 level 5 replaced by 1."},
+        {"relaxed clock", [](Profile& p) { p.m_game_kind = gk_relaxed; p.m_powerups[pu_clock] = {1, 4.0f}; },
+         [](const Profile& p) { EXPECT_EQ(p.m_powerups[pu_clock], (Profile::PowerupState{0, 1.0f})); },
+         "powerup 1 level 1 replaced by 0."},
+        {"powerup without levels", [](Profile& p) { p.m_powerups[pu_hammer] = {2, 4.0f}; },
+         [](const Profile& p) { EXPECT_EQ(p.m_powerups[pu_hammer], (Profile::PowerupState{0, 0.0f})); },
+         "powerup 0 level 2 replaced by 0."},
+        {"unknown thing", [](Profile& p) { p.slot(0) = {StrCache("ghost"), 1}; p.slot(1) = {StrCache("key"), 2}; },
+         [](const Profile& p) {
+             EXPECT_EQ(p.m_slots, (std::vector<Profile::Slot>{{StrCache(), 0}, {StrCache("key"), 2}}));
+         },
+         "unknown thing \"ghost\" taken out of the knapsack."},
+        {"unknown task", [](Profile& p) { p.m_tasks = {StrCache("lost"), StrCache("find")}; },
+         [](const Profile& p) { EXPECT_EQ(p.m_tasks, std::vector<StrCache>{StrCache("find")}); },
+         "unknown task \"lost\" dropped."},
+        {"unknown room", [](Profile& p) { p.m_rooms = {{5, true}, {6, true}}; },
+         [](const Profile& p) { EXPECT_EQ(p.m_rooms, (std::map<int, bool>{{5, true}})); }, "unknown room 6 dropped."},
+        {"unknown token", [](Profile& p) { p.m_known_tokens = {StrCache("gold"), StrCache("dragon")}; },
+         [](const Profile& p) { EXPECT_EQ(p.m_known_tokens, std::set<StrCache>{StrCache("gold")}); },
+         "unknown token kind \"dragon\" dropped."},
+        {"unknown current room", [](Profile& p) { p.m_started = true; p.m_current_room = 42; },
+         [](const Profile& p) { EXPECT_EQ(p.m_current_room, 8); }, "unknown current room 42 replaced by 8."},
+    };
+    for (const Damage& c : cases)
+        expect_repaired(cfg(), c);
+}
+
+TEST_F(ProfileFile, TheStartUpRepairsProfilesLoadedBeforeTheGameData)
+{
+    ProfileManager writer;
+    writer.load(cfg().string());
+    writer.select("P");
+    writer.m_current->m_tasks = {StrCache("lost")};
+    writer.save();
+
+    ProfileManager m;
+    ASSERT_EQ(m.load(cfg().string()), 0);
+    EXPECT_EQ(m.m_current->m_tasks.size(), 1u);
+    attach(test::gd_full_skin());
+    GameData::load();
+    m.check_profiles(*GameData::instance());
+    EXPECT_TRUE(m.m_current->m_tasks.empty());
+}
+
+TEST_F(ProfileFile, AKilledSaveLeavesAFileThatLoads)
+{
+    ProfileManager m;
+    m.load(cfg().string());
+    for (int i = 0; i < 40; ++i) {
+        m.select("player " + std::to_string(i));
+        for (int t = 0; t < 200; ++t)
+            m.m_current->set_tag("quest.tag" + std::to_string(t), t);
+    }
+    m.save();
+    crt_srand(7);
+    for (int run = 0; run < 20; ++run) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            for (;;)
+                m.save();
+        }
+        usleep(static_cast<useconds_t>(1000 + rand_below(20000)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ProfileManager back;
+        EXPECT_EQ(back.load(cfg().string()), 0) << "run " << run;
+        EXPECT_EQ(back.m_profiles.size(), 40u);
+    }
+}
+
+} // namespace
+} // namespace tev
