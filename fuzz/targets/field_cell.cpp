@@ -4,45 +4,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
-#include "engine/base/buffer.h"
-#include "engine/base/stream.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/records.h"
 #include "game/field/cell.h"
 #include "game/field/registerfield.h"
 
 namespace {
 
 using namespace tev;
-
-std::vector<u8> record_of(const Cell& cell)
-{
-    MemBuffer buffer;
-    BStream s(&buffer);
-    cell.write(s);
-    return buffer.data();
-}
-
-void read_whole(std::vector<u8> bytes, Cell& cell)
-{
-    MemBuffer buffer(BM_READ);
-    buffer.swap(bytes);
-    BStream s(&buffer);
-    cell.read(s);
-    // The record is the whole input, so every strict prefix of a good one must fail.
-    if (!s.eof())
-        s.error("spare data after the cell.");
-}
+using fuzz::record_of;
 
 void run(std::vector<u8> bytes)
 {
     register_field_types();
     Cell cell;
-    read_whole(std::move(bytes), cell);
+    fuzz::read_whole(cell, std::move(bytes));
     const std::vector<u8> once = record_of(cell);
     Cell back;
-    read_whole(once, back);
+    fuzz::read_back(back, once);
     if (record_of(back) != once) {
         std::fprintf(stderr, "cell record did not read back the same\n");
         std::abort();
