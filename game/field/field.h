@@ -1,0 +1,272 @@
+#pragma once
+
+// The match-3 board of one level: the cell table, the items on it, the level's rules and
+// parameters, two effect layers and the level's sounds. The field's rules act on these members
+// directly, so they are public and listed in their designed order. Its owner (the game frame or
+// the editor) holds it through a SharedPtr; the field owns its cells and items, and an item's
+// m_field points back at it while it is on the board.
+//
+// Geometry: cell (x, y) has its centre at field pixel (x * 52, y * 52); the view point is the field
+// pixel at the screen's top-left corner of the 1024 x 768 design screen.
+//
+// Lookups never fail: outside the table a cell is null, outside the view window a light is null.
+// The destructor removes every scheduler task the field owns, so no delayed call reaches a
+// destroyed field. The field has no text form ("unable to store this type to stream.").
+
+#include <array>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/geometry.h"
+#include "engine/base/sharedptr.h"
+#include "engine/base/signal.h"
+#include "engine/base/strcache.h"
+#include "engine/base/typedesc.h"
+#include "engine/res/reshandle.h"
+#include "engine/sound/samplevariants.h"
+#include "engine/sound/sound.h"
+#include "engine/sprites/sprite.h"
+#include "game/data/gameenums.h"
+#include "game/field/cell.h"
+#include "game/field/item.h"
+#include "game/field/token.h"
+
+namespace tev {
+
+class Head;
+class Prize;
+struct MissionData;
+struct MissionPrize;
+
+// A swap the computer or the hint could make, with its score.
+struct PossibleSwap {
+    Vector2<int> a;
+    Vector2<int> b;
+    int score = 0;
+};
+
+class Field : public BinaryIO {
+public:
+    static constexpr float cell_size = 52.0f;
+    static constexpr Vector2<float> screen_size{1024.0f, 768.0f};
+    static constexpr Vector2<float> screen_centre{512.0f, 384.0f};
+
+    // One side of a fight level: 0 the player, 1 the computer opponent.
+    struct Fighter {
+        int health = 0;
+        int current = 0;
+        int iq = 0;
+        SpellType spell = st_none;
+        int mana = 0;
+        int charges = 0;
+        SharedPtr<Sprite> sprite;
+
+        // Version 0, then current, mana and charges; the version read is not checked.
+        void write(AutoStream& s) const;
+        void read(AutoStream& s);
+    };
+
+    // The cargo signal's argument. Type 5 is time added to the level, 6 an opening prize.
+    struct CargoInfo {
+        CargoType type = ct_none;
+        int count = 0;
+        Vector2<float> position;
+        // The side it was won on (0 player, 1 opponent), -1 for none.
+        int fighter = -1;
+        SharedPtr<Prize> prize;
+    };
+
+    // Sounds gathered during one frame, played together once per frame.
+    struct SoundState {
+        std::array<std::set<int>, 3> keys;
+        bool gloom_cleared = false;
+        int m_combo = 0;
+    };
+
+    // One border sprite beside the hole at its cell.
+    struct Piece {
+        Vector2<int> cell;
+        SharedPtr<Sprite> sprite;
+    };
+
+    // A swap waiting for its outcome.
+    struct Swap {
+        WeakPtr<Token> a;
+        WeakPtr<Token> b;
+    };
+
+    // A ring pushing tokens away from a hit cell.
+    struct Wave {
+        Vector2<float> centre;
+        float amplitude = 0.0f;
+        float radius = 0.0f;
+        int duration = 0;
+        int start = 0;
+        float reached = 0.0f;
+    };
+
+    // The two effect layers, kept as values. A copy is one clone of each layer's tree, in which the
+    // children's parent is the copied layer itself.
+    class Layers {
+    public:
+        Layers() = default;
+        Layers(const Layers& other);
+        Layers& operator=(const Layers&) = delete;
+        Sprite& operator[](int i) { return m_sprites[static_cast<std::size_t>(i)]; }
+        const Sprite& operator[](int i) const { return m_sprites[static_cast<std::size_t>(i)]; }
+
+    private:
+        std::array<Sprite, 2> m_sprites;
+    };
+
+    Field();
+    // Member by member; the copy's signals have no connections.
+    Field(const Field& other) = default;
+    Field& operator=(const Field&) = delete;
+    ~Field() override;
+
+    // The level record belongs to level loading; until it exists both only log.
+    void write(BStream& s) const override;
+    void read(BStream& s) override;
+
+    // ---- geometry and lookup ---------------------------------------------------------------
+    static Vector2<float> cell_to_pixel(const Vector2<int>& cell);
+    // Each axis divided by 52, rounded half away from zero.
+    static Vector2<int> pixel_to_cell(const Vector2<float>& pixel);
+    // Null outside the table and for a hole.
+    SharedPtr<Cell> cell(const Vector2<int>& at) const;
+    // The 22 x 17 window around the cell under the screen centre.
+    Rect<int> view_rect() const;
+    // The whole board; in trail rules 17 x 11 cells around road_view_cell.
+    Rect<int> active_rect() const;
+    // Two cells ahead of the head; without a head the board's centre.
+    Vector2<int> road_view_cell() const;
+    // The brightness of a cell of the view window; null outside it.
+    float* light_at(const Vector2<int>& at);
+    // Inside one of the outline rectangles; nothing fills them, so always false.
+    bool is_inside(const Vector2<float>& point) const;
+    // The game data's mission of m_level ("No mission found: <id>").
+    MissionData& mission() const;
+    // The mission's prize of that index; null outside the list.
+    const MissionPrize* prize(int index) const;
+    Fighter& fighter(int index) { return m_fighters[static_cast<std::size_t>(index)]; }
+    int& time() { return m_time; }
+
+    // ---- items -----------------------------------------------------------------------------
+    // Appends the item (sharing its own count block), puts it on this field, on_attached, index.
+    void add_item(Item* item);
+    // Lists the item under each of its layers.
+    void index_item(Item* item);
+    // Moves every item listed under a layer it no longer draws in to its current layers.
+    void reindex_items();
+    // Drops the removed items, in list order, keeping the others' order.
+    void purge_items();
+    void update_items(int dt);
+    void for_each_item(const std::function<void(Item*)>& f);
+    // Removes the field's tasks, finishes every item's waits, removes the tasks they added, purges.
+    void settle_items();
+    // The first item containing the point, or null.
+    Item* item_at(const Vector2<float>& point) const;
+
+    void set_gloom_cleared() { m_sounds.gloom_cleared = true; }
+
+    // ---- members, in their designed order --------------------------------------------------
+    Socket<void(GameState)> m_state_changed;
+    Socket<void(Powerup)> m_powerup_mode_changed;
+    Socket<void(bool)> m_halfway;
+    Socket<void(const CargoInfo&)> m_cargo_given;
+    Socket<void(Powerup, int, const Vector2<float>&)> m_powerup_won;
+    GameRules m_rules = gr_normal;
+    Vector2<int> m_grid{0, 0};
+    std::vector<SharedPtr<Cell>> m_cells;
+    Vector2<int> m_size{0, 0};
+    std::list<SharedPtr<Item>> m_items;
+    int m_kind_count = 5;
+    int m_time_limit = 240000;
+    Vector2<int> m_start{0, 0};
+    Vector2<int> m_gravity{0, 1};
+    WeakPtr<Head> m_head;
+    int m_level = 0;
+    std::array<Fighter, 2> m_fighters;
+    int m_start_gold = 0;
+    int m_blocks = 0;
+    int m_initial_plates = 0;
+    int m_initial_blocks = 0;
+    int m_initial_liana = 0;
+    int m_initial_gloom = 0;
+    bool m_halfway_done = false;
+    int m_demons_limit = 0;
+    int m_demons_on_screen = 1;
+    int m_demons_spawned = 0;
+    int m_demons_killed = 0;
+    int m_next_growth = -1;
+    int m_growths = 0;
+    StrCache m_excluded_kind;
+    int m_excluded_time = 0;
+    int m_bonus_time = 0;
+    int m_time = 0;
+    int m_last_move = -1;
+    int m_elapsed = 0;
+    int m_extra_time = 0;
+    std::string m_map_name;
+    Vector2<int> m_window{22, 17};
+    std::vector<float> m_light;
+    std::vector<std::pair<StrCache, int>> m_generation;
+    std::vector<Rect<float>> m_outline;
+    int m_bad_move = -1;
+    StrCache m_bad_talk;
+    int m_bad_move_debt = 0;
+    int m_bad_moves = 0;
+    int m_state = 2;
+    int m_powerup_mode = 0;
+    std::array<bool, 2> m_busy{false, false};
+    int m_growing_time = 10000;
+    int m_growing_share = 20;
+    int m_growing_limit = -1;
+    bool m_head_light = true;
+    Vector2<float> m_background_scroll{-1.0f, -1.0f};
+    SharedPtr<Sprite> m_background;
+    SharedPtr<Sprite> m_pedestal;
+    SharedPtr<Sprite> m_hint;
+    Layers m_layers;
+    SoundState m_sounds;
+    std::array<std::vector<Piece>, 2> m_border;
+    WeakPtr<Token> m_selected;
+    WeakPtr<Token> m_hover;
+    Vector2<int> m_cursor{-1, -1};
+    std::list<Swap> m_swaps;
+    std::vector<PossibleSwap> m_possible;
+    std::map<int, std::vector<Item*>> m_by_layer;
+    Vector2<float> m_view_point{-512.0f, -384.0f};
+    Vector2<int> m_road_end{0, 0};
+    std::array<int, 2> m_road_state{0, -1};
+    bool m_falling = false;
+    int m_state_time = 0;
+    float m_quake = 0.0f;
+    Vector2<int> m_shake{0, 0};
+    int m_shake_left = 0;
+    Vector2<int> m_shake_target{0, 0};
+    std::vector<Wave> m_waves;
+    std::array<int, 4> m_road_timers{-1, -1, -1, -1};
+    std::array<SampleVariants, 4> m_explode_token_samples;
+    SampleVariants m_explode_tones;
+    SampleVariants m_explode_samples;
+    ResHandle<Sample> m_plate_sample{""};
+    ResHandle<Sample> m_chain_sample{""};
+    ResHandle<Sample> m_liana_sample{""};
+    ResHandle<Sample> m_gloom_sample{""};
+    ResHandle<Sample> m_select_sample{""};
+    ResHandle<Sample> m_swap_sample{""};
+    ResHandle<Sample> m_mismatch_sample{""};
+    ResHandle<Sample> m_win_sample{""};
+    ResHandle<Sample> m_fail_sample{""};
+};
+
+} // namespace tev
+
+TEV_TYPE_NAME(tev::Field, "class tev::Field");

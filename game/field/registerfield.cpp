@@ -1,0 +1,21 @@
+// Defined beside the classes it registers, so that a program that links the field links its block.
+#include "game/field/registerfield.h"
+
+#include "engine/base/class.h"
+#include "game/field/cell.h"
+#include "game/field/field.h"
+#include "game/field/item.h"
+
+namespace tev {
+
+void register_field_types()
+{
+    using rtti::register_class;
+    // Each class takes its place in the order Block, Box, Demon, Nippers, Lock, Prize, Field, Item,
+    // Token, Cargo, Car, Head, Bug, BigToken, Cell, Decor as it is built.
+    register_class<Field>();
+    register_class<Item>();
+    register_class<Cell>();
+}
+
+} // namespace tev
