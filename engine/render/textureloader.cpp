@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "engine/base/files.h"
+#include "engine/base/log.h"
+#include "engine/base/tstream.h"
 #include "engine/base/typedesc.h"
 #include "engine/render/subtexture.h"
 #include "engine/render/textureatlas.h"
@@ -57,7 +59,10 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
 
     if (SharedPtr<ResFile> file = res->open_read(key.id.name)) {
         // Oversized files are left to the fallbacks like undecodable ones.
-        if (file->buffer && file->buffer->size() <= k_max_file_size) {
+        if (file->buffer && file->buffer->size() > k_max_file_size) {
+            error_log() << key.id.name.c_str() << ": file of " << file->buffer->size()
+                        << " bytes, past the image file limit of " << k_max_file_size << " bytes" << t_io::endl;
+        } else if (file->buffer) {
             if (SharedPtr<Texture> texture = create(key, file))
                 return record_of(texture, file->time, WeakPtr<ResSource>(file->source));
         }
@@ -188,8 +193,12 @@ SharedPtr<Texture> DXTextureLoader::create(const ResKey& key, const SharedPtr<Re
     if (!file || !file->buffer)
         return {};
     SharedPtr<DXTexture> texture(new DXTexture(static_cast<u32>(key.id.number)));
-    if (!texture->create_from_file(*file->buffer))
+    std::string error;
+    if (!texture->create_from_file(*file->buffer, &error)) {
+        // The manager's own message says only that no loader could open the file: say why.
+        error_log() << key.id.name.c_str() << ": " << error.c_str() << t_io::endl;
         return {};
+    }
     return texture;
 }
 

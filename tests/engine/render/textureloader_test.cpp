@@ -9,6 +9,7 @@
 #include "engine/base/exception.h"
 #include "engine/render/textureloader.h"
 #include "tests/engine/render/rendertest.h"
+#include "tests/support/logcapture.h"
 
 namespace tev::test {
 namespace {
@@ -141,6 +142,21 @@ TEST_F(TextureLoaderTest, DamagedFilesFallBackLikeMissingOnes)
     cut.resize(30);
     write("pics/cut.tga", cut);
     EXPECT_FALSE(load("pics/cut.tga"));
+}
+
+TEST_F(TextureLoaderTest, AFailedImageNamesItsFileAndCauseBesideTheManagersMessage)
+{
+    image("pics/wide.tga", 8193, 1, 0xFF0000FFu);
+    LogCapture errors("error");
+    ResKey key(type(), ResID("pics/wide.tga", 0));
+    try {
+        res().load(key);
+        ADD_FAILURE() << "loaded";
+    } catch (const ResException& e) {
+        EXPECT_NE(std::string(e.what()).find("any loader cannot open file"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(errors.contains("pics/wide.tga: image too large: 8193 x 1 pixels, past the side limit of 8192"))
+        << errors.text();
 }
 
 } // namespace
