@@ -71,11 +71,16 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
         return {};
 
     FallbackGuard guard(*res);
+    std::string why;
     if ((key.id.number & no_atlas) == 0) {
-        if (SharedPtr<ResRecord> found = load_from_atlases(key))
+        if (SharedPtr<ResRecord> found = load_from_atlases(key, why))
             return found;
     }
-    return load_split_pair(key);
+    SharedPtr<ResRecord> pair = load_split_pair(key);
+    // The manager blames the texture; the index may be what is broken.
+    if (!pair && !why.empty())
+        error_log() << why.c_str() << t_io::endl;
+    return pair;
 }
 
 SharedPtr<ResRecord> TextureLoader::sub_texture_record(const SharedPtr<ResRecord>& atlas_record,
@@ -103,7 +108,7 @@ SharedPtr<ResRecord> TextureLoader::find_in_atlas(const FilePath& atlas_name, co
     return sub_texture_record(record, page, rect);
 }
 
-SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key)
+SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::string& why)
 {
     Res& res = *Res::instance();
     const FilePath& name = key.id.name;
@@ -115,15 +120,33 @@ SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key)
         const FilePath texture_name(index_name.directory() + name.file_name());
         AtlasIndex index;
         FilePath atlas_name;
-        if (file->buffer && index.read(*file->buffer) && index.find(folder, texture_name.str(), atlas_name)) {
+        bool read = false;
+        try {
+            read = file->buffer && index.read(*file->buffer);
+        } catch (const std::exception& e) {
+            error_log() << index_name.c_str() << ": the atlas index cannot be read: " << e.what() << t_io::endl;
+            throw;
+        }
+        if (!read)
+            why = index_name.str() + ": the atlas index cannot be read";
+        else if (index.entries().empty())
+            why = index_name.str() + ": the atlas index lists no atlas";
+        else if (!index.find(folder, texture_name.str(), atlas_name))
+            why = index_name.str() + ": no filter of the atlas index matches \"" + texture_name.str() + "\"";
+        else {
             try {
                 bool missing = false;
                 if (SharedPtr<ResRecord> found = find_in_atlas(atlas_name, texture_name.str(), missing))
                     return found;
-            } catch (const std::exception&) {
+                why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names " +
+                      (missing ? "cannot be loaded" : "does not hold \"" + texture_name.str() + "\"");
+            } catch (const std::exception& e) {
                 // Logged by the manager; the numbered atlases may still hold it.
+                why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names cannot be loaded: " + e.what();
             }
         }
+    } else {
+        why = index_name.str() + ": no atlas index in the folder";
     }
 
     // atlas1.res, atlas2.res, ... up to the first one missing.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -142,6 +143,28 @@ TEST_F(TextureLoaderTest, DamagedFilesFallBackLikeMissingOnes)
     cut.resize(30);
     write("pics/cut.tga", cut);
     EXPECT_FALSE(load("pics/cut.tga"));
+}
+
+TEST_F(TextureLoaderTest, ABrokenAtlasIndexIsNamedWithItsFault)
+{
+    struct Case {
+        const char* index; // null: no index file
+        const char* cause;
+    } cases[] = {
+        {nullptr, "atl/default.tah: no atlas index in the folder"},
+        {"", "atl/default.tah: the atlas index lists no atlas"},
+        {"ATLAS a.res\nFILTER \"atl/tile_.*\"\n\"#EOF#\"\n", "atl/default.tah: no filter of the atlas index matches \"atl/star.png\""},
+        {"ATLAS a.res\nFILTER \"atl/.*\"\n\"#EOF#\"\n", "atl/default.tah: the atlas \"atl/a.res\" it names cannot be loaded"},
+        {"ATLAS a.res\nFILT", "atl/default.tah: the atlas index cannot be read: "},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.path() / "atl" / "default.tah");
+        if (c.index)
+            write("atl/default.tah", std::vector<u8>(c.index, c.index + std::strlen(c.index)));
+        LogCapture errors("error");
+        EXPECT_FALSE(load("atl/star.png")) << c.cause;
+        EXPECT_TRUE(errors.contains(c.cause)) << errors.text();
+    }
 }
 
 TEST_F(TextureLoaderTest, AFailedImageNamesItsFileAndCauseBesideTheManagersMessage)
