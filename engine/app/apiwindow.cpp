@@ -79,6 +79,14 @@ public:
     }
 };
 
+// No service can be stopped without the display: the run ends at once, telling why, with the lock
+// let go and nothing of the per-user folder written.
+void display_lost()
+{
+    if (Application* app = Application::instance())
+        app->abandon("SERVICE [api_window]: the connection to the display was lost.");
+}
+
 void file_cursor(Res& res, const char* name, const SharedPtr<Resource>& cursor)
 {
     SharedPtr<ResRecord> record(new ResRecord);
@@ -186,8 +194,13 @@ void APIWindow::create_window()
     log() << "Creating window" << t_io::endl;
     // Starting the platform's video is what registering a window class was.
     m_video = std::make_unique<sdl::VideoSession>();
-    if (!m_video->ok()) {
-        error_log() << sdl::last_error().c_str() << t_io::endl;
+    if (!m_video->ok() || sdl::video_shows_nothing()) {
+        if (m_video->ok())
+            error_log() << "no display: video fell back to the \"" << sdl::video_driver().c_str()
+                        << "\" driver, which shows nothing (is DISPLAY set? SDL_VIDEODRIVER chooses a driver)"
+                        << t_io::endl;
+        else
+            error_log() << "video start failed: " << sdl::last_error().c_str() << t_io::endl;
         m_video.reset();
         TEV_THROW(ServiceException, *this, "unable to register class.");
     }
@@ -227,6 +240,7 @@ void APIWindow::create_window()
 
     m_pump_task = Mainframe::instance()->add_task([this] { pump(); }, 0, pump_period_ms, Mainframe::periodic);
     set_raise_handler(&raise_windows);
+    sdl::set_display_lost_handler(&display_lost);
 }
 
 // Pump -------------------------------------------------------------------------------------------
@@ -289,6 +303,12 @@ void APIWindow::handle_event(const sdl::Event& e)
         break;
     case EventKind::close:
         close_signal.emit();
+        break;
+    case EventKind::destroyed:
+        // Another client destroyed the window: nothing shows any more, so the run ends as when the
+        // window is destroyed at shutdown.
+        log() << "Window destroyed from outside." << t_io::endl;
+        destroy_signal.emit();
         break;
     case EventKind::focus_gained:
         m_focused = true;

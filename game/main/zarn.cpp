@@ -39,11 +39,13 @@ void Zarn::start()
         words->make_current();
 
     m_window = APIWindow::start_service("brindlewood.window");
-    // Until the shell takes it over: closing the window quits.
-    sign_instant(m_window->close_signal, this, [] {
+    // Until the shell takes it over: closing the window quits, and so does its destruction.
+    const auto stop = [] {
         if (Mainframe* mainframe = Mainframe::instance())
             mainframe->stop();
-    });
+    };
+    sign_instant(m_window->close_signal, this, stop);
+    sign_instant(m_window->destroy_signal, this, stop);
     Audio::start_service("audio");
     Art::start_service();
     DXDraw::start_service("dxdraw", SharedPtr<Window>(m_window));

@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tempdir.h"
@@ -32,9 +35,12 @@ struct Child {
     std::string stderr_path;
 };
 
+// Variables to set for the child; a null value unsets one.
+using Env = std::vector<std::pair<const char*, const char*>>;
+
 // Starts the program with HOME and XDG_DATA_HOME of the test's own.
 Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr_file,
-            const std::string& exe = BRINDLEWOOD_EXE)
+            const std::string& exe = BRINDLEWOOD_EXE, const Env& env = {})
 {
     Child c;
     c.stderr_path = stderr_file.string();
@@ -43,6 +49,12 @@ Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", xdg.c_str(), 1);
         setenv("BRINDLEWOOD_NO_MESSAGEBOX", "1", 1);
+        for (const auto& [name, value] : env) {
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
         int fd = open(c.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0) {
             dup2(fd, 2);
@@ -175,6 +187,49 @@ TEST(Program, FailedStartExitsOneWithTheMessageOnStderr)
     EXPECT_NE(text.find("TEV debug message"), std::string::npos) << text;
     EXPECT_NE(text.find("Application error: "), std::string::npos) << text;
     EXPECT_NE(text.find("Please contact support."), std::string::npos) << text;
+    // The system's reason beside it.
+    EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
+}
+
+std::string read_text(const fs::path& p)
+{
+    const auto bytes = read_file(p);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Program, ALockFileThatCannotBeMadeNamesTheSystemsReason)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+    fs::create_directories(lock);
+
+    Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+    KillOnExit guard(c.pid);
+    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    const std::string text = read_text(tmp.path() / "err");
+    EXPECT_NE(text.find("Application error: Core: unable to create lock file"), std::string::npos) << text;
+    EXPECT_NE(text.find("locker.tmp\": Is a directory"), std::string::npos) << text;
+}
+
+TEST(Program, WithoutADisplayTheStartFailsClearlyAndLeavesTheLockFree)
+{
+    // No display at all, and one that is not there: SDL would fall back to drawing nowhere.
+    for (const char* display : {static_cast<const char*>(nullptr), ":97"}) {
+        SCOPED_TRACE(display ? display : "no DISPLAY");
+        tev::test::TempDir tmp("program");
+        const std::string xdg = (tmp.path() / "data").string();
+        const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+        Child c = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE,
+                        {{"DISPLAY", display}, {"SDL_VIDEODRIVER", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
+        KillOnExit guard(c.pid);
+        EXPECT_EQ(wait_exit(c.pid, 20s), 1);
+        const std::string text = read_text(tmp.path() / "err");
+        EXPECT_NE(text.find("Application error: SERVICE [api_window]: unable to register class."), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("no display"), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(lock));
+    }
 }
 
 // The top-level X window of a process, found by the pid SDL puts on it.
@@ -376,6 +431,154 @@ TEST(Program, AMissingWindowNodeEndsInTheEmergencyShutdown)
               std::string::npos)
         << text;
     EXPECT_FALSE(fs::exists(fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp"));
+}
+
+bool wait_for_file(const fs::path& file, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(file) && fs::file_size(file) > 0)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+    const fs::path exe = copy_program(tmp.path() / "bin");
+    std::ofstream(tmp.path() / "bin" / "skin" / "game" / "game.sdt", std::ios::trunc) << "// nothing here\n";
+    XWindowOf x;
+    ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
+
+    // SDL shows the box through zenity where it can: a stand-in stays up until it is killed, as a
+    // box does until the user answers it.
+    const fs::path tools = tmp.path() / "tools";
+    const fs::path box_pid = tmp.path() / "box.pid";
+    fs::create_directories(tools);
+    std::ofstream(tools / "zenity") << "#!/bin/sh\necho $$ > '" << box_pid.string() << "'\nexec sleep 60\n";
+    fs::permissions(tools / "zenity", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::string search = tools.string() + ":" + (path ? path : "/usr/bin:/bin");
+
+    Child failed = spawn(tmp.path(), xdg, tmp.path() / "failed.err", exe.string(),
+                         {{"BRINDLEWOOD_NO_MESSAGEBOX", nullptr}, {"PATH", search.c_str()}});
+    KillOnExit failed_guard(failed.pid);
+    ASSERT_TRUE(wait_for_file(box_pid, 10s)) << "no box: " << read_text(tmp.path() / "failed.err");
+    pid_t box = 0;
+    std::ifstream(box_pid) >> box;
+    EXPECT_EQ(waitpid(failed.pid, nullptr, WNOHANG), 0) << "the failed start did not wait for its box";
+    EXPECT_FALSE(fs::exists(lock)) << "the box holds the lock";
+
+    // A later start runs and shows its window.
+    Child later = spawn(tmp.path(), xdg, tmp.path() / "later.err");
+    KillOnExit later_guard(later.pid);
+    EXPECT_NE(x.wait_for(later.pid, 10s), 0u) << "the later start did not run";
+
+    ASSERT_EQ(kill(failed.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(failed.pid, 5s), 128 + SIGTERM);
+    if (box > 1)
+        kill(box, SIGKILL);
+    ASSERT_EQ(kill(later.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(later.pid, 10s), 0);
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+TEST(Program, AWindowDestroyedFromOutsideEndsTheRunWithZero)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+    XWindowOf x;
+    ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
+
+    Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+    KillOnExit guard(c.pid);
+    const ::Window w = x.wait_for(c.pid, 10s);
+    ASSERT_NE(w, 0u) << "no window";
+    XDestroyWindow(x.display(), w);
+    XSync(x.display(), False);
+    EXPECT_EQ(wait_exit(c.pid, 10s), 0) << read_text(tmp.path() / "err");
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+// An X server of the test's own, which the test can take away.
+class OwnXServer {
+public:
+    OwnXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-auth", "/dev/null", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        std::size_t got = 0;
+        for (ssize_t n; got < sizeof buffer - 1 && (n = read(fds[0], buffer + got, sizeof buffer - 1 - got)) > 0;) {
+            got += std::size_t(n);
+            if (std::memchr(buffer, '\n', got))
+                break;
+        }
+        close(fds[0]);
+        const std::string number(buffer, got);
+        if (!number.empty() && number[0] >= '0' && number[0] <= '9')
+            m_display = ":" + number.substr(0, number.find('\n'));
+    }
+    ~OwnXServer() { stop(); }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    const std::string& display() const { return m_display; }
+    void stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+TEST(Program, ALostDisplayEndsTheRunWithOneAndTouchesNothing)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    const fs::path personal = fs::path(xdg) / "velmora" / "brindlewood";
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+
+    Child c = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE, {{"DISPLAY", server.display().c_str()}});
+    KillOnExit guard(c.pid);
+    ASSERT_TRUE(wait_for_lock(personal / "locker.tmp", 10s));
+    std::this_thread::sleep_for(500ms);
+    server.stop();
+    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    const std::string text = read_text(tmp.path() / "err");
+    EXPECT_NE(text.find("TEV debug message: Application error: SERVICE [api_window]: the connection to the display "
+                        "was lost."),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(fs::is_empty(personal)) << "the per-user folder was written";
 }
 
 } // namespace
