@@ -158,6 +158,7 @@ APIWindow::~APIWindow()
 
 void APIWindow::initialize()
 {
+    sdl::set_display_lost_handler(&display_lost);
     // One start of the platform's video serves the desktop queries of fix_format and the window,
     // instead of a start and stop for each query (a tenth of a second each on X).
     sdl::VideoSession video;
@@ -240,7 +241,6 @@ void APIWindow::create_window()
 
     m_pump_task = Mainframe::instance()->add_task([this] { pump(); }, 0, pump_period_ms, Mainframe::periodic);
     set_raise_handler(&raise_windows);
-    sdl::set_display_lost_handler(&display_lost);
 }
 
 // Pump -------------------------------------------------------------------------------------------

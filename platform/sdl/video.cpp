@@ -33,6 +33,8 @@ bool init_video()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        detail::handle_x11_errors();
     // Xvfb now and then hangs up on a new connection before answering it; a second try gets
     // through. A display that is not there fails every try at once.
     for (int attempt = 0;; ++attempt) {

@@ -93,13 +93,18 @@ void cover_display_without_wm(SDL_Window* window)
     XSync(display, False);
 }
 
+void handle_x11_errors()
+{
+    XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_x_io_error);
+}
+
 void watch_x11()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || SDL_strcmp(driver, "x11") != 0)
         return;
-    XSetErrorHandler(on_x_error);
-    XSetIOErrorHandler(on_x_io_error);
+    handle_x11_errors();
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 

@@ -12,6 +12,10 @@ namespace tev::sdl::detail {
 // calls the display-lost handler, and X events come as SDL_SYSWMEVENTs so a window's destruction
 // can be seen. Does nothing on other drivers.
 void watch_x11();
+// Before SDL starts video: SDL keeps the handler it finds and puts it back when it closes the
+// display, which runs the close hooks of the GL library (errors of a window destroyed from outside
+// arrive there too). Without this, Xlib's own handler would be back for them and end the process.
+void handle_x11_errors();
 // Our window's X id, so that its destruction is recognised; forget it when SDL destroys it.
 void note_window(SDL_Window* window);
 void forget_window(SDL_Window* window);

@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -212,22 +213,32 @@ TEST(Program, ALockFileThatCannotBeMadeNamesTheSystemsReason)
     EXPECT_NE(text.find("locker.tmp\": Is a directory"), std::string::npos) << text;
 }
 
-TEST(Program, WithoutADisplayTheStartFailsClearlyAndLeavesTheLockFree)
+TEST(Program, AFailedVideoStartSaysWhyAndLeavesTheLockFree)
 {
-    // No display at all, and one that is not there: SDL would fall back to drawing nowhere.
-    for (const char* display : {static_cast<const char*>(nullptr), ":97"}) {
-        SCOPED_TRACE(display ? display : "no DISPLAY");
+    struct Case {
+        const char* display;
+        const char* driver;
+        const char* cause;
+    } cases[] = {
+        // No display, and one that is not there: SDL would fall back to drawing nowhere.
+        {nullptr, nullptr, "no display: video fell back to the \"offscreen\" driver"},
+        {":97", nullptr, "no display: video fell back to the \"offscreen\" driver"},
+        // SDL's own reason.
+        {":97", "nosuchdriver", "video start failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display ? c.display : "no DISPLAY") + " " + (c.driver ? c.driver : ""));
         tev::test::TempDir tmp("program");
         const std::string xdg = (tmp.path() / "data").string();
         const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
-        Child c = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE,
-                        {{"DISPLAY", display}, {"SDL_VIDEODRIVER", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
-        KillOnExit guard(c.pid);
-        EXPECT_EQ(wait_exit(c.pid, 20s), 1);
+        Child child = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE,
+                            {{"DISPLAY", c.display}, {"SDL_VIDEODRIVER", c.driver}, {"WAYLAND_DISPLAY", nullptr}});
+        KillOnExit guard(child.pid);
+        EXPECT_EQ(wait_exit(child.pid, 20s), 1);
         const std::string text = read_text(tmp.path() / "err");
         EXPECT_NE(text.find("Application error: SERVICE [api_window]: unable to register class."), std::string::npos)
             << text;
-        EXPECT_NE(text.find("no display"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.cause), std::string::npos) << text;
         EXPECT_FALSE(fs::exists(lock));
     }
 }
@@ -235,11 +246,11 @@ TEST(Program, WithoutADisplayTheStartFailsClearlyAndLeavesTheLockFree)
 // The top-level X window of a process, found by the pid SDL puts on it.
 class XWindowOf {
 public:
-    XWindowOf()
+    explicit XWindowOf(const char* name = nullptr)
     {
         // A loaded X server can turn a new connection away for a moment: try again for a while.
         for (int i = 0; i < 50 && !m_display; ++i) {
-            m_display = XOpenDisplay(nullptr);
+            m_display = XOpenDisplay(name);
             if (!m_display)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -295,6 +306,29 @@ public:
             std::this_thread::sleep_for(20ms);
         }
         return 0;
+    }
+
+    // True once something other than black shows in the window: the first frame is presented.
+    bool wait_for_picture(::Window w, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(m_display, w, &a)) {
+                if (XImage* image = XGetImage(m_display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
+                                              ZPixmap)) {
+                    bool drawn = false;
+                    for (int y = 0; y < a.height && !drawn; y += 4)
+                        for (int x = 0; x < a.width && !drawn; x += 4)
+                            drawn = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+                    XDestroyImage(image);
+                    if (drawn)
+                        return true;
+                }
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
     }
 
     // What a window manager sends when the user closes the window.
@@ -501,6 +535,7 @@ TEST(Program, AWindowDestroyedFromOutsideEndsTheRunWithZero)
     KillOnExit guard(c.pid);
     const ::Window w = x.wait_for(c.pid, 10s);
     ASSERT_NE(w, 0u) << "no window";
+    ASSERT_TRUE(x.wait_for_picture(w, 10s)) << "nothing drawn";
     XDestroyWindow(x.display(), w);
     XSync(x.display(), False);
     EXPECT_EQ(wait_exit(c.pid, 10s), 0) << read_text(tmp.path() / "err");
@@ -569,8 +604,13 @@ TEST(Program, ALostDisplayEndsTheRunWithOneAndTouchesNothing)
 
     Child c = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE, {{"DISPLAY", server.display().c_str()}});
     KillOnExit guard(c.pid);
-    ASSERT_TRUE(wait_for_lock(personal / "locker.tmp", 10s));
-    std::this_thread::sleep_for(500ms);
+    {
+        XWindowOf own(server.display().c_str());
+        ASSERT_NE(own.display(), nullptr);
+        const ::Window w = own.wait_for(c.pid, 10s);
+        ASSERT_NE(w, 0u) << "no window";
+        ASSERT_TRUE(own.wait_for_picture(w, 10s)) << "nothing drawn";
+    }
     server.stop();
     EXPECT_EQ(wait_exit(c.pid, 10s), 1);
     const std::string text = read_text(tmp.path() / "err");
