@@ -358,6 +358,9 @@ void APIWindow::on_size(int width, int height)
     const Vector2<int> size = m_fullscreen ? m_size : Vector2<int>(width, height);
     if (size != m_size) {
         m_size = size;
+        // Whoever set the size (the user, a window manager's full screen, another client), the
+        // whole design area stays visible, scaled and centred between bars.
+        update_transform();
         resize_signal.emit();
     }
 }
