@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,17 @@ public:
     tev::u32 size() override { return 0; }
 };
 
+// With BRINDLEWOOD_START_REPORT=1 the first frame prints one line to stderr: when each step of
+// the start ended, in milliseconds since the process started (bench/startup.cpp reads it).
+void report_start(const tev::Zarn& app)
+{
+    std::string line = "start";
+    for (const tev::Zarn::Mark& m : app.start_marks())
+        line += std::string(" ") + m.step + "=" + std::to_string(m.ms);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 } // namespace
 
 int main()
@@ -36,5 +48,8 @@ int main()
     tev::Log::attach("error", std::make_unique<StderrBuffer>());
     tev::register_all();
     tev::Zarn app;
+    const char* report = std::getenv("BRINDLEWOOD_START_REPORT");
+    if (report && std::string(report) == "1")
+        app.set_first_frame_handler([&app] { report_start(app); });
     return app.run();
 }

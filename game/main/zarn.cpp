@@ -13,6 +13,7 @@
 #include "engine/sound/audio.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
+#include "platform/os/os.h"
 
 namespace tev {
 
@@ -30,13 +31,20 @@ Zarn::~Zarn() = default;
 
 void Zarn::start()
 {
+    m_marks.clear();
+    const auto mark = [this](const char* step) { m_marks.push_back(Mark{step, os::monotonic_ms()}); };
+    mark("main");
     Application::start();
+    mark("mainframe");
     Res::start_service();
+    mark("res");
     Skin::start_service();
+    mark("skin");
 
     ResHandle<Dictionary> dictionary("skin/main/dic__" + Res::instance()->language() + ".xml");
     if (Dictionary* words = dictionary.get())
         words->make_current();
+    mark("dictionary");
 
     m_window = APIWindow::start_service("brindlewood.window");
     // Until the shell takes it over: closing the window quits, and so does its destruction.
@@ -46,15 +54,22 @@ void Zarn::start()
     };
     sign_instant(m_window->close_signal, this, stop);
     sign_instant(m_window->destroy_signal, this, stop);
+    mark("window");
     Audio::start_service("audio");
+    mark("audio");
     Art::start_service();
+    mark("art");
     DXDraw::start_service("dxdraw", SharedPtr<Window>(m_window));
     m_screen = DXDraw::instance()->get_screen(SharedPtr<Window>(m_window));
+    mark("dxdraw");
 
     m_scene = SharedPtr<Sprite>(create_sprite<Sprite>(SkinPath("brindlewood.showcase")));
+    mark("scene");
     m_presented = false;
     m_frame_task = Mainframe::instance()->add_task([this] { draw_frame(); }, 0, frame_period_ms,
                                                    Mainframe::periodic);
+    // The periodic task first runs a period from now: the first frame does not wait for it.
+    draw_frame();
 }
 
 void Zarn::draw_frame()
@@ -71,6 +86,7 @@ void Zarn::draw_frame()
     m_screen->end_scene();
     if (!m_presented) {
         m_presented = true;
+        m_marks.push_back(Mark{"first frame", os::monotonic_ms()});
         if (m_first_frame)
             m_first_frame();
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/base/sharedptr.h"
@@ -23,6 +25,14 @@ public:
 
     // Called once, right after the first frame has been presented.
     void set_first_frame_handler(std::function<void()> handler) { m_first_frame = std::move(handler); }
+
+    // When each step of the start ended, in milliseconds of the process's monotonic clock, in order
+    // ("res", "skin", ... "first frame"): where a start spends its time.
+    struct Mark {
+        const char* step;
+        std::int64_t ms;
+    };
+    const std::vector<Mark>& start_marks() const { return m_marks; }
     Sprite* scene() const { return m_scene.get(); }
 
 private:
@@ -34,6 +44,7 @@ private:
     std::uintptr_t m_frame_task = 0;
     bool m_presented = false;
     std::function<void()> m_first_frame;
+    std::vector<Mark> m_marks;
 };
 
 } // namespace tev
