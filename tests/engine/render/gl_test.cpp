@@ -62,6 +62,14 @@ protected:
 
     u32 pixel(int x, int y) { return read({x, y, x + 1, y + 1})[0]; }
 
+    // The main window service on a 64 × 48 design, windowed.
+    APIWindow* start_main_window()
+    {
+        attach("mainwin { name api_window\n fullscreen false\n color_depth 32\n size \"(64,48)\"\n fixed true\n"
+               " caption \"test\"\n max_display_frequency 60 }\n");
+        return APIWindow::start_service(SkinPath("mainwin"));
+    }
+
     void expect_flat(const gfx::RectI& r, u32 want)
     {
         const std::vector<u32> px = read(r);
@@ -241,9 +249,7 @@ TEST_F(GlTest, TheLetterboxKeepsTheDesignAreaBetweenBars)
 
 TEST_F(GlTest, AForcedClientSizeShowsTheWholeDesignAreaLetterboxed)
 {
-    attach("mainwin { name api_window\n fullscreen false\n color_depth 32\n size \"(64,48)\"\n fixed true\n"
-           " caption \"test\"\n max_display_frequency 60 }\n");
-    APIWindow* api = APIWindow::start_service(SkinPath("mainwin"));
+    APIWindow* api = start_main_window();
     ASSERT_NE(api, nullptr);
     SharedPtr<Window> window(api);
     DXArtist& artist = start_draw(window);
@@ -271,9 +277,7 @@ TEST_F(GlTest, AForcedClientSizeShowsTheWholeDesignAreaLetterboxed)
 
 TEST_F(GlTest, TheDrawServiceDrawsIntoTheMainWindow)
 {
-    attach("mainwin { name api_window\n fullscreen false\n color_depth 32\n size \"(64,48)\"\n fixed true\n"
-           " caption \"test\"\n max_display_frequency 60 }\n");
-    APIWindow* api = APIWindow::start_service(SkinPath("mainwin"));
+    APIWindow* api = start_main_window();
     ASSERT_NE(api, nullptr);
     SharedPtr<Window> window(api);
     ASSERT_NE(DXDraw::native_window(api), nullptr);

@@ -112,16 +112,20 @@ std::vector<unsigned char> read_file(const fs::path& p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool wait_for_lock(const fs::path& lock, std::chrono::milliseconds limit)
+// Polls until the file holds at least that many bytes.
+bool wait_for_file(const fs::path& file, std::chrono::milliseconds limit, std::uintmax_t bytes = 1)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        if (fs::exists(lock) && fs::file_size(lock) == 4)
+        std::error_code ec;
+        if (fs::file_size(file, ec) >= bytes && !ec)
             return true;
         std::this_thread::sleep_for(10ms);
     }
     return false;
 }
+
+bool wait_for_lock(const fs::path& lock, std::chrono::milliseconds limit) { return wait_for_file(lock, limit, 4); }
 
 TEST(Program, RunsOnceLocksAndStopsCleanlyOnSigterm)
 {
@@ -350,34 +354,43 @@ private:
     int (*m_handler)(Display*, XErrorEvent*) = nullptr;
 };
 
-TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosed)
+TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
 {
-    tev::test::TempDir tmp("program");
-    const std::string xdg = (tmp.path() / "data").string();
-    fs::create_directories(xdg);
-    const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
-    XWindowOf x;
-    ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
+    // Closed as a window manager asks, or destroyed by another client (xdotool windowclose).
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        tev::test::TempDir tmp("program");
+        const std::string xdg = (tmp.path() / "data").string();
+        fs::create_directories(xdg);
+        const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+        XWindowOf x;
+        ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
 
-    Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
-    KillOnExit guard(c.pid);
-    const ::Window w = x.wait_for(c.pid, 10s);
-    ASSERT_NE(w, 0u) << "no window";
-    // The design format of "brindlewood.window", titled from the dictionary.
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &attributes));
-    EXPECT_EQ(attributes.width, 1024);
-    EXPECT_EQ(attributes.height, 768);
-    char* title = nullptr;
-    ASSERT_TRUE(XFetchName(x.display(), w, &title));
-    EXPECT_STREQ(title, "Brindlewood");
-    XFree(title);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "the program ended by itself";
+        Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+        KillOnExit guard(c.pid);
+        const ::Window w = x.wait_for(c.pid, 10s);
+        ASSERT_NE(w, 0u) << "no window";
+        // The design format of "brindlewood.window", titled from the dictionary.
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &attributes));
+        EXPECT_EQ(attributes.width, 1024);
+        EXPECT_EQ(attributes.height, 768);
+        char* title = nullptr;
+        ASSERT_TRUE(XFetchName(x.display(), w, &title));
+        EXPECT_STREQ(title, "Brindlewood");
+        XFree(title);
+        ASSERT_TRUE(x.wait_for_picture(w, 10s)) << "nothing drawn";
+        EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "the program ended by itself";
 
-    x.close(w);
-    EXPECT_EQ(wait_exit(c.pid, 10s), 0);
-    EXPECT_FALSE(fs::exists(lock));
+        if (destroy) {
+            XDestroyWindow(x.display(), w);
+            XSync(x.display(), False);
+        } else {
+            x.close(w);
+        }
+        EXPECT_EQ(wait_exit(c.pid, 10s), 0) << read_text(tmp.path() / "err");
+        EXPECT_FALSE(fs::exists(lock));
+    }
 }
 
 // Where the window stands among the top-level windows, bottom first; -1 when it is not one of them.
@@ -467,17 +480,6 @@ TEST(Program, AMissingWindowNodeEndsInTheEmergencyShutdown)
     EXPECT_FALSE(fs::exists(fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp"));
 }
 
-bool wait_for_file(const fs::path& file, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (fs::exists(file) && fs::file_size(file) > 0)
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
 TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
 {
     tev::test::TempDir tmp("program");
@@ -519,26 +521,6 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
         kill(box, SIGKILL);
     ASSERT_EQ(kill(later.pid, SIGTERM), 0);
     EXPECT_EQ(wait_exit(later.pid, 10s), 0);
-    EXPECT_FALSE(fs::exists(lock));
-}
-
-TEST(Program, AWindowDestroyedFromOutsideEndsTheRunWithZero)
-{
-    tev::test::TempDir tmp("program");
-    const std::string xdg = (tmp.path() / "data").string();
-    fs::create_directories(xdg);
-    const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
-    XWindowOf x;
-    ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
-
-    Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
-    KillOnExit guard(c.pid);
-    const ::Window w = x.wait_for(c.pid, 10s);
-    ASSERT_NE(w, 0u) << "no window";
-    ASSERT_TRUE(x.wait_for_picture(w, 10s)) << "nothing drawn";
-    XDestroyWindow(x.display(), w);
-    XSync(x.display(), False);
-    EXPECT_EQ(wait_exit(c.pid, 10s), 0) << read_text(tmp.path() / "err");
     EXPECT_FALSE(fs::exists(lock));
 }
 
