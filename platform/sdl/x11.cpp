@@ -45,13 +45,11 @@ int on_x_io_error(Display*)
     _exit(1);
 }
 
-unsigned long x_window_of(SDL_Window* window)
+// The X side of an SDL window; false on other drivers.
+bool x11_info(SDL_Window* window, SDL_SysWMinfo& info)
 {
-    SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return 0;
-    return info.info.x11.window;
+    return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
 // An EWMH window manager announces itself on the root window.
@@ -77,8 +75,7 @@ bool has_window_manager(Display* display)
 void cover_display_without_wm(SDL_Window* window)
 {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!x11_info(window, info))
         return;
     Display* display = info.info.x11.display;
     if (has_window_manager(display))
@@ -111,8 +108,7 @@ void watch_x11()
 void note_window(SDL_Window* window)
 {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!x11_info(window, info))
         return;
     g_display = info.info.x11.display;
     windows()[info.info.x11.window] = SDL_GetWindowID(window);
@@ -132,8 +128,9 @@ void sync_x11()
 
 void forget_window(SDL_Window* window)
 {
-    if (const unsigned long x = x_window_of(window))
-        windows().erase(x);
+    SDL_SysWMinfo info;
+    if (x11_info(window, info))
+        windows().erase(info.info.x11.window);
 }
 
 std::uint32_t destroyed_window(const SDL_Event& event)
