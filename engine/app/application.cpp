@@ -52,7 +52,11 @@ int Application::run()
     os::install_signal_handlers();
 
     os::InstanceLock lock;
-    m_lock = &lock;
+    // The lock is reachable from the emergency paths only while run() holds it.
+    struct LockRef {
+        os::InstanceLock*& ref;
+        ~LockRef() { ref = nullptr; }
+    } lock_ref{m_lock = &lock};
     try {
         const std::string personal = personal_dir_for(get_system_personal_dir().str());
         set_personal_dir(FilePath(personal));
@@ -96,7 +100,6 @@ int Application::run()
     }
 
     lock.release();
-    m_lock = nullptr;
     return m_exit_code;
 }
 
