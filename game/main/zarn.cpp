@@ -3,6 +3,7 @@
 #include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
 #include "engine/base/signal.h"
+#include "engine/base/system.h"
 #include "engine/render/artist.h"
 #include "engine/render/dxdraw.h"
 #include "engine/res/res.h"
@@ -13,7 +14,6 @@
 #include "engine/sound/audio.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
-#include "platform/os/os.h"
 
 namespace tev {
 
@@ -32,7 +32,7 @@ Zarn::~Zarn() = default;
 void Zarn::start()
 {
     m_marks.clear();
-    const auto mark = [this](const char* step) { m_marks.push_back(Mark{step, os::monotonic_ms()}); };
+    const auto mark = [this](const char* step) { m_marks.push_back(Mark{step, timer_ms()}); };
     mark("main");
     Application::start();
     mark("mainframe");
@@ -86,7 +86,7 @@ void Zarn::draw_frame()
     m_screen->end_scene();
     if (!m_presented) {
         m_presented = true;
-        m_marks.push_back(Mark{"first frame", os::monotonic_ms()});
+        m_marks.push_back(Mark{"first frame", timer_ms()});
         if (m_first_frame)
             m_first_frame();
     }

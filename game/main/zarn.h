@@ -26,11 +26,11 @@ public:
     // Called once, right after the first frame has been presented.
     void set_first_frame_handler(std::function<void()> handler) { m_first_frame = std::move(handler); }
 
-    // When each step of the start ended, in milliseconds of the process's monotonic clock, in order
+    // When each step of the start ended, in milliseconds since program load (timer_ms), in order
     // ("res", "skin", ... "first frame"): where a start spends its time.
     struct Mark {
         const char* step;
-        std::int64_t ms;
+        int ms;
     };
     const std::vector<Mark>& start_marks() const { return m_marks; }
     Sprite* scene() const { return m_scene.get(); }
