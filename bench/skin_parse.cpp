@@ -6,6 +6,7 @@
 // would compare the allocator, not the readers.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -25,7 +26,8 @@ using namespace tev;
 
 // Blocks of named children with the kinds of values skin documents hold: numbers, words, quoted
 // and bracketed texts, definitions, variables, references and calls, with tags and parents.
-std::string make_document(std::size_t target)
+// blocks gets their number, for the XML of the same content.
+std::string make_document(std::size_t target, std::size_t& blocks)
 {
     std::string text = "#[define WIDTH 120]\n// generated for the benchmark\n\n";
     std::size_t block = 0;
@@ -49,12 +51,15 @@ std::string make_document(std::size_t target)
         }
         text += "  child.inner\n  {\n    <option> first\n    <option> second\n    deep.leaf 1.5\n  }\n}\n";
     }
+    blocks = block;
     return text;
 }
 
+std::size_t g_blocks = 0;
+
 const std::string& document()
 {
-    static const std::string text = make_document(10u << 20);
+    static const std::string text = make_document(10u << 20, g_blocks);
     return text;
 }
 
@@ -129,12 +134,13 @@ void BM_SkinLoadBinary(benchmark::State& state)
 
 // The same content as XML, for TinyXML: the general-purpose text reader the skin text reader is
 // measured against. Values become element texts, and what the skin syntax marks (tags, parents,
-// definitions, variables, references, calls) become attributes and child elements.
-std::string make_xml(std::size_t target)
+// definitions, variables, references, calls) become attributes and child elements. As many blocks
+// as the skin text, each with the same keys and values (the XML is the longer text).
+std::string make_xml(std::size_t blocks)
 {
     std::string text = "<?xml version=\"1.0\"?>\n<!-- generated for the benchmark -->\n<skin define=\"WIDTH 120\">\n";
     std::size_t block = 0;
-    while (text.size() < target) {
+    while (block < blocks) {
         const std::string n = std::to_string(block++);
         text += "<group_" + n + " tags=\"item visible\" parent=\"styles.base_" + std::to_string(block % 7) + "\">\n";
         for (int i = 0; i < 16; ++i) {
@@ -161,8 +167,46 @@ std::string make_xml(std::size_t target)
 
 const std::string& xml_document()
 {
-    static const std::string text = make_xml(10u << 20);
+    document();
+    static const std::string text = make_xml(g_blocks);
     return text;
+}
+
+// Bytes the allocator has handed out and not taken back.
+std::size_t heap_in_use()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The memory a parsed tree holds against the size of its text: the heap in use with the tree
+// alive, less before the parse, taken at the first parse of each kind in the process (the skin
+// reader's pools keep their chunks for later trees, so a later parse would look free).
+void BM_ParsedTreeMemory(benchmark::State& state)
+{
+    const std::vector<u8> bytes = text_bytes();
+    const std::string& xml = xml_document();
+    double skin_bytes = 0;
+    double xml_bytes = 0;
+    for (auto _ : state) {
+        if (skin_bytes == 0) {
+            const std::size_t before = heap_in_use();
+            SkinDocument doc;
+            state.SetIterationTime(read_skin(bytes, false, doc) / 1000);
+            skin_bytes = double(heap_in_use() - before);
+        }
+        const std::size_t before = heap_in_use();
+        TiXmlDocument doc;
+        doc.Parse(xml.c_str());
+        xml_bytes = double(heap_in_use() - before);
+    }
+    state.counters["blocks"] = double(g_blocks);
+    state.counters["skin_text_MiB"] = double(bytes.size()) / (1 << 20);
+    state.counters["skin_tree_MiB"] = skin_bytes / (1 << 20);
+    state.counters["skin_tree_per_text_byte"] = skin_bytes / double(bytes.size());
+    state.counters["xml_text_MiB"] = double(xml.size()) / (1 << 20);
+    state.counters["xml_tree_MiB"] = xml_bytes / (1 << 20);
+    state.counters["xml_tree_per_text_byte"] = xml_bytes / double(xml.size());
 }
 
 double timed_xml_parse(const std::string& text)
@@ -217,6 +261,8 @@ void BM_SkinTextAndTwinInTurn(benchmark::State& state)
 
 } // namespace
 
+// First, so that its skin parse is the first of the process.
+BENCHMARK(BM_ParsedTreeMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_SkinParseText)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SkinLoadBinary)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TinyXmlParse)->Unit(benchmark::kMillisecond)->UseManualTime();

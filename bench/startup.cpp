@@ -1,55 +1,152 @@
-// Start-up of the game on its built program folder: from before the type registry is filled to the
-// first presented frame (res, skin, dictionary, window, sound, art, draw service, the first scene),
-// then the stop. Needs a display (run under xvfb-run); each iteration starts with its own per-user
-// folder so no lock or saved state carries over.
+// What a player waits for: exec of the real program in a fresh process to its first presented
+// frame, on the built program folder, with the binary twins current (one run before the timed
+// ones writes them). Needs a display: run under Xvfb (DISPLAY set); sound on the dummy driver.
+// Every run gets its own per-user folder. The program prints when each start step ended
+// (BRINDLEWOOD_START_REPORT=1); the counters are the medians over the runs of the whole wait and
+// of each step's share, "exec" being the time before the program's own clock starts.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
-
-#include "engine/app/mainframe.h"
-#include "engine/base/registerall.h"
-#include "game/main/zarn.h"
-#include "platform/os/os.h"
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-void BM_StartToFirstFrame(benchmark::State& state)
+struct Run {
+    double total_ms = -1;
+    std::vector<std::pair<std::string, long long>> marks; // step, ms since the process started
+};
+
+// Starts the program, waits for its report line, then stops it.
+Run run_once(const fs::path& home)
 {
-    const fs::path program = fs::path(BRINDLEWOOD_EXE).parent_path();
-    tev::os::set_program_dir_override(program.string() + "/");
-    const fs::path home = fs::temp_directory_path() / "tev-bench-startup";
-    double worst = 0;
-    for (auto _ : state) {
-        fs::remove_all(home);
-        fs::create_directories(home);
+    Run run;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return run;
+    const auto begin = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        close(fds[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        const auto begin = std::chrono::steady_clock::now();
-        tev::register_all();
-        tev::Zarn app;
-        double ms = -1;
-        app.set_first_frame_handler([&] {
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-            tev::Mainframe::instance()->stop();
-        });
-        const int code = app.run();
-        if (code != 0 || ms < 0) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("BRINDLEWOOD_NO_MESSAGEBOX", "1", 1);
+        setenv("BRINDLEWOOD_START_REPORT", "1", 1);
+        execl(BRINDLEWOOD_EXE, BRINDLEWOOD_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; text.find("start ") == std::string::npos || text.find('\n', text.find("start ")) == std::string::npos;) {
+        n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, std::size_t(n));
+    }
+    const auto end = Clock::now();
+    kill(pid, SIGTERM);
+    // Whatever else it prints must not block it on a full pipe.
+    while (read(fds[0], buffer, sizeof buffer) > 0) {
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::size_t at = text.find("start ");
+    if (at == std::string::npos)
+        return run;
+    run.total_ms = std::chrono::duration<double, std::milli>(end - begin).count();
+    std::istringstream line(text.substr(at + 6, text.find('\n', at) - at - 6));
+    std::string item;
+    std::string pending; // "first frame" holds a space
+    while (line >> item) {
+        const std::size_t eq = item.find('=');
+        if (eq == std::string::npos) {
+            pending += item + " ";
+            continue;
+        }
+        run.marks.emplace_back(pending + item.substr(0, eq), std::atoll(item.c_str() + eq + 1));
+        pending.clear();
+    }
+    return run;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void BM_ExecToFirstFrame(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X server: run under Xvfb with DISPLAY set");
+        return;
+    }
+    const fs::path home = fs::temp_directory_path() / ("tev-bench-startup-" + std::to_string(getpid()));
+    const auto fresh_home = [&] {
+        fs::remove_all(home);
+        fs::create_directories(home);
+    };
+    // Writes the binary twins, so the timed runs take the fast path as every later start does.
+    fresh_home();
+    if (run_once(home).total_ms < 0) {
+        state.SkipWithError("the program did not present a frame");
+        return;
+    }
+    std::vector<double> totals;
+    std::map<std::string, std::vector<double>> shares;
+    std::vector<std::string> order;
+    for (auto _ : state) {
+        fresh_home();
+        const Run run = run_once(home);
+        if (run.total_ms < 0 || run.marks.empty()) {
             state.SkipWithError("the program did not present a frame");
             break;
         }
-        state.SetIterationTime(ms / 1000.0);
-        if (ms > worst)
-            worst = ms;
+        state.SetIterationTime(run.total_ms / 1000.0);
+        totals.push_back(run.total_ms);
+        long long before = 0;
+        for (const auto& [step, ms] : run.marks) {
+            if (!shares.count(step))
+                order.push_back(step);
+            shares[step].push_back(double(ms - before));
+            before = ms;
+        }
+        // The clock starts at the program's static initialisation: exec and loading come first.
+        if (!shares.count("exec"))
+            order.push_back("exec");
+        shares["exec"].push_back(run.total_ms - double(run.marks.back().second));
     }
-    state.counters["worst_ms"] = worst;
     fs::remove_all(home);
-    tev::os::set_program_dir_override("");
+    state.counters["median_ms"] = median(totals);
+    for (const std::string& step : order) {
+        std::string name = step;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        state.counters[name + "_ms"] = median(shares[step]);
+    }
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ExecToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -79,6 +79,14 @@ public:
     }
 };
 
+// No service can be stopped without the display: the run ends at once, telling why, with the lock
+// let go and nothing of the per-user folder written.
+void display_lost()
+{
+    if (Application* app = Application::instance())
+        app->abandon("SERVICE [api_window]: the connection to the display was lost.");
+}
+
 void file_cursor(Res& res, const char* name, const SharedPtr<Resource>& cursor)
 {
     SharedPtr<ResRecord> record(new ResRecord);
@@ -150,6 +158,7 @@ APIWindow::~APIWindow()
 
 void APIWindow::initialize()
 {
+    sdl::set_display_lost_handler(&display_lost);
     // One start of the platform's video serves the desktop queries of fix_format and the window,
     // instead of a start and stop for each query (a tenth of a second each on X).
     sdl::VideoSession video;
@@ -186,8 +195,13 @@ void APIWindow::create_window()
     log() << "Creating window" << t_io::endl;
     // Starting the platform's video is what registering a window class was.
     m_video = std::make_unique<sdl::VideoSession>();
-    if (!m_video->ok()) {
-        error_log() << sdl::last_error().c_str() << t_io::endl;
+    if (!m_video->ok() || sdl::video_shows_nothing()) {
+        if (m_video->ok())
+            error_log() << "no display: video fell back to the \"" << sdl::video_driver().c_str()
+                        << "\" driver, which shows nothing (is DISPLAY set? SDL_VIDEODRIVER chooses a driver)"
+                        << t_io::endl;
+        else
+            error_log() << "video start failed: " << sdl::last_error().c_str() << t_io::endl;
         m_video.reset();
         TEV_THROW(ServiceException, *this, "unable to register class.");
     }
@@ -290,6 +304,12 @@ void APIWindow::handle_event(const sdl::Event& e)
     case EventKind::close:
         close_signal.emit();
         break;
+    case EventKind::destroyed:
+        // Another client destroyed the window: nothing shows any more, so the run ends as when the
+        // window is destroyed at shutdown.
+        log() << "Window destroyed from outside." << t_io::endl;
+        destroy_signal.emit();
+        break;
     case EventKind::focus_gained:
         m_focused = true;
         update_active();
@@ -338,6 +358,9 @@ void APIWindow::on_size(int width, int height)
     const Vector2<int> size = m_fullscreen ? m_size : Vector2<int>(width, height);
     if (size != m_size) {
         m_size = size;
+        // Whoever set the size (the user, a window manager's full screen, another client), the
+        // whole design area stays visible, scaled and centred between bars.
+        update_transform();
         resize_signal.emit();
     }
 }

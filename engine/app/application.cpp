@@ -1,5 +1,6 @@
 #include "engine/app/application.h"
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -51,12 +52,21 @@ int Application::run()
     os::install_signal_handlers();
 
     os::InstanceLock lock;
+    // The lock is reachable from the emergency paths only while run() holds it.
+    struct LockRef {
+        os::InstanceLock*& ref;
+        ~LockRef() { ref = nullptr; }
+    } lock_ref{m_lock = &lock};
     try {
         const std::string personal = personal_dir_for(get_system_personal_dir().str());
         set_personal_dir(FilePath(personal));
         std::error_code ec;
-        if (!std::filesystem::is_directory(personal, ec))
+        if (!std::filesystem::is_directory(personal, ec)) {
+            const std::string reason = os::create_directories(personal, 0700);
+            error_log() << "create folder " << quote_text(personal).c_str() << ": "
+                        << (reason.empty() ? "not a folder" : reason.c_str()) << t_io::endl;
             TEV_THROW(CoreException, "unable to create the per-user folder \"" + personal + "\".");
+        }
 
         const std::string lock_path = personal + "locker.tmp";
         switch (lock.acquire(lock_path)) {
@@ -67,7 +77,8 @@ int Application::run()
             os::signal_running_copy(lock_path);
             return 0;
         case os::InstanceLock::Result::failed:
-            error_log() << lock.error_text().c_str() << t_io::endl;
+            error_log() << "lock file " << quote_text(lock_path).c_str() << ": " << lock.error_text().c_str()
+                        << t_io::endl;
             TEV_THROW(CoreException, "unable to create lock file \"" + lock_path + "\".");
         }
 
@@ -90,6 +101,21 @@ int Application::run()
 
     lock.release();
     return m_exit_code;
+}
+
+void Application::abandon(const std::string& text)
+{
+    error_log() << text.c_str() << t_io::endl;
+    log() << "Failed! Problem: " << text.c_str() << t_io::endl;
+    release_lock();
+    os::message_box("TEV debug message", "Application error: " + text + "\r\nPlease contact support.", false);
+    std::_Exit(1);
+}
+
+void Application::release_lock()
+{
+    if (m_lock)
+        m_lock->release();
 }
 
 void Application::start()
@@ -121,6 +147,7 @@ void Application::emergency_shutdown(const std::string& text)
             log() << "Emergency shutdown failed." << t_io::endl;
         }
     }
+    release_lock();
     os::message_box("TEV debug message", "Application error: " + text + "\r\nPlease contact support.");
 }
 

@@ -8,6 +8,9 @@
 namespace tev {
 
 class TStream;
+namespace os {
+class InstanceLock;
+}
 
 class Application {
 public:
@@ -22,6 +25,10 @@ public:
     virtual void start();
     virtual void stop();
     virtual void emergency_shutdown(const std::string& text);
+    // Where nothing can be shut down any more (the display connection is gone): logs the text,
+    // prints the message box text to stderr without a box, lets the lock go and ends the process
+    // with exit code 1. Nothing else is stopped or saved.
+    [[noreturn]] void abandon(const std::string& text);
 
     static TStream& log();
     static Application* instance() { return s_instance; }
@@ -34,12 +41,16 @@ public:
 protected:
     // The personal folder: the per-user data folder + maker/product, lower-cased.
     std::string personal_dir_for(const std::string& system_dir) const;
+    // Lets the single-instance lock go (and removes "locker.tmp") before the run ends: an error box
+    // may stay up for long, and a new start must not find the lock held by it.
+    void release_lock();
 
 private:
     std::string m_maker;
     std::string m_product;
     std::string m_version;
     int m_exit_code = 0;
+    os::InstanceLock* m_lock = nullptr; // run()'s lock while it runs
 
     static Application* s_instance;
 };

@@ -466,6 +466,7 @@ u32 FileBuffer::read(void* data, u32 size)
                                  : file_read(m_fd, m_ahead.data(), k_read_ahead);
             if (n <= 0)
                 break;
+            m_file_pos += n;
             if (direct) {
                 done += static_cast<u32>(n);
                 continue;
@@ -490,10 +491,7 @@ u32 FileBuffer::seek(int offset, const u32& origin)
         offset <= static_cast<long long>(ahead_left())) {
         // Within the block already read: only the read position moves.
         m_ahead_pos = static_cast<u32>(static_cast<long long>(m_ahead_pos) + offset);
-        const long long file_pos = ::lseek(m_fd, 0, SEEK_CUR);
-        if (file_pos < 0)
-            return 0;
-        const long long pos = file_pos - ahead_left();
+        const long long pos = m_file_pos - ahead_left();
         return pos > UINT32_MAX ? UINT32_MAX : static_cast<u32>(pos);
     }
     long long pos;
@@ -512,6 +510,7 @@ u32 FileBuffer::seek(int offset, const u32& origin)
         pos = ::lseek(m_fd, 0, SEEK_CUR);
     if (pos < 0)
         return 0;
+    m_file_pos = pos;
     return pos > UINT32_MAX ? UINT32_MAX : static_cast<u32>(pos);
 }
 

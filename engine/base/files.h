@@ -157,6 +157,9 @@ private:
     std::vector<u8> m_ahead;
     u32 m_ahead_pos = 0;
     u32 m_ahead_len = 0;
+    // Where a read-ahead buffer's file stands, kept here so that a step back within the block (a
+    // text reader's every token) asks the kernel nothing.
+    long long m_file_pos = 0;
     std::string m_path;
     std::string m_temp;      // set while a safe write is pending
     bool m_unlink_on_close = false;

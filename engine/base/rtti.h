@@ -142,10 +142,14 @@ void write_shared(BStream& s, const T* object)
 namespace detail {
 // An id read for an object that is no object of the stream, or no T.
 [[noreturn]] void bad_object_reference(AutoStream& s);
+// A half-read object that a handle made from inside its own record already holds: that handle
+// frees it, so the reader must not.
+bool held_by_a_handle(const BinaryIO* object);
 } // namespace detail
 
-// Reads one polymorphic reference record. A new object that fails to read its record is deleted
-// and the failure passes on.
+// Reads one polymorphic reference record. A new object that fails to read its record is deleted,
+// unless a reference back to it from inside the record gave it a strong handle, and the failure
+// passes on.
 template <class T>
 void read_shared(BStream& s, T*& object)
 {
@@ -172,7 +176,8 @@ void read_shared(BStream& s, T*& object)
     try {
         io->read(s);
     } catch (...) {
-        delete io;
+        if (!detail::held_by_a_handle(io))
+            delete io;
         throw;
     }
     object = created;

@@ -8,6 +8,7 @@
 #include "engine/base/exception.h"
 #include "engine/base/is_serializable.h"
 #include "engine/base/rtti.h"
+#include "engine/base/sharedptr.h"
 
 namespace tev::rtti {
 
@@ -181,6 +182,13 @@ void bad_object_reference(AutoStream& s)
 {
     s.error("bad object reference.");
     __builtin_unreachable();
+}
+
+bool held_by_a_handle(const BinaryIO* object)
+{
+    const auto* shared = dynamic_cast<const SharedObject*>(object);
+    const RefCounter* counter = shared ? shared->current_counter() : nullptr;
+    return counter && counter->use > 0;
 }
 
 } // namespace detail

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "engine/base/files.h"
+#include "engine/base/log.h"
+#include "engine/base/tstream.h"
 #include "engine/base/typedesc.h"
 #include "engine/render/subtexture.h"
 #include "engine/render/textureatlas.h"
@@ -57,7 +59,10 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
 
     if (SharedPtr<ResFile> file = res->open_read(key.id.name)) {
         // Oversized files are left to the fallbacks like undecodable ones.
-        if (file->buffer && file->buffer->size() <= k_max_file_size) {
+        if (file->buffer && file->buffer->size() > k_max_file_size) {
+            error_log() << key.id.name.c_str() << ": file of " << file->buffer->size()
+                        << " bytes, past the image file limit of " << k_max_file_size << " bytes" << t_io::endl;
+        } else if (file->buffer) {
             if (SharedPtr<Texture> texture = create(key, file))
                 return record_of(texture, file->time, WeakPtr<ResSource>(file->source));
         }
@@ -66,11 +71,16 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
         return {};
 
     FallbackGuard guard(*res);
+    std::string why;
     if ((key.id.number & no_atlas) == 0) {
-        if (SharedPtr<ResRecord> found = load_from_atlases(key))
+        if (SharedPtr<ResRecord> found = load_from_atlases(key, why))
             return found;
     }
-    return load_split_pair(key);
+    SharedPtr<ResRecord> pair = load_split_pair(key);
+    // The manager blames the texture; the index may be what is broken.
+    if (!pair && !why.empty())
+        error_log() << why.c_str() << t_io::endl;
+    return pair;
 }
 
 SharedPtr<ResRecord> TextureLoader::sub_texture_record(const SharedPtr<ResRecord>& atlas_record,
@@ -98,7 +108,7 @@ SharedPtr<ResRecord> TextureLoader::find_in_atlas(const FilePath& atlas_name, co
     return sub_texture_record(record, page, rect);
 }
 
-SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key)
+SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::string& why)
 {
     Res& res = *Res::instance();
     const FilePath& name = key.id.name;
@@ -110,15 +120,33 @@ SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key)
         const FilePath texture_name(index_name.directory() + name.file_name());
         AtlasIndex index;
         FilePath atlas_name;
-        if (file->buffer && index.read(*file->buffer) && index.find(folder, texture_name.str(), atlas_name)) {
+        bool read = false;
+        try {
+            read = file->buffer && index.read(*file->buffer);
+        } catch (const std::exception& e) {
+            error_log() << index_name.c_str() << ": the atlas index cannot be read: " << e.what() << t_io::endl;
+            throw;
+        }
+        if (!read)
+            why = index_name.str() + ": the atlas index cannot be read";
+        else if (index.entries().empty())
+            why = index_name.str() + ": the atlas index lists no atlas";
+        else if (!index.find(folder, texture_name.str(), atlas_name))
+            why = index_name.str() + ": no filter of the atlas index matches \"" + texture_name.str() + "\"";
+        else {
             try {
                 bool missing = false;
                 if (SharedPtr<ResRecord> found = find_in_atlas(atlas_name, texture_name.str(), missing))
                     return found;
-            } catch (const std::exception&) {
+                why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names " +
+                      (missing ? "cannot be loaded" : "does not hold \"" + texture_name.str() + "\"");
+            } catch (const std::exception& e) {
                 // Logged by the manager; the numbered atlases may still hold it.
+                why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names cannot be loaded: " + e.what();
             }
         }
+    } else {
+        why = index_name.str() + ": no atlas index in the folder";
     }
 
     // atlas1.res, atlas2.res, ... up to the first one missing.
@@ -188,8 +216,12 @@ SharedPtr<Texture> DXTextureLoader::create(const ResKey& key, const SharedPtr<Re
     if (!file || !file->buffer)
         return {};
     SharedPtr<DXTexture> texture(new DXTexture(static_cast<u32>(key.id.number)));
-    if (!texture->create_from_file(*file->buffer))
+    std::string error;
+    if (!texture->create_from_file(*file->buffer, &error)) {
+        // The manager's own message says only that no loader could open the file: say why.
+        error_log() << key.id.name.c_str() << ": " << error.c_str() << t_io::endl;
         return {};
+    }
     return texture;
 }
 

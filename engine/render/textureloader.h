@@ -35,7 +35,9 @@ public:
 
 private:
     SharedPtr<ResRecord> record_of(const SharedPtr<Resource>& resource, i64 time, const WeakPtr<ResSource>& source);
-    SharedPtr<ResRecord> load_from_atlases(const ResKey& key);
+    // why gets what kept the folder's atlas index from naming the texture, for the error channel
+    // when no other way finds it either.
+    SharedPtr<ResRecord> load_from_atlases(const ResKey& key, std::string& why);
     // The name in the atlas as a sub-texture record; missing when the atlas itself gave nothing.
     SharedPtr<ResRecord> find_in_atlas(const FilePath& atlas_name, const std::string& name, bool& missing);
     SharedPtr<ResRecord> sub_texture_record(const SharedPtr<ResRecord>& atlas_record, const ResHandle<Texture>& page,

@@ -148,6 +148,9 @@ void Res::read_root(const FilePath& root)
             TEV_THROW(ResException, keyword + " unknown operand.");
         }
     }
+    // Every load will fail with "no resource source found."; this is why.
+    if (m_sources.empty())
+        error_log() << root.c_str() << ": the resource root names no SOURCE, so no file can be found" << t_io::endl;
 }
 
 void Res::read_register(const FilePath& file)

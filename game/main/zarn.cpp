@@ -3,6 +3,7 @@
 #include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
 #include "engine/base/signal.h"
+#include "engine/base/system.h"
 #include "engine/render/dxdraw.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
@@ -31,30 +32,47 @@ Zarn::~Zarn() = default;
 
 void Zarn::start()
 {
+    m_marks.clear();
+    const auto mark = [this](const char* step) { m_marks.push_back(Mark{step, timer_ms()}); };
+    mark("main");
     Application::start();
+    mark("mainframe");
     Res::start_service();
+    mark("res");
     Skin::start_service();
+    mark("skin");
 
     ResHandle<Dictionary> dictionary("skin/main/dic__" + Res::instance()->language() + ".xml");
     if (Dictionary* words = dictionary.get())
         words->make_current();
+    mark("dictionary");
 
     m_window = APIWindow::start_service("brindlewood.window");
-    // Until the shell takes it over: closing the window quits.
-    sign_instant(m_window->close_signal, this, [] {
+    // Until the shell takes it over: closing the window quits, and so does its destruction.
+    const auto stop = [] {
         if (Mainframe* mainframe = Mainframe::instance())
             mainframe->stop();
-    });
+    };
+    sign_instant(m_window->close_signal, this, stop);
+    sign_instant(m_window->destroy_signal, this, stop);
+    mark("window");
     Audio::start_service("audio");
+    mark("audio");
     Art::start_service();
+    mark("art");
     DXDraw::start_service("dxdraw", SharedPtr<Window>(m_window));
     Artist* screen = DXDraw::instance()->get_screen(SharedPtr<Window>(m_window));
+    mark("dxdraw");
     m_ui = UI::start_service("brindlewood.ui", SharedPtr<Window>(m_window), screen).get();
+    mark("ui");
     sign_instant(m_ui->m_presented, this, [this] {
         m_ui->m_presented.disconnect_owner(this);
+        m_marks.push_back(Mark{"first frame", timer_ms()});
         if (m_first_frame)
             m_first_frame();
     });
+    // The draw task first runs a period from now: the first frame does not wait for it.
+    m_ui->draw();
 }
 
 Sprite* Zarn::scene() const

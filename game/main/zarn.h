@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/base/sharedptr.h"
@@ -29,10 +30,19 @@ public:
     Sprite* scene() const;
     UI* ui() const { return m_ui; }
 
+    // When each step of the start ended, in milliseconds since program load (timer_ms), in order
+    // ("res", "skin", ... "first frame"): where a start spends its time.
+    struct Mark {
+        const char* step;
+        int ms;
+    };
+    const std::vector<Mark>& start_marks() const { return m_marks; }
+
 private:
     APIWindow* m_window = nullptr;
     UI* m_ui = nullptr;
     std::function<void()> m_first_frame;
+    std::vector<Mark> m_marks;
 };
 
 } // namespace tev

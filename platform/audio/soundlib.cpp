@@ -1,5 +1,6 @@
 #include "platform/audio/soundlib.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <memory>
@@ -72,20 +73,33 @@ std::size_t g_max_file_bytes = detail::max_file_bytes;
 int read_whole_file(int handle, Bytes& bytes)
 {
     Library& l = lib();
-    if (l.seek && l.seek(handle, 0, 0) < 0)
-        return error_file_read;
-    constexpr int chunk = 64 * 1024;
+    const std::size_t limit = g_max_file_bytes;
+    if (l.seek) {
+        // A source that knows its size is refused before a byte of it is held.
+        const int end = l.seek(handle, 0, 2);
+        if (end >= 0 && std::size_t(end) > limit)
+            return error_file_too_large;
+        if (l.seek(handle, 0, 0) < 0)
+            return error_file_read;
+        if (end > 0)
+            bytes.reserve(std::size_t(end) + 1);
+    }
+    // One byte past the limit tells a file that is too large; nothing beyond it is ever held.
+    constexpr std::size_t chunk = 64 * 1024;
     for (;;) {
         const std::size_t at = bytes.size();
-        bytes.resize(at + chunk);
-        const int got = l.read(handle, bytes.data() + at, chunk);
-        if (got < 0 || got > chunk)
+        if (at > limit)
+            return error_file_too_large;
+        const std::size_t want = std::min(chunk, limit + 1 - at);
+        if (at + want > bytes.capacity())
+            bytes.reserve(std::min(std::max(bytes.capacity() * 2, at + want), limit + 1));
+        bytes.resize(at + want);
+        const int got = l.read(handle, bytes.data() + at, static_cast<int>(want));
+        if (got < 0 || std::size_t(got) > want)
             return error_file_read;
         bytes.resize(at + std::size_t(got));
         if (got == 0)
             return 0;
-        if (bytes.size() > g_max_file_bytes)
-            return error_file_too_large;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace tev::gfx {
 namespace {
@@ -28,6 +29,16 @@ bool fail(std::string* error, const char* why)
 {
     if (error) {
         *error = why;
+    }
+    return false;
+}
+
+// Names the limit a side broke, with the sides the file claims.
+bool fail_side_limit(std::string* error, std::uint64_t width, std::uint64_t height)
+{
+    if (error) {
+        *error = "image too large: " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels, past the side limit of " + std::to_string(kMaxImageSide);
     }
     return false;
 }
@@ -317,8 +328,11 @@ bool decode_dds(const void* data, std::size_t size, Image& out, std::string* err
     if (format == Format::unknown) {
         return fail(error, "unsupported DDS pixel format");
     }
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
+    if (width == 0 || height == 0) {
         return fail(error, "bad image size");
+    }
+    if (width > kMaxImageSide || height > kMaxImageSide) {
+        return fail_side_limit(error, width, height);
     }
     const std::uint32_t bw = (width + 3) / 4;
     const std::uint32_t bh = (height + 3) / 4;
@@ -374,6 +388,11 @@ bool decode_image(const void* data, std::size_t size, Image& out, std::string* e
         if (!png_complete(p, size, false)) {
             return fail(error, "truncated PNG data");
         }
+        // stb refuses sides past its own larger limit as an unknown type: the header tells first.
+        if (size >= 24 && std::memcmp(p + 12, "IHDR", 4) == 0 &&
+            (u32be(p + 16) > kMaxImageSide || u32be(p + 20) > kMaxImageSide)) {
+            return fail_side_limit(error, u32be(p + 16), u32be(p + 20));
+        }
         break;
     }
     if (size > std::size_t(INT_MAX)) {
@@ -385,8 +404,11 @@ bool decode_image(const void* data, std::size_t size, Image& out, std::string* e
     if (!stbi_info_from_memory(p, int(size), &w, &h, &comp)) {
         return fail(error, stbi_failure_reason() ? stbi_failure_reason() : "bad image");
     }
-    if (w <= 0 || h <= 0 || std::uint32_t(w) > kMaxImageSide || std::uint32_t(h) > kMaxImageSide) {
+    if (w <= 0 || h <= 0) {
         return fail(error, "bad image size");
+    }
+    if (std::uint32_t(w) > kMaxImageSide || std::uint32_t(h) > kMaxImageSide) {
+        return fail_side_limit(error, std::uint32_t(w), std::uint32_t(h));
     }
     if (type == ImageType::png && !png_complete(p, size, true)) {
         return fail(error, "truncated PNG data");

@@ -8,14 +8,15 @@
 
 namespace tev::os {
 
-void message_box(const std::string& caption, const std::string& text)
+void message_box(const std::string& caption, const std::string& text, bool show)
 {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
     const char* off = std::getenv("BRINDLEWOOD_NO_MESSAGEBOX");
-    if (off && std::strcmp(off, "1") == 0)
+    if (!show || (off && std::strcmp(off, "1") == 0))
         return;
     // Without a display SDL reports failure; the text is already on stderr.
+    DefaultStopSignals stoppable;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
 }
 

@@ -5,6 +5,7 @@
 // messages. No SDL or Boost type appears here.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tev::os {
@@ -77,7 +78,22 @@ bool stop_requested();
 void reset_signal_flags();
 
 // Shows a message box through SDL (unless BRINDLEWOOD_NO_MESSAGEBOX=1) and always prints
-// "<caption>: <text>" to stderr.
-void message_box(const std::string& caption, const std::string& text);
+// "<caption>: <text>" to stderr; show false prints only. While the box is up one termination
+// signal ends the process (the polite stop could not happen before the box is closed); the
+// handlers are back afterwards.
+void message_box(const std::string& caption, const std::string& text, bool show = true);
+
+// For message_box: termination signals take their default action until the guard ends.
+class DefaultStopSignals {
+public:
+    DefaultStopSignals();
+    ~DefaultStopSignals();
+    DefaultStopSignals(const DefaultStopSignals&) = delete;
+    DefaultStopSignals& operator=(const DefaultStopSignals&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
+};
 
 } // namespace tev::os

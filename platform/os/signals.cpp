@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 namespace tev::os {
 namespace {
@@ -70,6 +71,25 @@ bool take_raise_request()
 bool stop_requested()
 {
     return g_stop_request.load() != 0;
+}
+
+struct DefaultStopSignals::Saved {
+    struct sigaction actions[std::size(k_stop_signals)];
+};
+
+DefaultStopSignals::DefaultStopSignals() : m_saved(std::make_unique<Saved>())
+{
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (std::size_t i = 0; i < std::size(k_stop_signals); ++i)
+        sigaction(k_stop_signals[i], &dfl, &m_saved->actions[i]);
+}
+
+DefaultStopSignals::~DefaultStopSignals()
+{
+    for (std::size_t i = 0; i < std::size(k_stop_signals); ++i)
+        sigaction(k_stop_signals[i], &m_saved->actions[i], nullptr);
 }
 
 void reset_signal_flags()

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/translate.h"
+#include "platform/sdl/x11.h"
 
 namespace tev::sdl {
 namespace detail {
@@ -61,6 +62,14 @@ bool EventTranslator::translate(const SDL_Event& e, EventSink& sink)
 
     case SDL_WINDOWEVENT:
         window_event(e.window, sink, m_alt);
+        return true;
+
+    case SDL_SYSWMEVENT:
+        if (const std::uint32_t id = destroyed_window(e)) {
+            ev.kind = EventKind::destroyed;
+            ev.window_id = id;
+            sink.on_event(ev);
+        }
         return true;
 
     case SDL_KEYDOWN:

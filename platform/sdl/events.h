@@ -24,6 +24,7 @@ enum class EventKind : std::uint8_t {
     mouse_leave,
     resized,      // width, height: the new client size
     close,        // the user asks to close the window; nothing is closed
+    destroyed,    // the window was destroyed from outside (another X client); it shows nothing more
     focus_gained,
     focus_lost,
     minimised,

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/translate.h"
+#include "platform/sdl/x11.h"
 
 namespace tev::sdl {
 namespace {
@@ -32,11 +33,15 @@ bool init_video()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        detail::handle_x11_errors();
     // Xvfb now and then hangs up on a new connection before answering it; a second try gets
     // through. A display that is not there fails every try at once.
     for (int attempt = 0;; ++attempt) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            detail::watch_x11();
             return true;
+        }
         if (attempt == 4)
             return false;
         SDL_Delay(5);
@@ -45,8 +50,12 @@ bool init_video()
 
 void quit_video()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    detail::sync_x11();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        detail::forget_display();
 }
 
 bool video_running()
@@ -58,6 +67,15 @@ std::string video_driver()
 {
     const char* name = video_running() ? SDL_GetCurrentVideoDriver() : nullptr;
     return name ? name : "";
+}
+
+bool video_shows_nothing()
+{
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen)
+        return false;
+    const std::string driver = video_driver();
+    return driver == "offscreen" || driver == "dummy";
 }
 
 bool desktop_display_mode(DisplayMode& mode)

@@ -77,11 +77,13 @@ std::unique_ptr<Window> Window::create(const WindowDesc& desc)
     out->m_windowed_height = desc.height;
     if (desc.fullscreen && desc.visible)
         detail::cover_display_without_wm(w);
+    detail::note_window(w);
     return out;
 }
 
 Window::~Window()
 {
+    detail::forget_window(win(m_window));
     SDL_DestroyWindow(win(m_window));
     quit_video();
 }

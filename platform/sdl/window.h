@@ -28,6 +28,16 @@ bool video_running();
 // The name of the video driver in use ("x11", "offscreen", ...), empty while video is down.
 std::string video_driver();
 
+// True when video runs on a driver that shows nothing (offscreen, dummy) that the user did not
+// choose in SDL_VIDEODRIVER: SDL falls back to one when there is no display, and a program that
+// renders to nowhere would only look hung.
+bool video_shows_nothing();
+
+// Called when the connection to the X display is lost, before the process ends with exit code 1
+// (Xlib allows nothing else: every later call on the connection would fail). The handler must not
+// touch the display; it may release what other processes wait for and end the process itself.
+void set_display_lost_handler(void (*handler)());
+
 // Holds one video reference for its lifetime; ok() tells whether it was taken.
 class VideoSession {
 public:

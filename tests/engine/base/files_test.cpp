@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -264,6 +266,16 @@ TEST_F(FileBufferTest, ReadAheadKeepsTheFilePosition)
     EXPECT_EQ(c, data.back());
     EXPECT_TRUE(f.eof());
     EXPECT_EQ(f.read(&c, 1), 0u);
+
+    // A step back within the block is the buffer's own bookkeeping: the kernel is not asked (a
+    // position moved behind its back does not show).
+    FileBuffer g(at("big.bin").string(), BM_READ);
+    ASSERT_EQ(g.read(&c, 1), 1u);
+    ASSERT_EQ(g.read(&c, 1), 1u);
+    ASSERT_EQ(::lseek(g.descriptor(), 12345, SEEK_SET), 12345);
+    EXPECT_EQ(g.seek(-1, SO_CURRENT), 1u);
+    ASSERT_EQ(g.read(&c, 1), 1u);
+    EXPECT_EQ(c, data[1]);
 }
 
 TEST_F(FileBufferTest, ShortFileFailsWithTheStreamError)

@@ -156,6 +156,33 @@ public:
     int v = 0;
 };
 
+// Refers to itself from inside its record; the handle read for that reference is kept outside it,
+// as the sprite reader keeps the parents it met.
+class Noted : public SharedObject {
+public:
+    ~Noted() override { ++destroyed; }
+    void write(BStream& s) const override
+    {
+        write_version(s, 0);
+        SharedObject::write(s);
+        write_shared(s, back);
+        static_cast<AutoStream&>(s) << v;
+    }
+    void read(BStream& s) override
+    {
+        read_version(s, 0);
+        SharedObject::read(s);
+        SharedPtr<Noted> handle;
+        read_shared(s, handle);
+        kept.push_back(handle);
+        static_cast<AutoStream&>(s) >> v;
+    }
+    SharedPtr<Noted> back;
+    int v = 0;
+    static inline std::vector<SharedPtr<Noted>> kept;
+    static inline int destroyed = 0;
+};
+
 // A chain that owns its parts, so that a read failing anywhere leaves nothing behind.
 class Branch : public BinaryIO {
 public:
@@ -214,6 +241,7 @@ TEV_TYPE_NAME(tev::rttitest::Shape, "class tev::TestShape");
 TEV_TYPE_NAME(tev::rttitest::Mixed, "class tev::TestMixed");
 TEV_TYPE_NAME(tev::rttitest::Texty, "class tev::TestTexty");
 TEV_TYPE_NAME(tev::rttitest::Shared, "class tev::TestShared");
+TEV_TYPE_NAME(tev::rttitest::Noted, "class tev::TestNoted");
 TEV_TYPE_NAME(tev::rttitest::Branch, "class tev::TestBranch");
 TEV_TYPE_NAME(tev::rttitest::LinkA, "class tev::A");
 TEV_TYPE_NAME(tev::rttitest::LinkB, "class tev::B");
@@ -243,6 +271,7 @@ void register_test_types()
     rtti::register_class<Mixed, Part>();
     rtti::register_class<Texty>();
     rtti::register_class<Shared>();
+    rtti::register_class<Noted>();
     rtti::ClassDesc<Branch>::instance();
     rtti::register_enum<TestAlign>(
         {{"begin", 0}, {"center", 1}, {"end", 2}, {"left", 0}, {"top", 0}, {"right", 2}, {"bottom", 2}});
@@ -1046,6 +1075,32 @@ TEST_F(Rtti, SharedHandlesRoundTripWithOneCount)
     a = nullptr;
     c = nullptr;
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(Rtti, AFailedObjectThatAHandleAlreadyHoldsIsLeftToTheHandle)
+{
+    std::vector<u8> data;
+    {
+        SharedPtr<Noted> whole(new Noted);
+        whole->back = whole;
+        MemBuffer b;
+        BStream out(&b);
+        write_shared(out, whole);
+        whole->back = nullptr;
+        data = b.data();
+    }
+    Noted::destroyed = 0;
+    data.resize(data.size() - 8); // the value and the outer handle's count block
+    MemBuffer in_buffer;
+    in_buffer.swap(data);
+    BStream in(&in_buffer);
+    SharedPtr<Noted> read;
+    EXPECT_THROW(read_shared(in, read), Exception);
+    ASSERT_EQ(Noted::kept.size(), 1u);
+    EXPECT_EQ(Noted::destroyed, 0) << "freed while a handle holds it";
+    EXPECT_EQ(Noted::kept.front().use_count(), 1);
+    Noted::kept.clear();
+    EXPECT_EQ(Noted::destroyed, 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/app/apiwindow.h"
+#include "platform/sdl/window.h"
 #include "tests/engine/render/gltest.h"
 
 namespace tev::test {
@@ -179,11 +180,37 @@ TEST_F(GlTest, TheLetterboxKeepsTheDesignAreaBetweenBars)
     artist.end_scene();
 }
 
+TEST_F(GlTest, AForcedClientSizeShowsTheWholeDesignAreaLetterboxed)
+{
+    APIWindow* api = start_main_window();
+    ASSERT_NE(api, nullptr);
+    SharedPtr<Window> window(api);
+    DXArtist& artist = start_draw(window);
+
+    // Another client sizes the window to 32 × 36: the design shows at half size, rows 6 to 29.
+    api->platform_window()->set_client_size(32, 36);
+    api->pump();
+    ASSERT_EQ(api->size(), Vector2<int>(32, 36));
+    ASSERT_TRUE(artist.begin_scene());
+    artist.clear(Color(0, 0, 0, 1));
+    artist.set_render_state(render_state::blend_opaque);
+    artist.fill_rect(Rect<float>(0, 0, 64, 48), color_of(rgb(0, 255, 0)));
+    artist.fill_rect(Rect<float>(0, 0, 8, 8), color_of(rgb(255, 0, 0)));
+    artist.fill_rect(Rect<float>(56, 40, 8, 8), color_of(rgb(0, 0, 255)));
+    artist.flush();
+    expect_flat({0, 0, 32, 6}, rgb(0, 0, 0));
+    expect_flat({0, 30, 32, 36}, rgb(0, 0, 0));
+    expect_flat({0, 6, 4, 10}, rgb(255, 0, 0));
+    expect_flat({28, 26, 32, 30}, rgb(0, 0, 255));
+    expect_flat({4, 10, 28, 26}, rgb(0, 255, 0));
+    artist.end_scene();
+    DXDraw::stop_service();
+    APIWindow::stop_service(api);
+}
+
 TEST_F(GlTest, TheDrawServiceDrawsIntoTheMainWindow)
 {
-    attach("mainwin { name api_window\n fullscreen false\n color_depth 32\n size \"(64,48)\"\n fixed true\n"
-           " caption \"test\"\n max_display_frequency 60 }\n");
-    APIWindow* api = APIWindow::start_service(SkinPath("mainwin"));
+    APIWindow* api = start_main_window();
     ASSERT_NE(api, nullptr);
     SharedPtr<Window> window(api);
     ASSERT_NE(DXDraw::native_window(api), nullptr);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/app/apiwindow.h"
 #include "engine/render/texture.h"
 #include "tests/engine/render/rendertest.h"
 
@@ -63,6 +64,14 @@ protected:
     }
 
     u32 pixel(int x, int y) { return read({x, y, x + 1, y + 1})[0]; }
+
+    // The main window service on a 64 × 48 design, windowed.
+    APIWindow* start_main_window()
+    {
+        attach("mainwin { name api_window\n fullscreen false\n color_depth 32\n size \"(64,48)\"\n fixed true\n"
+               " caption \"test\"\n max_display_frequency 60 }\n");
+        return APIWindow::start_service(SkinPath("mainwin"));
+    }
 
     void expect_flat(const gfx::RectI& r, u32 want)
     {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <vector>
 
 #include "engine/base/exception.h"
 #include "engine/render/textureloader.h"
 #include "tests/engine/render/rendertest.h"
+#include "tests/support/logcapture.h"
 
 namespace tev::test {
 namespace {
@@ -141,6 +143,43 @@ TEST_F(TextureLoaderTest, DamagedFilesFallBackLikeMissingOnes)
     cut.resize(30);
     write("pics/cut.tga", cut);
     EXPECT_FALSE(load("pics/cut.tga"));
+}
+
+TEST_F(TextureLoaderTest, ABrokenAtlasIndexIsNamedWithItsFault)
+{
+    struct Case {
+        const char* index; // null: no index file
+        const char* cause;
+    } cases[] = {
+        {nullptr, "atl/default.tah: no atlas index in the folder"},
+        {"", "atl/default.tah: the atlas index lists no atlas"},
+        {"ATLAS a.res\nFILTER \"atl/tile_.*\"\n\"#EOF#\"\n", "atl/default.tah: no filter of the atlas index matches \"atl/star.png\""},
+        {"ATLAS a.res\nFILTER \"atl/.*\"\n\"#EOF#\"\n", "atl/default.tah: the atlas \"atl/a.res\" it names cannot be loaded"},
+        {"ATLAS a.res\nFILT", "atl/default.tah: the atlas index cannot be read: "},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.path() / "atl" / "default.tah");
+        if (c.index)
+            write("atl/default.tah", std::vector<u8>(c.index, c.index + std::strlen(c.index)));
+        LogCapture errors("error");
+        EXPECT_FALSE(load("atl/star.png")) << c.cause;
+        EXPECT_TRUE(errors.contains(c.cause)) << errors.text();
+    }
+}
+
+TEST_F(TextureLoaderTest, AFailedImageNamesItsFileAndCauseBesideTheManagersMessage)
+{
+    image("pics/wide.tga", 8193, 1, 0xFF0000FFu);
+    LogCapture errors("error");
+    ResKey key(type(), ResID("pics/wide.tga", 0));
+    try {
+        res().load(key);
+        ADD_FAILURE() << "loaded";
+    } catch (const ResException& e) {
+        EXPECT_NE(std::string(e.what()).find("any loader cannot open file"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(errors.contains("pics/wide.tga: image too large: 8193 x 1 pixels, past the side limit of 8192"))
+        << errors.text();
 }
 
 } // namespace

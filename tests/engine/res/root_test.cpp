@@ -113,6 +113,20 @@ TEST_F(RootTest, ReadingStopsAtAQuotedEndToken)
     EXPECT_EQ(thrown_text([&] { res->read_root(FilePath("default.root")); }), "Res: # unknown operand.");
 }
 
+TEST_F(RootTest, ARootWithoutSourceSaysSoBesideTheLoadsItFails)
+{
+    for (const char* root : {"", "LANGUAGE eng\n\"#EOF#\"\n"}) {
+        write("default.root", root);
+        write("a.txt", "here");
+        LogCapture errors("error");
+        res->read_root(FilePath("default.root"));
+        EXPECT_TRUE(errors.contains("default.root: the resource root names no SOURCE, so no file can be found"))
+            << errors.text();
+        ResKey key(StrCache("class tev::Nothing"), ResID("a.txt", 0));
+        EXPECT_NE(thrown_text([&] { res->load(key); }).find("no resource source found."), std::string::npos);
+    }
+}
+
 TEST_F(RootTest, RootErrorsCarryTheirTexts)
 {
     struct Case {

@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,12 +13,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tempdir.h"
@@ -32,9 +36,12 @@ struct Child {
     std::string stderr_path;
 };
 
+// Variables to set for the child; a null value unsets one.
+using Env = std::vector<std::pair<const char*, const char*>>;
+
 // Starts the program with HOME and XDG_DATA_HOME of the test's own.
 Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr_file,
-            const std::string& exe = BRINDLEWOOD_EXE)
+            const std::string& exe = BRINDLEWOOD_EXE, const Env& env = {})
 {
     Child c;
     c.stderr_path = stderr_file.string();
@@ -43,6 +50,12 @@ Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", xdg.c_str(), 1);
         setenv("BRINDLEWOOD_NO_MESSAGEBOX", "1", 1);
+        for (const auto& [name, value] : env) {
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
         int fd = open(c.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0) {
             dup2(fd, 2);
@@ -99,16 +112,20 @@ std::vector<unsigned char> read_file(const fs::path& p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool wait_for_lock(const fs::path& lock, std::chrono::milliseconds limit)
+// Polls until the file holds at least that many bytes.
+bool wait_for_file(const fs::path& file, std::chrono::milliseconds limit, std::uintmax_t bytes = 1)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        if (fs::exists(lock) && fs::file_size(lock) == 4)
+        std::error_code ec;
+        if (fs::file_size(file, ec) >= bytes && !ec)
             return true;
         std::this_thread::sleep_for(10ms);
     }
     return false;
 }
+
+bool wait_for_lock(const fs::path& lock, std::chrono::milliseconds limit) { return wait_for_file(lock, limit, 4); }
 
 TEST(Program, RunsOnceLocksAndStopsCleanlyOnSigterm)
 {
@@ -175,16 +192,69 @@ TEST(Program, FailedStartExitsOneWithTheMessageOnStderr)
     EXPECT_NE(text.find("TEV debug message"), std::string::npos) << text;
     EXPECT_NE(text.find("Application error: "), std::string::npos) << text;
     EXPECT_NE(text.find("Please contact support."), std::string::npos) << text;
+    // The system's reason beside it.
+    EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
+}
+
+std::string read_text(const fs::path& p)
+{
+    const auto bytes = read_file(p);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Program, ALockFileThatCannotBeMadeNamesTheSystemsReason)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+    fs::create_directories(lock);
+
+    Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+    KillOnExit guard(c.pid);
+    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    const std::string text = read_text(tmp.path() / "err");
+    EXPECT_NE(text.find("Application error: Core: unable to create lock file"), std::string::npos) << text;
+    EXPECT_NE(text.find("locker.tmp\": Is a directory"), std::string::npos) << text;
+}
+
+TEST(Program, AFailedVideoStartSaysWhyAndLeavesTheLockFree)
+{
+    struct Case {
+        const char* display;
+        const char* driver;
+        const char* cause;
+    } cases[] = {
+        // No display, and one that is not there: SDL would fall back to drawing nowhere.
+        {nullptr, nullptr, "no display: video fell back to the \"offscreen\" driver"},
+        {":97", nullptr, "no display: video fell back to the \"offscreen\" driver"},
+        // SDL's own reason.
+        {":97", "nosuchdriver", "video start failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display ? c.display : "no DISPLAY") + " " + (c.driver ? c.driver : ""));
+        tev::test::TempDir tmp("program");
+        const std::string xdg = (tmp.path() / "data").string();
+        const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+        Child child = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE,
+                            {{"DISPLAY", c.display}, {"SDL_VIDEODRIVER", c.driver}, {"WAYLAND_DISPLAY", nullptr}});
+        KillOnExit guard(child.pid);
+        EXPECT_EQ(wait_exit(child.pid, 20s), 1);
+        const std::string text = read_text(tmp.path() / "err");
+        EXPECT_NE(text.find("Application error: SERVICE [api_window]: unable to register class."), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(lock));
+    }
 }
 
 // The top-level X window of a process, found by the pid SDL puts on it.
 class XWindowOf {
 public:
-    XWindowOf()
+    explicit XWindowOf(const char* name = nullptr)
     {
         // A loaded X server can turn a new connection away for a moment: try again for a while.
         for (int i = 0; i < 50 && !m_display; ++i) {
-            m_display = XOpenDisplay(nullptr);
+            m_display = XOpenDisplay(name);
             if (!m_display)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -242,6 +312,29 @@ public:
         return 0;
     }
 
+    // True once something other than black shows in the window: the first frame is presented.
+    bool wait_for_picture(::Window w, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(m_display, w, &a)) {
+                if (XImage* image = XGetImage(m_display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
+                                              ZPixmap)) {
+                    bool drawn = false;
+                    for (int y = 0; y < a.height && !drawn; y += 4)
+                        for (int x = 0; x < a.width && !drawn; x += 4)
+                            drawn = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+                    XDestroyImage(image);
+                    if (drawn)
+                        return true;
+                }
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
     // What a window manager sends when the user closes the window.
     void close(::Window w)
     {
@@ -261,34 +354,43 @@ private:
     int (*m_handler)(Display*, XErrorEvent*) = nullptr;
 };
 
-TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosed)
+TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
 {
-    tev::test::TempDir tmp("program");
-    const std::string xdg = (tmp.path() / "data").string();
-    fs::create_directories(xdg);
-    const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
-    XWindowOf x;
-    ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
+    // Closed as a window manager asks, or destroyed by another client (xdotool windowclose).
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        tev::test::TempDir tmp("program");
+        const std::string xdg = (tmp.path() / "data").string();
+        fs::create_directories(xdg);
+        const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+        XWindowOf x;
+        ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
 
-    Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
-    KillOnExit guard(c.pid);
-    const ::Window w = x.wait_for(c.pid, 10s);
-    ASSERT_NE(w, 0u) << "no window";
-    // The design format of "brindlewood.window", titled from the dictionary.
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &attributes));
-    EXPECT_EQ(attributes.width, 1024);
-    EXPECT_EQ(attributes.height, 768);
-    char* title = nullptr;
-    ASSERT_TRUE(XFetchName(x.display(), w, &title));
-    EXPECT_STREQ(title, "Brindlewood");
-    XFree(title);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "the program ended by itself";
+        Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+        KillOnExit guard(c.pid);
+        const ::Window w = x.wait_for(c.pid, 10s);
+        ASSERT_NE(w, 0u) << "no window";
+        // The design format of "brindlewood.window", titled from the dictionary.
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &attributes));
+        EXPECT_EQ(attributes.width, 1024);
+        EXPECT_EQ(attributes.height, 768);
+        char* title = nullptr;
+        ASSERT_TRUE(XFetchName(x.display(), w, &title));
+        EXPECT_STREQ(title, "Brindlewood");
+        XFree(title);
+        ASSERT_TRUE(x.wait_for_picture(w, 10s)) << "nothing drawn";
+        EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "the program ended by itself";
 
-    x.close(w);
-    EXPECT_EQ(wait_exit(c.pid, 10s), 0);
-    EXPECT_FALSE(fs::exists(lock));
+        if (destroy) {
+            XDestroyWindow(x.display(), w);
+            XSync(x.display(), False);
+        } else {
+            x.close(w);
+        }
+        EXPECT_EQ(wait_exit(c.pid, 10s), 0) << read_text(tmp.path() / "err");
+        EXPECT_FALSE(fs::exists(lock));
+    }
 }
 
 // Where the window stands among the top-level windows, bottom first; -1 when it is not one of them.
@@ -376,6 +478,129 @@ TEST(Program, AMissingWindowNodeEndsInTheEmergencyShutdown)
               std::string::npos)
         << text;
     EXPECT_FALSE(fs::exists(fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp"));
+}
+
+TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    const fs::path lock = fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp";
+    const fs::path exe = copy_program(tmp.path() / "bin");
+    std::ofstream(tmp.path() / "bin" / "skin" / "game" / "game.sdt", std::ios::trunc) << "// nothing here\n";
+    XWindowOf x;
+    ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
+
+    // SDL shows the box through zenity where it can: a stand-in stays up until it is killed, as a
+    // box does until the user answers it.
+    const fs::path tools = tmp.path() / "tools";
+    const fs::path box_pid = tmp.path() / "box.pid";
+    fs::create_directories(tools);
+    std::ofstream(tools / "zenity") << "#!/bin/sh\necho $$ > '" << box_pid.string() << "'\nexec sleep 60\n";
+    fs::permissions(tools / "zenity", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::string search = tools.string() + ":" + (path ? path : "/usr/bin:/bin");
+
+    Child failed = spawn(tmp.path(), xdg, tmp.path() / "failed.err", exe.string(),
+                         {{"BRINDLEWOOD_NO_MESSAGEBOX", nullptr}, {"PATH", search.c_str()}});
+    KillOnExit failed_guard(failed.pid);
+    ASSERT_TRUE(wait_for_file(box_pid, 10s)) << "no box: " << read_text(tmp.path() / "failed.err");
+    pid_t box = 0;
+    std::ifstream(box_pid) >> box;
+    EXPECT_EQ(waitpid(failed.pid, nullptr, WNOHANG), 0) << "the failed start did not wait for its box";
+    EXPECT_FALSE(fs::exists(lock)) << "the box holds the lock";
+
+    // A later start runs and shows its window.
+    Child later = spawn(tmp.path(), xdg, tmp.path() / "later.err");
+    KillOnExit later_guard(later.pid);
+    EXPECT_NE(x.wait_for(later.pid, 10s), 0u) << "the later start did not run";
+
+    ASSERT_EQ(kill(failed.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(failed.pid, 5s), 128 + SIGTERM);
+    if (box > 1)
+        kill(box, SIGKILL);
+    ASSERT_EQ(kill(later.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(later.pid, 10s), 0);
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+// An X server of the test's own, which the test can take away.
+class OwnXServer {
+public:
+    OwnXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-auth", "/dev/null", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        std::size_t got = 0;
+        for (ssize_t n; got < sizeof buffer - 1 && (n = read(fds[0], buffer + got, sizeof buffer - 1 - got)) > 0;) {
+            got += std::size_t(n);
+            if (std::memchr(buffer, '\n', got))
+                break;
+        }
+        close(fds[0]);
+        const std::string number(buffer, got);
+        if (!number.empty() && number[0] >= '0' && number[0] <= '9')
+            m_display = ":" + number.substr(0, number.find('\n'));
+    }
+    ~OwnXServer() { stop(); }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    const std::string& display() const { return m_display; }
+    void stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+TEST(Program, ALostDisplayEndsTheRunWithOneAndTouchesNothing)
+{
+    tev::test::TempDir tmp("program");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    const fs::path personal = fs::path(xdg) / "velmora" / "brindlewood";
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+
+    Child c = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE, {{"DISPLAY", server.display().c_str()}});
+    KillOnExit guard(c.pid);
+    {
+        XWindowOf own(server.display().c_str());
+        ASSERT_NE(own.display(), nullptr);
+        const ::Window w = own.wait_for(c.pid, 10s);
+        ASSERT_NE(w, 0u) << "no window";
+        ASSERT_TRUE(own.wait_for_picture(w, 10s)) << "nothing drawn";
+    }
+    server.stop();
+    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    const std::string text = read_text(tmp.path() / "err");
+    EXPECT_NE(text.find("TEV debug message: Application error: SERVICE [api_window]: the connection to the display "
+                        "was lost."),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(fs::is_empty(personal)) << "the per-user folder was written";
 }
 
 } // namespace

@@ -247,13 +247,23 @@ TEST_F(Decode, FilesAreReadWholeThroughTheCallbacks)
     set_file_callbacks([](const char*) { return 0; }, {},
                        [](int, void*, int n) { return n + 1; }, [](int) {});
     EXPECT_EQ(sample_load_file("x", true), error_file_read);
-    // A source that never ends stops at the file-size limit.
+    // A source that never ends stops one byte past the file-size limit.
+    std::size_t read_bytes = 0;
     set_file_callbacks([](const char*) { return 0; }, {},
-                       [](int, void*, int n) { return n; }, [&](int) { ++closed; });
+                       [&](int, void*, int n) { read_bytes += std::size_t(n); return n; }, [&](int) { ++closed; });
     set_max_file_bytes(std::size_t(1) << 20);
     EXPECT_EQ(sample_load_file("endless", true), error_file_too_large);
+    EXPECT_EQ(read_bytes, (std::size_t(1) << 20) + 1);
     set_max_file_bytes(std::size_t(256) << 20);
     EXPECT_EQ(closed, 2);
+    // A 300 MB file whose size the source tells is refused before anything is read.
+    read_bytes = 0;
+    set_file_callbacks([](const char*) { return 0; },
+                       [](int, int position, int mode) { return mode == 2 ? 300 << 20 : position; },
+                       [&](int, void*, int n) { read_bytes += std::size_t(n); return n; }, [&](int) { ++closed; });
+    EXPECT_EQ(sample_load_file("huge.ogg", true), error_file_too_large);
+    EXPECT_EQ(read_bytes, 0u);
+    EXPECT_EQ(closed, 3);
     set_file_callbacks({}, {}, {}, {});
     EXPECT_EQ(sample_load_file("x", true), error_no_file_callbacks);
 }

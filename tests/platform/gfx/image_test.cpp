@@ -294,15 +294,20 @@ TEST(StbImages, SidesAboveTheLimitAreRefusedBeforeDecoding)
     EXPECT_EQ(8192u, img.width);
     std::string why;
     EXPECT_FALSE(decodes(png(8193, 1, 1, Bytes(8193, 7)), img, &why));
-    EXPECT_EQ("bad image size", why);
+    EXPECT_EQ("image too large: 8193 x 1 pixels, past the side limit of 8192", why);
     EXPECT_FALSE(decodes(png(1, 8193, 1, Bytes(8193, 7)), img));
-    // A header claiming 20000 x 20000 over a one-pixel body: refused from the header alone.
-    Bytes forged = png(1, 1, 1, Bytes(1, 7));
-    const std::uint8_t side[4] = {0x00, 0x00, 0x4E, 0x20};
-    std::memcpy(forged.data() + 16, side, 4);
-    std::memcpy(forged.data() + 20, side, 4);
-    EXPECT_FALSE(decodes(forged, img, &why));
-    EXPECT_EQ("bad image size", why);
+    // Headers claiming more over a one-pixel body: refused from the header alone, also past the
+    // larger limit of stb's, where stb itself would call the file of an unknown type.
+    for (const std::uint32_t claimed : {20000u, 20000000u}) {
+        Bytes forged = png(1, 1, 1, Bytes(1, 7));
+        const std::uint8_t side[4] = {std::uint8_t(claimed >> 24), std::uint8_t(claimed >> 16),
+                                      std::uint8_t(claimed >> 8), std::uint8_t(claimed)};
+        std::memcpy(forged.data() + 16, side, 4);
+        std::memcpy(forged.data() + 20, side, 4);
+        EXPECT_FALSE(decodes(forged, img, &why));
+        const std::string n = std::to_string(claimed);
+        EXPECT_EQ("image too large: " + n + " x " + n + " pixels, past the side limit of 8192", why);
+    }
 }
 
 TEST(StbImages, GarbageAndTruncatedFilesAreRefused)

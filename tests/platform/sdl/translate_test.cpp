@@ -201,6 +201,7 @@ std::string describe(const std::vector<Event>& events)
             out += "resized:" + std::to_string(e.width) + "x" + std::to_string(e.height);
             break;
         case EventKind::close: out += "close"; break;
+        case EventKind::destroyed: out += "destroyed"; break;
         case EventKind::focus_gained: out += "focus"; break;
         case EventKind::focus_lost: out += "unfocus"; break;
         case EventKind::minimised: out += "minimised"; break;
