@@ -7,29 +7,28 @@
 
 namespace tev {
 
-const StrCache& Dialog::result_none()
+namespace {
+
+// Interned once, on first use.
+struct ResultIds {
+    StrCache none{"none"};
+    StrCache modal{"modal"};
+    StrCache ok{"ok"};
+    StrCache cancel{"cancel"};
+};
+
+const ResultIds& ids()
 {
-    static const StrCache id("none");
-    return id;
+    static const ResultIds ids;
+    return ids;
 }
 
-const StrCache& Dialog::result_modal()
-{
-    static const StrCache id("modal");
-    return id;
-}
+} // namespace
 
-const StrCache& Dialog::result_ok()
-{
-    static const StrCache id("ok");
-    return id;
-}
-
-const StrCache& Dialog::result_cancel()
-{
-    static const StrCache id("cancel");
-    return id;
-}
+const StrCache& Dialog::result_none() { return ids().none; }
+const StrCache& Dialog::result_modal() { return ids().modal; }
+const StrCache& Dialog::result_ok() { return ids().ok; }
+const StrCache& Dialog::result_cancel() { return ids().cancel; }
 
 Dialog::Dialog(ControlIniter* initer) : Control(initer), m_result(result_none()) {}
 

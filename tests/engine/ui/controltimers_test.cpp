@@ -29,6 +29,15 @@ protected:
         ui->tick_timers();
     }
 
+    // No fade writes the colour any more: one set now stays through a tick.
+    void expect_ended()
+    {
+        const Color mark(0.25f, 0.5f, 0.75f, 1);
+        box.set_color(mark);
+        tick_after(10);
+        EXPECT_EQ(box.color(), mark);
+    }
+
     Probe box{journal, "box"};
 };
 
@@ -43,10 +52,7 @@ TEST_F(FadeTest, WhiteToClearWhiteEasesOutAndEndsExactly)
     EXPECT_GT(box.color().a, 0.0f);
     tick_after(1);
     EXPECT_EQ(box.color(), clear_white);
-    // The timer has ended: nothing writes the colour any more.
-    box.set_color(white);
-    tick_after(10);
-    EXPECT_EQ(box.color(), white);
+    expect_ended();
 }
 
 TEST_F(FadeTest, NoDurationSetsTheEndColourAtTheFirstStep)
@@ -56,9 +62,7 @@ TEST_F(FadeTest, NoDurationSetsTheEndColourAtTheFirstStep)
     EXPECT_EQ(box.color(), red);
     tick_after(0);
     EXPECT_EQ(box.color(), blue);
-    box.set_color(red);
-    tick_after(10);
-    EXPECT_EQ(box.color(), red);
+    expect_ended();
 }
 
 TEST_F(FadeTest, DetachedControlKeepsItsColour)
