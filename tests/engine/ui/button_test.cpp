@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/sprites/sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/checkbox.h"
@@ -173,6 +175,29 @@ TEST_F(CheckBoxTest, OwnerWritesShowWithoutASignal)
     box.m_checked = true;
     EXPECT_EQ(shown_state() & Control::vf_checked, unsigned(Control::vf_checked));
     EXPECT_EQ(changes, 0);
+}
+
+// A box destroyed with its toggle still posted runs it while it is whole; nothing is left for the
+// scheduler to call on it later.
+TEST_F(CheckBoxTest, DestroyedBoxLeavesNoPostedToggle)
+{
+    auto doomed = std::make_unique<CheckBox>(nullptr);
+    doomed->set_position({300, 300});
+    doomed->set_size({20, 20});
+    root().attach(doomed.get());
+    bool changed = false;
+    sign_instant(doomed->m_changed, this, [&] { changed = true; });
+    click({305, 305});
+    const std::uintptr_t id = owner_id(doomed.get());
+    ASSERT_THAT(mainframe().task_ids(), Contains(id));
+    root().detach(doomed.get());
+    EXPECT_TRUE(changed) << "the detach runs it";
+
+    changed = false;
+    doomed->m_click.emit();
+    doomed.reset();
+    EXPECT_TRUE(changed);
+    EXPECT_THAT(mainframe().task_ids(), Not(Contains(id)));
 }
 
 } // namespace
