@@ -266,7 +266,7 @@ void UI::update_cursor()
         set_sw_cursor(SharedPtr<Sprite>());
     } else if (m_hw_cursor) {
         if (m_window)
-            m_window->set_cursor(c ? c->find_hw_cursor().get() : nullptr);
+            m_window->set_cursor(c ? loaded_cursor(c->find_hw_cursor()) : nullptr);
     } else {
         if (m_window)
             m_window->set_cursor(nullptr);

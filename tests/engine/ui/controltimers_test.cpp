@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/app/mainframe.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {

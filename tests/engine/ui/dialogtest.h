@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/app/mainframe.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 

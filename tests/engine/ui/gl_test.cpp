@@ -10,7 +10,7 @@
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "tests/engine/render/gltest.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/app/profiles.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {
