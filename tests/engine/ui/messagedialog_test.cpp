@@ -106,6 +106,27 @@ TEST_F(MessageTest, PendingButtonEndRunsOnceWhenTheDialogIsDetached)
     EXPECT_EQ(errors.text(), "");
 }
 
+// The usual question: an exclusive dialog whose buttons answer to keys. Its buttons listen above
+// it; a hot key of the same name below the dialog never hears the key.
+TEST_F(MessageTest, ExclusiveDialogsHotKeysAnswerAndNothingBelowDoes)
+{
+    attach("confirm : dialog { exclusive true\n sx 300\n sy 100\n legend : control { }\n"
+           "  ok <button> : button { keys \"{ key_enter }\" }\n"
+           "  cancel <button> : button { x 100\n keys \"{ key_escape }\" }\n"
+           "}\n"
+           "back : button { x 400\n y 400\n keys \"{ key_escape }\" }\n");
+    Button back{CIIndependent("back")};
+    int backs = 0;
+    sign_instant(back.m_click, this, [&] { ++backs; });
+    root().attach(&back);
+    MessageDialog d{CIIndependent("confirm")};
+    at(50, [&] { ui->on_key(key_escape, ks_press); });
+    EXPECT_EQ(d.run_modal(&root()), StrCache("cancel"));
+    EXPECT_EQ(backs, 0);
+    EXPECT_EQ(ui->key_listeners().back(), &back) << "the dialog's listeners are gone with it";
+    root().detach(&back);
+}
+
 TEST_F(MessageTest, FadeMessageDialogFadesInOnEveryAttach)
 {
     FadeMessageDialog d{CIIndependent("notice")};
