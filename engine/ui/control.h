@@ -205,6 +205,22 @@ public:
     // ---- drawing --------------------------------------------------------------------------
     void render(Artist& artist);
 
+    // ---- timers and animations (controltimers.cpp) ----------------------------------------
+    // A UI timer owned by this control, called with the milliseconds since its creation until it
+    // returns false or the control is detached; period 0 calls it at every tick. Without a UI it
+    // logs "Unattached controls cannot create timers." and adds nothing.
+    void create_timer(int period, std::function<bool(int)> callback);
+    // Sets the colour to `from` and moves it to `to` with a sine ease-out over the duration. With
+    // wait, the main loop runs for the duration before the call returns. A control that is not
+    // attached keeps its colour.
+    void fade_color(const Color& from, const Color& to, int duration, bool wait);
+    // One step of a fade at the elapsed time; false once the end colour is set.
+    static bool fade_color_step(Control& control, const Color& from, const Color& to, int duration, int elapsed);
+    // One step of an animated move of the skin position (x, y), the snaps still applied; false
+    // once the control stands at `to`. A duration of 0 ends at once.
+    static bool move_step(Control& control, const Vector2<int>& from, const Vector2<int>& to, int duration,
+                          int elapsed);
+
     // ---- paths (controliniter.cpp) --------------------------------------------------------
     // An absolute path reads the skin and resolves the relative children; an empty or relative
     // one clears the resolved path until the parent resolves it.
