@@ -188,27 +188,31 @@ TEST_F(EditBoxTest, TheCaptionShowsTheCaretOnlyWhileEditing)
 
 TEST_F(EditBoxTest, MultiByteCharactersAreEditedAsOneCharacter)
 {
-    EditBox& b = edit("t_edit");
-    type(U"a\u00E9\u20ACb");
-    EXPECT_EQ(b.text(), "a" + e_acute + euro + "b");
-    EXPECT_EQ(b.length(), 4u);
-    EXPECT_EQ(b.caret(), 4u);
-    journal.clear();
-    key(key_left);
-    EXPECT_EQ(b.caption().text(), "a" + e_acute + euro + "|b");
-    key(key_left);
-    EXPECT_EQ(b.caption().text(), "a" + e_acute + "|" + euro + "b");
-    key(key_back);
-    EXPECT_EQ(b.text(), "a" + euro + "b");
-    EXPECT_EQ(b.caption().text(), "a|" + euro + "b");
-    key(key_delete);
-    EXPECT_EQ(b.text(), "ab");
-    EXPECT_EQ(b.caret(), 1u);
-    key(key_right);
-    key(key_right); // at the end already
-    key(key_end);
-    EXPECT_EQ(b.caret(), 2u);
-    EXPECT_THAT(journal, ElementsAre("caret", "caret", "caret", "text", "text", "caret"));
+    for (const auto& [c, bytes] : {std::pair{U'\u00E9', e_acute}, std::pair{U'\u20AC', euro}}) {
+        EditBox& b = edit("t_edit");
+        type(U"a");
+        type(c);
+        type(U"b");
+        EXPECT_EQ(b.text(), "a" + bytes + "b");
+        EXPECT_EQ(b.length(), 3u);
+        journal.clear();
+        key(key_left);
+        EXPECT_EQ(b.caption().text(), "a" + bytes + "|b");
+        key(key_left);
+        EXPECT_EQ(b.caption().text(), "a|" + bytes + "b");
+        key(key_delete);
+        EXPECT_EQ(b.text(), "ab");
+        EXPECT_EQ(b.caption().text(), "a|b");
+        type(c);
+        key(key_back);
+        EXPECT_EQ(b.text(), "ab");
+        EXPECT_EQ(b.caret(), 1u);
+        key(key_right);
+        key(key_right); // at the end already
+        key(key_end);
+        EXPECT_EQ(b.caret(), 2u);
+        EXPECT_THAT(journal, ElementsAre("caret", "caret", "text", "text", "caret", "text", "caret"));
+    }
 }
 
 TEST_F(EditBoxTest, PermanentFocusEditsFromAttachmentUntilDetach)
