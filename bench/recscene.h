@@ -5,6 +5,7 @@
 // not kept).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/app/mainframe.h"
@@ -16,6 +17,7 @@
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
+#include "engine/sprites/sprite.h"
 #include "platform/gfx/recdevice.h"
 #include "tests/support/testwindow.h"
 
@@ -29,6 +31,26 @@ public:
     }
 };
 
+// One quad over the sprite's rectangle with the whole image's coordinates, as an image sprite
+// without a texture builds and submits it.
+class QuadSprite : public Sprite {
+public:
+    void build_quads() override
+    {
+        SpriteQuad* q = set_quad_count(1);
+        const Rect<float> r = local_rect();
+        q->v[0] = Vertex(r.x, r.y, m_color, 0, 0);
+        q->v[1] = Vertex(r.x + r.width, r.y, m_color, 1, 0);
+        q->v[2] = Vertex(r.x + r.width, r.y + r.height, m_color, 1, 1);
+        q->v[3] = Vertex(r.x, r.y + r.height, m_color, 0, 1);
+    }
+    void draw_self(Artist& artist) override
+    {
+        Sprite::draw_self(artist);
+        artist.draw_quad(quads()[0].v);
+    }
+};
+
 class RecScene {
 public:
     RecScene()
@@ -38,11 +60,8 @@ public:
         Mainframe::create();
         Res::start_service();
         Skin::start_service();
-        StringStream text("dxdraw { name dxdraw }\n"
-                          "win { name win\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n");
-        SkinDocument doc;
-        doc.read_text(text.stream());
-        Skin::instance()->root().merge(*doc.root());
+        attach("dxdraw { name dxdraw }\n"
+               "win { name win\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n");
         gfx::set_driver_factory([this] { return gfx::create_rec_driver(m_adapter); });
         m_window = SharedPtr<Window>(new BenchWindow(SkinPath("win")));
         m_window->initialize();
@@ -59,8 +78,18 @@ public:
     RecScene(const RecScene&) = delete;
     RecScene& operator=(const RecScene&) = delete;
 
+    // Skin nodes from a document text, merged into the skin's root.
+    static void attach(const std::string& text)
+    {
+        StringStream s(text);
+        SkinDocument doc;
+        doc.read_text(s.stream());
+        Skin::instance()->root().merge(*doc.root());
+    }
+
     Artist* artist = nullptr;
     std::uint64_t vertices() const { return m_adapter.device->vertex_count(); }
+    const SharedPtr<Window>& window() const { return m_window; }
 
 private:
     gfx::RecAdapter m_adapter;

@@ -458,9 +458,19 @@ void Control::set_cursor(const UICursor& cursor)
     }
 }
 
+Cursor* loaded_cursor(const ResHandle<Cursor>& cursor)
+{
+    try {
+        return cursor.get();
+    } catch (const ResException&) {
+        // The manager has logged why; a cursor that cannot be loaded is no cursor.
+        return nullptr;
+    }
+}
+
 void Control::set_hw_cursor(const ResHandle<Cursor>& cursor)
 {
-    if (cursor == m_cursor.hardware)
+    if (loaded_cursor(cursor) == loaded_cursor(m_cursor.hardware))
         return;
     m_cursor.hardware = cursor;
     if (m_ui)

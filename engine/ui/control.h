@@ -185,6 +185,7 @@ public:
     void set_sprite(const SharedPtr<Sprite>& sprite);
     const SharedPtr<Sprite>& sprite() const { return m_sprite; }
     void set_cursor(const UICursor& cursor);
+    // Takes the handle when the cursor it loads differs from the current one's.
     void set_hw_cursor(const ResHandle<Cursor>& cursor);
     void reset_cursor();
     void reset_hw_cursor();
@@ -277,6 +278,9 @@ private:
     int index_in_parent() const;
     void bind_sprite_vars();
 };
+
+// The cursor the handle loads; none when it names nothing or cannot be loaded.
+Cursor* loaded_cursor(const ResHandle<Cursor>& cursor);
 
 // The control tree's enumeration that only the skin knows: how a list lays out its items.
 struct ControlList {

@@ -99,14 +99,8 @@ void UI::stop()
         old->on_unfocus();
         m_focus = nullptr;
     }
-    if (m_hovered) {
-        forget_press();
-        Control* old = m_hovered;
-        m_hovered = nullptr;
-        old->on_mouse_leave();
-        m_hover_changed.emit(nullptr);
-        update_cursor();
-    }
+    if (m_hovered)
+        drop_hover();
     // A control still attached would keep links to the released root and to this UI: its later
     // detach or destruction would reach freed memory.
     if (m_root) {
@@ -160,6 +154,16 @@ void UI::check_hover(Control* c)
         c->parent()->to_local(p);
     if (c->hit_test(p))
         update_hover();
+}
+
+void UI::drop_hover()
+{
+    forget_press();
+    Control* old = m_hovered;
+    m_hovered = nullptr;
+    old->on_mouse_leave();
+    m_hover_changed.emit(nullptr);
+    update_cursor();
 }
 
 void UI::set_hover(Control* c)
@@ -262,7 +266,7 @@ void UI::update_cursor()
         set_sw_cursor(SharedPtr<Sprite>());
     } else if (m_hw_cursor) {
         if (m_window)
-            m_window->set_cursor(c ? c->find_hw_cursor().get() : nullptr);
+            m_window->set_cursor(c ? loaded_cursor(c->find_hw_cursor()) : nullptr);
     } else {
         if (m_window)
             m_window->set_cursor(nullptr);

@@ -136,12 +136,16 @@ public:
 
     Socket<void(Control*)> m_hover_changed;
     Socket<void(Key, KeyState)> m_key;
+    // After each frame the draw task presented.
+    Socket<void()> m_presented;
 
 protected:
     // Walks the key listeners from the top, skipping hidden and disabled ones, until one handles.
     void offer(const std::function<bool(Control*)>& handler);
     void draw_letterbox();
     void place_sw_cursor();
+    // No control hovered any more: the old one left, the signal and the cursor.
+    void drop_hover();
     // The hover change: leave, enter, the signal and the cursor.
     void set_hover(Control* c);
     void set_sw_cursor(const SharedPtr<Sprite>& sprite);

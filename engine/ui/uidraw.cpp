@@ -35,6 +35,7 @@ void UI::draw()
     SpriteBase::tick(m_layer, m_last_tick);
     m_layer.draw(artist);
     artist.end_scene();
+    m_presented.emit();
 }
 
 void UI::draw_letterbox()

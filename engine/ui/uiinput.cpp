@@ -34,14 +34,8 @@ void UI::on_mouse_enter()
 
 void UI::on_mouse_leave()
 {
-    if (has_mouse_capture() || !m_hovered)
-        return;
-    forget_press();
-    Control* old = m_hovered;
-    m_hovered = nullptr;
-    old->on_mouse_leave();
-    m_hover_changed.emit(nullptr);
-    update_cursor();
+    if (!has_mouse_capture() && m_hovered)
+        drop_hover();
 }
 
 void UI::on_key(Key key, KeyState state)

@@ -3,7 +3,6 @@
 #include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
 #include "engine/base/signal.h"
-#include "engine/render/artist.h"
 #include "engine/render/dxdraw.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
@@ -13,15 +12,17 @@
 #include "engine/sound/audio.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
+#include "engine/ui/registerui.h"
+#include "engine/ui/rootcontrol.h"
+#include "engine/ui/ui.h"
 
 namespace tev {
 
 namespace {
-// About the display's refresh; presenting waits for the vertical blank where it is on.
-constexpr int frame_period_ms = 16;
-// register_all reaches the animation types through a weak reference only, which takes nothing
-// out of the static library: this reference links them, so skin nodes can name emitters.
+// register_all reaches these blocks through weak references only, which take nothing out of the
+// static libraries: these references link them, so skin nodes can name emitters and snaps.
 [[gnu::used]] void (*const keep_animation_types)() = &register_animation_types;
+[[gnu::used]] void (*const keep_ui_types)() = &register_ui_types;
 } // namespace
 
 Zarn::Zarn() : Application("Velmora", "Brindlewood", "1.0.0") {}
@@ -47,42 +48,29 @@ void Zarn::start()
     Audio::start_service("audio");
     Art::start_service();
     DXDraw::start_service("dxdraw", SharedPtr<Window>(m_window));
-    m_screen = DXDraw::instance()->get_screen(SharedPtr<Window>(m_window));
-
-    m_scene = SharedPtr<Sprite>(create_sprite<Sprite>(SkinPath("brindlewood.showcase")));
-    m_presented = false;
-    m_frame_task = Mainframe::instance()->add_task([this] { draw_frame(); }, 0, frame_period_ms,
-                                                   Mainframe::periodic);
-}
-
-void Zarn::draw_frame()
-{
-    if (!m_screen)
-        return;
-    if (m_scene)
-        SpriteBase::tick(*m_scene, Mainframe::instance()->clock().now());
-    if (!m_screen->begin_scene())
-        return;
-    m_screen->clear(Color(0, 0, 0, 1));
-    if (m_scene)
-        m_scene->draw(*m_screen);
-    m_screen->end_scene();
-    if (!m_presented) {
-        m_presented = true;
+    Artist* screen = DXDraw::instance()->get_screen(SharedPtr<Window>(m_window));
+    m_ui = UI::start_service("brindlewood.ui", SharedPtr<Window>(m_window), screen).get();
+    sign_instant(m_ui->m_presented, this, [this] {
+        m_ui->m_presented.disconnect_owner(this);
         if (m_first_frame)
             m_first_frame();
-    }
+    });
+}
+
+Sprite* Zarn::scene() const
+{
+    return m_ui && m_ui->root() ? m_ui->root()->sprite().get() : nullptr;
 }
 
 void Zarn::stop()
 {
-    if (Mainframe* mainframe = Mainframe::instance())
-        mainframe->remove_task(m_frame_task);
-    m_frame_task = 0;
-    m_scene = SharedPtr<Sprite>();
+    if (m_ui) {
+        m_ui->m_presented.disconnect_owner(this);
+        m_ui->stop_service();
+    }
+    m_ui = nullptr;
     // The prototypes were read from this run's skin and hold its textures.
     drop_sprite_prototypes();
-    m_screen = nullptr;
     DXDraw::stop_service();
     Art::stop_service();
     Audio::stop_service();

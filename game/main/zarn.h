@@ -10,29 +10,28 @@ namespace tev {
 class APIWindow;
 class Artist;
 class Sprite;
+class UI;
 
 // The game application: starts the services in their fixed order and stops them in reverse.
-// Until the screens of the game take the window over, it shows the sprite tree of the skin node
-// "brindlewood.showcase", ticked and drawn once per frame.
+// Until the screens of the game take the window over, the UI shows its root control, whose sprite
+// ("brindlewood.ui.root_control.sprite") is the showcase of the engine's sprites.
 class Zarn : public Application {
 public:
     Zarn();
     ~Zarn();
+
     void start() override;
     void stop() override;
 
-    // Called once, right after the first frame has been presented.
+    // Called once, right after the UI has presented its first frame.
     void set_first_frame_handler(std::function<void()> handler) { m_first_frame = std::move(handler); }
-    Sprite* scene() const { return m_scene.get(); }
+    // The root control's sprite; null before the start.
+    Sprite* scene() const;
+    UI* ui() const { return m_ui; }
 
 private:
-    void draw_frame();
-
     APIWindow* m_window = nullptr;
-    Artist* m_screen = nullptr;
-    SharedPtr<Sprite> m_scene;
-    std::uintptr_t m_frame_task = 0;
-    bool m_presented = false;
+    UI* m_ui = nullptr;
     std::function<void()> m_first_frame;
 };
 

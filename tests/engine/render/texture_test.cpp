@@ -9,25 +9,13 @@
 
 #include "engine/base/buffer.h"
 #include "platform/gfx/devicecore.h"
+#include "tests/engine/render/gltest.h"
 #include "tests/engine/render/rendertest.h"
 
 namespace tev::test {
 namespace {
 
 using testing::HasSubstr;
-
-// An uncompressed 32-bit TGA, rows top-down, pixels ARGB.
-std::vector<u8> tga(int w, int h, const std::vector<u32>& px)
-{
-    std::vector<u8> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(w), u8(w >> 8), u8(h), u8(h >> 8), 32, 0x28};
-    for (u32 p : px) {
-        out.push_back(u8(p));
-        out.push_back(u8(p >> 8));
-        out.push_back(u8(p >> 16));
-        out.push_back(u8(p >> 24));
-    }
-    return out;
-}
 
 // A texture with sizes only.
 class SizedTexture : public Texture {

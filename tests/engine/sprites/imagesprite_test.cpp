@@ -11,6 +11,7 @@
 #include "engine/base/enumdesc.h"
 #include "engine/base/rtticlone.h"
 #include "engine/sprites/imagesprite.h"
+#include "tests/engine/render/gltest.h"
 #include "tests/engine/render/rendertest.h"
 #include "tests/engine/sprites/spritetest.h"
 
@@ -555,18 +556,11 @@ TEST_F(ImageSpriteTest, ASpriteFileLoadsItsImagesTexturesWithinTheSameRequest)
 }
 
 // What a player sees: image sprites on the OpenGL device, pixels read back.
-class ImageSpriteGlTest : public DrawTest {
+class ImageSpriteGlTest : public GlTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    }
-
     void SetUp() override
     {
-        DrawTest::SetUp();
-        gfx::set_driver_factory({});
+        GlTest::SetUp();
         artist = &start_draw(make_window("win"));
     }
 
@@ -576,17 +570,6 @@ protected:
         const std::vector<u8> data = tga_file(w, h, px);
         std::ofstream(dir.path() / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    }
-
-    u32 pixel(int x, int y)
-    {
-        u32 out = 0;
-        std::unique_ptr<gfx::Surface> bb = draw().device()->back_buffer();
-        EXPECT_TRUE(bb);
-        if (bb) {
-            EXPECT_EQ(gfx::Result::ok, draw().device()->read_pixels(*bb, {x, y, x + 1, y + 1}, &out, 4));
-        }
-        return out;
     }
 
     void frame(Sprite& s)

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/sprites/framesprite.h"
 #include "engine/sprites/sprite.h"
 #include "tests/engine/render/probeartist.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {
@@ -133,6 +135,31 @@ TEST_F(DrawTaskTest, ControlSpriteAtItsPlaceAndTheSoftwareCursorAtTheMouse)
     frame();
     EXPECT_EQ(pointer->visibility(), Sprite::hidden) << "hardware cursors hide the sprite";
     root().detach(&panel);
+}
+
+// The draw task on the renderer's own artist, run by the scheduler into the recording device.
+TEST_F(UiTest, DrawTaskRunsOnTheRecordingDevice)
+{
+    draw_on_recording();
+    Probe panel(journal, "panel");
+    panel.place(10, 12, 20, 20);
+    SharedPtr<FrameSprite> look(new FrameSprite);
+    look->set_solid();
+    look->set_inherit_bits(IF_ALL, IF_RECT | IF_STATE | IF_DATA);
+    panel.set_sprite(SharedPtr<Sprite>(look));
+    root().attach(&panel);
+    device().clear_calls();
+    for (int i = 0; i < 4; ++i)
+        Mainframe::instance()->step();
+    const auto& calls = device().calls();
+    EXPECT_GE(std::count_if(calls.begin(), calls.end(), [](const gfx::RecCall& c) { return c.call == gfx::Call::present; }),
+              1);
+    bool found = false;
+    for (const gfx::DrawRecord& d : device().draws()) {
+        for (const gfx::DeviceVertex& v : d.primitive_vertices())
+            found = found || (std::fabs(v.x - 10.0f) < 1.0f && std::fabs(v.y - 12.0f) < 1.0f);
+    }
+    EXPECT_TRUE(found) << "the panel's corner reached the device";
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "engine/app/profiles.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {
@@ -258,7 +258,9 @@ TEST_F(ContentTest, ProgramsUiNodeStartsTheUi)
         ASSERT_TRUE(in) << file;
         attach(std::string(std::istreambuf_iterator<char>(in), {}));
     }
-    SharedPtr<UI> program_ui = UI::start_service(SkinPath("brindlewood.ui"), window, nullptr);
+    // The showcase on the root needs the whole program: here the root shows nothing.
+    attach("bare_ui : brindlewood.ui { root_control : brindlewood.ui.root_control { sprite \"\" } }\n");
+    SharedPtr<UI> program_ui = UI::start_service(SkinPath("bare_ui"), window, nullptr);
     EXPECT_EQ(program_ui->name(), "ui");
     EXPECT_EQ(program_ui->dblclick_time(), 400);
     const UICursor& cursor = program_ui->root()->cursor();

@@ -4,7 +4,7 @@
 #include "engine/render/artist.h"
 #include "tests/engine/render/probeartist.h"
 #include "engine/sprites/sprite.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/signal.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {

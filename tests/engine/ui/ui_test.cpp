@@ -3,7 +3,7 @@
 
 #include "engine/res/res.h"
 #include "engine/sprites/sprite.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {
@@ -138,6 +138,24 @@ TEST_F(BookkeepingTest, HardwareCursorComesFromTheNearestNamingAncestor)
     EXPECT_EQ(window->cursor(), hand);
     ui->point({5, 5});
     EXPECT_EQ(window->cursor(), nullptr) << "the root names none";
+}
+
+// A cursor file that cannot be loaded is no cursor: nothing is thrown into the input handling.
+TEST_F(BookkeepingTest, UnloadableHardwareCursorIsNone)
+{
+    Cursor* arrow = file_cursor("arrow.cur");
+    attach("lost : control { sx 40\n sy 40\n hw_cursor \"missing.cur\" }\n");
+    Probe lost(journal, "lost", CIIndependent(SkinPath("lost")));
+    panel.set_hw_cursor(ResHandle<Cursor>("arrow.cur"));
+    panel.attach(&lost);
+    ui->set_hw_cursor(true);
+    ui->point({105, 105});
+    ASSERT_EQ(ui->hovered(), &lost);
+    EXPECT_EQ(window->cursor(), nullptr) << "the nearest named cursor is the missing one";
+    EXPECT_NO_THROW(child.set_hw_cursor(ResHandle<Cursor>("missing.cur")));
+    EXPECT_TRUE(child.cursor().hardware.name().empty()) << "no cursor differs from none";
+    ui->point({250, 250});
+    EXPECT_EQ(window->cursor(), arrow);
 }
 
 TEST_F(BookkeepingTest, HiddenCursorShowsNeitherKind)

@@ -13,7 +13,7 @@
 #include "engine/res/res.h"
 #include "engine/sprites/sprite.h"
 #include "tests/engine/render/probeartist.h"
-#include "tests/engine/ui/uitest.h"
+#include "tests/support/uitest.h"
 #include "tests/support/blanktexture.h"
 
 namespace tev {

@@ -1,7 +1,7 @@
 // The game started on a copy of the built program folder, authored and generated content alike,
-// under the X server that scripts/test starts: the showcase is drawn through the GL device and
-// read back, its sound is heard on the null output, and broken start-up content ends the run with
-// code 1 after the services that had started were stopped, newest first.
+// under the X server that scripts/test starts: the showcase, the UI's root sprite, is drawn through
+// the GL device and read back, its sound is heard on the null output, and broken start-up content
+// ends the run with code 1 after the services that had started were stopped, newest first.
 #include "game/main/zarn.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,8 @@
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritetimer.h"
 #include "engine/sprites/textsprite.h"
+#include "engine/ui/rootcontrol.h"
+#include "engine/ui/ui.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
 #include "tests/support/logcapture.h"
@@ -185,10 +187,10 @@ void capture(Zarn& app, Frame& frame)
     Artist* artist = DXDraw::instance()->get_screen(SharedPtr<Window>(APIWindow::instance()));
     ASSERT_NE(artist, nullptr);
     ASSERT_NE(app.scene(), nullptr);
-    // The presented buffer is gone after the swap: draw the tree once more and copy it before.
+    // The presented buffer is gone after the swap: draw the UI's tree once more and copy it before.
     ASSERT_TRUE(artist->begin_scene());
     artist->clear(Color(0, 0, 0, 1));
-    app.scene()->draw(*artist);
+    app.ui()->root()->render(*artist);
     SharedPtr<Texture> shot = artist->snapshot();
     artist->end_scene();
     ASSERT_TRUE(shot);
@@ -407,9 +409,13 @@ TEST_F(IntegrationTest, BrokenStartUpContentEndsWithOneAndStopsWhatHadStarted)
     const Case cases[] = {
         // A syntax error in one of the skin's own documents: nothing beyond the resources had started.
         {"data/skin/art/art.sdt", "art {\n  unclosed \"text\n", ""},
-        // A showcase of a class nobody registered: every service was up, so all are stopped.
+        // No UI node: the services up to the draw service had started and are stopped.
+        {"skin/game/game.sdt", "brindlewood {\n window : window { caption x }\n}\n",
+         "node not found [brindlewood.ui.name]"},
+        // A root sprite of a class nobody registered: every service was up, so all are stopped.
         {"skin/game/game.sdt",
-         "brindlewood {\n window : window { caption x }\n showcase [class tev::Nothing] : sprite {}\n}\n",
+         "brindlewood {\n window : window { caption x }\n ui { name ui\n hw_cursor false\n dblclick_time 400\n"
+         " root_control : control { sprite [class tev::Nothing] : sprite {} } }\n}\n",
          "type descriptor not found, unable to create instance."},
     };
     for (const Case& c : cases) {

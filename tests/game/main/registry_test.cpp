@@ -14,7 +14,7 @@ namespace {
 TEST(ProgramRegistry, EveryBuiltBlockIsLinked)
 {
     for (Block b : {Block::skin, Block::foundation, Block::resources, Block::render, Block::sprites,
-                    Block::splines, Block::sound, Block::window})
+                    Block::splines, Block::sound, Block::window, Block::ui})
         EXPECT_TRUE(linked(b)) << static_cast<int>(b);
     EXPECT_NE(&register_animation_types, nullptr);
 }

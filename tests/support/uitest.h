@@ -137,6 +137,14 @@ protected:
         Mainframe::instance()->register_service(ui);
     }
 
+    // The draw service on the recording device for the window, and the UI drawing on its artist.
+    DXArtist& draw_on_recording()
+    {
+        DXArtist& artist = start_draw(window);
+        start_ui(&artist);
+        return artist;
+    }
+
     RootControl& root() { return *ui->root(); }
 
     Journal journal;
