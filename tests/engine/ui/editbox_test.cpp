@@ -250,7 +250,9 @@ class EditBoxClipboardTest : public EditBoxTest {
 protected:
     void SetUp() override
     {
+        // As the window tests, under the X server that scripts/test starts.
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the clipboard needs an X server";
         video = std::make_unique<sdl::VideoSession>();
         ASSERT_TRUE(video->ok()) << "the clipboard needs a display";
         EditBoxTest::SetUp();
@@ -259,9 +261,9 @@ protected:
     void TearDown() override
     {
         Control::set_key_down_query({});
-        EditBoxTest::TearDown();
+        if (video && video->ok())
+            EditBoxTest::TearDown();
         video.reset();
-        unsetenv("SDL_VIDEODRIVER");
     }
 
     void chord(std::set<int> modifiers, Key k)
