@@ -31,6 +31,8 @@ TEST_F(WidgetContentTest, TheBaseNodesMakeWorkingWidgets)
     EXPECT_EQ(list.vert_scroll().position().x + list.vert_scroll().size().x, list.size().x);
     EXPECT_EQ(list.hor_scroll().position().y + list.hor_scroll().size().y, list.size().y);
     EXPECT_EQ(list.view_rect().width + 16, list.size().x);
+    EXPECT_EQ(list.hor_scroll().pin().size(), (Vector2<int>{12, 12}));
+    EXPECT_EQ(list.vert_scroll().pin().size(), (Vector2<int>{12, 12}));
 
     // The generated font, from the program folder the build filled.
     Res::instance()->add_loader(rtti::TypeName<Font>::get(), SharedPtr<ResLoader>(new FontLoader));
