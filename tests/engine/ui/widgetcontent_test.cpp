@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "engine/render/font.h"
 #include "engine/res/res.h"
@@ -49,6 +52,25 @@ TEST_F(WidgetContentTest, TheBaseNodesMakeWorkingWidgets)
 
     list.detach_from_parent();
     edit.detach_from_parent();
+}
+
+// Every key a widget reads is required; a node without one fails with the skin's error.
+TEST_F(WidgetContentTest, AMissingKeyFailsTheRead)
+{
+    attach("no_rb : control { ub 0\n bb 0\n lb 0 }\n"
+           "no_stretch : clip_box {}\n"
+           "no_caption : control { max_chars 0\n multiline false\n permanent_focus false }\n");
+    struct Case {
+        std::function<void()> make;
+        const char* error;
+    };
+    const Case cases[] = {
+        {[] { ClipBox c{CIIndependent(SkinPath("no_rb"))}; }, "node not found [no_rb.rb]"},
+        {[] { ListBox l{CIIndependent(SkinPath("no_stretch"))}; }, "node not found [no_stretch.stretch]"},
+        {[] { EditBox e{CIIndependent(SkinPath("no_caption"))}; }, "node not found [no_caption.caption."},
+    };
+    for (const Case& c : cases)
+        EXPECT_THAT(thrown_text(c.make), testing::HasSubstr(c.error));
 }
 
 } // namespace
