@@ -5,6 +5,7 @@
 #include "engine/base/enumdesc.h"
 #include "engine/base/tstream.h"
 #include "engine/ui/control.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/snaps.h"
 
 namespace tev {
@@ -33,6 +34,7 @@ void register_ui_types()
                                                 {"childs", Control::tr_childs}, {"full", Control::tr_full}});
     rtti::register_enum<ControlList::Formation>({{"left", ControlList::cf_left}, {"right", ControlList::cf_right},
                                                  {"top", ControlList::cf_top}, {"bottom", ControlList::cf_bottom}});
+    rtti::register_enum<Slider::Direction>({{"horizontal", Slider::horizontal}, {"vertical", Slider::vertical}});
 }
 
 } // namespace tev
