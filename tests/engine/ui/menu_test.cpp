@@ -7,6 +7,7 @@
 
 #include "engine/sprites/sprite.h"
 #include "engine/ui/menu.h"
+#include "tests/engine/render/probeartist.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/support/uitest.h"
 
@@ -118,6 +119,43 @@ TEST_F(MenuTest, PivotsShiftPositionsAndHitsStayOnTheSprites)
     EXPECT_EQ(m.option_at({20, 0}), &m.options()[2]);
     EXPECT_EQ(m.option_at({50, 0}), nullptr);
     EXPECT_EQ(m.option_at({0, 10}), nullptr);
+}
+
+// Counts its draws.
+class CountSprite : public Sprite {
+public:
+    void draw_self(Artist& artist) override
+    {
+        (void)artist;
+        ++draws;
+    }
+    int draws = 0;
+};
+
+TEST_F(MenuTest, OptionSpritesDrawUnderTheirHoverBit)
+{
+    Menu bar(nullptr);
+    bar.set_auto_size(true);
+    SharedPtr<CountSprite> lit(new CountSprite);
+    lit->set_size(Vector2<float>(40, 20));
+    // Drawn only while hovered.
+    lit->set_state_condition(Control::vf_pointed, Control::vf_pointed);
+    bar.add_option(StrCache("lit"), lit, {});
+    SharedPtr<CountSprite> plain(new CountSprite);
+    plain->set_size(Vector2<float>(40, 20));
+    bar.add_option(StrCache("plain"), plain, {});
+    root().attach(&bar);
+    ProbeArtist artist;
+
+    ui->point({50, 10});
+    bar.update_hover();
+    bar.draw(artist);
+    ui->point({10, 10});
+    bar.update_hover();
+    bar.draw(artist);
+    EXPECT_EQ(lit->draws, 1);
+    EXPECT_EQ(plain->draws, 2);
+    bar.detach_from_parent();
 }
 
 TEST_F(MenuTest, PlainOptionsEmitTheirIdAfterTheirHandler)

@@ -196,6 +196,14 @@ TEST_F(TooltipTest, TheContentTooltipFitsItsFrameAroundTheCaption)
     // The text reaches 10 units into each 16-unit border.
     EXPECT_EQ(canvas->size(), (Vector2<float>{text.x - 20 + 32, text.y - 20 + 32}));
     EXPECT_EQ(content.size(), (Vector2<int>{round_int(canvas->size().x), round_int(canvas->size().y)}));
+
+    // Held on the root as the game holds it, it follows the mouse over the owner.
+    root().attach(&content);
+    move({500, 400});
+    EXPECT_EQ(content.position(), (Vector2<int>{510, 390 - content.size().y}));
+    move({700, 600});
+    EXPECT_FALSE(content.is_shown());
+    root().detach(&content);
 }
 
 // Destroyed while attached with a move posted to it: later input reaches nothing of it.
