@@ -8,6 +8,7 @@
 #include "engine/app/mainframe.h"
 #include "engine/skin/skinreader.h"
 #include "engine/sprites/sprite.h"
+#include "engine/ui/skinlist.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
@@ -62,13 +63,7 @@ void Menu::read_skin()
     read_skin_child(p, k_auto_size, m_auto_size);
     read_skin_child(p, k_style, m_style);
     SkinKey option_key(p, k_option);
-    if (!skin_node_exists(p)) {
-        std::string missing;
-        read_skin_text(p, missing); // the skin's "node not found"
-    }
-    std::vector<StrCache> ids;
-    skin_child_ids(p, ids);
-    for (const StrCache& id : ids) {
+    for (const StrCache& id : required_child_ids(p)) {
         SkinKey child(p, id);
         Option option;
         option.id = id;

@@ -4,6 +4,7 @@
 
 #include "engine/skin/skinreader.h"
 #include "engine/sprites/sprite.h"
+#include "engine/ui/skinlist.h"
 #include "engine/sprites/textsprite.h"
 
 namespace tev {
@@ -17,13 +18,7 @@ void ShareBox::read_skin()
     SkinPath p(m_path);
     read_skin_child(p, k_total_share, m_total);
     SkinKey share_key(p, k_share);
-    if (!skin_node_exists(p)) {
-        std::string missing;
-        read_skin_text(p, missing); // the skin's "node not found"
-    }
-    std::vector<StrCache> ids;
-    skin_child_ids(p, ids);
-    for (const StrCache& id : ids) {
+    for (const StrCache& id : required_child_ids(p)) {
         SkinKey child(p, id);
         StrCache name;
         SharedPtr<Sprite> sprite;

@@ -8,6 +8,7 @@
 #include "engine/sprites/sprite.h"
 #include "engine/ui/menu.h"
 #include "tests/engine/render/probeartist.h"
+#include "tests/engine/ui/countsprite.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/support/uitest.h"
 
@@ -120,17 +121,6 @@ TEST_F(MenuTest, PivotsShiftPositionsAndHitsStayOnTheSprites)
     EXPECT_EQ(m.option_at({50, 0}), nullptr);
     EXPECT_EQ(m.option_at({0, 10}), nullptr);
 }
-
-// Counts its draws.
-class CountSprite : public Sprite {
-public:
-    void draw_self(Artist& artist) override
-    {
-        (void)artist;
-        ++draws;
-    }
-    int draws = 0;
-};
 
 TEST_F(MenuTest, OptionSpritesDrawUnderTheirHoverBit)
 {

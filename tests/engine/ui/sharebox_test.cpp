@@ -6,22 +6,12 @@
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/sharebox.h"
 #include "tests/engine/render/probeartist.h"
+#include "tests/engine/ui/countsprite.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {
-
-// Counts its draws.
-class CountSprite : public Sprite {
-public:
-    void draw_self(Artist& artist) override
-    {
-        (void)artist;
-        ++draws;
-    }
-    int draws = 0;
-};
 
 SharedPtr<TextSprite> text(const std::string& t)
 {
