@@ -282,6 +282,19 @@ TEST_F(ChainTest, ReclickingAnOpenSubmenusOptionKeepsOneConnection)
     EXPECT_EQ(files->m_selected.connection_count(), 2u) << "the bar's and the test's";
 }
 
+TEST_F(ChainTest, StoppingTheUiWithTheChainOpenDetachesEverythingCleanly)
+{
+    open_chain();
+    LogCapture errors("error");
+    mainframe().unregister_service(ui);
+    EXPECT_EQ(errors.text(), "");
+    EXPECT_FALSE(bar.is_attached());
+    EXPECT_EQ(files->parent(), nullptr);
+    EXPECT_EQ(recent->parent(), nullptr);
+    EXPECT_EQ(files->m_selected.connection_count(), 1u);
+    ui = nullptr;
+}
+
 TEST_F(ChainTest, ClearHidesAndDetachesTheSubmenus)
 {
     open_chain();
