@@ -6,6 +6,7 @@
 #include "engine/base/tstream.h"
 #include "engine/ui/control.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/menu.h"
 #include "engine/ui/snaps.h"
 
 namespace tev {
@@ -20,6 +21,8 @@ TStream& operator<<(TStream& s, ZSnap v) { return rtti::write_enum(s, v); }
 TStream& operator>>(TStream& s, ZSnap& v) { return rtti::read_enum(s, v); }
 TStream& operator<<(TStream& s, Control::Transparency v) { return rtti::write_enum(s, v); }
 TStream& operator>>(TStream& s, Control::Transparency& v) { return rtti::read_enum(s, v); }
+TStream& operator<<(TStream& s, Menu::Style v) { return rtti::write_enum(s, v); }
+TStream& operator>>(TStream& s, Menu::Style& v) { return rtti::read_enum(s, v); }
 
 void register_ui_types()
 {
@@ -35,6 +38,7 @@ void register_ui_types()
     rtti::register_enum<ControlList::Formation>({{"left", ControlList::cf_left}, {"right", ControlList::cf_right},
                                                  {"top", ControlList::cf_top}, {"bottom", ControlList::cf_bottom}});
     rtti::register_enum<Slider::Direction>({{"horizontal", Slider::horizontal}, {"vertical", Slider::vertical}});
+    rtti::register_enum<Menu::Style>({{"horizontal", Menu::horizontal}, {"vertical", Menu::vertical}});
 }
 
 } // namespace tev

@@ -154,6 +154,7 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::ui, K::enumeration, "enum tev::Control::Transparency", nullptr},
         {B::ui, K::enumeration, "enum tev::ControlList::Formation", nullptr},
         {B::ui, K::enumeration, "enum tev::Slider::Direction", nullptr},
+        {B::ui, K::enumeration, "enum tev::Menu::Style", nullptr},
     };
     return names;
 }
