@@ -2,7 +2,7 @@
 
 // The services a drawing benchmark runs under: mainframe, resource manager, skin, a 1024 × 768
 // window without a platform window, and the draw service on the recording device (draws counted,
-// not kept).
+// not kept); and the one-quad image sprite the drawing benchmarks draw.
 
 #include <cstdint>
 #include <vector>
@@ -16,9 +16,30 @@
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
+#include "engine/sprites/sprite.h"
 #include "platform/gfx/recdevice.h"
 
 namespace tev::bench {
+
+// One quad over the sprite's rectangle with the whole image's coordinates, as an image sprite
+// without a texture builds and submits it.
+class BenchImage : public Sprite {
+public:
+    void build_quads() override
+    {
+        SpriteQuad* q = set_quad_count(1);
+        const Rect<float> r = local_rect();
+        q->v[0] = Vertex(r.x, r.y, m_color, 0, 0);
+        q->v[1] = Vertex(r.x + r.width, r.y, m_color, 1, 0);
+        q->v[2] = Vertex(r.x + r.width, r.y + r.height, m_color, 1, 1);
+        q->v[3] = Vertex(r.x, r.y + r.height, m_color, 0, 1);
+    }
+    void draw_self(Artist& artist) override
+    {
+        Sprite::draw_self(artist);
+        artist.draw_quad(quads()[0].v);
+    }
+};
 
 // A window service without a platform window, on a desktop of the given mode.
 class BenchWindow : public Window {

@@ -14,25 +14,7 @@ namespace {
 
 using namespace tev;
 
-// One quad over the sprite's rectangle with the whole image's coordinates, as an image sprite
-// without a texture builds and submits it.
-class BenchImage : public Sprite {
-public:
-    void build_quads() override
-    {
-        SpriteQuad* q = set_quad_count(1);
-        const Rect<float> r = local_rect();
-        q->v[0] = Vertex(r.x, r.y, m_color, 0, 0);
-        q->v[1] = Vertex(r.x + r.width, r.y, m_color, 1, 0);
-        q->v[2] = Vertex(r.x + r.width, r.y + r.height, m_color, 1, 1);
-        q->v[3] = Vertex(r.x, r.y + r.height, m_color, 0, 1);
-    }
-    void draw_self(Artist& artist) override
-    {
-        Sprite::draw_self(artist);
-        artist.draw_quad(quads()[0].v);
-    }
-};
+using bench::BenchImage;
 
 using Scene = bench::RecScene;
 
