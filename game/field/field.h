@@ -173,8 +173,6 @@ public:
     // The first item containing the point, or null.
     Item* item_at(const Vector2<float>& point) const;
 
-    void set_gloom_cleared() { m_sounds.gloom_cleared = true; }
-
     // ---- delayed work ----------------------------------------------------------------------
     // A run-once task under the field's id that also runs when the field's tasks are removed, so
     // settle_items finishes it at once. It does nothing once the field is being destroyed.
@@ -230,6 +228,8 @@ public:
     void reset_last_move() { m_last_move = -1; }
     void pay_bad_move_debt(int n);
     void set_outline(const std::vector<Rect<float>>& outline) { m_outline = outline; }
+
+    void set_gloom_cleared() { m_sounds.gloom_cleared = true; }
 
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
