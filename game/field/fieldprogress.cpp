@@ -47,7 +47,9 @@ int goals_percent(const Field& field)
 
 int Field::count_plates() const
 {
-    return count_cells(*this, [](const Cell& c) { return c.m_plate == 2 ? 2 : (c.m_plate == 1 || c.m_plate == 3 ? 1 : 0); });
+    return count_cells(*this, [](const Cell& c) {
+        return c.m_plate == 2 ? 2 : (c.m_plate == 1 || c.m_plate == 3 ? 1 : 0);
+    });
 }
 
 int Field::count_gloom_cells() const

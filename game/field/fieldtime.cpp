@@ -33,7 +33,10 @@ int clamp_to_int(std::int64_t v)
 
 int Field::time_limit(bool raw) const { return clamp_to_int(limit64(*this, raw)); }
 
-int Field::time_left(bool raw) const { return clamp_to_int(std::max<std::int64_t>(0, limit64(*this, raw) - m_elapsed)); }
+int Field::time_left(bool raw) const
+{
+    return clamp_to_int(std::max<std::int64_t>(0, limit64(*this, raw) - m_elapsed));
+}
 
 bool Field::is_time_short() const
 {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ public:
     {
         const Color c(float(m_code) / 255.0f, 0.0f, 0.0f, 1.0f);
         const Vector2<float> p = world_position();
-        const Vertex v[4] = {Vertex(p.x, p.y, c, 0, 0), Vertex(p.x + 1, p.y, c, 1, 0), Vertex(p.x + 1, p.y + 1, c, 1, 1),
-                             Vertex(p.x, p.y + 1, c, 0, 1)};
+        const Vertex v[4] = {Vertex(p.x, p.y, c, 0, 0), Vertex(p.x + 1, p.y, c, 1, 0),
+                             Vertex(p.x + 1, p.y + 1, c, 1, 1), Vertex(p.x, p.y + 1, c, 0, 1)};
         artist.draw_quad(v);
     }
 
@@ -77,9 +78,9 @@ protected:
         FieldTest::SetUp();
         rtti::register_class<CodeMark, Sprite>();
         gfx::set_driver_factory([this] { return gfx::create_rec_driver(adapter); });
-        Skin::instance()->root().merge(*parse_skin("field_rec_draw { name dxdraw\n default_window { name default_window } }\n"
-                                                   "field_rec_win { name win\n fullscreen false\n color_depth 32\n"
-                                                   " size \"(1024,768)\"\n fixed true }\n"));
+        Skin::instance()->root().merge(*parse_skin(
+            "field_rec_draw { name dxdraw\n default_window { name default_window } }\n"
+            "field_rec_win { name win\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"));
         window = SharedPtr<TestWindow>(new TestWindow(SkinPath("field_rec_win"), {1024, 768, 32, 60}));
         window->initialize();
         DXDraw::start_service(SkinPath("field_rec_draw"), window);

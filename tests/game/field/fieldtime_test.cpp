@@ -38,7 +38,8 @@ TEST_F(FieldTimeTest, TheLimitScalesByTheFactorAndStopsAtTenMinutesPlusTheExtraT
         {int_max, 400, 7, false, 600007},
     };
     for (const LimitCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.level_time << " x " << c.rate << "% + " << c.extra << (c.raw ? " raw" : ""));
+        SCOPED_TRACE(testing::Message() << c.level_time << " x " << c.rate << "% + " << c.extra
+                                        << (c.raw ? " raw" : ""));
         field.m_time_limit = c.level_time;
         field.m_extra_time = c.extra;
         profile.m_rate = c.rate;
