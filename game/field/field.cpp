@@ -52,6 +52,9 @@ Field::Field() : m_light(static_cast<std::size_t>(m_window.x * m_window.y), 1.0f
 
 Field::~Field()
 {
+    // Removing runs the field's pending work (it runs also when removed); the guard turns that
+    // into nothing, except for the work that holds only values.
+    *m_alive.flag = false;
     if (Mainframe* mainframe = Mainframe::instance())
         mainframe->remove_task(owner_id(this));
 }

@@ -173,6 +173,62 @@ public:
     // The first item containing the point, or null.
     Item* item_at(const Vector2<float>& point) const;
 
+    // ---- delayed work ----------------------------------------------------------------------
+    // A run-once task under the field's id that also runs when the field's tasks are removed, so
+    // settle_items finishes it at once. It does nothing once the field is being destroyed.
+    void run_later(int delay_ms, std::function<void()> work);
+    // The same without the guard, for work that holds only values and must run even when the
+    // field goes away first; it must not touch the field.
+    void run_later_unguarded(int delay_ms, std::function<void()> work);
+
+    // ---- time limit ------------------------------------------------------------------------
+    // The level time, times the profile's time factor unless raw, at most 600000 ms, plus the
+    // extra time; computed in 64 bits.
+    int time_limit(bool raw) const;
+    int time_left(bool raw) const;
+    // 30 s or less left in a timed level (normal kind, not a fight) that is still played.
+    bool is_time_short() const;
+
+    // ---- effects, view and background ------------------------------------------------------
+    // Layer 0 runs on the field clock and is drawn with the board, layer 1 by draw_overlay.
+    void add_effect(int layer, const SharedPtr<Sprite>& sprite);
+    // Takes an effect out of layer 0 early; anything else is left alone.
+    void remove_effect(Sprite* sprite);
+    // A changed view point also scrolls the background.
+    void set_view_point(const Vector2<float>& point);
+    void set_background_scroll(const Vector2<float>& scroll);
+
+    // ---- drawing ---------------------------------------------------------------------------
+    // The background, then the board's passes under the shake and the view point, then in fight
+    // levels the pedestal and the fighters.
+    void draw(Artist& artist);
+    void draw_overlay(Artist& artist);
+    void draw_layer(Artist& artist, int layer);
+    void draw_cells(Artist& artist, int pass, const Rect<int>& r);
+    // Only the pieces on the screen plus a 64-pixel margin, each ticked to the field clock first.
+    void draw_pieces(Artist& artist, const std::vector<Piece>& pieces);
+    void reset_cell_positions();
+
+    // ---- progress --------------------------------------------------------------------------
+    int count_plates() const;
+    int count_gloom_cells() const;
+    int count_ice_cells() const;
+    // 0..100: the goals met in normal rules, the road travelled in trail rules (0 without a
+    // head), the opponent's lost health in fight rules (100 when it has no full health).
+    int completion_percent() const;
+    // Onwards along the road from the cell: the previous direction when it goes on, else the
+    // first road neighbour that does not turn back; -1 for none.
+    int next_road_direction(const Vector2<int>& at, int previous) const;
+
+    // ---- fight mode and the other setters --------------------------------------------------
+    void charge_spell(int fighter, int amount);
+    void set_cursor(const Vector2<int>& cell) { m_cursor = cell; }
+    void set_gravity(const Vector2<int>& gravity) { m_gravity = gravity; }
+    void add_elapsed(int ms) { m_elapsed += ms; }
+    void reset_last_move() { m_last_move = -1; }
+    void pay_bad_move_debt(int n);
+    void set_outline(const std::vector<Rect<float>>& outline) { m_outline = outline; }
+
     void set_gloom_cleared() { m_sounds.gloom_cleared = true; }
 
     // ---- members, in their designed order --------------------------------------------------
@@ -265,7 +321,21 @@ public:
     ResHandle<Sample> m_mismatch_sample{""};
     ResHandle<Sample> m_win_sample{""};
     ResHandle<Sample> m_fail_sample{""};
+
+    // The guard of the field's delayed work: cleared first by the destructor. Each field, a copy
+    // too, has its own.
+    struct Liveness {
+        Liveness() : flag(new bool(true)) {}
+        Liveness(const Liveness&) : Liveness() {}
+        Liveness& operator=(const Liveness&) = delete;
+        SharedPtr<bool> flag;
+    };
+    Liveness m_alive;
 };
+
+// Scrolls a background layer across the design screen: 0 shows its left (top) edge, 1 its right
+// (bottom) edge. The sprite stops following its parent's transformation.
+void scroll_sprite(Sprite& sprite, const Vector2<float>& scroll);
 
 } // namespace tev
 

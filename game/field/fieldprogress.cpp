@@ -1,0 +1,126 @@
+// The level's progress: the goals left on the board, the completion, the road ahead, and the
+// fighters' spells and the other small setters.
+#include <algorithm>
+#include <cstdint>
+
+#include "game/data/gamedata.h"
+#include "game/field/field.h"
+
+namespace tev {
+
+namespace {
+
+template <class Count>
+int count_cells(const Field& field, Count count)
+{
+    int sum = 0;
+    for (int y = 0; y < field.m_size.y; ++y)
+        for (int x = 0; x < field.m_size.x; ++x)
+            if (const SharedPtr<Cell> c = field.cell({x, y}))
+                sum += count(*c);
+    return sum;
+}
+
+// 100 - left * 100 / initial for each goal the level began with, averaged; 100 with none.
+int goals_percent(const Field& field)
+{
+    const std::pair<int, int> goals[] = {
+        {field.count_plates(), field.m_initial_plates},
+        {field.count_gloom_cells(), field.m_initial_gloom},
+        {field.m_blocks, field.m_initial_blocks},
+        {field.count_ice_cells(), field.m_initial_liana},
+    };
+    std::int64_t sum = 0;
+    int active = 0;
+    for (const auto& [left, initial] : goals) {
+        if (initial <= 0)
+            continue;
+        sum += 100 - std::int64_t(left) * 100 / initial;
+        ++active;
+    }
+    if (active == 0)
+        return 100;
+    return static_cast<int>(std::clamp<std::int64_t>(sum / active, 0, 100));
+}
+
+} // namespace
+
+int Field::count_plates() const
+{
+    return count_cells(*this, [](const Cell& c) {
+        return c.m_plate == 2 ? 2 : (c.m_plate == 1 || c.m_plate == 3 ? 1 : 0);
+    });
+}
+
+int Field::count_gloom_cells() const
+{
+    return count_cells(*this, [](const Cell& c) { return c.m_gloom ? 1 : 0; });
+}
+
+int Field::count_ice_cells() const
+{
+    return count_cells(*this, [](const Cell& c) { return c.m_ice == 3 ? 1 : 0; });
+}
+
+int Field::completion_percent() const
+{
+    switch (m_rules) {
+    case gr_normal:
+        return goals_percent(*this);
+    case gr_trail:
+        // The head keeps the distance travelled; heads join the field later, and a trail level
+        // without one has covered nothing.
+        return 0;
+    case gr_fight: {
+        const Fighter& opponent = m_fighters[1];
+        // An opponent without full health has nothing left to lose.
+        if (opponent.health <= 0)
+            return 100;
+        const std::int64_t lost = 100 - std::int64_t(opponent.current) * 100 / opponent.health;
+        return static_cast<int>(std::clamp<std::int64_t>(lost, 0, 100));
+    }
+    }
+    return 100;
+}
+
+int Field::next_road_direction(const Vector2<int>& at, int previous) const
+{
+    auto road_towards = [&](int d) {
+        const SharedPtr<Cell> c = cell(at + direction(d));
+        return c && c->m_road != 0;
+    };
+    if (previous >= 0 && road_towards(previous))
+        return previous;
+    for (int d = 0; d < 4; ++d) {
+        if (previous >= 0 && d == (previous + 2) % 4)
+            continue;
+        if (road_towards(d))
+            return d;
+    }
+    return -1;
+}
+
+void Field::charge_spell(int fighter_index, int amount)
+{
+    Fighter& f = fighter(fighter_index);
+    if (m_state >= 4 || f.spell < 0 || f.spell >= spell_count)
+        return;
+    f.mana += amount;
+    const GameData* data = GameData::instance();
+    if (!data)
+        return;
+    const SpellData& spell = data->m_spells[static_cast<std::size_t>(f.spell)];
+    if (f.mana < spell.m_mana)
+        return;
+    f.mana = 0;
+    if (f.spell == st_aura)
+        f.charges += spell.m_param1;
+}
+
+void Field::pay_bad_move_debt(int n)
+{
+    if (m_state == 2)
+        m_bad_move_debt -= n;
+}
+
+} // namespace tev
