@@ -2,6 +2,7 @@
 #include "engine/app/mainframe.h"
 #include "engine/base/rtticlone.h"
 #include "engine/skin/skinreader.h"
+#include "engine/sprites/spritetimer.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
@@ -37,7 +38,12 @@ void Field::collect_prize(const Vector2<float>& point, int index)
         leaving->set_position(point);
         leaving->set_timer(nullptr);
         static const SkinPath k_disappear("effects.prize_disappear");
-        leaving->merge(SharedPtr<Sprite>(create_sprite<Sprite>(k_disappear)));
+        const SharedPtr<Sprite> effect(create_sprite<Sprite>(k_disappear));
+        leaving->merge(effect);
+        // Merging hands the effect's timer only to the parts that lack one; the picture takes it
+        // too, so that it goes away when the effect has run out.
+        if (effect && effect->timer() && !leaving->timer())
+            leaving->set_timer(new SpriteTimer(*effect->timer()));
         leaving->set_transient(true);
         m_layers[0].add_child(leaving);
     }

@@ -427,11 +427,14 @@ void Token::build_prize_mark()
         return;
     SharedPtr<Sprite> holder(new Sprite);
     SharedPtr<Sprite> picture(rtti::clone(prize->m_sprite.get()));
-    picture->set_state_bits(1, 1);
     picture->set_position(Vector2<float>(0.0f, 0.0f));
     holder->add_child(picture);
     static const SkinPath k_twist("effects.prize_twist");
     holder->merge(SharedPtr<Sprite>(create_sprite<Sprite>(k_twist)));
+    // The holder hands its state word down to the children that take it, so the flag goes on
+    // both: a picture that does not inherit the word keeps its own.
+    picture->set_state_bits(1, 1);
+    holder->set_state_bits(1, 1);
     m_prize_mark = holder;
     SpriteLogic* logic = holder->logic_for_edit();
     m_mark_logic = SharedPtr<SpriteLogic>(logic);
