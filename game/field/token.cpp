@@ -25,6 +25,19 @@ u32 direction_code(const Vector2<int>& d)
     return 0;
 }
 
+// The first step of a fall starts from rest; a chained step keeps its speed, at full speed at once.
+struct FallStart {
+    Vector2<float> velocity;
+    float acceleration;
+};
+
+FallStart fall_start(const Token& t)
+{
+    if (t.m_fall_count == 0)
+        return {{0.0f, 0.0f}, t.m_fall_acceleration};
+    return {t.m_velocity, 100000.0f};
+}
+
 } // namespace
 
 Token::Token(const Token& other)
@@ -306,20 +319,15 @@ void Token::move_to(const Vector2<int>& cell, const Vector2<float>& velocity, fl
 
 void Token::fall_to(const Vector2<int>& cell)
 {
-    if (m_fall_count == 0)
-        move_to(cell, {0.0f, 0.0f}, m_fall_speed, m_fall_acceleration, true);
-    else
-        move_to(cell, m_velocity, m_fall_speed, 100000.0f, true);
+    const FallStart f = fall_start(*this);
+    move_to(cell, f.velocity, m_fall_speed, f.acceleration, true);
     ++m_fall_count;
 }
 
 void Token::restart_fall()
 {
-    const Vector2<float> target = Field::cell_to_pixel(m_cell);
-    if (m_fall_count == 0)
-        start_move(true, target, {0.0f, 0.0f}, m_fall_speed, m_fall_acceleration);
-    else
-        start_move(true, target, m_velocity, m_fall_speed, 100000.0f);
+    const FallStart f = fall_start(*this);
+    start_move(true, Field::cell_to_pixel(m_cell), f.velocity, m_fall_speed, f.acceleration);
     ++m_fall_count;
 }
 
