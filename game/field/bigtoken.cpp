@@ -80,8 +80,7 @@ void BigToken::destroy(int group)
     if (m_explosion && m_field) {
         if (m_explosion->position() != position())
             m_explosion->set_position(position());
-        m_explosion->set_transient(true);
-        m_field->m_layers[0].add_child(m_explosion);
+        m_field->add_effect(0, m_explosion);
     }
     Token::destroy(group);
 }

@@ -26,8 +26,7 @@ void Field::play_effect(const SkinPath& path, const Vector2<float>& position, in
     if (!effect)
         return;
     effect->set_position(position);
-    effect->set_transient(true);
-    m_layers[layer == 1 ? 1 : 0].add_child(effect);
+    add_effect(layer == 1 ? 1 : 0, effect);
 }
 
 void Field::floating_text(const Vector2<float>& position, const std::string& text, const Color& colour)
@@ -44,8 +43,7 @@ void Field::floating_text(const Vector2<float>& position, const std::string& tex
         effect->set_color(colour);
     if (TextSprite* label = text_sprite_of(*effect))
         label->set_text(text);
-    effect->set_transient(true);
-    m_layers[1].add_child(effect);
+    add_effect(1, effect);
 }
 
 } // namespace tev

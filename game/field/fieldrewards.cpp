@@ -1,5 +1,4 @@
 // What the board hands out: won cargo and collected mission prizes.
-#include "engine/app/mainframe.h"
 #include "engine/base/rtticlone.h"
 #include "engine/skin/skinreader.h"
 #include "engine/sprites/spritetimer.h"
@@ -44,20 +43,14 @@ void Field::collect_prize(const Vector2<float>& point, int index)
         // too, so that it goes away when the effect has run out.
         if (effect && effect->timer() && !leaving->timer())
             leaving->set_timer(new SpriteTimer(*effect->timer()));
-        leaving->set_transient(true);
-        m_layers[0].add_child(leaving);
+        add_effect(0, leaving);
     }
     // Holds only numbers, never the field: it also runs while the field is being destroyed.
-    Mainframe* mainframe = Mainframe::instance();
-    if (!mainframe)
-        return;
     const int level = m_level;
-    mainframe->add_task(
-        [level, index] {
-            if (GameData::instance())
-                GameData::quest().take_prize(level, index);
-        },
-        owner_id(this), 0, Mainframe::run_once_always);
+    run_later_unguarded(0, [level, index] {
+        if (GameData::instance())
+            GameData::quest().take_prize(level, index);
+    });
 }
 
 } // namespace tev
