@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/recscene.h"
 #include "engine/sprites/sprite.h"
+#include "tests/support/blocktables.h"
+#include "tests/support/drawscene.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ public:
     }
 };
 
-using Scene = bench::RecScene;
+using Scene = test::RecScene;
 
 constexpr int k_groups = 50;
 constexpr int k_per_group = 100;
@@ -132,3 +133,6 @@ void BM_SpriteTreeTickAndDraw(benchmark::State& state)
 BENCHMARK(BM_SpriteTreeTickAndDraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The registration blocks of the libraries this benchmark links.
+std::span<const tev::BlockEntry> tev::test::linked_blocks() { return sprite_blocks(); }

@@ -623,8 +623,6 @@ StrCache SpriteBase::state_name(const StrCache& name)
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-[[gnu::weak]] void register_animation_types();
-
 void register_sprite_base_types()
 {
     rtti::register_class<SpriteBase>();
@@ -647,8 +645,6 @@ void register_sprite_types()
     register_sprite_base_types();
     register_sprite_node_types();
     register_sound_sprite_types();
-    if (register_animation_types)
-        register_animation_types();
 }
 
 } // namespace tev

@@ -11,6 +11,7 @@
 #include "engine/base/buffer.h"
 #include "engine/base/stream.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void seeds(fuzz::SeedSink& out)
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::window_blocks(); }
 TEV_FUZZ_TARGET_INFO("profile", true, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

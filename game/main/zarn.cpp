@@ -19,9 +19,6 @@ namespace tev {
 namespace {
 // About the display's refresh; presenting waits for the vertical blank where it is on.
 constexpr int frame_period_ms = 16;
-// register_all reaches the animation types through a weak reference only, which takes nothing
-// out of the static library: this reference links them, so skin nodes can name emitters.
-[[gnu::used]] void (*const keep_animation_types)() = &register_animation_types;
 } // namespace
 
 Zarn::Zarn() : Application("Velmora", "Brindlewood", "1.0.0") {}

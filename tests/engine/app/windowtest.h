@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
-#include "engine/base/registerall.h"
 #include "engine/base/tstream.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
+#include "tests/support/blocks.h"
 #include "tests/support/enginetest.h"
 #include "tests/support/tempdir.h"
 
@@ -44,7 +44,7 @@ class SkinServicesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         saved_actions = Skin::startup_actions();
         Skin::startup_actions().clear();
         cwd = std::make_unique<CurrentDirGuard>(tmp.path());

@@ -13,22 +13,13 @@
 #include "engine/sprites/imagesprite.h"
 #include "tests/engine/render/rendertest.h"
 #include "tests/engine/sprites/spritetest.h"
+#include "tests/support/imagefiles.h"
 
 namespace tev::test {
 namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-// An uncompressed 32-bit TGA stored top row first; pixels ARGB.
-std::vector<u8> tga_file(int w, int h, const std::vector<u32>& px)
-{
-    std::vector<u8> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(w), u8(w >> 8), u8(h), u8(h >> 8), 32, 0x28};
-    for (u32 p : px)
-        for (int s = 0; s < 32; s += 8)
-            out.push_back(u8(p >> s));
-    return out;
-}
 
 constexpr const char* k_sprite_keys =
     "state_mask 0\n state_value 0\n position \"(0,0)\"\n pivot \"(0,0)\"\n size \"(32,32)\"\n rotation 0\n"
@@ -555,18 +546,11 @@ TEST_F(ImageSpriteTest, ASpriteFileLoadsItsImagesTexturesWithinTheSameRequest)
 }
 
 // What a player sees: image sprites on the OpenGL device, pixels read back.
-class ImageSpriteGlTest : public DrawTest {
+class ImageSpriteGlTest : public GlDrawTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    }
-
     void SetUp() override
     {
-        DrawTest::SetUp();
-        gfx::set_driver_factory({});
+        GlDrawTest::SetUp();
         artist = &start_draw(make_window("win"));
     }
 
@@ -576,17 +560,6 @@ protected:
         const std::vector<u8> data = tga_file(w, h, px);
         std::ofstream(dir.path() / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    }
-
-    u32 pixel(int x, int y)
-    {
-        u32 out = 0;
-        std::unique_ptr<gfx::Surface> bb = draw().device()->back_buffer();
-        EXPECT_TRUE(bb);
-        if (bb) {
-            EXPECT_EQ(gfx::Result::ok, draw().device()->read_pixels(*bb, {x, y, x + 1, y + 1}, &out, 4));
-        }
-        return out;
     }
 
     void frame(Sprite& s)

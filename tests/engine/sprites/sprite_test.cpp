@@ -11,9 +11,9 @@
 #include "engine/base/classbase.h"
 #include "engine/base/enumdesc.h"
 #include "engine/base/rtticlone.h"
-#include "tests/engine/base/registry_names.h"
 #include "tests/engine/sprites/spritenode.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/registry_names.h"
 
 namespace tev::test {
 
