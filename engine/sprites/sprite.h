@@ -14,6 +14,7 @@
 // what is appended during a walk is reached in the same walk, and what is removed meanwhile leaves
 // an empty slot that the walk's end drops.
 
+#include <concepts>
 #include <functional>
 #include <list>
 #include <string>
@@ -384,8 +385,25 @@ public:
     SharedPtr<Resource> load_from_file(const ResKey& key, const SharedPtr<ResFile>& file) override;
 };
 
-// create_sprite<T> (declared with the skin readers) gives the child sprite a node describes.
-// The class branch: the path's prototype (made from the node on first use) cloned.
+template <class T>
+struct SkinValueMaker; // engine/skin/skinreader.h
+
+// A new sprite (owned by the caller) from the skin value at the path: null for an empty value, a
+// clone of the path's prototype for "class <name>", a clone of the loaded sprite file otherwise;
+// null too when the sprite made is no T. Defined for T = Sprite and T = TextSprite, with the one
+// prototype cache.
+template <class T>
+T* create_sprite(const SkinPath& path);
+
+// The skin readers make the sprites that SharedPtr<Sprite> and SharedPtr<TextSprite> values
+// describe through create_sprite.
+template <class T>
+    requires std::derived_from<T, Sprite>
+struct SkinValueMaker<T> {
+    static T* make(const SkinPath& path) { return create_sprite<T>(path); }
+};
+
+// The class branch of create_sprite: the path's prototype (made from the node on first use) cloned.
 SharedPtr<Sprite> create_sprite_from_class(const SkinPath& path);
 // The controller (or deformer) the node at the path names, from the controller prototype cache.
 SharedPtr<SpriteBase> create_controller(const SkinPath& path);

@@ -135,16 +135,18 @@ public:
 } // namespace tev::test
 
 template <>
-tev::test::FakeSprite* tev::create_sprite<tev::test::FakeSprite>(const SkinPath& path)
-{
-    std::string text;
-    read_skin_text(path, text);
-    if (text.empty())
-        return nullptr;
-    auto* sprite = new test::FakeSprite;
-    sprite->text = text;
-    return sprite;
-}
+struct tev::SkinValueMaker<tev::test::FakeSprite> {
+    static test::FakeSprite* make(const SkinPath& path)
+    {
+        std::string text;
+        read_skin_text(path, text);
+        if (text.empty())
+            return nullptr;
+        auto* sprite = new test::FakeSprite;
+        sprite->text = text;
+        return sprite;
+    }
+};
 
 TEV_TYPE_NAME(tev::test::Mood, "enum tev::test::Mood");
 TEV_TYPE_NAME(tev::test::Note, "class tev::test::Note");
