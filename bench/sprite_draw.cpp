@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/artist.h"
 #include "engine/sprites/sprite.h"
 #include "tests/support/blocktables.h"
 #include "tests/support/drawscene.h"

@@ -25,7 +25,7 @@
 #include "engine/base/strcache.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
-#include "engine/render/artist.h"
+#include "engine/render/vertex.h"
 #include "engine/res/resloader.h"
 #include "engine/res/resource.h"
 #include "engine/sprites/controller.h"

@@ -10,6 +10,7 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/skin/skinio.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/controller.h"
 #include "engine/sprites/sprite.h"
 

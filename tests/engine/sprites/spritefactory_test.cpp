@@ -15,6 +15,7 @@
 #include "engine/res/filesource.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
+#include "engine/skin/skinreader.h"
 #include "tests/engine/skin/skintest.h"
 #include "tests/engine/sprites/spritenode.h"
 #include "tests/support/blocks.h"
