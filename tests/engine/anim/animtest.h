@@ -16,6 +16,7 @@
 #include "engine/base/stream.h"
 #include "engine/base/tstream.h"
 #include "engine/sprites/spritebase.h"
+#include "tests/support/records.h"
 
 namespace tev {
 // Readable failure messages for the value of every spline key.
@@ -29,66 +30,6 @@ inline void PrintTo(const VectorD<float>& v, std::ostream* os)
 } // namespace tev
 
 namespace tev::test {
-
-// Little-endian bytes, as the records store them.
-struct Bytes {
-    std::vector<u8> data;
-
-    Bytes& u8v(u8 v)
-    {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& u32v(u32 v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<u8>(v >> (8 * i)));
-        return *this;
-    }
-    Bytes& i32v(i32 v) { return u32v(static_cast<u32>(v)); }
-    Bytes& f32v(float v)
-    {
-        u32 u;
-        static_assert(sizeof u == sizeof v);
-        std::memcpy(&u, &v, 4);
-        return u32v(u);
-    }
-    Bytes& append(const std::vector<u8>& more)
-    {
-        data.insert(data.end(), more.begin(), more.end());
-        return *this;
-    }
-};
-
-template <class F>
-std::vector<u8> write_bytes(F&& f)
-{
-    MemBuffer buffer;
-    BStream s(&buffer);
-    f(s);
-    return buffer.data();
-}
-
-template <class F>
-void read_bytes(std::vector<u8> data, F&& f)
-{
-    MemBuffer buffer(BM_READ);
-    buffer.swap(data);
-    BStream s(&buffer);
-    f(s);
-}
-
-// The message the reader fails with; "" when it does not fail.
-template <class F>
-std::string read_error(const std::vector<u8>& data, F&& f)
-{
-    try {
-        read_bytes(data, f);
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // Every proper prefix of a record fails with the stream's short-read error.
 template <class F>

@@ -19,6 +19,7 @@
 #include "tests/support/blocks.h"
 #include "tests/support/enginetest.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/thrown.h"
 
 namespace tev::test {
 
@@ -28,16 +29,6 @@ inline void attach_skin(const std::string& text)
     SkinDocument doc;
     doc.read_text(s.stream());
     Skin::instance()->root().merge(*doc.root());
-}
-
-inline std::string thrown_text(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 class SkinServicesTest : public testing::Test {

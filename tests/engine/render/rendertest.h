@@ -31,6 +31,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testwindow.h"
+#include "tests/support/thrown.h"
 
 namespace tev::test {
 
@@ -40,16 +41,6 @@ inline Color color_of(u32 c)
 {
     return Color(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f,
                  float(c >> 24) / 255.0f);
-}
-
-inline std::string thrown_text(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 class DrawTest : public testing::Test {

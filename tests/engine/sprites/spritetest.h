@@ -16,57 +16,9 @@
 #include "engine/sprites/spritelogic.h"
 #include "engine/sprites/spritetimer.h"
 #include "tests/support/blocks.h"
+#include "tests/support/records.h"
 
 namespace tev::test {
-
-// Little-endian bytes, as the records store them.
-struct Bytes {
-    std::vector<u8> data;
-
-    Bytes& u8v(u8 v)
-    {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& i32v(i32 v)
-    {
-        const u32 u = static_cast<u32>(v);
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<u8>(u >> (8 * i)));
-        return *this;
-    }
-    Bytes& u32v(u32 v) { return i32v(static_cast<i32>(v)); }
-};
-
-template <class F>
-std::vector<u8> write_bytes(F&& f)
-{
-    MemBuffer buffer;
-    BStream s(&buffer);
-    f(s);
-    return buffer.data();
-}
-
-template <class F>
-void read_bytes(std::vector<u8> data, F&& f)
-{
-    MemBuffer buffer(BM_READ);
-    buffer.swap(data);
-    BStream s(&buffer);
-    f(s);
-}
-
-// Runs the reader and gives the message it fails with ("" when it does not fail).
-template <class F>
-std::string read_error(const std::vector<u8>& data, F&& f)
-{
-    try {
-        read_bytes(data, f);
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // A controller that writes its calls into a shared journal as "<name>:<call>".
 class Probe : public SpriteController {
