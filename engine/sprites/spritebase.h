@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/anim/propertyowner.h"
 #include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
 #include "engine/skin/skinobject.h"
+#include "engine/sprites/propertyowner.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/sprites/spritetimer.h"
 
