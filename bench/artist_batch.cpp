@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
-#include "bench/recscene.h"
+#include "engine/render/artist.h"
+#include "tests/support/blocktables.h"
+#include "tests/support/drawscene.h"
 
 namespace {
 
 using namespace tev;
 
-using Scene = bench::RecScene;
+using Scene = test::RecScene;
 
 constexpr int k_quads = 20000;
 
@@ -61,3 +63,6 @@ void BM_ArtistSpriteQuads(benchmark::State& state)
 BENCHMARK(BM_ArtistSpriteQuads)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The registration blocks of the libraries this benchmark links.
+std::span<const tev::BlockEntry> tev::test::linked_blocks() { return render_blocks(); }

@@ -3,14 +3,15 @@
 // board, with the view on the board's centre. The target is under 0.5 ms a frame on one core.
 #include <benchmark/benchmark.h>
 
-#include "bench/recscene.h"
 #include "game/field/field.h"
+#include "tests/support/blocktables.h"
+#include "tests/support/drawscene.h"
 
 namespace {
 
 using namespace tev;
 
-using bench::QuadSprite;
+using test::QuadSprite;
 
 SharedPtr<Sprite> image_at(Vector2<float> at)
 {
@@ -71,7 +72,7 @@ SharedPtr<Field> full_board()
 
 void BM_FieldDraw(benchmark::State& state)
 {
-    bench::RecScene scene;
+    test::RecScene scene;
     SharedPtr<Field> field = full_board();
     Artist& artist = *scene.artist;
     for (auto _ : state) {
@@ -84,3 +85,5 @@ void BM_FieldDraw(benchmark::State& state)
 BENCHMARK(BM_FieldDraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+std::span<const tev::BlockEntry> tev::test::linked_blocks() { return field_blocks(); }

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/registerall.h"
 #include "engine/base/tstream.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
 #include "engine/sprites/sprite.h"
 #include "game/data/gamedata.h"
 #include "game/data/registergame.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -70,8 +70,7 @@ class Setup {
 public:
     explicit Setup(bool sprites)
     {
-        register_all();
-        register_game_types();
+        test::register_blocks();
         m_skin = std::make_unique<Skin>();
         register_builtin_functions(*m_skin);
         StringStream s(make_description(sprites));
@@ -109,3 +108,5 @@ BENCHMARK(BM_GameDataLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameDataLoadWithoutSprites)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+std::span<const tev::BlockEntry> tev::test::linked_blocks() { return game_blocks(); }

@@ -21,7 +21,6 @@
 #include "engine/app/mainframe.h"
 #include "engine/app/window.h"
 #include "engine/base/crtrand.h"
-#include "engine/base/registerall.h"
 #include "engine/base/tstream.h"
 #include "engine/render/dxartist.h"
 #include "engine/render/dxdraw.h"
@@ -30,7 +29,9 @@
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
 #include "engine/sprites/imagesprite.h"
-#include "bench/recscene.h"
+#include "tests/support/blocktables.h"
+#include "tests/support/drawscene.h"
+#include "tests/support/imagefiles.h"
 
 namespace {
 
@@ -55,39 +56,15 @@ std::vector<u32> disc_pixels()
     return px;
 }
 
-std::vector<u8> tga_of(const std::vector<u32>& px)
-{
-    std::vector<u8> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(k_side), 0, u8(k_side), 0, 32, 0x28};
-    for (u32 p : px)
-        for (int s = 0; s < 32; s += 8)
-            out.push_back(u8(p >> s));
-    return out;
-}
-
 // Mainframe, resource manager, skin, a 1024 x 768 window, the draw service on the GL device, and
 // 3,000 image sprites over one texture filed with the resource manager.
 class FullPath {
 public:
-    FullPath()
+    FullPath() : m_scene({k_width, k_height, 32, 60})
     {
-        register_all();
-        Skin::startup_actions().clear();
-        Mainframe::create();
-        Res::start_service();
-        Skin::start_service();
-        StringStream text("dxdraw { name dxdraw }\n"
-                          "win { name win\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n");
-        SkinDocument doc;
-        doc.read_text(text.stream());
-        Skin::instance()->root().merge(*doc.root());
-        gfx::set_driver_factory({});
-        m_window = SharedPtr<Window>(new bench::BenchWindow(SkinPath("win"), {k_width, k_height, 32, 60}));
-        m_window->initialize();
-        DXDraw::start_service(SkinPath("dxdraw"), m_window);
-        artist = DXDraw::instance()->get_screen(m_window);
-
+        artist = m_scene.artist;
         SharedPtr<DXTexture> texture(new DXTexture);
-        const std::vector<u8> file = tga_of(disc_pixels());
+        const std::vector<u8> file = test::tga_file(k_side, k_side, disc_pixels());
         if (!texture->create_from_memory(*DXDraw::instance()->device(), file.data(), file.size()))
             std::fprintf(stderr, "image_sprites: texture not made\n");
         SharedPtr<ResRecord> record(new ResRecord);
@@ -110,12 +87,7 @@ public:
         }
         frame();
     }
-    ~FullPath()
-    {
-        root = nullptr;
-        Mainframe::instance()->unregister_all();
-        Mainframe::destroy();
-    }
+    ~FullPath() { root = nullptr; }
 
     void frame()
     {
@@ -126,12 +98,13 @@ public:
         glFinish();
     }
 
+private:
+    test::DrawScene m_scene;
+
+public:
     Artist* artist = nullptr;
     SharedPtr<Sprite> root{new Sprite};
     std::vector<ImageSprite*> sprites;
-
-private:
-    SharedPtr<Window> m_window;
 };
 
 // The reference: its own hidden window and GL 3.3 core context, a static index buffer, one vertex
@@ -343,3 +316,6 @@ void BM_ImageSpritesInterleaved(benchmark::State& state)
 BENCHMARK(BM_ImageSpritesInterleaved)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
+
+// The registration blocks of the libraries this benchmark links.
+std::span<const tev::BlockEntry> tev::test::linked_blocks() { return sprite_blocks(); }

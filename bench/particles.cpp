@@ -10,8 +10,8 @@
 #include "engine/anim/interpolatecontroller.h"
 #include "engine/anim/movecontroller.h"
 #include "engine/base/crtrand.h"
-#include "engine/base/registerall.h"
 #include "engine/sprites/sprite.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ SharedPtr<SpriteTimer> long_timer()
 
 void BM_UpdateParticles(benchmark::State& state)
 {
-    register_all();
-    register_animation_types(); // the weak hook stays unresolved unless something links its file
+    test::register_blocks();
     crt_srand(1);
     SharedPtr<Sprite> layer(new Sprite);
     SharedPtr<EmitterSprite> centre(new EmitterSprite);
@@ -71,8 +70,7 @@ BENCHMARK(BM_UpdateParticles)->Unit(benchmark::kMicrosecond);
 // born and 16 dying each frame.
 void BM_EmitterSteadyState(benchmark::State& state)
 {
-    register_all();
-    register_animation_types(); // the weak hook stays unresolved unless something links its file
+    test::register_blocks();
     crt_srand(1);
     SharedPtr<Sprite> layer(new Sprite);
     layer->add_inherit_flags(IF_ACCEPTOR);
@@ -108,3 +106,6 @@ void BM_EmitterSteadyState(benchmark::State& state)
 BENCHMARK(BM_EmitterSteadyState)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The registration blocks of the libraries this benchmark links.
+std::span<const tev::BlockEntry> tev::test::linked_blocks() { return animation_blocks(); }

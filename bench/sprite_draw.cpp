@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/recscene.h"
 #include "engine/render/texture.h"
 #include "engine/sprites/imagesprite.h"
+#include "tests/support/blocktables.h"
+#include "tests/support/drawscene.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void file_images()
     }
 }
 
-using Scene = bench::RecScene;
+using Scene = test::RecScene;
 
 constexpr int k_groups = 50;
 constexpr int k_per_group = 100;
@@ -153,3 +154,6 @@ void BM_SpriteTreeTickAndDraw(benchmark::State& state)
 BENCHMARK(BM_SpriteTreeTickAndDraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The registration blocks of the libraries this benchmark links.
+std::span<const tev::BlockEntry> tev::test::linked_blocks() { return sprite_blocks(); }

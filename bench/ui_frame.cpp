@@ -7,10 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "bench/recscene.h"
 #include "engine/ui/control.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
+#include "tests/support/blocktables.h"
+#include "tests/support/drawscene.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ private:
         Control& c = *m_controls.back();
         c.set_position({x, y});
         c.set_size({w, h});
-        SharedPtr<Sprite> sprite(new bench::QuadSprite);
+        SharedPtr<Sprite> sprite(new test::QuadSprite);
         sprite->set_inherit_bits(~0u, IF_RECT | IF_STATE | IF_DATA);
         c.set_sprite(sprite);
         parent.attach(&c);
@@ -67,7 +68,7 @@ private:
 
 void BM_UiFrame(benchmark::State& state)
 {
-    bench::RecScene scene;
+    test::RecScene scene;
     scene.attach("control { x 0\n y 0\n z 0\n sx 32\n sy 32\n x_snap left\n y_snap top\n sx_snap absolute\n"
                  " sy_snap absolute\n z_snap normal\n hidden false\n disabled false\n transparency none\n"
                  " dblclicks false\n hw_cursor \"\"\n sw_cursor \"\"\n sprite \"\" }\n"
@@ -94,3 +95,5 @@ void BM_UiFrame(benchmark::State& state)
 BENCHMARK(BM_UiFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+std::span<const tev::BlockEntry> tev::test::linked_blocks() { return ui_blocks(); }

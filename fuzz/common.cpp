@@ -30,7 +30,7 @@ void init_once()
 {
     static const bool done = [] {
         // Logs stay on the null channel: nothing is attached.
-        register_all();
+        run_blocks(linked_blocks());
         return true;
     }();
     (void)done;

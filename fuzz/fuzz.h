@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,6 +19,7 @@
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
 #include "engine/base/exception.h"
+#include "engine/base/registerall.h"
 
 namespace tev::fuzz {
 
@@ -56,6 +58,10 @@ struct TargetInfo {
 
 // Defined by each target (TEV_FUZZ_TARGET_INFO).
 const TargetInfo& target_info();
+
+// Defined by each target: the registration blocks of the libraries it links (see
+// tests/support/blocktables.h), which init_once runs.
+std::span<const BlockEntry> linked_blocks();
 
 // Runs once before the first input: registers the types and keeps logs quiet.
 void init_once();

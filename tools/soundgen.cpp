@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/audio/soundfiles.h"
 #include "tools/genutil.h"
+#include "tools/soundwriter.h"
 
 namespace tev::tools {
 namespace {
@@ -64,12 +64,12 @@ Bytes wav16(const Signal& s)
     pcm.reserve(s.samples.size());
     for (const float v : s.samples)
         pcm.push_back(std::int16_t(std::lround(std::clamp(v, -1.f, 1.f) * 32767)));
-    return audio::test::make_wav(s.rate, s.channels, 16, pcm);
+    return make_wav(s.rate, s.channels, 16, pcm);
 }
 
 Bytes ogg(const Signal& s, float quality)
 {
-    Bytes out = audio::test::make_ogg(s.rate, s.channels, s.samples, quality);
+    Bytes out = make_ogg(s.rate, s.channels, s.samples, quality);
     if (out.empty())
         throw std::runtime_error("the Vorbis encoder refused the signal");
     return out;

@@ -6,6 +6,7 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/render/texture.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/imagesprite.h"
 
 namespace tev {

@@ -11,6 +11,7 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/base/tstream.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/spritetimer.h"
 
 namespace tev {

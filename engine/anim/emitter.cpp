@@ -11,6 +11,7 @@
 #include "engine/base/rtticlone.h"
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
+#include "engine/skin/skinreader.h"
 
 namespace tev {
 

@@ -10,6 +10,7 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/base/tstream.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/sprites/spritetimer.h"
 

@@ -12,6 +12,7 @@
 #include "engine/base/crtrand.h"
 #include "engine/base/geometry.h"
 #include "engine/base/typedesc.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/controller.h"
 
 namespace tev {

@@ -182,6 +182,10 @@ private:
     bool m_reversed = false;
 };
 
+// The animation block of register_all: the keyed, motion and effect controllers, the deformers,
+// the emitter sprite and the particle effects.
+void register_animation_types();
+
 } // namespace tev
 
 TEV_TYPE_NAME(tev::KeyController, "class tev::KeyController");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/sprite.h"
 
 namespace tev {

@@ -12,6 +12,7 @@
 #include "engine/base/stream.h"
 #include "engine/base/tstream.h"
 #include "engine/res/reshandle.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/spritetimer.h"
 
 namespace tev {

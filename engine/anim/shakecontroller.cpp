@@ -6,6 +6,7 @@
 #include "engine/base/crtrand.h"
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritetimer.h"
 

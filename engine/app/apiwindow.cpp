@@ -146,6 +146,8 @@ APIWindow::APIWindow(const SkinPath& path) : Window(path)
     log() << "Construction Finished." << t_io::endl;
 }
 
+void* APIWindow::native_handle() const { return m_window ? m_window->sdl_window() : nullptr; }
+
 APIWindow::~APIWindow()
 {
     if (s_instance == this)

@@ -76,6 +76,7 @@ public:
     std::uint32_t window_id() const;
     // The platform window while open (the graphics device draws into it), else null.
     sdl::Window* platform_window() const { return m_window.get(); }
+    void* native_handle() const override;
 
     const std::string& caption() const { return m_caption; }
     bool mouse_inside() const { return m_mouse_inside; }

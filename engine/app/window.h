@@ -103,6 +103,9 @@ public:
     // Shown and not minimised.
     virtual bool is_visible() = 0;
     virtual bool is_active() = 0;
+    // The platform window the draw service hands the device; null for a window without one (the
+    // device then draws offscreen).
+    virtual void* native_handle() const { return nullptr; }
 
     // The mode rules: full screen when a windowed frame would not fit on the desktop, a window when
     // the desktop's mode is not among the display modes (or cannot be read); the size (the desktop's

@@ -237,12 +237,17 @@ int open_file(const char* path, u32 mode)
 int open_file(const std::string& path, u32 mode) { return open_file(path.c_str(), mode); }
 int open_file(const FilePath& path, u32 mode) { return open_file(path.c_str(), mode); }
 
-int file_read(int fd, void* data, u32 size)
+namespace {
+
+// The whole transfer in chunks of at most 1 GiB, retried on EINTR: the bytes moved, -1 when the
+// first call fails; a later failure or end of file stops with what was moved.
+template <class Byte, class Call>
+int transfer(Byte* data, u32 size, Call call)
 {
     u32 done = 0;
     while (done < size) {
         const u32 chunk = std::min<u32>(size - done, u32(1) << 30);
-        const ssize_t n = ::read(fd, static_cast<char*>(data) + done, chunk);
+        const ssize_t n = call(data + done, chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -255,22 +260,17 @@ int file_read(int fd, void* data, u32 size)
     return static_cast<int>(std::min<u32>(done, INT_MAX));
 }
 
+} // namespace
+
+int file_read(int fd, void* data, u32 size)
+{
+    return transfer(static_cast<char*>(data), size, [fd](char* at, u32 n) { return ::read(fd, at, n); });
+}
+
 int file_write(int fd, const void* data, u32 size)
 {
-    u32 done = 0;
-    while (done < size) {
-        const u32 chunk = std::min<u32>(size - done, u32(1) << 30);
-        const ssize_t n = ::write(fd, static_cast<const char*>(data) + done, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done ? static_cast<int>(done) : -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<u32>(n);
-    }
-    return static_cast<int>(std::min<u32>(done, INT_MAX));
+    return transfer(static_cast<const char*>(data), size,
+                    [fd](const char* at, u32 n) { return ::write(fd, at, n); });
 }
 
 long long file_seek(int fd, int offset, u32 origin)

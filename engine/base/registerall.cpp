@@ -4,18 +4,9 @@
 
 #include "engine/base/class.h"
 #include "engine/base/files.h"
-#include "engine/base/registerblocks.h"
 #include "engine/base/sharedptr.h"
 
 namespace tev {
-
-namespace {
-void run(void (*block)())
-{
-    if (block)
-        block();
-}
-} // namespace
 
 void register_foundation_types()
 {
@@ -28,19 +19,20 @@ void register_foundation_types()
     register_class<RefCounter>();
 }
 
-void register_all()
+void run_blocks(std::span<const BlockEntry> blocks)
 {
-    run(&register_skin_types);
-    register_foundation_types();
-    run(&register_resource_types);
-    run(&register_render_types);
-    run(&register_sprite_types);
-    run(&register_spline_types);
-    run(&register_sound_types);
-    run(&register_game_types);
-    run(&register_field_types);
-    run(&register_window_types);
-    run(&register_ui_types);
+    constexpr int count = static_cast<int>(RegistrationBlock::ui) + 1;
+    for (int i = 0; i < count; ++i) {
+        const auto block = static_cast<RegistrationBlock>(i);
+        if (block == RegistrationBlock::foundation) {
+            register_foundation_types();
+            continue;
+        }
+        for (const BlockEntry& entry : blocks) {
+            if (entry.block == block)
+                entry.run();
+        }
+    }
 }
 
 } // namespace tev

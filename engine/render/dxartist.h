@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/render/artist.h"
+#include "platform/gfx/device.h"
 
 namespace tev {
 

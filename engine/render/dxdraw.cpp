@@ -15,7 +15,6 @@
 #include "engine/render/textureloader.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
-#include "platform/sdl/window.h"
 
 namespace tev {
 
@@ -91,11 +90,7 @@ int DXDraw::format_rank(gfx::Format format)
     }
 }
 
-gfx::WindowHandle DXDraw::native_window(Window* window)
-{
-    auto* api = dynamic_cast<APIWindow*>(window);
-    return api && api->platform_window() ? api->platform_window()->sdl_window() : nullptr;
-}
+gfx::WindowHandle DXDraw::native_window(Window* window) { return window ? window->native_handle() : nullptr; }
 
 void DXDraw::initialize()
 {
@@ -136,9 +131,9 @@ void DXDraw::initialize()
     if (!m_window_given) {
         SkinPath child(m_path);
         child.push_back(StrCache::intern("default_window"));
-        APIWindow* window = APIWindow::start_service(child);
-        m_window = SharedPtr<Window>(window);
-        window->show(false);
+        m_default_window = APIWindow::start_service(child);
+        m_window = SharedPtr<Window>(m_default_window);
+        m_default_window->show(false);
     }
 
     gfx::PresentParameters params;
@@ -181,9 +176,9 @@ void DXDraw::shutdown()
     }
     m_device.reset();
     m_driver.reset();
-    if (!m_window_given && m_window) {
-        if (auto* api = dynamic_cast<APIWindow*>(m_window.get()))
-            APIWindow::stop_service(api);
+    if (m_default_window) {
+        APIWindow::stop_service(m_default_window);
+        m_default_window = nullptr;
     }
     m_window = nullptr;
     log() << "Shutdown done." << t_io::endl;

@@ -20,6 +20,7 @@
 
 namespace tev {
 
+class APIWindow;
 class Artist;
 class DXScreen;
 class ResLoader;
@@ -86,6 +87,7 @@ private:
     SkinPath m_path;
     SharedPtr<Window> m_window;
     bool m_window_given;
+    APIWindow* m_default_window = nullptr; // the window the service made itself, when none was given
     bool m_vertical_sync = false;
     bool m_depth_buffer = false;
     std::vector<SharedPtr<DXScreen>> m_screens;

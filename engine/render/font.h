@@ -19,8 +19,8 @@
 
 #include "engine/base/geometry.h"
 #include "engine/base/types.h"
-#include "engine/render/artist.h"
 #include "engine/render/texture.h"
+#include "engine/render/vertex.h"
 #include "engine/res/reshandle.h"
 #include "engine/res/resloader.h"
 

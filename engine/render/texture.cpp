@@ -8,10 +8,9 @@
 #include "engine/base/exception.h"
 #include "engine/base/files.h"
 #include "engine/base/log.h"
+#include "engine/base/rttibase.h"
 #include "engine/base/tstream.h"
 #include "engine/render/dxdraw.h"
-#include "engine/base/registerall.h"
-#include "engine/base/rttibase.h"
 #include "engine/res/reshandledesc.h"
 #include "platform/gfx/image.h"
 

@@ -117,6 +117,9 @@ private:
     u32 m_request;
 };
 
+// The render block of register_all: the texture handle.
+void register_render_types();
+
 } // namespace tev
 
 TEV_TYPE_NAME(tev::Texture, "class tev::Texture");

@@ -179,7 +179,7 @@ bool AtlasIndex::find(const FilePath& folder, const std::string& name, FilePath&
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (!m_compiled[i]) {
             // Compiled once, when first reached; a bad filter throws boost's error from here.
-            auto c = std::make_shared<Compiled>();
+            auto c = std::make_unique<Compiled>();
             c->expression.assign(m_entries[i].filter, boost::regex::perl);
             m_compiled[i] = std::move(c);
         }

@@ -75,7 +75,7 @@ public:
 private:
     struct Compiled;
     std::vector<Entry> m_entries;
-    mutable std::vector<std::shared_ptr<Compiled>> m_compiled;
+    mutable std::vector<std::unique_ptr<Compiled>> m_compiled;
 };
 
 } // namespace tev

@@ -40,17 +40,6 @@ FilePath part_name(const FilePath& name, const char* suffix, const char* extensi
 
 } // namespace
 
-SharedPtr<ResRecord> TextureLoader::record_of(const SharedPtr<Resource>& resource, i64 time,
-                                              const WeakPtr<ResSource>& source)
-{
-    SharedPtr<ResRecord> record(new ResRecord);
-    record->resource = resource;
-    record->time = time;
-    record->source = source;
-    record->loader = WeakPtr<ResLoader>(this);
-    return record;
-}
-
 SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
 {
     Res* res = Res::instance();
@@ -64,7 +53,7 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
                         << " bytes, past the image file limit of " << k_max_file_size << " bytes" << t_io::endl;
         } else if (file->buffer) {
             if (SharedPtr<Texture> texture = create(key, file))
-                return record_of(texture, file->time, WeakPtr<ResSource>(file->source));
+                return make_record(texture, file->time, WeakPtr<ResSource>(file->source));
         }
     }
     if ((key.id.number & request_mask) != 0)
@@ -88,7 +77,7 @@ SharedPtr<ResRecord> TextureLoader::sub_texture_record(const SharedPtr<ResRecord
 {
     SharedPtr<SubTexture> sub(new SubTexture);
     sub->set(page, Rect<int>(r.x, r.y, r.width, r.height));
-    return record_of(sub, atlas_record->time, atlas_record->source);
+    return make_record(sub, atlas_record->time, atlas_record->source);
 }
 
 SharedPtr<ResRecord> TextureLoader::find_in_atlas(const FilePath& atlas_name, const std::string& name, bool& missing)
@@ -182,7 +171,7 @@ SharedPtr<ResRecord> TextureLoader::load_split_pair(const ResKey& key)
         SharedPtr<ResRecord> result;
         if (colour_texture && alpha_texture) {
             colour_texture->mix(alpha_texture.get());
-            result = record_of(colour_texture, std::max(colour->time, alpha->time), colour->source);
+            result = make_record(colour_texture, std::max(colour->time, alpha->time), colour->source);
         }
         // The merged texture lives on under the requested name only.
         if (colour)
@@ -194,21 +183,6 @@ SharedPtr<ResRecord> TextureLoader::load_split_pair(const ResKey& key)
         // Already logged where it was thrown; the components loaded so far stay registered.
         return {};
     }
-}
-
-bool TextureLoader::store(const SharedPtr<ResRecord>&, const ResKey&) { return false; }
-
-bool TextureLoader::up_to_date(const SharedPtr<ResRecord>& record, const ResKey& key)
-{
-    if (!record)
-        return true;
-    SharedPtr<ResSource> source = record->source.lock();
-    if (!source)
-        return true;
-    SharedPtr<ResFile> file = source->open_read(key.id.name);
-    if (!file)
-        return true;
-    return !(file->time > record->time);
 }
 
 SharedPtr<Texture> DXTextureLoader::create(const ResKey& key, const SharedPtr<ResFile>& file)

@@ -24,17 +24,14 @@ public:
     static constexpr i32 no_atlas = 0x10;
 
     bool keep_loaded() override { return true; }
+    // Textures are never written back (ResLoader's store), and are out of date when their file is
+    // newer (ResLoader's up_to_date).
     SharedPtr<ResRecord> load(ResKey& key) override;
-    // Textures are never written back.
-    bool store(const SharedPtr<ResRecord>& record, const ResKey& key) override;
-    // False only when the record's source still has the file and it is newer than the record.
-    bool up_to_date(const SharedPtr<ResRecord>& record, const ResKey& key) override;
 
     // The texture of an opened image file; empty when none can be made.
     virtual SharedPtr<Texture> create(const ResKey& key, const SharedPtr<ResFile>& file) = 0;
 
 private:
-    SharedPtr<ResRecord> record_of(const SharedPtr<Resource>& resource, i64 time, const WeakPtr<ResSource>& source);
     // why gets what kept the folder's atlas index from naming the texture, for the error channel
     // when no other way finds it either.
     SharedPtr<ResRecord> load_from_atlases(const ResKey& key, std::string& why);

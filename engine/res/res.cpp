@@ -7,8 +7,8 @@
 #include "engine/base/exception.h"
 #include "engine/base/log.h"
 #include "engine/base/tstream.h"
+#include "engine/res/filesource.h"
 #include "engine/res/reshandledesc.h"
-#include "engine/res/ressource.h"
 
 namespace tev {
 

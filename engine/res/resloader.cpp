@@ -21,18 +21,23 @@ SharedPtr<ResRecord> SimpleResLoader::load(ResKey& key)
     SharedPtr<Resource> resource = load_from_file(key, file);
     if (!resource)
         return {};
+    return make_record(resource, file->time, WeakPtr<ResSource>(file->source));
+}
+
+bool ResLoader::store(const SharedPtr<ResRecord>&, const ResKey&) { return false; }
+
+SharedPtr<ResRecord> ResLoader::make_record(const SharedPtr<Resource>& resource, i64 time,
+                                            const WeakPtr<ResSource>& source)
+{
     SharedPtr<ResRecord> record(new ResRecord);
     record->resource = resource;
-    record->time = file->time;
-    record->source = WeakPtr<ResSource>(file->source);
+    record->time = time;
+    record->source = source;
     record->loader = WeakPtr<ResLoader>(this);
-    record->handles = 0;
     return record;
 }
 
-bool SimpleResLoader::store(const SharedPtr<ResRecord>&, const ResKey&) { return false; }
-
-bool SimpleResLoader::up_to_date(const SharedPtr<ResRecord>& record, const ResKey& key)
+bool ResLoader::up_to_date(const SharedPtr<ResRecord>& record, const ResKey& key)
 {
     if (!record)
         return true;

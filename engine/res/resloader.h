@@ -14,12 +14,9 @@ public:
     // Opens the key's name through Res::open_read and builds the resource from it; the record
     // keeps the file's time, its source and this loader. Empty when the file is missing or the
     // resource cannot be built; a file above the size limit fails. The key is not changed.
+    // These loaders cannot write back (ResLoader's store), and are out of date when their file is
+    // newer (ResLoader's up_to_date).
     SharedPtr<ResRecord> load(ResKey& key) override;
-    // These loaders cannot write back.
-    bool store(const SharedPtr<ResRecord>& record, const ResKey& key) override;
-    // False only when the record's source still has the file and it changed after the record was
-    // made; a vanished source or file counts as up to date.
-    bool up_to_date(const SharedPtr<ResRecord>& record, const ResKey& key) override;
 
     // Builds the resource from the opened file; empty when it cannot. Reader exceptions pass on.
     virtual SharedPtr<Resource> load_from_file(const ResKey& key, const SharedPtr<ResFile>& file) = 0;

@@ -75,10 +75,15 @@ public:
     // cannot make the resource. The loader may change the key; the record is filed under the key
     // as it is left.
     virtual SharedPtr<ResRecord> load(ResKey& key) = 0;
-    // Writes the resource back; false when this loader cannot store.
-    virtual bool store(const SharedPtr<ResRecord>& record, const ResKey& key) = 0;
-    // False when the resource's file changed since the record was made.
-    virtual bool up_to_date(const SharedPtr<ResRecord>& record, const ResKey& key) = 0;
+    // Writes the resource back; false when this loader cannot store (as here).
+    virtual bool store(const SharedPtr<ResRecord>& record, const ResKey& key);
+    // False when the resource's file changed since the record was made: here, false only when the
+    // record's source still has the file and it is newer than the record.
+    virtual bool up_to_date(const SharedPtr<ResRecord>& record, const ResKey& key);
+
+protected:
+    // A record of this loader for the resource, with the file's time and source.
+    SharedPtr<ResRecord> make_record(const SharedPtr<Resource>& resource, i64 time, const WeakPtr<ResSource>& source);
 };
 
 } // namespace tev

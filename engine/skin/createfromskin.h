@@ -2,7 +2,7 @@
 
 // Objects made from skin values: a node whose value is a registered class name ("class
 // tev::Button") describes an object of that class, configured by the node's children.
-// create_sprite, the sprite form with its prototype cache, is declared in skinreader.h.
+// create_sprite, the sprite form with its prototype cache, is the sprite tree's (engine/sprites).
 
 #include <memory>
 #include <type_traits>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/base/rtti.h"
@@ -289,15 +290,12 @@ void read_skin_handle(BStream& s, SharedPtr<T>& p, const std::vector<const T*>& 
         if (std::find(open.begin(), open.end(), object) != open.end())
             s.error(cycle_text);
     } else {
-        object = create_skin_object<T, Own...>(g_type_memo.read(s));
-        BinaryIO* io = object;
+        // Owned here until its record is read whole: a failing read destroys it.
+        std::unique_ptr<T> made(create_skin_object<T, Own...>(g_type_memo.read(s)));
+        BinaryIO* io = made.get();
         s.bind(io, id, AutoStream::IdKind::object);
-        try {
-            io->read(s);
-        } catch (...) {
-            delete io;
-            throw;
-        }
+        io->read(s);
+        object = made.release();
     }
     SharedPtr<T> handle(object);
     const int counter = s.read_id();

@@ -30,43 +30,10 @@
 #include "engine/base/strcache.h"
 #include "engine/base/tstream.h"
 #include "engine/res/reshandle.h"
+#include "engine/skin/skinobject.h"
 #include "engine/skin/skinpath.h"
 
 namespace tev {
-
-class BStream;
-
-class SkinIO {
-public:
-    virtual ~SkinIO() = default;
-    // Configures the object from the node at the path. Does nothing here. The path is the
-    // caller's and unchanged afterwards; a loader that reads keys works on a copy (SkinKey,
-    // read_skin_child).
-    virtual void load(const SkinPath& path);
-};
-
-// A SkinIO that keeps the path it was last loaded from, and whose binary form is that path: read
-// back, it loads itself again from the current skin.
-class AdvSkinIO : public SkinIO {
-public:
-    AdvSkinIO() = default;
-    AdvSkinIO(const AdvSkinIO&) = default;
-    AdvSkinIO& operator=(const AdvSkinIO&) = default;
-    ~AdvSkinIO() override = default;
-
-    // Keeps the path (the kept path itself may be passed).
-    void load(const SkinPath& path) override;
-    // The kept path in the SkinPath binary form.
-    void write(BStream& s) const;
-    // Reads a path, keeps it, then runs the object's own load with it. A short record fails with
-    // "unexpected end of buffer." and leaves the kept path as it was.
-    void read(BStream& s);
-
-    const SkinPath& skin_path() const { return m_skin_path; }
-
-private:
-    SkinPath m_skin_path;
-};
 
 // Pushes a key onto a path for its own life, so the path holds the same ids again afterwards,
 // also when a read between fails.
@@ -93,11 +60,13 @@ bool skin_node_exists(const SkinPath& path, bool need_value = false);
 // skin's enumeration order; with a tag, only children carrying it. Nothing without a skin service.
 void skin_child_ids(const SkinPath& path, std::vector<StrCache>& out, const std::string& tag = std::string());
 
-// A new sprite (owned by the caller) from the skin value at the path: null for an empty value, a
-// clone of the path's prototype for "class <name>", a clone of the loaded sprite file otherwise.
-// The sprite tree defines it, for T = Sprite and T = TextSprite, with its one prototype cache.
+// How an object held by SharedPtr<T> is made from a skin node that gives it no text: a library
+// whose objects skin values describe that way specialises it with
+//     static T* make(const SkinPath& path); // a new object owned by the caller, or null
+// (the sprite tree does, in engine/sprites/sprite.h). Reading a SharedPtr of any other type fails
+// to compile.
 template <class T>
-T* create_sprite(const SkinPath& path);
+struct SkinValueMaker;
 
 namespace skin_detail {
 
@@ -128,8 +97,8 @@ void read_text_value(TStream& s, T& out)
 // - std::string: the whole text; StrCache: the whole text interned (not tokenized);
 // - a resource handle: the whole text as a file name; a name other than the handle's releases
 //   the handle and takes the name (the resource loads when the handle is used);
-// - SharedPtr<Sprite> or SharedPtr<TextSprite>: no text: create_sprite of the node, taken when it
-//   differs from the sprite held;
+// - SharedPtr<T> (a Sprite, a TextSprite): no text: SkinValueMaker<T>::make of the node, taken when
+//   it differs from the object held;
 // - anything else through a text stream over the text: a fixed-size array in its fixed-array form,
 //   a TextIO object through its read, otherwise the type's operator>> (int, float, bool, Color,
 //   Color3, Vector2, lists ...) or, for a registered enumeration without one, its names. Tokens
@@ -151,7 +120,7 @@ void read_skin_value(const SkinPath& path, T& out)
         static_cast<ResHandleBase&>(out).set_name(FilePath(text));
     } else if constexpr (skin_detail::is_shared_ptr<T>::value) {
         using U = typename T::element_type;
-        U* made = create_sprite<U>(path);
+        U* made = SkinValueMaker<U>::make(path);
         if (made != out.get())
             out = T(made);
     } else {

@@ -162,4 +162,7 @@ private:
 // The audio service's log channel, or the channel "audio" while there is no service.
 TStream& audio_log();
 
+// The sound block of register_all: the sample handle.
+void register_sound_types();
+
 } // namespace tev

@@ -112,7 +112,7 @@ void CanvasSprite::draw_self(Artist& artist)
 
 void CanvasSprite::draw_post(Artist& artist) { artist.pop_transform(); }
 
-bool CanvasSprite::hit_test(const Vector2<float>& point)
+bool CanvasSprite::hit_test(const Vector2<float>& point) const
 {
     if (Sprite::hit_test(point))
         return true;

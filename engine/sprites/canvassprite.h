@@ -28,7 +28,7 @@ public:
     // The Sprite shapes; with the "visible" shape the primary texture's alpha under the point, read
     // from the piece the point falls in (the image sprite's single rectangle is never computed for
     // a canvas).
-    bool hit_test(const Vector2<float>& point) override;
+    bool hit_test(const Vector2<float>& point) const override;
 
     // Sizes the canvas around content of the given size: content up to the insets overlaps the
     // borders, split between the two sides in proportion to their insets.

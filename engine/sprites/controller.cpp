@@ -2,6 +2,7 @@
 
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
+#include "engine/skin/skinreader.h"
 
 namespace tev {
 

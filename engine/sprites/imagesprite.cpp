@@ -233,7 +233,7 @@ void ImageSprite::draw_self(Artist& artist)
         artist.draw_quad(q[i].v);
 }
 
-bool ImageSprite::hit_test(const Vector2<float>& point)
+bool ImageSprite::hit_test(const Vector2<float>& point) const
 {
     if (Sprite::hit_test(point))
         return true;

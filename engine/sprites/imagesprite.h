@@ -65,7 +65,7 @@ public:
     // Texture factor (in second-texture mode), render state, both textures, the quads.
     void draw_self(Artist& artist) override;
     // The Sprite's shapes; with the "visible" shape also the primary texture's alpha under the point.
-    bool hit_test(const Vector2<float>& point) override;
+    bool hit_test(const Vector2<float>& point) const override;
 
     // Ids 2000 to 2121, then the Sprite's.
     void property(int op, int id, void* data) override;

@@ -14,9 +14,11 @@
 // what is appended during a walk is reached in the same walk, and what is removed meanwhile leaves
 // an empty slot that the walk's end drops.
 
+#include <concepts>
 #include <functional>
 #include <list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/base/geometry.h"
@@ -24,7 +26,7 @@
 #include "engine/base/strcache.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
-#include "engine/render/artist.h"
+#include "engine/render/vertex.h"
 #include "engine/res/resloader.h"
 #include "engine/res/resource.h"
 #include "engine/sprites/controller.h"
@@ -92,7 +94,6 @@ public:
     // Given the request, fills the answer; true when it answered.
     using DataProvider = std::function<bool(const std::string& request, std::string& answer)>;
     using SpriteVisitor = std::function<void(Sprite*)>;
-    using ChildFunction = std::function<void(Sprite*)>;
 
     enum Visibility : i32 { visible = 0, hidden = 1, dead = 2 };
 
@@ -171,7 +172,7 @@ public:
     // After the children.
     virtual void draw_post(Artist& artist) { (void)artist; }
     // A point in world coordinates against the shape.
-    virtual bool hit_test(const Vector2<float>& point);
+    virtual bool hit_test(const Vector2<float>& point) const;
 
     // Ids 1000 to 1030, then the base's.
     void property(int op, int id, void* data) override;
@@ -264,8 +265,14 @@ public:
     Sprite* find(const StrCache& name, bool only_active);
     // find (name, true) here; then each ancestor and its direct children, nearest first.
     Sprite* find_relative(const StrCache& name);
-    // Each child in order; when recursive each child's children right after it.
-    void for_each_child(const ChildFunction& f, bool recursive);
+    // The one walk over the children: f(Sprite*) on each child in order (backward on request),
+    // and when recursive on each child's children right after it. The list keeps its nodes while f
+    // runs: a child removed meanwhile only empties its slot, which the walk skips, and each child
+    // is held for the length of its call. When f returns bool, true stops the walk, and the result
+    // says whether it was stopped.
+    enum class ChildOrder { forward, backward };
+    template <class F>
+    bool for_each_child(F&& f, bool recursive = false, ChildOrder order = ChildOrder::forward);
     const Children& children() const { return m_children; }
     // The parent when it is a sprite (or a sprite's controller: its sprite).
     Sprite* parent_sprite() const;
@@ -288,9 +295,11 @@ public:
     // Marks the sprite and its prepared descendants for a new prepare.
     void invalidate();
     bool is_prepared() const { return m_prepared; }
-    void ensure_prepared();
-    const Matrix3& world_matrix();
-    Vector2<float> world_position();
+    // The prepared state (world matrix, quads) is a cache of the fields: the queries below fill it
+    // on demand and are const.
+    void ensure_prepared() const;
+    const Matrix3& world_matrix() const;
+    Vector2<float> world_position() const;
     // The parent's world transform with IF_TRANSFORMATION, else the identity.
     Matrix3 parent_world_matrix();
     // (-pivot, size).
@@ -352,8 +361,8 @@ protected:
     i32 m_visibility = visible;
     i32 m_order = -1;
     DataProvider m_data_provider;
-    Matrix3 m_world;
-    bool m_prepared = false;
+    mutable Matrix3 m_world;
+    mutable bool m_prepared = false;
     bool m_shown = true;
 
 private:
@@ -378,14 +387,80 @@ private:
     bool m_child_holes = false;
 };
 
+// Keeps the child list's nodes in place while a walk over it calls out: removals during the walk
+// only empty their slot, and the outermost walk drops the empty slots when it ends.
+class SpriteChildWalk {
+public:
+    explicit SpriteChildWalk(Sprite& owner) : m_owner(owner) { ++m_owner.m_child_walks; }
+    ~SpriteChildWalk()
+    {
+        if (--m_owner.m_child_walks == 0 && m_owner.m_child_holes) {
+            m_owner.m_child_holes = false;
+            m_owner.m_children.remove_if([](const SharedPtr<Sprite>& c) { return !c; });
+        }
+    }
+    SpriteChildWalk(const SpriteChildWalk&) = delete;
+    SpriteChildWalk& operator=(const SpriteChildWalk&) = delete;
+
+private:
+    Sprite& m_owner;
+};
+
+template <class F>
+bool Sprite::for_each_child(F&& f, bool recursive, ChildOrder order)
+{
+    SpriteChildWalk walk(*this);
+    auto one = [&](const SharedPtr<Sprite>& slot) {
+        SharedPtr<Sprite> c = slot;
+        if (!c)
+            return false;
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, Sprite*>, bool>) {
+            if (f(c.get()))
+                return true;
+        } else {
+            f(c.get());
+        }
+        return recursive && c->for_each_child(f, true, order);
+    };
+    if (order == ChildOrder::forward) {
+        for (auto it = m_children.begin(); it != m_children.end(); ++it) {
+            if (one(*it))
+                return true;
+        }
+    } else {
+        for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+            if (one(*it))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Reads sprite files: one Sprite stored as a shared handle, whose tree follows inside it.
 class SpriteLoader : public SimpleResLoader {
 public:
     SharedPtr<Resource> load_from_file(const ResKey& key, const SharedPtr<ResFile>& file) override;
 };
 
-// create_sprite<T> (declared with the skin readers) gives the child sprite a node describes.
-// The class branch: the path's prototype (made from the node on first use) cloned.
+template <class T>
+struct SkinValueMaker; // engine/skin/skinreader.h
+
+// A new sprite (owned by the caller) from the skin value at the path: null for an empty value, a
+// clone of the path's prototype for "class <name>", a clone of the loaded sprite file otherwise;
+// null too when the sprite made is no T. Defined for T = Sprite and T = TextSprite, with the one
+// prototype cache.
+template <class T>
+T* create_sprite(const SkinPath& path);
+
+// The skin readers make the sprites that SharedPtr<Sprite> and SharedPtr<TextSprite> values
+// describe through create_sprite.
+template <class T>
+    requires std::derived_from<T, Sprite>
+struct SkinValueMaker<T> {
+    static T* make(const SkinPath& path) { return create_sprite<T>(path); }
+};
+
+// The class branch of create_sprite: the path's prototype (made from the node on first use) cloned.
 SharedPtr<Sprite> create_sprite_from_class(const SkinPath& path);
 // The controller (or deformer) the node at the path names, from the controller prototype cache.
 SharedPtr<SpriteBase> create_controller(const SkinPath& path);

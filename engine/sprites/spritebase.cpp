@@ -10,6 +10,7 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/skin/skinio.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/controller.h"
 #include "engine/sprites/sprite.h"
 
@@ -623,8 +624,6 @@ StrCache SpriteBase::state_name(const StrCache& name)
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-[[gnu::weak]] void register_animation_types();
-
 void register_sprite_base_types()
 {
     rtti::register_class<SpriteBase>();
@@ -647,8 +646,6 @@ void register_sprite_types()
     register_sprite_base_types();
     register_sprite_node_types();
     register_sound_sprite_types();
-    if (register_animation_types)
-        register_animation_types();
 }
 
 } // namespace tev

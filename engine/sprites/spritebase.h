@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/anim/propertyowner.h"
 #include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
-#include "engine/skin/skinreader.h"
+#include "engine/skin/skinobject.h"
+#include "engine/sprites/propertyowner.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/sprites/spritetimer.h"
 
@@ -258,15 +258,13 @@ private:
     std::vector<std::pair<WeakPtr<SpriteBase>, const SpriteBase*>> m_links;
 };
 
-// The registration block of the sprite tree and its animation classes (run by register_all).
+// The registration block of the sprite tree (run by register_all).
 void register_sprite_types();
 // The classes of this folder's foundation: SpriteBase, SpriteController, SpriteDeformer,
 // SpriteTimer, SpriteLogic and the timer's enumerations.
 void register_sprite_base_types();
 // The sound sprite (soundsprite.cpp).
 void register_sound_sprite_types();
-// The animation folder's classes; defined there (optional: a program without it links).
-void register_animation_types();
 
 } // namespace tev
 

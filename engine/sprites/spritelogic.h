@@ -11,7 +11,7 @@
 #include "engine/base/strcache.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
-#include "engine/skin/skinreader.h"
+#include "engine/skin/skinobject.h"
 
 namespace tev {
 

@@ -9,6 +9,7 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/base/tstream.h"
+#include "engine/skin/skinreader.h"
 
 namespace tev {
 

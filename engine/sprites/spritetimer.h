@@ -10,7 +10,7 @@
 #include "engine/base/sharedptr.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
-#include "engine/skin/skinreader.h"
+#include "engine/skin/skinobject.h"
 
 namespace tev {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/anim/propertyowner.h"
 #include "engine/base/class.h"
 #include "engine/base/rtti.h"
 #include "engine/base/storage.h"
@@ -12,6 +11,7 @@
 #include "engine/render/artist.h"
 #include "engine/skin/skinreader.h"
 #include "engine/skin/textpreprocessor.h"
+#include "engine/sprites/propertyowner.h"
 
 namespace tev {
 

@@ -9,6 +9,7 @@
 #include "engine/base/buffer.h"
 #include "engine/render/textureatlas.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ bool prefix_may_pass(const std::uint8_t* whole, std::size_t size, std::size_t pr
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::render_blocks(); }
 TEV_FUZZ_TARGET_INFO("atlas_binary", true, seeds, prefix_may_pass)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -10,6 +10,7 @@
 #include "engine/base/buffer.h"
 #include "engine/render/textureatlas.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void seeds(fuzz::SeedSink& out)
 } // namespace
 
 // Text: an index cut after a whole entry is a good index of fewer entries.
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::render_blocks(); }
 TEV_FUZZ_TARGET_INFO("atlas_index", false, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

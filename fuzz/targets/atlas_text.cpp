@@ -9,6 +9,7 @@
 #include "engine/base/buffer.h"
 #include "engine/render/textureatlas.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void seeds(fuzz::SeedSink& out)
 } // namespace
 
 // Text: a text cut after a whole sprite block is a good atlas of fewer sprites.
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::render_blocks(); }
 TEV_FUZZ_TARGET_INFO("atlas_text", false, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -22,6 +22,7 @@
 #include "engine/skin/skinatom.h"
 #include "engine/skin/skinnode.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ void seeds(fuzz::SeedSink& out)
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::skin_blocks(); }
 TEV_FUZZ_TARGET_INFO("binary", false, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

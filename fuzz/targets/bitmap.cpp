@@ -10,6 +10,7 @@
 #include "engine/base/stream.h"
 #include "engine/render/bitmap.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ bool prefix_may_pass(const std::uint8_t* whole, std::size_t size, std::size_t pr
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::render_blocks(); }
 TEV_FUZZ_TARGET_INFO("bitmap", true, seeds, prefix_may_pass)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

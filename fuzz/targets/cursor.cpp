@@ -179,6 +179,7 @@ void seeds(fuzz::SeedSink& out)
 
 // Not strict: an icon cut after a complete entry still gives that entry (the entries whose data
 // lie past the end are passed over), so prefixes of a good file may decode.
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return {}; } // engine/base's alone
 TEV_FUZZ_TARGET_INFO("cursor", false, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

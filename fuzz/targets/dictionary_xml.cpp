@@ -6,6 +6,7 @@
 #include "engine/base/buffer.h"
 #include "engine/skin/dictionary.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void seeds(fuzz::SeedSink& out)
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::skin_blocks(); }
 TEV_FUZZ_TARGET_INFO("dictionary_xml", false, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -12,6 +12,7 @@
 #include "fuzz/records.h"
 #include "game/field/cell.h"
 #include "game/field/registerfield.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -60,3 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::guarded([&] { run(std::vector<u8>(data, data + size)); });
     return 0;
 }
+
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::field_blocks(); }

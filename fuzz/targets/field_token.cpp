@@ -17,6 +17,7 @@
 #include "game/field/cargo.h"
 #include "game/field/registerfield.h"
 #include "game/field/token.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -119,3 +120,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::guarded([&] { return run(input); });
     return 0;
 }
+
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::field_blocks(); }

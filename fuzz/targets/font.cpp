@@ -12,6 +12,7 @@
 #include "engine/base/tstream.h"
 #include "engine/render/font.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void seeds(fuzz::SeedSink& out)
 } // namespace
 
 // Text: a file cut after a whole "Char" line is a good font of fewer glyphs.
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::render_blocks(); }
 TEV_FUZZ_TARGET_INFO("font", false, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -15,6 +15,7 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/tempfolder.h"
 #include "game/data/profilemanager.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -99,3 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::guarded([&] { return run(data, size); });
     return 0;
 }
+
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::game_blocks(); }

@@ -9,6 +9,7 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/records.h"
 #include "game/data/profile.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -59,3 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::guarded([&] { run(std::vector<u8>(data, data + size)); });
     return 0;
 }
+
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::game_blocks(); }

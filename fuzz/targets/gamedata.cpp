@@ -11,6 +11,7 @@
 #include "fuzz/fuzz.h"
 #include "game/data/gamedata.h"
 #include "tests/game/data/gamedatafixture.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -59,3 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::guarded([&] { run(text); });
     return 0;
 }
+
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::game_blocks(); }

@@ -147,6 +147,7 @@ bool prefix_may_pass(const std::uint8_t* whole, std::size_t size, std::size_t pr
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return {}; } // engine/base's alone
 TEV_FUZZ_TARGET_INFO("image", true, seeds, prefix_may_pass)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -11,6 +11,7 @@
 #include "engine/app/profiles.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/records.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void seeds(fuzz::SeedSink& out)
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::window_blocks(); }
 TEV_FUZZ_TARGET_INFO("profile", true, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -7,6 +7,7 @@
 #include "engine/res/res.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/tempfolder.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void seeds(fuzz::SeedSink& out)
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::res_blocks(); }
 TEV_FUZZ_TARGET_INFO("res_root", false, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -10,6 +10,7 @@
 #include "engine/base/stream.h"
 #include "engine/res/reshandle.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void seeds(fuzz::SeedSink& out)
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::res_blocks(); }
 TEV_FUZZ_TARGET_INFO("reshandle_binary", true, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

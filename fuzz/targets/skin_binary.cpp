@@ -10,6 +10,7 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/skinseeds.h"
 #include "fuzz/skinwalk.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void seeds(fuzz::SeedSink& out)
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::skin_blocks(); }
 TEV_FUZZ_TARGET_INFO("skin_binary", true, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -8,6 +8,7 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/skinseeds.h"
 #include "fuzz/skinwalk.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void seeds(fuzz::SeedSink& out)
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::skin_blocks(); }
 TEV_FUZZ_TARGET_INFO("skin_text", false, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

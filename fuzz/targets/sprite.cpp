@@ -18,6 +18,7 @@
 #include "engine/sprites/spritelogic.h"
 #include "engine/sprites/spritetimer.h"
 #include "fuzz/fuzz.h"
+#include "tests/support/blocktables.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ bool prefix_may_pass(const std::uint8_t* whole, std::size_t size, std::size_t pr
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return tev::test::animation_blocks(); }
 TEV_FUZZ_TARGET_INFO("sprite", true, seeds, prefix_may_pass)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

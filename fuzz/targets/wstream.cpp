@@ -46,6 +46,7 @@ void seeds(fuzz::SeedSink& out)
 
 } // namespace
 
+std::span<const tev::BlockEntry> tev::fuzz::linked_blocks() { return {}; } // engine/base's alone
 TEV_FUZZ_TARGET_INFO("wstream", false, seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

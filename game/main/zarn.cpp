@@ -19,13 +19,6 @@
 
 namespace tev {
 
-namespace {
-// register_all reaches these blocks through weak references only, which take nothing out of the
-// static libraries: these references link them, so skin nodes can name emitters and snaps.
-[[gnu::used]] void (*const keep_animation_types)() = &register_animation_types;
-[[gnu::used]] void (*const keep_ui_types)() = &register_ui_types;
-} // namespace
-
 Zarn::Zarn() : Application("Velmora", "Brindlewood", "1.0.0") {}
 
 Zarn::~Zarn() = default;

@@ -161,16 +161,19 @@ Result unlock_buffer(BufferData& b)
     return Result::ok;
 }
 
-class CoreVertexBuffer final : public VertexBuffer {
+// A vertex or index buffer over shared bytes; locking asks the device first (a lost device
+// refuses), with the call that names the buffer's kind.
+template <class Base, Call LockCall>
+class CoreBuffer : public Base {
 public:
-    explicit CoreVertexBuffer(std::shared_ptr<BufferData> d)
+    explicit CoreBuffer(std::shared_ptr<BufferData> d)
         : m_count(d->link, d->pool == Pool::default_pool), m_data(std::move(d))
     {
     }
     Result lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) override
     {
         if (CoreDevice* dev = m_data->link->device) {
-            const Result r = dev->lock_allowed(Call::lock_vertex_buffer);
+            const Result r = dev->lock_allowed(LockCall);
             if (failed(r)) {
                 return r;
             }
@@ -179,33 +182,19 @@ public:
     }
     Result unlock() override { return unlock_buffer(*m_data); }
     std::uint32_t size() const override { return static_cast<std::uint32_t>(m_data->bytes.size()); }
-
     DefaultObjectCount m_count;
     std::shared_ptr<BufferData> m_data;
 };
 
-class CoreIndexBuffer final : public IndexBuffer {
+class CoreVertexBuffer final : public CoreBuffer<VertexBuffer, Call::lock_vertex_buffer> {
 public:
-    explicit CoreIndexBuffer(std::shared_ptr<BufferData> d)
-        : m_count(d->link, d->pool == Pool::default_pool), m_data(std::move(d))
-    {
-    }
-    Result lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) override
-    {
-        if (CoreDevice* dev = m_data->link->device) {
-            const Result r = dev->lock_allowed(Call::lock_index_buffer);
-            if (failed(r)) {
-                return r;
-            }
-        }
-        return lock_buffer(*m_data, offset, size, data, flags);
-    }
-    Result unlock() override { return unlock_buffer(*m_data); }
-    std::uint32_t size() const override { return static_cast<std::uint32_t>(m_data->bytes.size()); }
-    Format format() const override { return m_data->index_format; }
+    using CoreBuffer::CoreBuffer;
+};
 
-    DefaultObjectCount m_count;
-    std::shared_ptr<BufferData> m_data;
+class CoreIndexBuffer final : public CoreBuffer<IndexBuffer, Call::lock_index_buffer> {
+public:
+    using CoreBuffer::CoreBuffer;
+    Format format() const override { return m_data->index_format; }
 };
 
 class CoreTexture final : public Texture {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/os/utf8.h"
 #include "platform/sdl/translate.h"
 #include "platform/sdl/x11.h"
 
@@ -114,7 +115,7 @@ bool EventTranslator::translate(const SDL_Event& e, EventSink& sink)
             ++size;
         std::size_t pos = 0;
         while (pos < size) {
-            const char32_t cp = decode_utf8(text, size, pos);
+            const char32_t cp = os::decode_utf8(std::string_view(text, size), pos);
             // Control characters come from their keys above.
             if (cp < 0x20 || cp == 0x7F)
                 continue;

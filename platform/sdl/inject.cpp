@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/os/utf8.h"
 #include "platform/sdl/translate.h"
 
 namespace tev::sdl::inject {
@@ -68,7 +69,7 @@ bool text(std::uint32_t window_id, const std::string& utf8)
         std::size_t end = start;
         while (end < utf8.size()) {
             std::size_t next = end;
-            detail::decode_utf8(utf8.data(), utf8.size(), next);
+            os::decode_utf8(utf8, next);
             if (next - start > limit)
                 break;
             end = next;

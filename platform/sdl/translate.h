@@ -24,10 +24,6 @@ bool sdl_from_vk(int vk, std::int32_t& keycode, int& scancode);
 std::uint32_t modifiers_from_sdl(std::uint16_t sdl_mod);
 std::uint16_t sdl_mod_from_modifiers(std::uint32_t modifiers);
 
-// The code point starting at text[pos] (pos < size); pos moves past it. An ill-formed sequence
-// gives U+FFFD and pos moves past its longest valid-looking prefix, at least one byte.
-char32_t decode_utf8(const char* text, std::size_t size, std::size_t& pos);
-
 class EventTranslator {
 public:
     // Delivers the records of one SDL event. Returns false for a quit.

@@ -1,11 +1,11 @@
 #include "tests/support/enginetest.h"
 
 #include "engine/app/mainframe.h"
-#include "engine/base/registerall.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 
-void EngineTest::SetUp() { register_all(); }
+void EngineTest::SetUp() { register_blocks(); }
 
 void EngineTest::TearDown() { teardown_singletons(); }
 

@@ -4,7 +4,7 @@
 
 namespace tev::test {
 
-// Registers every type before the test and tears down every engine singleton after it, so tests
+// Registers the linked blocks before the test and tears down every engine singleton after it, so tests
 // in one process never see each other's services.
 class EngineTest : public ::testing::Test {
 protected:

@@ -19,7 +19,7 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/base/class.h"
-#include "engine/base/registerall.h"
+#include "tests/support/blocks.h"
 #include "engine/render/artist.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
@@ -123,11 +123,7 @@ protected:
 
     void SetUp() override
     {
-        register_all();
-        register_game_types();
-        register_field_types();
-        // The effects' controllers.
-        register_animation_types();
+        register_blocks();
         rtti::register_class<MarkSprite, Sprite>();
         drop_sprite_prototypes();
         MarkSprite::journal().clear();

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/base/registerall.h"
+#include "tests/support/blocks.h"
 #include "engine/sprites/sprite.h"
 #include "game/data/gamedata.h"
 #include "game/data/registergame.h"
@@ -20,8 +20,7 @@ protected:
     void SetUp() override
     {
         SkinTest::SetUp();
-        register_all();
-        register_game_types();
+        register_blocks();
         drop_sprite_prototypes();
         attach(k_game_sprite);
     }

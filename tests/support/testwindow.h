@@ -1,9 +1,10 @@
 #pragma once
 
-// The window double: a window service without a platform window. Its size, mode and transforms
-// follow the real rules against a desktop the test gives; tests emit its signals themselves, set
-// what it answers (visibility, activation, size, format, full screen), and read what it was asked
-// to do with the cursor and the mouse capture.
+// The window double: a window service without a platform window, for tests and benchmarks. Its
+// size, mode and transforms follow the window's own rules against a desktop and a mode list the
+// caller sets, and drawing through it lands on whatever device the draw service was given. Tests
+// emit its signals themselves, set what it answers (visibility, activation, size, format, full
+// screen), and read what it was asked to do with the cursor and the mouse capture.
 
 #include <vector>
 
@@ -16,7 +17,10 @@ namespace tev::test {
 
 class TestWindow : public Window {
 public:
-    TestWindow(const SkinPath& path, VideoMode desktop) : Window(path), m_desktop(desktop) {}
+    TestWindow(const SkinPath& path, VideoMode desktop_mode = {1280, 1024, 32, 60})
+        : Window(path), desktop(desktop_mode), modes{desktop_mode}
+    {
+    }
 
     void set_cursor(Cursor* cursor) override { cursors.push_back(cursor); }
     Vector2<int> cursor_position() override { return {}; }
@@ -47,6 +51,10 @@ public:
     void set_format(Vector2<int> format) { m_format = format; }
     void set_fullscreen_state(bool on) { m_fullscreen = on; }
 
+    VideoMode desktop;
+    std::vector<VideoMode> modes;
+    bool desktop_readable = true;
+
     // Every cursor given, in order (null for none).
     std::vector<Cursor*> cursors;
     Cursor* cursor() const { return cursors.empty() ? nullptr : cursors.back(); }
@@ -58,13 +66,14 @@ public:
 protected:
     bool query_desktop_mode(VideoMode& mode) override
     {
-        mode = m_desktop;
+        if (!desktop_readable)
+            return false;
+        mode = desktop;
         return true;
     }
-    void query_video_modes(std::vector<VideoMode>& modes) override { modes = {m_desktop}; }
+    void query_video_modes(std::vector<VideoMode>& out) override { out = modes; }
 
 private:
-    VideoMode m_desktop;
     bool m_shown = true;
     bool m_active = true;
 };

@@ -8,13 +8,14 @@
 #include "engine/anim/animationcontroller.h"
 #include "engine/base/rtticlone.h"
 #include "engine/render/texture.h"
+#include "engine/res/filesource.h"
 #include "engine/res/res.h"
-#include "engine/res/ressource.h"
 #include "engine/sprites/imagesprite.h"
 #include "tests/engine/anim/animtest.h"
 #include "tests/engine/anim/motiontest.h"
 #include "tests/engine/skin/skintest.h"
 #include "tests/support/blanktexture.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 namespace {
@@ -231,7 +232,7 @@ protected:
     void SetUp() override
     {
         SkinTest::SetUp();
-        register_all();
+        test::register_blocks();
     }
 };
 

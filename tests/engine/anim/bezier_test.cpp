@@ -8,8 +8,8 @@
 
 #include "engine/anim/bezier.h"
 #include "engine/anim/sckspline.h"
-#include "engine/base/registerall.h"
 #include "tests/engine/anim/animtest.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 namespace {
@@ -158,7 +158,7 @@ std::vector<float> times_of(const SCKSpline& c)
 
 class CurveMotionTest : public testing::Test {
 protected:
-    void SetUp() override { register_all(); }
+    void SetUp() override { test::register_blocks(); }
 };
 
 TEST_F(CurveMotionTest, KeysFollowTheDistanceTravelled)

@@ -12,11 +12,11 @@
 #include "engine/anim/emitter.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
-#include "engine/base/registerall.h"
 #include "engine/base/rttibase.h"
 #include "engine/base/rtticlone.h"
 #include "tests/engine/anim/animtest.h"
 #include "tests/engine/anim/spriteskintest.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 namespace {
@@ -206,7 +206,7 @@ SharedPtr<EmitterSprite> emitter() { return SharedPtr<EmitterSprite>(new Emitter
 
 TEST(CurveParticleEffect, StartGivesTheCurvesToDirectChildEmittersOnly)
 {
-    register_all();
+    test::register_blocks();
     SharedPtr<CurveParticleEffect> effect(new CurveParticleEffect);
     auto direct = emitter();
     auto holder = SharedPtr<Sprite>(new Sprite);
@@ -226,7 +226,7 @@ TEST(CurveParticleEffect, StartGivesTheCurvesToDirectChildEmittersOnly)
 
 TEST(CurveParticleEffect, FinishedFiresOnceOnKillAndCopiesStartUnconnected)
 {
-    register_all();
+    test::register_blocks();
     SharedPtr<CurveParticleEffect> effect(new CurveParticleEffect);
     effect->curve_target().set_segments({Bezier::line({0, 0}, {10, 0})});
     int fired = 0;
@@ -276,7 +276,7 @@ TEST(PowerupAddEffect, PlacementFollowsTheCoefficient)
 
 TEST(PowerupAddEffect, UpdatePlacesTheCurvesOnlyWithATimer)
 {
-    register_all();
+    test::register_blocks();
     SharedPtr<PowerupAddEffect> effect(new PowerupAddEffect);
     effect->curve_target().set_segments({Bezier::line({0, 0}, {100, 0})});
     effect->start();
@@ -305,7 +305,7 @@ TEST(PowerupAddEffect, UpdatePlacesTheCurvesOnlyWithATimer)
 
 TEST(CurveEffectRecords, TheSpriteRecordRoundTripsAndTheCurvesStayBehind)
 {
-    register_all();
+    test::register_blocks();
     SharedPtr<PowerupAddEffect> effect(new PowerupAddEffect);
     effect->set_name(StrCache("powerup"));
     effect->set_position(V(3, 4));

@@ -3,19 +3,19 @@
 #include "engine/anim/beamcontroller.h"
 #include "engine/anim/effectcontroller.h"
 #include "engine/anim/eventcontroller.h"
-#include "engine/anim/sckmap.h"
-#include "engine/anim/shakecontroller.h"
-#include "engine/base/registerall.h"
 #include "engine/anim/lensdeformer.h"
 #include "engine/anim/morphdeformer.h"
+#include "engine/anim/sckmap.h"
+#include "engine/anim/shakecontroller.h"
 #include "engine/anim/traildeformer.h"
 #include "engine/base/classbase.h"
 #include "engine/base/enumdesc.h"
 #include "engine/base/rtti.h"
 #include "engine/base/rtticlone.h"
 #include "tests/engine/anim/animtest.h"
-#include "tests/engine/base/registry_names.h"
 #include "tests/engine/skin/skintest.h"
+#include "tests/support/blocks.h"
+#include "tests/support/registry_names.h"
 
 namespace tev::test {
 namespace {
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         SkinTest::SetUp();
-        register_all();
+        test::register_blocks();
         attach("base { state_mask 0\n state_value 0\n momentary false\n fleeting false }\n"
                "fx {\n"
                "  events : base { event_name door\n events \"{0, 1 0.5, 10b}\" }\n"

@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "engine/base/class.h"
-#include "engine/base/registerall.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritetimer.h"
 #include "tests/engine/anim/animtest.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 
@@ -80,7 +80,7 @@ class FxTreeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         register_effect_test_types();
     }
 };

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/anim/keycontroller.h"
-#include "engine/base/registerall.h"
 #include "tests/engine/anim/animtest.h"
-#include "tests/engine/base/registry_names.h"
+#include "tests/support/blocks.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/registry_names.h"
 
 namespace tev::test {
 namespace {
@@ -91,7 +91,7 @@ public:
 
 class KeyControllerRecordTest : public testing::Test {
 protected:
-    void SetUp() override { register_all(); }
+    void SetUp() override { test::register_blocks(); }
 
     // A SpriteController record with a recognisable state condition.
     static std::vector<u8> controller_record()

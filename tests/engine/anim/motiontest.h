@@ -9,9 +9,9 @@
 
 #include "engine/anim/particletarget.h"
 #include "engine/base/crtrand.h"
-#include "engine/base/registerall.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritetimer.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 
@@ -32,7 +32,7 @@ class MotionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         crt_srand(1);
     }
 

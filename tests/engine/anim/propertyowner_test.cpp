@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/anim/propertyowner.h"
 #include "engine/base/valuearray.h"
+#include "engine/sprites/propertyowner.h"
 #include "tests/support/logcapture.h"
 
 namespace tev::test {

@@ -5,11 +5,11 @@
 
 #include "engine/anim/sckspline.h"
 #include "engine/base/crtrand.h"
-#include "engine/base/registerall.h"
 #include "engine/base/rtti.h"
 #include "engine/base/rtticlone.h"
 #include "tests/engine/anim/animtest.h"
 #include "tests/engine/skin/skintest.h"
+#include "tests/support/blocks.h"
 #include "tests/support/logcapture.h"
 
 namespace tev::test {
@@ -25,7 +25,7 @@ class SCKSplineTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         crt_srand(1);
         node.set_timer(timer(1000));
     }
@@ -432,7 +432,7 @@ protected:
     void SetUp() override
     {
         SkinTest::SetUp();
-        register_all();
+        test::register_blocks();
     }
 };
 

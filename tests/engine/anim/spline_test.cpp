@@ -7,10 +7,10 @@
 #include "engine/anim/spline.h"
 #include "engine/anim/vectord.h"
 #include "engine/base/class.h"
-#include "engine/base/registerall.h"
 #include "engine/base/rtti.h"
 #include "engine/base/rtticlone.h"
 #include "tests/engine/anim/animtest.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 namespace {
@@ -359,7 +359,7 @@ TEST(SplineTracker, OnlyMovesForwardAndExtrapolatesBack)
 
 class SplineRecordTest : public testing::Test {
 protected:
-    void SetUp() override { register_all(); }
+    void SetUp() override { test::register_blocks(); }
 };
 
 TEST_F(SplineRecordTest, CurveRecordLayout)

@@ -4,9 +4,9 @@
 // every key of the sprite base and the plain sprite, and the sprite prototype cache emptied before
 // and after, so no test sees another's prototypes.
 
-#include "engine/base/registerall.h"
 #include "engine/sprites/sprite.h"
 #include "tests/engine/skin/skintest.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 
@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         SkinTest::SetUp();
-        register_all();
+        test::register_blocks();
         drop_sprite_prototypes();
         attach("defaults {\n"
                "  state_mask 0\n state_value 0\n momentary 0\n fleeting 0\n"

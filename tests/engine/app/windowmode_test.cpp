@@ -9,34 +9,18 @@
 #include "engine/base/enumdesc.h"
 #include "engine/base/rttibase.h"
 #include "tests/engine/app/windowtest.h"
+#include "tests/support/testwindow.h"
 
 namespace tev {
 namespace {
 
-// A window without a platform: the desktop and its modes are the test's.
-class DeskWindow : public Window {
+// A window without a platform that counts its style and mode changes.
+class DeskWindow : public test::TestWindow {
 public:
-    explicit DeskWindow(const SkinPath& path) : Window(path) {}
+    explicit DeskWindow(const SkinPath& path) : TestWindow(path) {}
 
-    void set_cursor(Cursor*) override {}
-    Vector2<int> cursor_position() override { return {}; }
-    void set_cursor_position(Vector2<int>) override {}
-    void capture() override {}
-    void release_capture() override {}
-    void show(bool) override {}
-    bool is_visible() override { return true; }
-    bool is_active() override { return true; }
     void apply_style() override { ++styles; }
     void mode_changed() override { ++changes; }
-
-    bool query_desktop_mode(VideoMode& mode) override
-    {
-        if (!desktop_readable)
-            return false;
-        mode = desktop;
-        return true;
-    }
-    void query_video_modes(std::vector<VideoMode>& out) override { out = modes; }
 
     // A desktop whose mode is in the display's list.
     void set_desktop(u32 w, u32 h)
@@ -45,9 +29,6 @@ public:
         modes = {VideoMode{640, 480, 32, 60}, VideoMode{w, h, 32, 75}};
     }
 
-    VideoMode desktop{1280, 1024, 32, 60};
-    std::vector<VideoMode> modes{VideoMode{1280, 1024, 32, 60}};
-    bool desktop_readable = true;
     int styles = 0;
     int changes = 0;
 };

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
-#include "engine/base/registerall.h"
 #include "engine/base/tstream.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
+#include "tests/support/blocks.h"
 #include "tests/support/enginetest.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/thrown.h"
 
 namespace tev::test {
 
@@ -30,21 +31,11 @@ inline void attach_skin(const std::string& text)
     Skin::instance()->root().merge(*doc.root());
 }
 
-inline std::string thrown_text(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 class SkinServicesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         saved_actions = Skin::startup_actions();
         Skin::startup_actions().clear();
         cwd = std::make_unique<CurrentDirGuard>(tmp.path());

@@ -9,10 +9,10 @@
 
 #include "engine/base/abstractclass.h"
 #include "engine/base/enumdesc.h"
-#include "engine/base/registerall.h"
 #include "engine/base/rtti.h"
 #include "engine/base/rtticlone.h"
 #include "engine/base/storage.h"
+#include "tests/support/blocks.h"
 #include "tests/support/logcapture.h"
 
 // A small class graph: a whole holding two parts (possibly one shared part) and a pointer back to
@@ -262,7 +262,7 @@ using rtti::TypeName;
 
 void register_test_types()
 {
-    register_all();
+    test::register_blocks();
     rtti::register_class<Part>();
     rtti::register_class<SpecialPart, Part>();
     rtti::register_class<Whole>();

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/base/enumdesc.h"
-#include "engine/base/registerall.h"
 #include "engine/base/storage.h"
 #include "engine/base/valuearray.h"
+#include "tests/support/blocks.h"
 
 namespace tev::vatest {
 
@@ -73,7 +73,7 @@ class ValueArrayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         rtti::register_class<SelfRef>();
         rtti::register_class<Wide>();
         rtti::register_enum<Mood>({{"calm", 0}, {"angry", 1}});

@@ -1,69 +1,31 @@
 #pragma once
 
-// The draw service on the OpenGL device, offscreen through Mesa, with exact pixels read back from
-// the back buffer before the frame is presented.
+// The OpenGL draw fixture with what the read-back tests share: textures from pixels, flat areas
+// checked, and the main window service on a small design.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "engine/app/apiwindow.h"
 #include "engine/render/texture.h"
 #include "tests/engine/render/rendertest.h"
+#include "tests/support/imagefiles.h"
 
 namespace tev::test {
 
 // An uncompressed 32-bit TGA file of the pixels (ARGB), top row first.
-inline std::vector<u8> tga(int w, int h, const std::vector<u32>& px)
-{
-    std::vector<u8> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(w), u8(w >> 8), u8(h), u8(h >> 8), 32, 0x28};
-    for (u32 p : px) {
-        out.push_back(u8(p));
-        out.push_back(u8(p >> 8));
-        out.push_back(u8(p >> 16));
-        out.push_back(u8(p >> 24));
-    }
-    return out;
-}
+inline std::vector<u8> tga(int w, int h, const std::vector<u32>& px) { return tga_file(w, h, px); }
 
-class GlTest : public DrawTest {
+class GlTest : public GlDrawTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    }
-
-    void SetUp() override
-    {
-        DrawTest::SetUp();
-        gfx::set_driver_factory({});
-    }
-
-    gfx::Device& device() { return *draw().device(); }
-
     SharedPtr<DXTexture> texture(int w, int h, const std::vector<u32>& px)
     {
         SharedPtr<DXTexture> t(new DXTexture);
-        const std::vector<u8> file = tga(w, h, px);
+        const std::vector<u8> file = tga_file(w, h, px);
         EXPECT_TRUE(t->create_from_memory(device(), file.data(), file.size()));
         return t;
     }
-
-    std::vector<u32> read(const gfx::RectI& r)
-    {
-        std::vector<u32> out(std::size_t(r.width()) * std::size_t(r.height()));
-        std::unique_ptr<gfx::Surface> bb = device().back_buffer();
-        EXPECT_TRUE(bb);
-        if (bb) {
-            EXPECT_EQ(gfx::Result::ok, device().read_pixels(*bb, r, out.data(), std::size_t(r.width()) * 4));
-        }
-        return out;
-    }
-
-    u32 pixel(int x, int y) { return read({x, y, x + 1, y + 1})[0]; }
 
     // The main window service on a 64 × 48 design, windowed.
     APIWindow* start_main_window()

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +15,6 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/app/window.h"
-#include "engine/base/registerall.h"
 #include "engine/render/artist.h"
 #include "engine/render/dxartist.h"
 #include "engine/render/dxdraw.h"
@@ -25,11 +25,13 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/recdevice.h"
 #include "tests/engine/skin/skintest.h"
+#include "tests/support/blocks.h"
 #include "tests/support/enginetest.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testwindow.h"
+#include "tests/support/thrown.h"
 
 namespace tev::test {
 
@@ -41,21 +43,11 @@ inline Color color_of(u32 c)
                  float(c >> 24) / 255.0f);
 }
 
-inline std::string thrown_text(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 class DrawTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         m_saved_actions = Skin::startup_actions();
         Skin::startup_actions().clear();
         auto clock = std::make_unique<FakeClock>();
@@ -126,6 +118,37 @@ protected:
     }
 
     gfx::RecAdapter adapter;
+};
+
+// The draw service over the OpenGL device, offscreen through Mesa, with pixels read back.
+class GlDrawTest : public DrawTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
+
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        gfx::set_driver_factory({});
+    }
+
+    gfx::Device& device() { return *draw().device(); }
+
+    std::vector<u32> read(const gfx::RectI& r)
+    {
+        std::vector<u32> out(std::size_t(r.width()) * std::size_t(r.height()));
+        std::unique_ptr<gfx::Surface> bb = device().back_buffer();
+        EXPECT_TRUE(bb);
+        if (bb) {
+            EXPECT_EQ(gfx::Result::ok, device().read_pixels(*bb, r, out.data(), std::size_t(r.width()) * 4));
+        }
+        return out;
+    }
+
+    u32 pixel(int x, int y) { return read({x, y, x + 1, y + 1})[0]; }
 };
 
 } // namespace tev::test

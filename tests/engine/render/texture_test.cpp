@@ -11,6 +11,7 @@
 #include "platform/gfx/devicecore.h"
 #include "tests/engine/render/gltest.h"
 #include "tests/engine/render/rendertest.h"
+#include "tests/support/imagefiles.h"
 
 namespace tev::test {
 namespace {
@@ -87,7 +88,7 @@ protected:
     SharedPtr<DXTexture> filled(int w, int h, u32 request, const std::vector<u32>& px)
     {
         SharedPtr<DXTexture> t(new DXTexture(request));
-        const std::vector<u8> file = tga(w, h, px);
+        const std::vector<u8> file = tga_file(w, h, px);
         EXPECT_TRUE(t->create_from_memory(*dev, file.data(), file.size()));
         return t;
     }
@@ -153,9 +154,9 @@ TEST_F(TextureTest, DamagedFilesMakeNoTexture)
         const char* name;
         std::vector<u8> data;
     };
-    std::vector<u8> truncated = tga(4, 4, std::vector<u32>(16, 1));
+    std::vector<u8> truncated = tga_file(4, 4, std::vector<u32>(16, 1));
     truncated.resize(40);
-    std::vector<u8> huge = tga(1, 1, {1});
+    std::vector<u8> huge = tga_file(1, 1, {1});
     huge[12] = 0xFF, huge[13] = 0xFF, huge[14] = 0xFF, huge[15] = 0xFF;
     const Case cases[] = {{"empty", {}}, {"garbage", {'n', 'o', 't', 0, 1, 2}}, {"truncated", truncated}, {"huge", huge}};
     for (const Case& c : cases) {
@@ -170,7 +171,7 @@ TEST_F(TextureTest, DamagedFilesMakeNoTexture)
 
 TEST_F(TextureTest, FilesAreReadWholeFromTheirBuffer)
 {
-    std::vector<u8> file = tga(3, 2, {1, 2, 3, 4, 5, 6});
+    std::vector<u8> file = tga_file(3, 2, {1, 2, 3, 4, 5, 6});
     MemBuffer buffer;
     buffer.swap(file);
     buffer.seek(4, SO_BEGIN);
@@ -182,7 +183,7 @@ TEST_F(TextureTest, FilesAreReadWholeFromTheirBuffer)
     // Without a device of the draw service there is nothing to make it on.
     DXTexture orphan;
     MemBuffer again;
-    std::vector<u8> copy = tga(1, 1, {1});
+    std::vector<u8> copy = tga_file(1, 1, {1});
     again.swap(copy);
     EXPECT_FALSE(orphan.create_from_file(again));
     EXPECT_FALSE(orphan.create_empty({4, 4}, gfx::Format::x8r8g8b8));

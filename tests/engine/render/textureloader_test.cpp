@@ -11,20 +11,10 @@
 #include "engine/render/textureloader.h"
 #include "tests/engine/render/rendertest.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/imagefiles.h"
 
 namespace tev::test {
 namespace {
-
-// An uncompressed 32-bit TGA, rows top-down, pixels ARGB. The decoder goes by content, so it
-// serves under .jpg and .png names as well.
-std::vector<u8> tga_file(int w, int h, const std::vector<u32>& px)
-{
-    std::vector<u8> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(w), u8(w >> 8), u8(h), u8(h >> 8), 32, 0x28};
-    for (u32 p : px)
-        for (int s = 0; s < 32; s += 8)
-            out.push_back(u8(p >> s));
-    return out;
-}
 
 class TextureLoaderTest : public RecTest {
 protected:

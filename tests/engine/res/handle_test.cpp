@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "engine/base/buffer.h"
-#include "engine/base/registerall.h"
 #include "engine/base/rttibase.h"
 #include "engine/base/stream.h"
 #include "engine/base/tstream.h"
 #include "engine/res/reshandledesc.h"
 #include "tests/engine/res/resfixture.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 namespace {
@@ -209,7 +209,7 @@ TEST_F(HandleTest, BinaryForm)
 
 TEST(HandleDescriptors, BaseIsAbstractAndHandlesLinkToIt)
 {
-    register_all();
+    test::register_blocks();
     rtti::Registry& registry = rtti::Registry::instance();
     rtti::TypeDesc* base = registry.find_type(StrCache("class tev::ResHandleBase"));
     ASSERT_NE(base, nullptr);

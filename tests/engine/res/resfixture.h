@@ -13,10 +13,10 @@
 
 #include "engine/base/buffer.h"
 #include "engine/base/exception.h"
+#include "engine/res/filesource.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
 #include "engine/res/resloader.h"
-#include "engine/res/ressource.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
 

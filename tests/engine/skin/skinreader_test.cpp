@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/buffer.h"
 #include "engine/base/abstractclass.h"
+#include "engine/base/buffer.h"
 #include "engine/base/enumdesc.h"
 #include "engine/base/exception.h"
 #include "engine/base/geometry.h"
 #include "engine/base/registerall.h"
 #include "engine/base/stream.h"
 #include "engine/base/valuearray.h"
+#include "engine/res/filesource.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
 #include "engine/res/resloader.h"
-#include "engine/res/ressource.h"
 #include "engine/skin/createfromskin.h"
 #include "engine/skin/skinreader.h"
 #include "tests/engine/skin/skintest.h"
@@ -135,16 +135,18 @@ public:
 } // namespace tev::test
 
 template <>
-tev::test::FakeSprite* tev::create_sprite<tev::test::FakeSprite>(const SkinPath& path)
-{
-    std::string text;
-    read_skin_text(path, text);
-    if (text.empty())
-        return nullptr;
-    auto* sprite = new test::FakeSprite;
-    sprite->text = text;
-    return sprite;
-}
+struct tev::SkinValueMaker<tev::test::FakeSprite> {
+    static test::FakeSprite* make(const SkinPath& path)
+    {
+        std::string text;
+        read_skin_text(path, text);
+        if (text.empty())
+            return nullptr;
+        auto* sprite = new test::FakeSprite;
+        sprite->text = text;
+        return sprite;
+    }
+};
 
 TEV_TYPE_NAME(tev::test::Mood, "enum tev::test::Mood");
 TEV_TYPE_NAME(tev::test::Note, "class tev::test::Note");

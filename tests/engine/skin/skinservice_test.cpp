@@ -11,10 +11,10 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/base/exception.h"
-#include "engine/base/registerall.h"
 #include "engine/res/res.h"
 #include "engine/skin/dictionary.h"
 #include "engine/skin/skin.h"
+#include "tests/support/blocks.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
 
@@ -53,7 +53,7 @@ class SkinServiceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         saved_actions = Skin::startup_actions();
         Skin::startup_actions().clear();
         Mainframe::create();

@@ -3,10 +3,11 @@
 #include <limits>
 
 #include "engine/base/buffer.h"
-#include "engine/base/rttibase.h"
 #include "engine/base/classbase.h"
-#include "tests/engine/base/registry_names.h"
+#include "engine/base/rttibase.h"
 #include "tests/engine/sound/soundtest.h"
+#include "tests/support/blocks.h"
+#include "tests/support/registry_names.h"
 
 namespace tev::test {
 namespace {
@@ -288,7 +289,7 @@ TEST_F(AudioServiceTest, StartAndStopEmptyTheBufferTable)
 
 TEST(AudioRegistration, SampleHandlesAreRegisteredOnTheHandleBase)
 {
-    register_all();
+    test::register_blocks();
     const rtti::Registry& r = rtti::Registry::instance();
     int rows = 0;
     for (const RegisteredName& row : registered_names()) {

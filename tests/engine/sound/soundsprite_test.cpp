@@ -11,8 +11,8 @@
 #include "engine/base/rtticlone.h"
 #include "engine/base/stream.h"
 #include "engine/sprites/soundsprite.h"
-#include "tests/engine/base/registry_names.h"
 #include "tests/engine/sound/soundtest.h"
+#include "tests/support/registry_names.h"
 
 namespace tev::test {
 namespace {

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
-#include "engine/base/registerall.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/sound/audio.h"
 #include "engine/sound/sound.h"
 #include "platform/audio/soundlib.h"
 #include "tests/platform/audio/soundfiles.h"
+#include "tests/support/blocks.h"
 #include "tests/support/enginetest.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/logcapture.h"
@@ -52,7 +52,7 @@ protected:
 
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         m_saved_actions = Skin::startup_actions();
         Skin::startup_actions().clear();
         auto clock = std::make_unique<FakeClock>();

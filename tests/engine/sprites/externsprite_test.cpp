@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/base/rtticlone.h"
+#include "engine/res/filesource.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
-#include "engine/res/ressource.h"
 #include "engine/sprites/externsprite.h"
 #include "tests/engine/sprites/spritenode.h"
 #include "tests/support/tempdir.h"

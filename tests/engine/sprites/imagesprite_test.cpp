@@ -14,22 +14,13 @@
 #include "tests/engine/render/gltest.h"
 #include "tests/engine/render/rendertest.h"
 #include "tests/engine/sprites/spritetest.h"
+#include "tests/support/imagefiles.h"
 
 namespace tev::test {
 namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-// An uncompressed 32-bit TGA stored top row first; pixels ARGB.
-std::vector<u8> tga_file(int w, int h, const std::vector<u32>& px)
-{
-    std::vector<u8> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(w), u8(w >> 8), u8(h), u8(h >> 8), 32, 0x28};
-    for (u32 p : px)
-        for (int s = 0; s < 32; s += 8)
-            out.push_back(u8(p >> s));
-    return out;
-}
 
 constexpr const char* k_sprite_keys =
     "state_mask 0\n state_value 0\n position \"(0,0)\"\n pivot \"(0,0)\"\n size \"(32,32)\"\n rotation 0\n"
@@ -556,11 +547,11 @@ TEST_F(ImageSpriteTest, ASpriteFileLoadsItsImagesTexturesWithinTheSameRequest)
 }
 
 // What a player sees: image sprites on the OpenGL device, pixels read back.
-class ImageSpriteGlTest : public GlTest {
+class ImageSpriteGlTest : public GlDrawTest {
 protected:
     void SetUp() override
     {
-        GlTest::SetUp();
+        GlDrawTest::SetUp();
         artist = &start_draw(make_window("win"));
     }
 

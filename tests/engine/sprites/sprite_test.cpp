@@ -11,9 +11,9 @@
 #include "engine/base/classbase.h"
 #include "engine/base/enumdesc.h"
 #include "engine/base/rtticlone.h"
-#include "tests/engine/base/registry_names.h"
 #include "tests/engine/sprites/spritenode.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/registry_names.h"
 
 namespace tev::test {
 
@@ -229,6 +229,25 @@ TEST_F(SpriteNodeTest, FindIsDepthFirstAndFindRelativeLooksAtAncestorsAndTheirCh
     seen.clear();
     root->for_each_child([&](Sprite* s) { seen.push_back(s->name().str()); }, false);
     EXPECT_THAT(seen, ElementsAre("a", "b", "c"));
+
+    // Backward, stopped by the walker; a child removed during the walk is skipped, not reached.
+    seen.clear();
+    EXPECT_TRUE(root->for_each_child(
+        [&](Sprite* s) {
+            seen.push_back(s->name().str());
+            return s == b.get();
+        },
+        false, Sprite::ChildOrder::backward));
+    EXPECT_THAT(seen, ElementsAre("c", "b"));
+    seen.clear();
+    EXPECT_FALSE(root->for_each_child([&](Sprite* s) {
+        seen.push_back(s->name().str());
+        if (s == a.get())
+            root->remove_child(b.get());
+        return false;
+    }));
+    EXPECT_THAT(seen, ElementsAre("a", "c"));
+    EXPECT_EQ(root->children().size(), 2u);
 }
 
 TEST_F(SpriteNodeTest, InheritFlagsHandRectangleColourAndStateDown)

@@ -12,11 +12,13 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/app/uicursor.h"
+#include "engine/res/filesource.h"
 #include "engine/res/res.h"
-#include "engine/res/ressource.h"
 #include "engine/skin/skin.h"
+#include "engine/skin/skinreader.h"
 #include "tests/engine/skin/skintest.h"
 #include "tests/engine/sprites/spritenode.h"
+#include "tests/support/blocks.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/thrown.h"
@@ -71,7 +73,7 @@ protected:
     void SetUp() override
     {
         SkinTest::SetUp();
-        register_all();
+        test::register_blocks();
         rtti::register_class<CountingSprite, Sprite>();
         rtti::register_class<CountingController, SpriteController>();
         register_node_test_types();
@@ -310,7 +312,7 @@ TEST_F(SpriteFactoryTest, CursorRecordsMakeTheirSoftwareSpritesFromTheSkin)
 // The skin constants, defined when the skin service starts.
 TEST(SpriteSkinConstants, InheritFlagsAndPropertyIdsReadAsTheirNumbers)
 {
-    register_all();
+    test::register_blocks();
     TempDir dir("sprite-constants");
     CurrentDirGuard cwd(dir.path());
     const char* documents[] = {

@@ -11,9 +11,9 @@
 
 #include "engine/base/buffer.h"
 #include "engine/base/rtticlone.h"
+#include "engine/res/filesource.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
-#include "engine/res/ressource.h"
 #include "tests/engine/sprites/spritenode.h"
 #include "tests/support/tempdir.h"
 

@@ -4,6 +4,7 @@
 
 #include "tests/engine/skin/skintest.h"
 #include "tests/engine/sprites/spritetest.h"
+#include "tests/support/blocks.h"
 #include "tests/support/thrown.h"
 
 namespace tev::test {
@@ -16,7 +17,7 @@ protected:
     void SetUp() override
     {
         SkinTest::SetUp();
-        register_all();
+        test::register_blocks();
     }
 };
 

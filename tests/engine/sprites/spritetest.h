@@ -10,12 +10,12 @@
 
 #include "engine/base/buffer.h"
 #include "engine/base/class.h"
-#include "engine/base/registerall.h"
 #include "engine/base/stream.h"
 #include "engine/sprites/controller.h"
 #include "engine/sprites/spritebase.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/sprites/spritetimer.h"
+#include "tests/support/blocks.h"
 #include "tests/support/records.h"
 
 namespace tev::test {
@@ -97,7 +97,7 @@ class SpriteTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
+        test::register_blocks();
         register_test_types();
     }
 };

@@ -235,7 +235,7 @@ TEST_F(InputTest, DetachedOwnersTimerNeverRunsAndBadTimersAreOnlyLogged)
 
 TEST(UiServiceTest, PrerequisitesAreCheckedInOrder)
 {
-    register_all();
+    register_blocks();
     const auto start = [] { UI::start_service(SkinPath("ui"), SharedPtr<Window>(), nullptr); };
     EXPECT_EQ(thrown_text(start), "Unable to start service [ui]. Mainframe not initialized correctly.");
     Mainframe::create();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/res/res.h"
-#include "engine/res/ressource.h"
+#include "engine/res/filesource.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/button.h"

@@ -7,7 +7,7 @@
 #include "engine/base/tstream.h"
 #include "engine/ui/control.h"
 #include "engine/ui/registerui.h"
-#include "tests/engine/base/registry_names.h"
+#include "tests/support/registry_names.h"
 
 namespace tev::test {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 TEST(UiRegistry, TheUiRowsAreRegistered)
 {
     ASSERT_TRUE(linked(Block::ui));
-    register_all();
+    register_blocks();
     int rows = 0;
     for (const RegisteredName& row : registered_names()) {
         if (row.block != Block::ui)

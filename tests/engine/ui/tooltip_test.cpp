@@ -6,7 +6,7 @@
 
 #include "engine/render/font.h"
 #include "engine/res/res.h"
-#include "engine/res/ressource.h"
+#include "engine/res/filesource.h"
 #include "engine/sprites/canvassprite.h"
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/tooltip.h"

@@ -5,7 +5,7 @@
 
 #include "engine/render/font.h"
 #include "engine/res/res.h"
-#include "engine/res/ressource.h"
+#include "engine/res/filesource.h"
 #include "engine/ui/editbox.h"
 #include "engine/ui/listbox.h"
 #include "tests/engine/ui/widgettest.h"

@@ -23,10 +23,7 @@ class GameContentTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
-        register_game_types();
-        // The token pictures' controllers (the field's tokens share the cargo kinds' sprites).
-        register_animation_types();
+        register_blocks();
         drop_sprite_prototypes();
         const fs::path from = TEV_PROGRAM_DIR;
         fs::create_directories(dir());

@@ -9,7 +9,7 @@
 #include "engine/ui/snaps.h"
 #include "game/data/gameenums.h"
 #include "game/data/registergame.h"
-#include "tests/engine/base/registry_names.h"
+#include "tests/support/registry_names.h"
 #include "tests/support/thrown.h"
 
 namespace tev::test {
@@ -21,8 +21,7 @@ class GameEnumsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        register_all();
-        register_game_types();
+        register_blocks();
     }
 
     template <class E>

@@ -8,7 +8,7 @@
 #include "engine/base/rtticlone.h"
 #include "engine/base/tstream.h"
 #include "game/field/field.h"
-#include "tests/engine/base/registry_names.h"
+#include "tests/support/registry_names.h"
 #include "tests/support/fieldtest.h"
 #include "tests/support/records.h"
 #include "tests/support/thrown.h"

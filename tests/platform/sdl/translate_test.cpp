@@ -1,4 +1,5 @@
 // The key table and the event translation, fed with hand-made SDL events: no display needed.
+#include "platform/os/utf8.h"
 #include "platform/sdl/translate.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST(SdlUtf8, DecodesCodePointsAndReplacesIllFormedSequences)
         std::vector<char32_t> out;
         std::size_t pos = 0;
         while (pos < s.size())
-            out.push_back(detail::decode_utf8(s.data(), s.size(), pos));
+            out.push_back(os::decode_utf8(s, pos));
         return out;
     };
     EXPECT_EQ(decode("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),

@@ -1,9 +1,10 @@
 #pragma once
 
 // Every class, value type and enumeration the system registers by name, with the registration
-// block that registers it. A program checks the rows of every block it links (see
-// registry_names_test.cpp); the game's test executable, which links the whole program, runs the
-// same check over all of them (tests/game/main/registry_test.cpp).
+// block that registers it. A test executable checks that the rows of every block it links are
+// registered and no other row is (tests/engine/base/registry_names_test.cpp); the game's test
+// executable, which links the whole program, runs the same check over the program's
+// register_all (tests/game/main/registry_test.cpp).
 
 #include <string>
 #include <vector>
@@ -12,12 +13,10 @@
 
 #include "engine/base/classbase.h"
 #include "engine/base/enumdesc.h"
-#include "engine/base/registerblocks.h"
 #include "engine/base/rttibase.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
-
-enum class Block { skin, foundation, resources, render, sprites, splines, sound, game, field, window, ui };
 
 enum class Kind {
     concrete,    // a class descriptor with value operations
@@ -33,25 +32,6 @@ struct RegisteredName {
     const char* name;
     const char* base; // the registered base, or null
 };
-
-// Whether this program links the block's registration.
-inline bool linked(Block block)
-{
-    switch (block) {
-    case Block::skin: return &register_skin_types != nullptr;
-    case Block::foundation: return true;
-    case Block::resources: return &register_resource_types != nullptr;
-    case Block::render: return &register_render_types != nullptr;
-    case Block::sprites: return &register_sprite_types != nullptr;
-    case Block::splines: return &register_spline_types != nullptr;
-    case Block::sound: return &register_sound_types != nullptr;
-    case Block::game: return &register_game_types != nullptr;
-    case Block::field: return &register_field_types != nullptr;
-    case Block::window: return &register_window_types != nullptr;
-    case Block::ui: return &register_ui_types != nullptr;
-    }
-    return false;
-}
 
 inline const std::vector<RegisteredName>& registered_names()
 {
@@ -81,35 +61,35 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::sprites, K::concrete, "class tev::ImageSprite", "class tev::Sprite"},
         {B::sprites, K::concrete, "class tev::TextSprite", "class tev::Sprite"},
         {B::sprites, K::concrete, "class tev::SoundSprite", "class tev::Sprite"},
-        {B::sprites, K::concrete, "class tev::EmitterSprite", "class tev::Sprite"},
+        {B::animation, K::concrete, "class tev::EmitterSprite", "class tev::Sprite"},
         {B::sprites, K::concrete, "class tev::ExternSprite", "class tev::Sprite"},
         {B::sprites, K::concrete, "class tev::CameraSprite", "class tev::Sprite"},
         {B::sprites, K::concrete, "class tev::CanvasSprite", "class tev::ImageSprite"},
         {B::sprites, K::concrete, "class tev::SpriteController", "class tev::SpriteBase"},
-        {B::sprites, K::concrete, "class tev::AlphaController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::AlphaKey3Controller", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::AnimationController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::Color3Controller", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::ColorController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::ScaleController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::MoveController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::TurnController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::SpinController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::StatusController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::ShiftController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::BeamController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::ShakeController", "class tev::SpriteController"},
-        {B::sprites, K::concrete, "class tev::SplashController", "class tev::SpriteController"},
-        {B::sprites, K::abstract, "class tev::KeyController", "class tev::SpriteController"},
-        {B::sprites, K::abstract, "class tev::SCProperty", "class tev::KeyController"},
-        {B::sprites, K::concrete, "class tev::SCKSpline", "class tev::SCProperty"},
-        {B::sprites, K::concrete, "class tev::SCKMap", "class tev::SCProperty"},
-        {B::sprites, K::concrete, "class tev::EventController", "class tev::KeyController"},
-        {B::sprites, K::concrete, "class tev::EffectController", "class tev::KeyController"},
+        {B::animation, K::concrete, "class tev::AlphaController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::AlphaKey3Controller", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::AnimationController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::Color3Controller", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::ColorController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::ScaleController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::MoveController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::TurnController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::SpinController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::StatusController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::ShiftController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::BeamController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::ShakeController", "class tev::SpriteController"},
+        {B::animation, K::concrete, "class tev::SplashController", "class tev::SpriteController"},
+        {B::animation, K::abstract, "class tev::KeyController", "class tev::SpriteController"},
+        {B::animation, K::abstract, "class tev::SCProperty", "class tev::KeyController"},
+        {B::animation, K::concrete, "class tev::SCKSpline", "class tev::SCProperty"},
+        {B::animation, K::concrete, "class tev::SCKMap", "class tev::SCProperty"},
+        {B::animation, K::concrete, "class tev::EventController", "class tev::KeyController"},
+        {B::animation, K::concrete, "class tev::EffectController", "class tev::KeyController"},
         {B::sprites, K::concrete, "class tev::SpriteDeformer", "class tev::SpriteBase"},
-        {B::sprites, K::concrete, "class tev::LensDeformer", "class tev::SpriteDeformer"},
-        {B::sprites, K::concrete, "class tev::MorphDeformer", "class tev::SpriteDeformer"},
-        {B::sprites, K::concrete, "class tev::TrailDeformer", "class tev::SpriteDeformer"},
+        {B::animation, K::concrete, "class tev::LensDeformer", "class tev::SpriteDeformer"},
+        {B::animation, K::concrete, "class tev::MorphDeformer", "class tev::SpriteDeformer"},
+        {B::animation, K::concrete, "class tev::TrailDeformer", "class tev::SpriteDeformer"},
         {B::sprites, K::concrete, "class tev::SpriteTimer", nullptr},
         {B::sprites, K::concrete, "class tev::SpriteLogic", nullptr},
         // The texture handle is registered with the textures.
@@ -121,11 +101,10 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::sprites, K::enumeration, "enum tev::SpriteShape", nullptr},
         {B::sprites, K::enumeration, "enum tev::SpriteTimer::Cyclic", nullptr},
         {B::sprites, K::enumeration, "enum tev::SpriteTimer::CoeffLaw", nullptr},
-        {B::sprites, K::enumeration, "enum tev::SCKSpline::SplineType", nullptr},
-        {B::sprites, K::enumeration, "enum tev::EffectController::ApplyManner", nullptr},
-        // The particle effects are registered with the animation classes that define them.
-        {B::sprites, K::concrete, "class tev::CurveParticleEffect", nullptr},
-        {B::sprites, K::concrete, "class tev::PowerupAddEffect", nullptr},
+        {B::animation, K::enumeration, "enum tev::SCKSpline::SplineType", nullptr},
+        {B::animation, K::enumeration, "enum tev::EffectController::ApplyManner", nullptr},
+        {B::animation, K::concrete, "class tev::CurveParticleEffect", nullptr},
+        {B::animation, K::concrete, "class tev::PowerupAddEffect", nullptr},
 
         {B::splines, K::concrete, "class tev::LinearSpline<float,class tev::VectorD<float> >", nullptr},
         {B::splines, K::concrete, "class tev::CubicSpline<float,class tev::VectorD<float> >", nullptr},
@@ -202,6 +181,22 @@ inline void expect_registered(const RegisteredName& row)
         EXPECT_EQ(r.find_class(name), nullptr) << row.name;
         break;
     }
+}
+
+// Exactly the linked blocks are registered: every row of a linked block with its kind and base,
+// and no row of a block this executable does not link.
+inline void expect_linked_blocks_registered()
+{
+    std::size_t checked = 0;
+    for (const RegisteredName& row : registered_names()) {
+        if (linked(row.block)) {
+            ++checked;
+            expect_registered(row);
+        } else {
+            EXPECT_EQ(rtti::Registry::instance().find_type(StrCache::intern(row.name)), nullptr) << row.name;
+        }
+    }
+    EXPECT_GE(checked, 6u);
 }
 
 } // namespace tev::test

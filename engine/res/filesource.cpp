@@ -1,4 +1,4 @@
-#include "engine/res/ressource.h"
+#include "engine/res/filesource.h"
 
 #include "engine/base/exception.h"
 

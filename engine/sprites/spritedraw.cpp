@@ -1,0 +1,26 @@
+#include "engine/sprites/sprite.h"
+
+#include "engine/render/artist.h"
+
+// Drawing a sprite tree: each sprite draws itself, then its children under its colour.
+
+namespace tev {
+
+void Sprite::draw_self(Artist& artist) { artist.set_render_state(m_render_state); }
+
+void Sprite::draw(Artist& artist)
+{
+    if (!is_active(false) || m_visibility != visible)
+        return;
+    ensure_prepared();
+    draw_self(artist);
+    const bool tinted = (m_inherit & IF_GLOBALCOLOR) != 0;
+    if (tinted)
+        artist.push_color(m_color);
+    for_each_child([&artist](Sprite* c) { c->draw(artist); });
+    if (tinted)
+        artist.pop_color();
+    draw_post(artist);
+}
+
+} // namespace tev
