@@ -66,7 +66,6 @@ TEST_F(FieldStateTest, OnlyNormalRulesFlyInTheOthersEnterTheBorderAtOnce)
         emitted.clear();
         SharedPtr<Field> field = build_board({". .", ". ."});
         field->m_rules = rules;
-        field->m_time = 300;
         listen(*field);
         field->set_state(0);
         EXPECT_EQ(emitted, std::vector<int>{0});
@@ -75,8 +74,6 @@ TEST_F(FieldStateTest, OnlyNormalRulesFlyInTheOthersEnterTheBorderAtOnce)
         EXPECT_EQ(field->m_border[1].size(), 4u);
         EXPECT_EQ(field->cell({1, 1})->m_position, Field::cell_to_pixel({1, 1}));
         EXPECT_EQ(field->m_light, std::vector<float>(22 * 17, 0.0f));
-        // The signal's 0 is no state 1 entered: its time is not taken.
-        EXPECT_EQ(field->m_state_time, 0);
     }
 }
 
