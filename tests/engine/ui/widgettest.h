@@ -1,7 +1,7 @@
 #pragma once
 
-// The widget tests' fixture: the UI fixture with the program's sprite prototypes and the toolkit's
-// own content nodes (so every widget test also reads the content it derives from), and the input
+// The widget and dialog tests' fixture: the UI fixture with the program's sprite prototypes and the
+// toolkit's own content nodes (so every widget test also reads the content it derives from), and the input
 // helpers that drive the UI as the window would: mouse moves, presses, releases and keys, each
 // handled before the helper returns, deferred calls included.
 
@@ -64,7 +64,7 @@ protected:
             attach(content(file));
     }
 
-    // A file of the program folder the build filled.
+    // A file of the program folder the build filled; a missing one fails the test.
     static std::string content(const std::string& file)
     {
         std::ifstream in(std::string(TEV_PROGRAM_DIR) + "/" + file, std::ios::binary);
