@@ -11,6 +11,8 @@
 #include <string>
 
 #include "engine/res/res.h"
+#include "engine/res/ressource.h"
+#include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
 #include "tests/engine/render/probeartist.h"
 #include "tests/support/uitest.h"
@@ -85,6 +87,16 @@ protected:
     {
         stand_in_texture("data/images/panel_glass.png", 64, 64);
         stand_in_texture("data/images/panel_solid.png", 64, 64);
+    }
+
+    // The draw service on the recording device, the art service and the program folder's files,
+    // for controls that load the generated fonts and images. Before making the controls: the UI is
+    // made again.
+    void use_program_art()
+    {
+        draw_on_recording();
+        Art::start_service();
+        Res::instance()->add_source(1, SharedPtr<ResSource>(new FileResSource(FilePath(std::string(TEV_PROGRAM_DIR) + "/"))));
     }
 
     // Runs the calls posted meanwhile (deferred signal connections), not the UI's standing tasks.
