@@ -44,7 +44,7 @@ public:
     bool contains(const Frame* frame) const;
     // The frame pushed just above it; null for the top or a frame not stacked.
     Frame* above(Frame* frame) const;
-    std::size_t size() const { return m_frames.size(); }
+    std::size_t frame_count() const { return m_frames.size(); }
 
     bool is_fading() const { return m_fade_start != -1; }
     // Runs the main loop while a fade runs.

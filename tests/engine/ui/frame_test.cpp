@@ -151,7 +151,7 @@ TEST_F(FrameTest, PoppingAnEmptyStackLogsAndStillStartsItsFade)
     manager->push(FrameFade(), b);
     TestFrame stranger(journal, "C");
     manager->pop(&stranger, FrameFade());
-    EXPECT_EQ(manager->size(), 0u);
+    EXPECT_EQ(manager->frame_count(), 0u);
     EXPECT_FALSE(a->is_attached());
 
     // Down to a frame: it goes, the one below stays.
@@ -390,7 +390,7 @@ TEST_F(FrameMusicTest, TheTopmostMusicPlaysAndTheEarlierMusicComesBack)
     EXPECT_EQ(playing(), "m1.wav");
 
     manager->pop(a.get(), FrameFade());
-    EXPECT_EQ(manager->size(), 0u);
+    EXPECT_EQ(manager->frame_count(), 0u);
     EXPECT_EQ(playing(), "m0.wav");
     EXPECT_TRUE(manager->saved_music().valid);
 }
