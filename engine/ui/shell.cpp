@@ -129,12 +129,12 @@ void Shell::on_key(Key key, KeyState state)
 {
     if (state != ks_press)
         return;
-    if (key == 13) {
+    if (key == key_enter) {
         Window& window = *m_ui->window();
         window.set_fullscreen(!window.fullscreen());
         if (ShellProfile* profile = ShellProfile::current())
             profile->window.fullscreen = window.fullscreen();
-    } else if (key == 115) {
+    } else if (key == key_f4) {
         quit();
     }
 }
