@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,22 +40,7 @@ Run run_once(const fs::path& home)
     if (pipe(fds) != 0)
         return run;
     const auto begin = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 2);
-        close(fds[1]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("BRINDLEWOOD_NO_MESSAGEBOX", "1", 1);
-        setenv("BRINDLEWOOD_START_REPORT", "1", 1);
-        execl(BRINDLEWOOD_EXE, BRINDLEWOOD_EXE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = bench::start_program(home, fds[1]);
     close(fds[1]);
     std::string text;
     char buffer[4096];

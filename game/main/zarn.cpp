@@ -15,6 +15,7 @@
 #include "engine/sprites/sprite.h"
 #include "engine/ui/registerui.h"
 #include "engine/ui/rootcontrol.h"
+#include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 
 namespace tev {
@@ -41,13 +42,6 @@ void Zarn::start()
     mark("dictionary");
 
     m_window = APIWindow::start_service("brindlewood.window");
-    // Until the shell takes it over: closing the window quits, and so does its destruction.
-    const auto stop = [] {
-        if (Mainframe* mainframe = Mainframe::instance())
-            mainframe->stop();
-    };
-    sign_instant(m_window->close_signal, this, stop);
-    sign_instant(m_window->destroy_signal, this, stop);
     mark("window");
     Audio::start_service("audio");
     mark("audio");
@@ -56,8 +50,14 @@ void Zarn::start()
     DXDraw::start_service("dxdraw", SharedPtr<Window>(m_window));
     Artist* screen = DXDraw::instance()->get_screen(SharedPtr<Window>(m_window));
     mark("dxdraw");
-    m_ui = UI::start_service("brindlewood.ui", SharedPtr<Window>(m_window), screen).get();
+    SharedPtr<UI> ui = UI::start_service("brindlewood.ui", SharedPtr<Window>(m_window), screen);
+    m_ui = ui.get();
     mark("ui");
+    // A bare shell until the game's own service derives from it: it takes the window's close,
+    // destroy, activation and system keys over, and plays the title music.
+    m_shell = SharedPtr<Shell>(new Shell(SkinPath("brindlewood.game"), ui));
+    Mainframe::instance()->register_service(m_shell);
+    mark("shell");
     sign_instant(m_ui->m_presented, this, [this] {
         m_ui->m_presented.disconnect_owner(this);
         m_marks.push_back(Mark{"first frame", timer_ms()});
@@ -75,6 +75,9 @@ Sprite* Zarn::scene() const
 
 void Zarn::stop()
 {
+    if (m_shell && Mainframe::instance())
+        Mainframe::instance()->unregister_service(m_shell);
+    m_shell = nullptr;
     if (m_ui) {
         m_ui->m_presented.disconnect_owner(this);
         m_ui->stop_service();

@@ -10,6 +10,7 @@ namespace tev {
 
 class APIWindow;
 class Artist;
+class Shell;
 class Sprite;
 class UI;
 
@@ -29,6 +30,7 @@ public:
     // The root control's sprite; null before the start.
     Sprite* scene() const;
     UI* ui() const { return m_ui; }
+    Shell* shell() const { return m_shell.get(); }
 
     // When each step of the start ended, in milliseconds since program load (timer_ms), in order
     // ("res", "skin", ... "first frame"): where a start spends its time.
@@ -41,6 +43,7 @@ public:
 private:
     APIWindow* m_window = nullptr;
     UI* m_ui = nullptr;
+    SharedPtr<Shell> m_shell;
     std::function<void()> m_first_frame;
     std::vector<Mark> m_marks;
 };

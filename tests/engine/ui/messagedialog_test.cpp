@@ -235,9 +235,7 @@ TEST_F(HelpTest, ReferenceTextAndHelpTextJoinWithoutSeparator)
 // The program's help node: exclusive, its text in a generated font from the program folder.
 TEST_F(HelpTest, ProgramsHelpNodeReadsWhole)
 {
-    start_draw(window);
-    Art::start_service();
-    Res::instance()->add_source(1, SharedPtr<ResSource>(new FileResSource(FilePath(std::string(TEV_PROGRAM_DIR) + "/"))));
+    use_program_art();
     HelpDialog h{CIIndependent("ui.help_dialog")};
     EXPECT_TRUE(h.exclusive());
     EXPECT_EQ(h.text().font_handle().name().str(), "data/fonts/sans_12.fnt");

@@ -1,7 +1,7 @@
 #pragma once
 
-// The widget tests' fixture: the UI fixture with the program's sprite prototypes and the toolkit's
-// own content nodes (so every widget test also reads the content it derives from), and the input
+// The widget and dialog tests' fixture: the UI fixture with the program's sprite prototypes and the
+// toolkit's own content nodes (so every widget test also reads the content it derives from), and the input
 // helpers that drive the UI as the window would: mouse moves, presses, releases and keys, each
 // handled before the helper returns, deferred calls included.
 
@@ -11,6 +11,8 @@
 #include <string>
 
 #include "engine/res/res.h"
+#include "engine/res/ressource.h"
+#include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
 #include "tests/engine/render/probeartist.h"
 #include "tests/support/uitest.h"
@@ -64,7 +66,7 @@ protected:
             attach(content(file));
     }
 
-    // A file of the program folder the build filled.
+    // A file of the program folder the build filled; a missing one fails the test.
     static std::string content(const std::string& file)
     {
         std::ifstream in(std::string(TEV_PROGRAM_DIR) + "/" + file, std::ios::binary);
@@ -85,6 +87,16 @@ protected:
     {
         stand_in_texture("data/images/panel_glass.png", 64, 64);
         stand_in_texture("data/images/panel_solid.png", 64, 64);
+    }
+
+    // The draw service on the recording device, the art service and the program folder's files,
+    // for controls that load the generated fonts and images. Before making the controls: the UI is
+    // made again.
+    void use_program_art()
+    {
+        draw_on_recording();
+        Art::start_service();
+        Res::instance()->add_source(1, SharedPtr<ResSource>(new FileResSource(FilePath(std::string(TEV_PROGRAM_DIR) + "/"))));
     }
 
     // Runs the calls posted meanwhile (deferred signal connections), not the UI's standing tasks.
