@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/res/res.h"
-#include "engine/res/ressource.h"
+#include "engine/res/filesource.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
 #include "tests/engine/render/probeartist.h"

@@ -504,7 +504,23 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     Child failed = spawn(tmp.path(), xdg, tmp.path() / "failed.err", exe.string(),
                          {{"BRINDLEWOOD_NO_MESSAGEBOX", nullptr}, {"PATH", search.c_str()}});
     KillOnExit failed_guard(failed.pid);
-    ASSERT_TRUE(wait_for_file(box_pid, 10s)) << "no box: " << read_text(tmp.path() / "failed.err");
+    // SDL shows its own X11 box where the server has the fonts for it, and zenity otherwise: either
+    // way the failed start has said why and waits, alive, for its box.
+    const auto in_box = [&] {
+        if (fs::exists(box_pid))
+            return true;
+        if (read_text(tmp.path() / "failed.err").find("Application error:") == std::string::npos)
+            return false;
+        std::this_thread::sleep_for(500ms);
+        return waitpid(failed.pid, nullptr, WNOHANG) == 0;
+    };
+    bool shown = false;
+    for (auto end = std::chrono::steady_clock::now() + 10s; !shown && std::chrono::steady_clock::now() < end;) {
+        shown = in_box();
+        if (!shown)
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(shown) << "no box: " << read_text(tmp.path() / "failed.err");
     pid_t box = 0;
     std::ifstream(box_pid) >> box;
     EXPECT_EQ(waitpid(failed.pid, nullptr, WNOHANG), 0) << "the failed start did not wait for its box";
