@@ -39,6 +39,7 @@
 namespace tev {
 
 class Head;
+struct MatchGrid;
 class Prize;
 struct MissionData;
 struct MissionPrize;
@@ -242,6 +243,33 @@ public:
     // when the field's tasks go first); nothing for a prize taken or unknown.
     void collect_prize(const Vector2<float>& point, int index);
 
+    // ---- matches and hits ------------------------------------------------------------------
+    // The frame's step while the state is below 4: the runs of the active rectangle hit their
+    // cells, the combo, the pending swaps resolved, settling noticed.
+    void match_step(int dt);
+    // The tokens of the rectangle's cells; null outside the board, for holes and empty cells.
+    MatchGrid match_grid(const Rect<int>& r) const;
+    // Each hit breaks one ice level; a cell without ice loses its token and clears the gloom
+    // around it, and the hits left go into its plate unless a plate 3 stands beside it.
+    void hit_cell(const Vector2<int>& at, int hits, int group);
+    void frog_strike(const Vector2<int>& at);
+    void add_shock_wave(const Vector2<float>& centre);
+
+    // ---- gravity and refill ----------------------------------------------------------------
+    // One pass over the view window toward the gravity; new tokens come from outside it or from
+    // holes and fade in while falling.
+    void apply_gravity();
+    // A token resting on an item that diverts falls beside the position; null for none.
+    Token* side_slide_source(const Vector2<int>& p) const;
+    bool can_slide_diagonally(const Token& token) const;
+    // Tokens can slide past the position: an empty cell, a fixed token, or a hole with an open side.
+    bool passes(const Vector2<int>& q) const;
+    // A token of a kind drawn by weight from the generation list; null when no kind can be drawn.
+    SharedPtr<Token> create_token();
+    void attach_new_token(const SharedPtr<Token>& token);
+    // Fills the rectangle's empty cells that the predicate takes, row by row, without runs.
+    void fill(const Rect<int>& r, const std::function<bool(int, int)>& predicate);
+
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
     Socket<void(Powerup)> m_powerup_mode_changed;
@@ -342,6 +370,7 @@ public:
         SharedPtr<bool> flag;
     };
     Liveness m_alive;
+
 };
 
 // Scrolls a background layer across the design screen: 0 shows its left (top) edge, 1 its right

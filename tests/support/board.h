@@ -113,4 +113,26 @@ inline SharedPtr<Field> build_board(const std::vector<std::string>& rows)
     return field;
 }
 
+
+// Puts tokens on a board: one word per cell, laid out as the board's rows. "." and "#" leave the
+// cell as it is; any other word goes to make, and the token it gives (when not null) is added to
+// the field in that cell.
+template <class Make>
+void place_tokens(Field& field, const std::vector<std::string>& rows, Make make)
+{
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        std::istringstream words(rows[y]);
+        int x = 0;
+        for (std::string w; words >> w; ++x) {
+            if (w == "." || w == "#")
+                continue;
+            SharedPtr<Token> token = make(w);
+            if (!token)
+                continue;
+            token->set_cell({x, static_cast<int>(y)});
+            field.add_item(token.get());
+        }
+    }
+}
+
 } // namespace tev::test
