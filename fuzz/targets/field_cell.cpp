@@ -1,5 +1,6 @@
 // The field's cell record as level maps hold it (versions 0 to 2). No game data is loaded, so the
-// cell builds no sprites; no token class is registered, so a record naming a token is refused.
+// cell builds no sprites; no skin is attached, so a token the record names fails to reload and the
+// record is refused.
 // What reads back writes the same bytes again.
 
 #include <cstdio>

@@ -284,15 +284,19 @@ void Token::snap_to_cell()
 
 void Token::set_cell(const Vector2<int>& cell)
 {
-    if (cell == m_cell)
-        return;
+    if (cell != m_cell && change_cell(cell))
+        snap_to_cell();
+}
+
+bool Token::change_cell(const Vector2<int>& cell)
+{
     if (on_board())
         leave_cell();
     m_cell = cell;
-    if (on_board()) {
-        enter_cell();
-        snap_to_cell();
-    }
+    if (!on_board())
+        return false;
+    enter_cell();
+    return true;
 }
 
 void Token::move_to(const Vector2<int>& cell, const Vector2<float>& velocity, float max_speed, float acceleration,
@@ -306,15 +310,8 @@ void Token::move_to(const Vector2<int>& cell, const Vector2<float>& velocity, fl
         }
     }
     m_landing = landing;
-    if (cell == m_cell)
-        return;
-    if (on_board())
-        leave_cell();
-    m_cell = cell;
-    if (on_board()) {
-        enter_cell();
+    if (cell != m_cell && change_cell(cell))
         start_move(landing, Field::cell_to_pixel(cell), velocity, max_speed, acceleration);
-    }
 }
 
 void Token::fall_to(const Vector2<int>& cell)

@@ -144,6 +144,8 @@ protected:
     void set_sprite_state(u32 mask, u32 bits);
 
 private:
+    // Leaves the old cell and, on the board, enters the new one; true when it entered.
+    bool change_cell(const Vector2<int>& cell);
     float light() const;
     void move_step(int dt);
     void land();

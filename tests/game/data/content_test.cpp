@@ -25,6 +25,8 @@ protected:
     {
         register_all();
         register_game_types();
+        // The token pictures' controllers (the field's tokens share the cargo kinds' sprites).
+        register_animation_types();
         drop_sprite_prototypes();
         const fs::path from = TEV_PROGRAM_DIR;
         fs::create_directories(dir());

@@ -36,6 +36,25 @@ TEST_F(TokenContentTest, EveryCargoKindIsACargoTokenOfItsOwnKind)
     }
 }
 
+TEST_F(TokenContentTest, TheBoulderAndTheLockAreBigTokensWithAnExplosion)
+{
+    struct Case {
+        const char* node;
+        Vector2<int> dims;
+        bool lock;
+    };
+    for (const Case& c : {Case{"items.boulder", {2, 2}, false}, Case{"items.lock", {1, 1}, true}}) {
+        SharedPtr<Item> item(rtti::create_from_skin<Item>(SkinPath(c.node)));
+        auto* big = dynamic_cast<BigToken*>(item.get());
+        ASSERT_NE(big, nullptr) << c.node;
+        EXPECT_EQ(big->m_dims, c.dims) << c.node;
+        EXPECT_EQ(big->m_gen, -1) << c.node;
+        EXPECT_NE(big->m_explosion, nullptr) << c.node;
+        EXPECT_NE(big->m_explosion->timer(), nullptr) << c.node;
+        EXPECT_EQ(dynamic_cast<Lock*>(big) != nullptr, c.lock) << c.node;
+    }
+}
+
 TEST_F(TokenContentTest, TheSpriteEndsSwapsAndSelectionsWithItsEvents)
 {
     SharedPtr<Field> field = build_board({". ."});
