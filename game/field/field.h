@@ -231,6 +231,17 @@ public:
 
     void set_gloom_cleared() { m_sounds.gloom_cleared = true; }
 
+    // ---- cargo, prizes and the effects tokens show -----------------------------------------
+    // To the profile when nothing is connected to m_cargo_given, else the signal.
+    void give_cargo(CargoType type, int count, const Vector2<float>& position, int fighter);
+    // The path's sprite at the field pixel, fleeting, on effect layer 0 or 1.
+    void play_effect(const SkinPath& path, const Vector2<float>& position, int layer);
+    // "effects.floating_text" centred at the position with the text and colour; nothing for "".
+    void floating_text(const Vector2<float>& position, const std::string& text, const Color& colour);
+    // Shows the prize leaving the board and has the quest take it at the next scheduler step (or
+    // when the field's tasks go first); nothing for a prize taken or unknown.
+    void collect_prize(const Vector2<float>& point, int index);
+
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
     Socket<void(Powerup)> m_powerup_mode_changed;
