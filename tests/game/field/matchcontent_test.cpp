@@ -1,9 +1,13 @@
 // The game's own hit effects: each runs out, so the effect layer lets it go.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/skin/skinreader.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
+#include "game/field/field.h"
+#include "tests/engine/skin/skintest.h"
 #include "tests/support/fieldtest.h"
 
 namespace tev::test {
@@ -28,6 +32,27 @@ TEST_F(MatchContentTest, EveryHitEffectRunsOut)
         for (const SharedPtr<Sprite>& hit : plate.m_destroy)
             EXPECT_NE(hit->timer(), nullptr);
     }
+}
+
+TEST_F(MatchContentTest, AMatchLevelExplodesAndMismatchesOnTheGeneratedSounds)
+{
+    Skin::instance()->root().merge(*parse_skin("map { match_test_room <room> { id 98\n"
+                                               "  mission : match_level { desc \"\" talk \"\" factors \"{}\" music \"\"\n"
+                                               "    rlx_bonus 0 }\n"
+                                               "  sprite \"\" desc \"\" ambient \"\" ambient_mutable 0 music \"\" level 0 } }\n"));
+    GameData::unload();
+    GameData::load();
+    Field field;
+    field.m_level = 98;
+    field.load_rules();
+    for (const SampleVariants& list : field.m_explode_token_samples)
+        EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(field.m_explode_token_samples[0][0].name().str(), "data/sounds/pop.ogg");
+    ASSERT_EQ(field.m_explode_samples.size(), 1u);
+    EXPECT_EQ(field.m_mismatch_sample.name().str(), "data/sounds/swoosh.wav");
+    // Each names a sound the build generates.
+    for (const char* name : {"pop.ogg", "chime.ogg", "blip.wav", "click.wav", "swoosh.wav"})
+        EXPECT_TRUE(std::filesystem::exists(program_dir() / "data" / "sounds" / name)) << name;
 }
 
 } // namespace
