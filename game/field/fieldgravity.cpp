@@ -23,45 +23,25 @@ bool reachable(i64 first, i64 last, i64 total)
     return r <= 32767 && r * total / 32768 <= last - 1;
 }
 
-} // namespace
-
-// The rules for one empty cell, the first that applies.
-static void fill_from_upstream(Field& f, const Vector2<int>& p, const Rect<int>& view);
-
-void Field::apply_gravity()
-{
-    const Rect<int> r = view_rect();
-    const Vector2<int> g = m_gravity;
-    const bool from_far = g.x > 0 || g.y > 0;
-    const int w = r.width;
-    const int h = r.height;
-    // Nearest to where gravity pulls first, so a token that falls leaves its cell to those behind.
-    for (int i = 0; i < w * h; ++i) {
-        const Vector2<int> p{r.x + (i / h) * -g.x + (i % w) * -g.y + (from_far ? w - 1 : 0),
-                             r.y + (i / w) * -g.y + (i % h) * -g.x + (from_far ? h - 1 : 0)};
-        const SharedPtr<Cell> c = cell(p);
-        if (!c)
-            continue;
-        c->update(m_time);
-        if (is_empty(*c))
-            fill_from_upstream(*this, p, r);
-    }
-}
-
-static void fill_from_upstream(Field& f, const Vector2<int>& p, const Rect<int>& view)
+// The rules for one empty cell; only the first that applies acts.
+void fill_from_upstream(Field& f, const Vector2<int>& p, const Rect<int>& view)
 {
     const Vector2<int> g = f.m_gravity;
     const Vector2<int> side{g.y, g.x};
+    // A token resting on an item that diverts falls slides off it sideways.
     if (Token* t = f.side_slide_source(p)) {
         t->fall_to(p);
         return;
     }
+    // The token upstream falls straight.
     const Vector2<int> u = p - g;
     const SharedPtr<Cell> up = view.contains(u) ? f.cell(u) : nullptr;
     if (up && up->m_token && up->m_token->can_fall()) {
         up->m_token->fall_to(up->m_token->m_cell + g);
         return;
     }
+    // Past a fixed token or a hole: the first side token that cannot fall straight, from the
+    // obstacle down, slides in diagonally.
     if (view.contains(u) && f.passes(u)) {
         Vector2<int> q = u;
         for (SharedPtr<Cell> c = f.cell(q); c && is_empty(*c); c = f.cell(q))
@@ -83,6 +63,7 @@ static void fill_from_upstream(Field& f, const Vector2<int>& p, const Rect<int>&
         }
         return;
     }
+    // A cell upstream in the view waits for its own token.
     if (up)
         return;
     // Nothing upstream can come: a new token appears one cell upstream and fades in as it falls.
@@ -94,6 +75,28 @@ static void fill_from_upstream(Field& f, const Vector2<int>& p, const Rect<int>&
     t->m_position = Field::cell_to_pixel(u);
     t->restart_fall();
     t->set_alpha(0.0f, 1.0f);
+}
+
+} // namespace
+
+void Field::apply_gravity()
+{
+    const Rect<int> r = view_rect();
+    const Vector2<int> g = m_gravity;
+    const bool from_far = g.x > 0 || g.y > 0;
+    const int w = r.width;
+    const int h = r.height;
+    // Nearest to where gravity pulls first, so a token that falls leaves its cell to those behind.
+    for (int i = 0; i < w * h; ++i) {
+        const Vector2<int> p{r.x + (i / h) * -g.x + (i % w) * -g.y + (from_far ? w - 1 : 0),
+                             r.y + (i / w) * -g.y + (i % h) * -g.x + (from_far ? h - 1 : 0)};
+        const SharedPtr<Cell> c = cell(p);
+        if (!c)
+            continue;
+        c->update(m_time);
+        if (is_empty(*c))
+            fill_from_upstream(*this, p, r);
+    }
 }
 
 Token* Field::side_slide_source(const Vector2<int>& p) const
