@@ -37,6 +37,13 @@ void SystemClock::sleep(int ms, SleepEvent* holder)
     sleep_ms(ms, holder);
 }
 
+int clock_ms()
+{
+    if (Mainframe* mainframe = Mainframe::instance())
+        return mainframe->clock().now();
+    return timer_ms();
+}
+
 Mainframe* Mainframe::s_instance = nullptr;
 
 Mainframe* Mainframe::create(std::unique_ptr<Clock> clock)

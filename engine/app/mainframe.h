@@ -33,6 +33,11 @@ public:
     void sleep(int ms, SleepEvent* holder) override;
 };
 
+// The one millisecond clock of everything the scheduler drives (audio fades, UI timers and
+// double clicks, sprite ticks): the Mainframe's clock while one exists, else timer_ms. Tests that
+// give the Mainframe a fake clock so drive all of them.
+int clock_ms();
+
 class Mainframe {
 public:
     using Callback = std::function<void()>;

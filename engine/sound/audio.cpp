@@ -182,12 +182,7 @@ void Audio::pause(bool on)
 
 // Music --------------------------------------------------------------------------------------------
 
-int Audio::now()
-{
-    if (Mainframe* mainframe = Mainframe::instance())
-        return mainframe->clock().now();
-    return timer_ms();
-}
+int Audio::now() { return clock_ms(); }
 
 Sample* Audio::track_sample(const MusicRequest& request)
 {

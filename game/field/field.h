@@ -231,6 +231,30 @@ public:
     void pay_bad_move_debt(int n);
     void set_outline(const std::vector<Rect<float>>& outline) { m_outline = outline; }
 
+    // ---- play loop and the level's states ---------------------------------------------------
+    // One frame: steps of 0 or less are ignored, longer ones cut to 40 ms. The clock, the motions,
+    // the sweep and the effect layers run while paused; the play rules only below state 4.
+    void update(int dt, bool paused);
+    // Enters a state; the current one changes nothing and emits nothing. Outside normal rules 0
+    // enters 1, while the signal still carries 0.
+    void set_state(int state);
+    // The fly-in (state 0) and the fall-out.
+    void update_motion(int dt);
+    // The light sweeping in (state 1) and out (state 6), and the step to the next state.
+    void update_sweep();
+    // The half-way report once, then the outcome, which the items may change.
+    void check_progress();
+    // The state the level should be in now.
+    int outcome() const;
+    // Below state 4: every untaken prize of the mission taken with talks muted, then won.
+    void force_win();
+    // Both piece lists around the board anew; unless quiet, each piece appears with an effect.
+    void build_border(bool quiet);
+    // One piece of a random prototype of that border record; none when the game data has no
+    // record of that kind or its list is empty.
+    void add_border_piece(int kind, std::vector<Piece>& pieces, const Vector2<float>& position,
+                          const Vector2<int>& at, bool quiet);
+
     void set_gloom_cleared() { m_sounds.gloom_cleared = true; }
 
     // ---- cargo, prizes and the effects tokens show -----------------------------------------
