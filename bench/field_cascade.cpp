@@ -1,8 +1,10 @@
 // One play step of a full 22 x 17 board of 5 token kinds in the middle of a cascade: runs being
-// destroyed, tokens falling, refill under way. The step is what the field update runs for the
-// board in play: the items' motion, the match step, the gravity pass and the purge of removed
-// items. Each board starts from random kinds, so it opens with many runs; when a board has
-// settled, a new one is dealt outside the timing. The target is under 0.1 ms a step on one core.
+// destroyed, tokens falling, refill under way. The step is the field's update (the items' motion,
+// the progress check, the purge, the effect layers) with the match step and the gravity pass,
+// the rules its frame runs in play. Every cell has a plate of state 2, so the hits break plates
+// and the level is not won while the plates last. Each board starts from random kinds, so it
+// opens with many runs; when a board has settled, a new one is dealt outside the timing. The
+// target is under 0.1 ms a step on one core.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -70,6 +72,7 @@ SharedPtr<Field> random_board()
         for (int x = 0; x < k_width; ++x) {
             SharedPtr<Cell> cell(new Cell);
             cell->set_position(Field::cell_to_pixel({x, y}));
+            cell->set_plate(2);
             field->m_cells[std::size_t(y * k_width + x)] = cell;
             const SharedPtr<Token> token = field->create_token();
             token->set_cell({x, y});
@@ -83,11 +86,9 @@ SharedPtr<Field> random_board()
 
 void step(Field& field)
 {
-    field.m_time += k_dt;
-    field.update_items(k_dt);
+    field.update(k_dt, false);
     field.match_step(k_dt);
     field.apply_gravity();
-    field.purge_items();
 }
 
 void BM_FieldCascadeStep(benchmark::State& state)
@@ -100,7 +101,7 @@ void BM_FieldCascadeStep(benchmark::State& state)
     for (auto _ : state) {
         step(*field);
         still = field->m_busy[1] ? 0 : still + 1;
-        if (still > 2) {
+        if (still > 2 || field->m_state >= 4) {
             state.PauseTiming();
             field = random_board();
             still = 0;
