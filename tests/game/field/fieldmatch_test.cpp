@@ -90,7 +90,7 @@ TEST_F(FieldMatchTest, AHitBreaksIceThenTheTokenThenThePlate)
     }
 }
 
-TEST_F(FieldMatchTest, AHitNoteItsSoundsAndLeavesPlateHitsOnLayerZero)
+TEST_F(FieldMatchTest, AHitNotesItsSoundsAndLeavesPlateHitsOnLayerZero)
 {
     SharedPtr<Field> field = board({"p2i2"}, {"a"});
     // The marked plates have no hit sprites; give state 2 two of them.

@@ -2,7 +2,9 @@
 
 // Boards with matchable tokens for the match, hit and gravity tests. Token words: "a" to "e" are
 // cargo kinds 1 to 5 that hits destroy, "n" a cargo of kind -1, "s" a plain token of kind 1 that
-// matches "a" but never dies. Every test starts with the random generator seeded with 1.
+// matches "a" but never dies. Every test starts with the random generator seeded with 1; a test
+// that counts on exact draws seeds it again after building its board, since each cell draws its
+// variation.
 
 #include <gtest/gtest.h>
 
