@@ -160,9 +160,9 @@ void read_shared(BStream& s, T*& object)
         object = nullptr;
         return;
     }
-    if (id < 0)
-        detail::bad_object_reference(in);
-    // Objects are bound by their BinaryIO part, from which any of their bases can be reached.
+    // Objects are bound by their BinaryIO part, from which any of their bases can be reached. An
+    // id below 0 stands for an object only when the reader bound it before the read (a level map
+    // binds its field to -100); the stream never makes new objects for such ids.
     if (const void* known = in.find_object(id, AutoStream::IdKind::object)) {
         T* found = dynamic_cast<T*>(static_cast<BinaryIO*>(const_cast<void*>(known)));
         if (!found)
@@ -170,6 +170,8 @@ void read_shared(BStream& s, T*& object)
         object = found;
         return;
     }
+    if (id < 0)
+        detail::bad_object_reference(in);
     T* created = create_from_stream<T>(s);
     BinaryIO* io = created;
     in.bind(io, id, AutoStream::IdKind::object);

@@ -140,8 +140,10 @@ bool AutoStream::write_id(const void* address)
         self << i32(-1);
         return false;
     }
+    // A bound id is written as it is, also one the writer bound below 0 (a level map binds its
+    // field to -100 before writing).
     int id = find_id(address);
-    if (id >= 0) {
+    if (id != -1) {
         self << i32(id);
         return false;
     }

@@ -76,6 +76,11 @@ template <class U>
 struct is_shared_ptr<SharedPtr<U>> : std::true_type {};
 
 template <class T>
+struct is_handle_list : std::false_type {};
+template <class H>
+struct is_handle_list<std::vector<H>> : std::is_base_of<ResHandleBase, H> {};
+
+template <class T>
 void read_text_value(TStream& s, T& out)
 {
     if constexpr (std::is_array_v<T>) {
@@ -97,6 +102,7 @@ void read_text_value(TStream& s, T& out)
 // - std::string: the whole text; StrCache: the whole text interned (not tokenized);
 // - a resource handle: the whole text as a file name; a name other than the handle's releases
 //   the handle and takes the name (the resource loads when the handle is used);
+// - a std::vector of resource handles: the node's children, each a file name, in order;
 // - SharedPtr<T> (a Sprite, a TextSprite): no text: SkinValueMaker<T>::make of the node, taken when
 //   it differs from the object held;
 // - anything else through a text stream over the text: a fixed-size array in its fixed-array form,
@@ -118,6 +124,22 @@ void read_skin_value(const SkinPath& path, T& out)
         std::string text;
         read_skin_text(path, text);
         static_cast<ResHandleBase&>(out).set_name(FilePath(text));
+    } else if constexpr (skin_detail::is_handle_list<T>::value) {
+        // The node's children, each a file name, in the skin's order.
+        if (!skin_node_exists(path)) {
+            std::string missing;
+            read_skin_text(path, missing);
+        }
+        std::vector<StrCache> ids;
+        skin_child_ids(path, ids);
+        T list;
+        list.reserve(ids.size());
+        for (const StrCache& id : ids) {
+            typename T::value_type handle{""};
+            read_skin_value(path + id, handle);
+            list.push_back(std::move(handle));
+        }
+        out = std::move(list);
     } else if constexpr (skin_detail::is_shared_ptr<T>::value) {
         using U = typename T::element_type;
         U* made = SkinValueMaker<U>::make(path);

@@ -59,16 +59,4 @@ Field::~Field()
         mainframe->remove_task(owner_id(this));
 }
 
-void Field::write(BStream& s) const
-{
-    (void)s;
-    TEV_UNIMPLEMENTED();
-}
-
-void Field::read(BStream& s)
-{
-    (void)s;
-    TEV_UNIMPLEMENTED();
-}
-
 } // namespace tev

@@ -39,6 +39,7 @@
 namespace tev {
 
 class Head;
+struct MatchGrid;
 class Prize;
 struct MissionData;
 struct MissionPrize;
@@ -130,7 +131,8 @@ public:
     Field& operator=(const Field&) = delete;
     ~Field() override;
 
-    // The level record belongs to level loading; until it exists both only log.
+    // The field record (version 0): the level, the cell list record, the counters. The rules come
+    // back from the current skin (load_rules) before the cells are read.
     void write(BStream& s) const override;
     void read(BStream& s) override;
 
@@ -266,6 +268,73 @@ public:
     // when the field's tasks go first); nothing for a prize taken or unknown.
     void collect_prize(const Vector2<float>& point, int index);
 
+    // ---- level maps, the field record and the level's rules ---------------------------------
+    // The stream id a level map gives its field, bound on both sides around every map read and
+    // write, so the items' field references are -100 and never a new object.
+    static constexpr int map_field_id = -100;
+    void bind_map_id(AutoStream& s) const;
+    // The cell list record, always written as version 1 (without a head until heads exist).
+    void write_cells(BStream& s) const;
+    // Replaces the board by the record (versions 0 and 1) and checks it before it is used: a board
+    // that breaks its rules fails with a stream error naming what is wrong. A record that fails to
+    // read leaves the board as it was; one that fails the checks leaves no cells, items or index.
+    // Every cell of a board read stands at its home.
+    void read_cells(BStream& s);
+    // m_level, the rules, then the map through the resource manager; no map leaves the board as
+    // it is (a fresh field stays without cells).
+    void load_level(int level);
+    // Publishes the map under m_map_name; false, logged, when there is no write buffer or the
+    // writing fails, and the old map stays.
+    bool save_level();
+    // The mission's keys (GameData::mission of m_level) and m_map_name; the board is not touched.
+    // "demons_limit" above 0 needs "demons_on_screen" of 1 or more.
+    void load_rules();
+    // The pedestal's text variables: "health0" and "health1", the fighters' current health.
+    bool text_param(const std::string& name, std::string& value) const;
+
+    // ---- the editor's cell operations ----------------------------------------------------------
+    // Only inside the table and on a hole.
+    void create_cell(const Vector2<int>& at);
+    // Takes the cell's token off the board, empties the entry and reshapes the roads around.
+    void remove_cell(const Vector2<int>& at);
+    // The road mask from the road neighbours; a dead end or a lone road cell gets 16, the start not.
+    void update_road_shape(const Vector2<int>& at);
+    // Each position of the rectangle that holds a cell, rows from the top, left to right.
+    void for_each_cell_in(const Rect<int>& r, const std::function<void(const Vector2<int>&)>& f);
+    // Makes the rectangle the whole board, growing or cutting it; tokens on cells cut off, and big
+    // tokens losing a covered cell, leave the board. A negative width or height gives 0 x 0.
+    void crop(const Rect<int>& r);
+    // on_detached, out of the layer index, off the field, out of the list; nothing for an item
+    // of another field.
+    void remove_item(Item* item);
+
+    // ---- matches and hits ------------------------------------------------------------------
+    // The frame's step while the state is below 4: the runs of the active rectangle hit their
+    // cells, the combo, the pending swaps resolved, settling noticed.
+    void match_step(int dt);
+    // The tokens of the rectangle's cells; null outside the board, for holes and empty cells.
+    MatchGrid match_grid(const Rect<int>& r) const;
+    // Each hit breaks one ice level; a cell without ice loses its token and clears the gloom
+    // around it, and the hits left go into its plate unless a plate 3 stands beside it.
+    void hit_cell(const Vector2<int>& at, int hits, int group);
+    void frog_strike(const Vector2<int>& at);
+    void add_shock_wave(const Vector2<float>& centre);
+
+    // ---- gravity and refill ----------------------------------------------------------------
+    // One pass over the view window toward the gravity; new tokens come from outside it or from
+    // holes and fade in while falling.
+    void apply_gravity();
+    // A token resting on an item that diverts falls beside the position; null for none.
+    Token* side_slide_source(const Vector2<int>& p) const;
+    bool can_slide_diagonally(const Token& token) const;
+    // Tokens can slide past the position: an empty cell, a fixed token, or a hole with an open side.
+    bool passes(const Vector2<int>& q) const;
+    // A token of a kind drawn by weight from the generation list; null when no kind can be drawn.
+    SharedPtr<Token> create_token();
+    void attach_new_token(const SharedPtr<Token>& token);
+    // Fills the rectangle's empty cells that the predicate takes, row by row, without runs.
+    void fill(const Rect<int>& r, const std::function<bool(int, int)>& predicate);
+
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
     Socket<void(Powerup)> m_powerup_mode_changed;
@@ -366,6 +435,7 @@ public:
         SharedPtr<bool> flag;
     };
     Liveness m_alive;
+
 };
 
 // Scrolls a background layer across the design screen: 0 shows its left (top) edge, 1 its right

@@ -39,9 +39,10 @@ void Field::update(int dt, bool paused)
     if (!paused) {
         update_items(dt);
         // Tested once: a rule that ends the level lets the others of this frame still run.
-        // The match step, liana and gravity go before the progress check, the road rules after
-        // the purge.
+        // The liana rules go between the match step and gravity, the road rules after the purge.
         if (m_state < 4) {
+            match_step(dt);
+            apply_gravity();
             check_progress();
             purge_items();
         }

@@ -53,7 +53,7 @@ void Item::read(BStream& s)
     const int id = in.read_id();
     Field* field = nullptr;
     if (id != -1) {
-        const void* known = id >= 0 ? in.find_object(id) : nullptr;
+        const void* known = in.find_object(id, AutoStream::IdKind::object);
         field = known ? dynamic_cast<Field*>(static_cast<BinaryIO*>(const_cast<void*>(known))) : nullptr;
         if (!field)
             s.error("bad object reference.");

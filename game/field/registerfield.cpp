@@ -5,6 +5,7 @@
 #include "game/field/bigtoken.h"
 #include "game/field/cargo.h"
 #include "game/field/cell.h"
+#include "game/field/decor.h"
 #include "game/field/field.h"
 #include "game/field/item.h"
 #include "game/field/token.h"
@@ -23,6 +24,7 @@ void register_field_types()
     register_class<Cargo, Token>();
     register_class<BigToken, Token>();
     register_class<Cell>();
+    register_class<Decor, Item>();
 }
 
 } // namespace tev

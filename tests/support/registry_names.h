@@ -127,6 +127,7 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::field, K::concrete, "class tev::Cargo", "class tev::Token"},
         {B::field, K::concrete, "class tev::BigToken", "class tev::Token"},
         {B::field, K::concrete, "class tev::Cell", nullptr},
+        {B::field, K::concrete, "class tev::Decor", "class tev::Item"},
 
         {B::window, K::enumeration, "enum tev::Key", nullptr},
 

@@ -1,0 +1,101 @@
+#pragma once
+
+// The level-map targets' world: a skin service of its own with the field's item bases, token and
+// decoration kinds without pictures, and mission 1 deriving from the field's level rules; the game
+// data read from it. Built once per process: the readers only look it up.
+
+#include <memory>
+#include <string>
+
+#include "engine/base/class.h"
+#include "engine/skin/skin.h"
+#include "engine/skin/skinnode.h"
+#include "game/data/gamedata.h"
+#include "game/data/registergame.h"
+#include "game/field/registerfield.h"
+#include "tests/engine/skin/skintest.h"
+
+namespace tev::fuzz {
+
+inline constexpr const char* k_field_skin =
+    "item { size \"(52,52)\" tip \"\" sprite \"\" }\n"
+    "token : item { gen -1 fall_speed 900 fall_acceleration 3000 swap_speed 420 swap_acceleration 5000\n"
+    "  bounce_speed 160 bounce_acceleration 2400 fade_time 300 }\n"
+    "decor : item { size \"(0,0)\" bottom false }\n"
+    "level_rules { growing_share 20 growing_time 10000 growing_limit -1\n"
+    "  player { health 100 iq 0 spell aura sprite \"\" } enemy { health 50 iq 40 spell none sprite \"\" }\n"
+    "  demons_limit 0 demons_on_screen 1 head_light true bad_move -1 bad_talk \"\"\n"
+    "  explode_token_samples { 3 {} 4 {} 5 {} 6 {} } explode_samples {} explode_tones { a \"t.ogg\" }\n"
+    "  explode_plate_sample \"\" explode_chain_sample \"\" explode_liana_sample \"\" explode_gloom_sample \"\"\n"
+    "  select_sample \"\" swap_sample \"\" mismatch_sample \"\" win_sample \"\" fail_sample \"\"\n"
+    "  background \"\" pedestal \"\" }\n"
+    "map { r1 <room> { id 1 mission : level_rules { desc \"One\" talk \"\" factors \"{}\" music \"\" rlx_bonus 0 }\n"
+    "  sprite \"\" desc \"\" ambient \"\" ambient_mutable 0 music \"\" level 0 } }\n"
+    "field_fuzz_kinds {\n"
+    "  plain [class tev::Token] : token { gen 1 }\n"
+    "  gold [class tev::Cargo] : token { gen 3 type gold count 2 }\n"
+    "  big [class tev::BigToken] : token { gen 9 dims \"(2,2)\" explosion \"\" }\n"
+    "  lock [class tev::Lock] : token { dims \"(1,1)\" explosion \"\" }\n"
+    "  decor [class tev::Decor] : decor {}\n"
+    "  bottom [class tev::Decor] : decor { bottom true }\n"
+    "}\n";
+
+inline void field_world_once()
+{
+    static const bool done = [] {
+        register_game_types();
+        register_field_types();
+        static std::unique_ptr<Skin> skin = std::make_unique<Skin>();
+        register_builtin_functions(*skin);
+        skin->root().merge(*test::parse_skin(k_field_skin));
+        GameData::load();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace tev::fuzz
+
+#include "engine/base/rtti.h"
+#include "engine/skin/createfromskin.h"
+#include "game/field/field.h"
+#include "game/field/token.h"
+
+namespace tev::fuzz {
+
+// A board with a hole, decorated cells, a road, tokens of every kind and decorations, as the
+// seeds' source.
+inline SharedPtr<Field> seed_board()
+{
+    SharedPtr<Field> f(new Field);
+    f->m_level = 1;
+    f->m_grid = f->m_size = {4, 3};
+    for (int k = 0; k < 12; ++k) {
+        SharedPtr<Cell> cell;
+        if (k != 5)
+            cell = SharedPtr<Cell>(new Cell);
+        f->m_cells.push_back(cell);
+    }
+    f->cell({0, 0})->set_plate(2);
+    f->cell({1, 0})->set_ice(3);
+    f->cell({2, 0})->set_gloom(true);
+    f->cell({3, 0})->set_road(16);
+    f->m_generation = {{StrCache("red"), 3}, {StrCache("blue"), 1}};
+    auto add = [&](const char* kind, Vector2<int> at) {
+        Item* item = rtti::create_from_skin<Item>(SkinPath(std::string("field_fuzz_kinds.") + kind));
+        if (auto* token = dynamic_cast<Token*>(item))
+            token->set_cell(at);
+        else
+            item->m_position = Field::cell_to_pixel(at);
+        f->add_item(item);
+    };
+    add("plain", {0, 0});
+    add("gold", {3, 2});
+    add("big", {2, 1});
+    add("lock", {0, 2});
+    add("decor", {1, 1});
+    add("bottom", {3, 0});
+    return f;
+}
+
+} // namespace tev::fuzz

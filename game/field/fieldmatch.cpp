@@ -1,0 +1,229 @@
+// The per-frame match step and the cell hit through which matches, powerups and strikes destroy.
+#include "engine/base/crtrand.h"
+#include "engine/base/rtticlone.h"
+#include "engine/sound/sound.h"
+#include "game/data/game.h"
+#include "game/data/gamedata.h"
+#include "game/data/gamerecords.h"
+#include "game/data/profile.h"
+#include "game/field/field.h"
+#include "game/field/matchgrid.h"
+
+namespace tev {
+
+namespace {
+
+// The field's one-shot sounds: auto-stop on, no loop, group 0, centre pan, full volume; the
+// channel plays on after the temporary is gone.
+void play_once(const ResHandle<Sample>& sample, int priority)
+{
+    Sound sound(priority, 0);
+    sound.play(false, sample.get(), 0.0f, 1.0f, 0);
+}
+
+// A swap-back: the token of a leads into b, the token of b follows into a. Stands in for the
+// field's swap (not by the player) until player swaps are built; it leaves no pending record.
+void swap_back(Field& field, const Vector2<int> a, const Vector2<int> b)
+{
+    const SharedPtr<Cell> ca = field.cell(a);
+    const SharedPtr<Cell> cb = field.cell(b);
+    if (!ca || !cb || !ca->m_token || !cb->m_token)
+        return;
+    const SharedPtr<Token> ta = ca->m_token;
+    const SharedPtr<Token> tb = cb->m_token;
+    cb->release_token(tb.get());
+    ta->swap_to(b, true);
+    tb->swap_to(a, false);
+}
+
+void reset_powerup_mode(Field& f)
+{
+    f.m_powerup_mode = 0;
+    f.m_powerup_mode_changed.emit(static_cast<Powerup>(0));
+}
+
+// A swap whose tokens came to rest without either being destroyed matched nothing: it goes back.
+void resolve_swaps(Field& f)
+{
+    for (auto it = f.m_swaps.begin(); it != f.m_swaps.end();) {
+        const SharedPtr<Token> a = it->a.lock();
+        const SharedPtr<Token> b = it->b.lock();
+        if (a && b && !a->can_swap() && !b->can_swap()) {
+            ++it;
+            continue;
+        }
+        it = f.m_swaps.erase(it);
+        // A token that took part in a match is dying and cannot swap: its swap stands.
+        if (!a || !b || !a->can_swap() || !b->can_swap())
+            continue;
+        swap_back(f, b->m_cell, a->m_cell);
+        play_once(f.m_mismatch_sample, 60);
+        // A failed swap does not pass the fight turn.
+        if (f.m_rules == gr_fight && f.m_powerup_mode != 0 && f.m_state < 4)
+            reset_powerup_mode(f);
+    }
+}
+
+// A group of four or more during a fight turn: the mover keeps the turn.
+void grant_extra_move(Field& f, const Vector2<float>& centre)
+{
+    reset_powerup_mode(f);
+    f.floating_text(centre, "{#ui.extra_move}", Color(0.0f, 1.0f, 1.0f, 1.0f));
+    static const StrCache k_extra_move("extra_move");
+    Game::play_sound(k_extra_move);
+    static const StrCache k_talk("m3_fight_4x");
+    if (f.m_state == 2 && Game::instance())
+        Game::instance()->talk(k_talk, false);
+}
+
+void break_ice(Field& f, Cell& c, const Vector2<float>& centre)
+{
+    f.m_sounds.keys[2].insert(c.m_ice);
+    static const SkinPath k_single("effects.single_chain_destroy");
+    static const SkinPath k_double("effects.double_chain_destroy");
+    switch (c.m_ice) {
+    case 1:
+        f.play_effect(k_single, centre, 0);
+        c.set_ice(0);
+        break;
+    case 2:
+        f.play_effect(k_double, centre, 0);
+        c.set_ice(1);
+        break;
+    case 3:
+        // The liana falls away as it is.
+        if (c.m_ice_sprite) {
+            SharedPtr<Sprite> torn(rtti::clone(c.m_ice_sprite.get()));
+            torn->set_state_bits(1, 1);
+            f.add_effect(0, torn);
+        }
+        c.set_ice(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void break_plate(Field& f, Cell& c, const Vector2<float>& centre)
+{
+    const int plate = c.m_plate;
+    f.m_sounds.keys[1].insert(plate);
+    const GameData* data = GameData::instance();
+    if (data && plate >= 0 && plate < static_cast<int>(data->m_plates.size())) {
+        const SpriteList& hits = data->m_plates[static_cast<std::size_t>(plate)].m_destroy;
+        if (!hits.empty()) {
+            const Sprite* proto = hits[static_cast<std::size_t>(rand_below(static_cast<int>(hits.size())))].get();
+            if (proto) {
+                SharedPtr<Sprite> hit(rtti::clone(proto));
+                hit->set_position(centre);
+                f.add_effect(0, hit);
+            }
+        }
+    }
+    if (plate == 1 || plate == 3)
+        c.set_plate(0);
+    else if (plate == 2)
+        c.set_plate(1);
+}
+
+void clear_gloom_at(Field& f, const Vector2<int>& at)
+{
+    const SharedPtr<Cell> c = f.cell(at);
+    if (c && c->m_gloom)
+        c->clear_gloom(f);
+}
+
+// A plate 3 on one of the eight cells around holds the cell's plate.
+bool plate_held(const Field& f, const Vector2<int>& at)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const SharedPtr<Cell> n = (dx || dy) ? f.cell(at + Vector2<int>(dx, dy)) : nullptr;
+            if (n && n->m_plate == 3)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+MatchGrid Field::match_grid(const Rect<int>& r) const
+{
+    MatchGrid grid(r.width, r.height);
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x)
+            if (const SharedPtr<Cell> c = cell({r.x + x, r.y + y}))
+                grid.at({x, y}).token = c->m_token.get();
+    return grid;
+}
+
+void Field::match_step(int dt)
+{
+    m_elapsed += dt;
+    MatchGrid grid = match_grid(active_rect());
+    const bool matched =
+        find_matches([this](Token* token, int group) { hit_cell(token->m_cell, 1, group); }, grid);
+    if (matched)
+        ++m_sounds.m_combo;
+    resolve_swaps(*this);
+
+    if (m_busy[1] && !m_busy[0]) {
+        // The board has just settled: the settled board's rules (stalemate, the fight turn, the
+        // bad-move judgement) join here.
+    } else if (!m_busy[1] && m_busy[0]) {
+        m_last_move = -1;
+    }
+    m_busy[1] = m_busy[0];
+    m_busy[0] = false;
+    // The idle move hint joins here.
+}
+
+void Field::hit_cell(const Vector2<int>& at, int hits, int group)
+{
+    const SharedPtr<Cell> c = cell(at);
+    if (hits < 1 || !c)
+        return;
+    // The bad-move debt is paid off here by the hit cells' scores in state 2; it joins with the
+    // move scoring.
+    const Vector2<float> centre = cell_to_pixel(at);
+    if (m_rules == gr_fight && group >= 4 && m_powerup_mode == 6)
+        grant_extra_move(*this, centre);
+    add_shock_wave(centre);
+
+    for (; hits > 0 && c->m_ice > 0; --hits)
+        break_ice(*this, *c, centre);
+    if (hits < 1)
+        return;
+    if (c->m_token && c->m_token->can_destroy())
+        c->m_token->kill(group);
+    clear_gloom_at(*this, at);
+    for (int d = 0; d < 4; ++d)
+        clear_gloom_at(*this, at + direction(d));
+    if (plate_held(*this, at))
+        return;
+    while (hits-- > 0 && c->m_plate != 0)
+        break_plate(*this, *c, centre);
+}
+
+void Field::frog_strike(const Vector2<int>& at)
+{
+    static const SkinPath k_strike("effects.frog_strike");
+    play_effect(k_strike, cell_to_pixel(at), 1);
+    const Profile* profile = Profile::current();
+    const int power = profile ? profile->powerup_level_info(pu_frog).m_param3 : 0;
+    hit_cell(at, power, 1);
+}
+
+void Field::add_shock_wave(const Vector2<float>& centre)
+{
+    Wave w;
+    w.centre = centre;
+    w.amplitude = 10.0f;
+    w.radius = 160.0f;
+    w.duration = 1;
+    w.start = m_time;
+    w.reached = 0.0f;
+    m_waves.push_back(w);
+}
+
+} // namespace tev

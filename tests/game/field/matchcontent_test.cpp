@@ -1,0 +1,59 @@
+// The game's own hit effects: each runs out, so the effect layer lets it go.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/skin/skinreader.h"
+#include "game/data/gamedata.h"
+#include "game/data/gamerecords.h"
+#include "game/field/field.h"
+#include "tests/engine/skin/skintest.h"
+#include "tests/support/fieldtest.h"
+
+namespace tev::test {
+namespace {
+
+using MatchContentTest = FieldTest;
+
+TEST_F(MatchContentTest, EveryHitEffectRunsOut)
+{
+    for (const char* path : {"effects.single_chain_destroy", "effects.double_chain_destroy", "effects.frog_strike"}) {
+        const SharedPtr<Sprite> effect(create_sprite<Sprite>(SkinPath(path)));
+        ASSERT_NE(effect, nullptr) << path;
+        EXPECT_NE(effect->timer(), nullptr) << path;
+    }
+    // The fixture marked the decorations; the game data's own plates are wanted here.
+    GameData::unload();
+    GameData::load();
+    const std::vector<PlateData>& plates = GameData::instance()->m_plates;
+    ASSERT_EQ(plates.size(), 4u);
+    for (const PlateData& plate : plates) {
+        ASSERT_FALSE(plate.m_destroy.empty());
+        for (const SharedPtr<Sprite>& hit : plate.m_destroy)
+            EXPECT_NE(hit->timer(), nullptr);
+    }
+}
+
+TEST_F(MatchContentTest, AMatchLevelExplodesAndMismatchesOnTheGeneratedSounds)
+{
+    Skin::instance()->root().merge(*parse_skin("map { match_test_room <room> { id 98\n"
+                                               "  mission : match_level { desc \"\" talk \"\" factors \"{}\" music \"\"\n"
+                                               "    rlx_bonus 0 }\n"
+                                               "  sprite \"\" desc \"\" ambient \"\" ambient_mutable 0 music \"\" level 0 } }\n"));
+    GameData::unload();
+    GameData::load();
+    Field field;
+    field.m_level = 98;
+    field.load_rules();
+    for (const SampleVariants& list : field.m_explode_token_samples)
+        EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(field.m_explode_token_samples[0][0].name().str(), "data/sounds/pop.ogg");
+    ASSERT_EQ(field.m_explode_samples.size(), 1u);
+    EXPECT_EQ(field.m_mismatch_sample.name().str(), "data/sounds/swoosh.wav");
+    // Each names a sound the build generates.
+    for (const char* name : {"pop.ogg", "chime.ogg", "blip.wav", "click.wav", "swoosh.wav"})
+        EXPECT_TRUE(std::filesystem::exists(program_dir() / "data" / "sounds" / name)) << name;
+}
+
+} // namespace
+} // namespace tev::test
