@@ -145,6 +145,19 @@ namespace detail {
 // A half-read object that a handle made from inside its own record already holds: that handle
 // frees it, so the reader must not.
 bool held_by_a_handle(const BinaryIO* object);
+
+// A shared object made by a read takes the count block it read as its own. A block another object
+// of the stream took already ("bad object reference.") would let two objects share one count: the
+// first handle released would destroy the other's object and leave its own without an owner.
+inline void claim_counter(AutoStream& s, SharedObject& object)
+{
+    RefCounter* c = object.current_counter();
+    if (!c)
+        return;
+    if (c->object && c->object != static_cast<void*>(&object))
+        bad_object_reference(s);
+    tev::detail::shared_object_counter(&object);
+}
 } // namespace detail
 
 // Reads one polymorphic reference record. A new object that fails to read its record is deleted,
@@ -177,6 +190,8 @@ void read_shared(BStream& s, T*& object)
     in.bind(io, id, AutoStream::IdKind::object);
     try {
         io->read(s);
+        if (auto* shared = dynamic_cast<SharedObject*>(io))
+            detail::claim_counter(in, *shared);
     } catch (...) {
         if (!detail::held_by_a_handle(io))
             delete io;

@@ -1103,5 +1103,28 @@ TEST_F(Rtti, AFailedObjectThatAHandleAlreadyHoldsIsLeftToTheHandle)
     EXPECT_EQ(Noted::destroyed, 1);
 }
 
+TEST_F(Rtti, TwoObjectsNamingOneCountBlockAreRefused)
+{
+    // A damaged record: a second object whose record names the first one's count block.
+    MemBuffer b;
+    BStream out(&b);
+    SharedPtr<Shared> one(new Shared);
+    write_shared(out, one);
+    const int block = out.find_id(one.counter());
+    out << i32(out.take_id()) << StrCache("class tev::TestShared") << u8(0) << i32(block) << i32(5)
+        << i32(block);
+
+    std::vector<u8> data = b.data();
+    MemBuffer in_buffer;
+    in_buffer.swap(data);
+    BStream in(&in_buffer);
+    SharedPtr<Shared> first, second;
+    read_shared(in, first);
+    EXPECT_EQ(message_of([&] { read_shared(in, second); }), "Stream [memory buffer]: bad object reference.");
+    EXPECT_FALSE(second);
+    EXPECT_EQ(first.use_count(), 1);
+    EXPECT_EQ(first->current_counter(), first.counter());
+}
+
 } // namespace
 } // namespace tev::rttitest
