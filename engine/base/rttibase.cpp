@@ -188,7 +188,9 @@ bool held_by_a_handle(const BinaryIO* object)
 {
     const auto* shared = dynamic_cast<const SharedObject*>(object);
     const RefCounter* counter = shared ? shared->current_counter() : nullptr;
-    return counter && counter->use > 0;
+    // The block read may be another object's (a damaged record): only a handle to this object
+    // keeps it alive.
+    return counter && counter->use > 0 && counter->object == static_cast<const void*>(shared);
 }
 
 } // namespace detail
