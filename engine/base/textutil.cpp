@@ -159,6 +159,14 @@ float string_to_float(const std::string& text)
 {
     if (!is_decimal_number(text))
         throw boost::bad_lexical_cast(typeid(std::string), typeid(float));
+    // Both conversions round correctly, so where from_chars takes the whole text in range its
+    // value is lexical_cast's, without building a stream for every number a skin holds. A sign
+    // of '+', and values beyond float's range, keep lexical_cast's own answer.
+    float value = 0.0f;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    if (r.ec == std::errc() && r.ptr == end)
+        return value;
     return boost::lexical_cast<float>(text);
 }
 

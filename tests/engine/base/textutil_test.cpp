@@ -6,7 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include <boost/lexical_cast/bad_lexical_cast.hpp>
+#include <cstring>
+#include <string>
+#include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
 
 namespace tev {
@@ -110,6 +112,29 @@ TEST(TextUtil, StringToFloatAcceptsOnlyWholeNumbers)
     for (const char* bad : {"", "abc", "1.5x", " 1", "1 ", "-", ".", "e5", "1e", "1e+", "0x10",
                             "inf", "nan", "1,5", "--1", "1.2.3"})
         EXPECT_THROW(string_to_float(bad), boost::bad_lexical_cast) << '"' << bad << '"';
+}
+
+// The fast conversion must give lexical_cast's answer, bit for bit, at the edges of float's range
+// and precision too.
+TEST(TextUtil, StringToFloatMatchesLexicalCast)
+{
+    for (const char* text : {"0", "-0", "0.1", "1e38", "3.4028235e38", "3.4028236e38", "1e39", "-1e50", "1e-38",
+                             "1.4e-45", "7e-46", "1e-50", "-1e-50", "16777217", "0.30000001192092896",
+                             "123456789012345678901234567890", "00000.5000000000000000000001"}) {
+        float expected = 0.0f;
+        bool expected_throws = false;
+        try {
+            expected = boost::lexical_cast<float>(std::string(text));
+        } catch (const boost::bad_lexical_cast&) {
+            expected_throws = true;
+        }
+        if (expected_throws) {
+            EXPECT_THROW(string_to_float(text), boost::bad_lexical_cast) << text;
+            continue;
+        }
+        const float got = string_to_float(text);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " vs " << expected;
+    }
 }
 
 TEST(TextUtil, FloatTextRoundTrips)
