@@ -283,17 +283,54 @@ const SkinNode::Extras& SkinNode::extras_or_none() const
     return m_extras ? *m_extras : none;
 }
 
-SkinNode::Children::iterator SkinNode::find_child(StrCache name)
+namespace {
+
+// Below this many children a walk is as quick as a hash lookup.
+constexpr std::size_t min_indexed_children = 32;
+
+} // namespace
+
+std::size_t SkinNode::child_position(StrCache name) const
 {
-    return std::find_if(m_children.begin(), m_children.end(), [name](const Child& c) { return c.name == name; });
+    const std::size_t n = m_children.size();
+    const auto walk = [&] {
+        std::size_t i = 0;
+        while (i < n && m_children[i].name != name)
+            ++i;
+        return i;
+    };
+    if (n < min_indexed_children)
+        return walk();
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    std::unordered_map<StrCache, u32>& index = m_extras->child_index;
+    if (index.empty())
+        for (std::size_t i = 0; i < n; ++i)
+            index.emplace(m_children[i].name, static_cast<u32>(i));
+    const auto it = index.find(name);
+    if (it == index.end())
+        return n;
+    // Every change of the children goes through add_child or drops the index; should a position
+    // ever not hold its name, the index is made again rather than trusted.
+    if (it->second < n && m_children[it->second].name == name)
+        return it->second;
+    index.clear();
+    return walk();
 }
+
+SkinNode::Children::iterator SkinNode::find_child(StrCache name) { return m_children.begin() + child_position(name); }
 
 SkinNode::Children::const_iterator SkinNode::find_child(StrCache name) const
 {
-    return std::find_if(m_children.begin(), m_children.end(), [name](const Child& c) { return c.name == name; });
+    return m_children.begin() + child_position(name);
 }
 
-void SkinNode::add_child(StrCache name, SharedPtr<SkinNode> node) { m_children.push_back({name, std::move(node)}); }
+void SkinNode::add_child(StrCache name, SharedPtr<SkinNode> node)
+{
+    m_children.push_back({name, std::move(node)});
+    if (m_extras && !m_extras->child_index.empty())
+        m_extras->child_index.emplace(name, static_cast<u32>(m_children.size() - 1));
+}
 
 void SkinNode::merge(const SkinNode& source)
 {
@@ -390,16 +427,7 @@ void SkinNode::apply_directive(const std::string& text)
 
 void SkinNode::read_children(TStream& s)
 {
-    // Names seen in this block, kept once the block is large enough for a linear search to cost.
-    std::unordered_set<StrCache> names;
-    auto present = [&](SkinNode* node, StrCache id) {
-        if (node != this || m_children.size() < 64)
-            return node->find_child(id) != node->m_children.end();
-        if (names.empty())
-            for (const Child& c : m_children)
-                names.insert(c.name);
-        return names.count(id) != 0;
-    };
+    auto present = [](SkinNode* node, StrCache id) { return node->find_child(id) != node->m_children.end(); };
 
     while (!s.eof() && !s.is("}")) {
         if (s.is("#")) {
@@ -434,8 +462,6 @@ void SkinNode::read_children(TStream& s)
             SharedPtr<SkinNode> child(new SkinNode);
             SkinNode* next = child.get();
             current->add_child(id, std::move(child));
-            if (current == this && !names.empty())
-                names.insert(id);
             current = next;
         }
         if (!anonymous)
@@ -586,6 +612,8 @@ void SkinNode::read(BStream& s)
 
     // A child takes at least its name id and its reference id.
     u32 count = detail::read_skin_count(s, 8);
+    if (m_extras)
+        m_extras->child_index.clear();
     m_children.clear();
     m_children.reserve(count);
     for (u32 i = 0; i < count; ++i) {

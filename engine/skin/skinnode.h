@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -177,6 +178,9 @@ private:
         std::vector<SkinPath> parents;
         std::vector<std::string> directives;
         std::set<StrCache> tags;
+        // A large node's child positions by name (the first child of each name), made on its first
+        // lookup: every lookup below a table of hundreds of children would otherwise walk it.
+        std::unordered_map<StrCache, u32> child_index;
     };
     Extras& extras()
     {
@@ -185,10 +189,13 @@ private:
         return *m_extras;
     }
     const Extras& extras_or_none() const;
+    // The position of the first child of the name, or m_children.size().
+    std::size_t child_position(StrCache name) const;
 
     NodeValue m_value;
     Children m_children;
-    std::unique_ptr<Extras> m_extras;
+    // Mutable for the child index a lookup makes.
+    mutable std::unique_ptr<Extras> m_extras;
 };
 
 // A skin document as a resource: the root of its tree. Its directives run when the resource

@@ -166,6 +166,39 @@ TEST(SkinNodeCopy, SharesChildrenAndOwnsParentsDirectivesAndTags)
     EXPECT_TRUE(std::as_const(assigned).tags().empty());
 }
 
+// Large nodes look their children up through an index; it must answer as the walk does while the
+// children grow, are replaced and are cleared.
+TEST(SkinNodeChildren, LookupsInLargeNodesFollowEveryChange)
+{
+    const auto kid = [](int i) { return StrCache("k" + std::to_string(i)); };
+    const auto position = [](const SkinNode& node, StrCache name) {
+        return static_cast<int>(node.find_child(name) - node.children().begin());
+    };
+    SkinNode node;
+    for (int i = 0; i < 100; ++i)
+        node.add_child(kid(i), SharedPtr<SkinNode>(new SkinNode));
+    EXPECT_EQ(position(node, kid(70)), 70);
+    EXPECT_EQ(node.find_child(StrCache("absent")), node.children().end());
+    // Added after the first lookup, and a second child of a name already there: the first wins.
+    node.add_child(kid(100), SharedPtr<SkinNode>(new SkinNode));
+    node.add_child(kid(5), SharedPtr<SkinNode>(new SkinNode));
+    EXPECT_EQ(position(node, kid(100)), 100);
+    EXPECT_EQ(position(node, kid(5)), 5);
+
+    // Another node's children taken over, in another order.
+    SkinNode other;
+    for (int i = 99; i >= 0; --i)
+        other.add_child(kid(i), SharedPtr<SkinNode>(new SkinNode));
+    node = other;
+    EXPECT_EQ(position(node, kid(70)), 29);
+    EXPECT_EQ(node.find_child(kid(100)), node.children().end());
+    SkinNode copy(node);
+    EXPECT_EQ(position(copy, kid(0)), 99);
+
+    node.clear();
+    EXPECT_EQ(node.find_child(kid(70)), node.children().end());
+}
+
 TEST_F(SkinNodeTest, NodePaths)
 {
     attach("a { b { c 1 } }\n");
