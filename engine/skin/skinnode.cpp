@@ -173,32 +173,34 @@ bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
         circular();
     // Before any inheritance step a search walks one chain of own children, which meets no state
     // twice; only past one are states worth remembering.
-    std::string state;
-    if (g_inherit_depth > 0) {
-        state = search_state(this, path, index);
+    const bool open = g_inherit_depth > 0;
+    if (open) {
+        std::string state = search_state(this, path, index);
         if (functor.m_finished->count(state))
             return false;
         // A state met again while still open would be searched round the same cycle until the
         // depth limit; it is reported at once.
-        if (!functor.m_open.insert(state).second)
+        if (std::find(functor.m_open.begin(), functor.m_open.end(), state) != functor.m_open.end())
             circular();
+        functor.m_open.push_back(std::move(state));
     }
     struct Close {
         SkinNodeFunctor& functor;
-        const std::string& state;
+        bool open;
         ~Close()
         {
-            if (!state.empty())
-                functor.m_open.erase(state);
+            if (open)
+                functor.m_open.pop_back();
         }
-    } close{functor, state};
+    } close{functor, open};
     bool ended;
     if (functor.parents_first())
         ended = visit_parents(path, functor, index) || visit_own(path, functor, index);
     else
         ended = visit_own(path, functor, index) || visit_parents(path, functor, index);
-    if (!ended && !state.empty())
-        functor.m_finished->insert(state);
+    // Closing pops the state, so it can move to the finished ones.
+    if (!ended && open)
+        functor.m_finished->insert(std::move(functor.m_open.back()));
     return ended;
 }
 

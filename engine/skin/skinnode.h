@@ -66,8 +66,9 @@ public:
     // another search share one set (see SkinNode::find).
     std::unordered_set<std::string> m_own_finished;
     std::unordered_set<std::string>* m_finished = &m_own_finished;
-    // States this search is inside of.
-    std::unordered_set<std::string> m_open;
+    // States this search is inside of, outermost first. Searches nest, so they open and close as a
+    // stack, and a stack a few states deep is searched quicker than it is hashed.
+    std::vector<std::string> m_open;
 
 protected:
     ~SkinNodeFunctor() = default;
