@@ -24,6 +24,21 @@ void check_bad_move(Field& f, const Vector2<int>& a, const Vector2<int>& b)
         f.m_bad_move_debt = f.m_bad_move + 1;
 }
 
+// Passes a token's flag (selected, hovered) from the slot's token to the new one; false when the
+// new one already holds the slot.
+bool pass_flag(WeakPtr<Token>& slot, const SharedPtr<Token>& token, void (Token::*set)(bool))
+{
+    const SharedPtr<Token> old = slot.lock();
+    if (old == token)
+        return false;
+    if (old)
+        (old.get()->*set)(false);
+    slot = token;
+    if (token)
+        (token.get()->*set)(true);
+    return true;
+}
+
 } // namespace
 
 void Field::play_once(const ResHandle<Sample>& sample, int priority)
@@ -61,16 +76,8 @@ void Field::swap(const Vector2<int> a, const Vector2<int> b, bool by_player)
 
 void Field::select_token(const SharedPtr<Token>& token)
 {
-    const SharedPtr<Token> old = m_selected.lock();
-    if (old == token)
-        return;
-    if (old)
-        old->set_selected(false);
-    m_selected = token;
-    if (!token)
-        return;
-    play_once(m_select_sample, 40);
-    token->set_selected(true);
+    if (pass_flag(m_selected, token, &Token::set_selected) && token)
+        play_once(m_select_sample, 40);
 }
 
 void Field::set_powerup_mode(int mode)
@@ -85,14 +92,7 @@ void Field::set_powerup_mode(int mode)
 
 void Field::set_hover_token(const SharedPtr<Token>& token)
 {
-    const SharedPtr<Token> old = m_hover.lock();
-    if (old == token)
-        return;
-    if (old)
-        old->set_hovered(false);
-    m_hover = token;
-    if (token)
-        token->set_hovered(true);
+    pass_flag(m_hover, token, &Token::set_hovered);
 }
 
 } // namespace tev

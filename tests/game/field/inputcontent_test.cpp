@@ -1,11 +1,10 @@
-// The game's own input sounds: a match level selects and swaps on generated samples.
+// The game's own input sounds: the match levels' base selects and swaps on generated samples.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "game/data/gamedata.h"
-#include "game/field/field.h"
-#include "tests/engine/skin/skintest.h"
+#include "engine/skin/skinreader.h"
+#include "engine/sound/sound.h"
 #include "tests/support/fieldtest.h"
 
 namespace tev::test {
@@ -15,21 +14,16 @@ using InputContentTest = FieldTest;
 
 TEST_F(InputContentTest, AMatchLevelSelectsAndSwapsOnTheGeneratedSounds)
 {
-    Skin::instance()->root().merge(*parse_skin("map { input_test_room <room> { id 96\n"
-                                               "  mission : match_level { desc \"\" talk \"\" factors \"{}\" music \"\"\n"
-                                               "    rlx_bonus 0 }\n"
-                                               "  sprite \"\" desc \"\" ambient \"\" ambient_mutable 0 music \"\" level 0 } }\n"));
-    GameData::unload();
-    GameData::load();
-    Field field;
-    field.m_level = 96;
-    field.load_rules();
-    for (const ResHandle<Sample>* sample : {&field.m_select_sample, &field.m_swap_sample}) {
+    ResHandle<Sample> select;
+    ResHandle<Sample> swap;
+    read_skin_value(SkinPath("match_level.select_sample"), select);
+    read_skin_value(SkinPath("match_level.swap_sample"), swap);
+    for (const ResHandle<Sample>* sample : {&select, &swap}) {
         const std::string name = sample->name().str();
         ASSERT_FALSE(name.empty());
         EXPECT_TRUE(std::filesystem::exists(program_dir() / name)) << name;
     }
-    EXPECT_NE(field.m_select_sample.name().str(), field.m_swap_sample.name().str());
+    EXPECT_NE(select.name().str(), swap.name().str());
 }
 
 } // namespace
