@@ -130,6 +130,30 @@ TEST_F(FieldInputTest, ADragSwapsWithTheNeighbourAlongTheDominantAxis)
     }
 }
 
+// The game frame's order of calls: a press (the key held from then), moves, the release.
+TEST_F(FieldInputTest, TheFramesPressMoveReleaseSequencesSwapOnce)
+{
+    // Dragged across: the swap comes on entering the neighbour, the release finds nothing selected.
+    SharedPtr<Field> field = input_board(k_cells, k_tokens);
+    ASSERT_TRUE(field->on_press(px(0, 0), 1));
+    field->on_drag(1, px(0, 0) + Vector2<float>{20.0f, 0.0f});
+    EXPECT_TRUE(field->m_swaps.empty());
+    field->on_drag(1, px(1, 0));
+    field->on_drag(1, px(2, 0));
+    field->on_click(px(2, 0));
+    EXPECT_EQ(field->m_swaps.size(), 1u);
+    EXPECT_EQ(selected(*field), none);
+    // Pressed and released in place, then the neighbour pressed and released.
+    field = input_board(k_cells, k_tokens);
+    field->on_press(px(0, 0), 1);
+    field->on_click(px(0, 0));
+    field->on_drag(0, px(1, 0));
+    EXPECT_EQ(field->m_hover.lock(), nullptr);
+    EXPECT_FALSE(field->on_press(px(1, 0), 1));
+    field->on_click(px(1, 0));
+    EXPECT_EQ(field->m_swaps.size(), 1u);
+}
+
 TEST_F(FieldInputTest, ADragWithoutTheLeftKeyOnlyHovers)
 {
     SharedPtr<Field> field = input_board(k_cells, k_tokens);
