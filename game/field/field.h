@@ -335,6 +335,23 @@ public:
     // Fills the rectangle's empty cells that the predicate takes, row by row, without runs.
     void fill(const Rect<int>& r, const std::function<bool(int, int)>& predicate);
 
+    // ---- swaps and player input -------------------------------------------------------------
+    // Exchanges the tokens of two cells; nothing unless both hold one. A player's swap is kept in
+    // m_swaps until both tokens rest, plays its sound, drops the possible swaps and the hint, and
+    // in fight rules starts the turn. The cells are taken by value: callers pass tokens' cells.
+    void swap(Vector2<int> a, Vector2<int> b, bool by_player);
+    void select_token(const SharedPtr<Token>& token);
+    // Nothing once the level is over; leaving mode 0 drops the selection.
+    void set_powerup_mode(int mode);
+    void set_hover_token(const SharedPtr<Token>& token);
+    // The game frame's mouse input, in field pixels. on_press is true only when it has just
+    // selected a token. A release or drag swaps only while the level is played (states 1, 2).
+    bool on_press(const Vector2<float>& position, int key);
+    void on_click(const Vector2<float>& position);
+    void on_drag(int key, const Vector2<float>& position);
+    // The level's one-shot sounds: group 0, centre pan, full volume, playing on after the call.
+    static void play_once(const ResHandle<Sample>& sample, int priority);
+
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
     Socket<void(Powerup)> m_powerup_mode_changed;
