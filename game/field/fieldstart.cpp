@@ -91,7 +91,10 @@ void Field::add_kinds(CargoType type, int count)
     std::vector<StrCache> candidates;
     for (const StrCache& kind : profile->m_known_tokens) {
         const CargoData* cargo = cargo_of(*data, kind);
-        if (cargo && cargo->m_type == type)
+        // A kind the level already draws would only weigh double and leave the board a kind short.
+        const bool listed = std::any_of(m_generation.begin(), m_generation.end(),
+                                        [&](const auto& g) { return g.first == kind; });
+        if (cargo && cargo->m_type == type && !listed)
             candidates.push_back(kind);
     }
     crt_random_shuffle(candidates.begin(), candidates.end());
