@@ -41,7 +41,8 @@ bool joins(MatchGrid& grid, const Token& t, const Vector2<int>& p)
     if (!grid.contains(p))
         return false;
     const Token* o = grid.at(p).token;
-    return o && (t.matches(*o) || o->matches(t));
+    // The kind first: it rules out most neighbours before the fuller test.
+    return o && o->m_gen == t.m_gen && (t.matches(*o) || o->matches(t));
 }
 
 bool run_through(MatchGrid& grid, const Vector2<int>& at)
