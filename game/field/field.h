@@ -491,8 +491,14 @@ public:
     };
     Liveness m_alive;
 
-    // A computer move is scheduled and has not run yet.
-    bool m_computer_pending = false;
+    // A computer move is scheduled and has not run yet. A copy has no tasks, so nothing pending.
+    struct Pending {
+        Pending() = default;
+        Pending(const Pending&) {}
+        Pending& operator=(const Pending&) = delete;
+        bool on = false;
+    };
+    Pending m_computer_pending;
 
 };
 

@@ -17,7 +17,7 @@ bool swappable(const Field& f, const Vector2<int>& at)
 
 void Field::computer_swap()
 {
-    m_computer_pending = false;
+    m_computer_pending.on = false;
     if (m_state != 3)
         return;
     if (!m_possible.empty()) {
@@ -32,7 +32,7 @@ void Field::computer_swap()
     }
     // The board the list described has changed under it: try again on the list the next
     // settling builds.
-    m_computer_pending = true;
+    m_computer_pending.on = true;
     run_later(1000, [this] { computer_swap(); });
 }
 

@@ -83,8 +83,8 @@ void Field::on_settled()
     }
     if (m_rules == gr_fight && m_powerup_mode == 6)
         hand_over_turn(*this);
-    if (m_rules == gr_fight && m_state == 3 && !m_computer_pending) {
-        m_computer_pending = true;
+    if (m_rules == gr_fight && m_state == 3 && !m_computer_pending.on) {
+        m_computer_pending.on = true;
         run_later(1000, [this] { computer_swap(); });
     }
     m_last_move = m_time;

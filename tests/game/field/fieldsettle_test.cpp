@@ -149,7 +149,7 @@ TEST_F(FieldSettleTest, AMoveThatCannotBePlayedWaitsForTheNextListOnlyInItsTurn)
     g->m_state = 2;
     run_for(3000);
     EXPECT_FALSE(any_moving(*g));
-    EXPECT_FALSE(g->m_computer_pending);
+    EXPECT_FALSE(g->m_computer_pending.on);
 }
 
 TEST_F(FieldSettleTest, AFieldDestroyedWithItsWorkPendingRunsNone)

@@ -157,6 +157,8 @@ TEST_F(FieldStartTest, KindsPreferNewColoursThenTheShuffleDecides)
 
 TEST_F(FieldStartTest, AResumedFieldBuildsItsBorderAndEntersStateOne)
 {
+    for (int k = 0; k < GameData::border_count; ++k)
+        GameData::instance()->m_borders[static_cast<std::size_t>(k)] = {MarkSprite::make("b" + std::to_string(k))};
     SharedPtr<Field> f = board({". .", ". ."}, {"a b", "c d"});
     std::vector<int> states;
     f->m_state_changed.connect([&states](GameState s) { states.push_back(s); }, this);
@@ -164,6 +166,8 @@ TEST_F(FieldStartTest, AResumedFieldBuildsItsBorderAndEntersStateOne)
     EXPECT_EQ(f->m_state, 1);
     EXPECT_EQ(states, std::vector<int>{1});
     EXPECT_EQ(f->m_state_time, f->m_time);
+    EXPECT_FALSE(f->m_border[0].empty());
+    EXPECT_FALSE(f->m_border[1].empty());
 }
 
 } // namespace
