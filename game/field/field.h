@@ -335,6 +335,61 @@ public:
     // Fills the rectangle's empty cells that the predicate takes, row by row, without runs.
     void fill(const Rect<int>& r, const std::function<bool(int, int)>& predicate);
 
+    // ---- swaps and player input -------------------------------------------------------------
+    // Exchanges the tokens of two cells; nothing unless both hold one. A player's swap is kept in
+    // m_swaps until both tokens rest, plays its sound, drops the possible swaps and the hint, and
+    // in fight rules starts the turn. The cells are taken by value: callers pass tokens' cells.
+    void swap(Vector2<int> a, Vector2<int> b, bool by_player);
+    void select_token(const SharedPtr<Token>& token);
+    // Nothing once the level is over; leaving mode 0 drops the selection.
+    void set_powerup_mode(int mode);
+    void set_hover_token(const SharedPtr<Token>& token);
+    // The game frame's mouse input, in field pixels. on_press is true only when it has just
+    // selected a token. A release or drag swaps only while the level is played (states 1, 2).
+    bool on_press(const Vector2<float>& position, int key);
+    void on_click(const Vector2<float>& position);
+    void on_drag(int key, const Vector2<float>& position);
+    // The level's one-shot sounds: group 0, centre pan, full volume, playing on after the call.
+    static void play_once(const ResHandle<Sample>& sample, int priority);
+
+    // ---- level start and resume -----------------------------------------------------------
+    // A loaded level made ready to play: gold noted, prizes cleared, the items told, the fighters
+    // scaled, the kinds completed, the board filled, the goals counted; then state 0.
+    void start_new();
+    // A restored field: the border again, then state 1.
+    void resume();
+    // Appends up to count kinds of the profile's known kinds of that cargo type, weight 100,
+    // preferring larger cargo counts and colours not yet generated.
+    void add_kinds(CargoType type, int count);
+
+    // ---- move scoring and the computer opponent ---------------------------------------------
+    // The worth of destroying the cell's token (the given one, else its own) by the rules.
+    int score_cell(const Vector2<int>& at, int group, const Token* token) const;
+    // Whether exchanging the grid's tokens at a and b makes a run; with a sum, the run's cell
+    // scores are added to it. origin is the grid's top-left cell on the field.
+    bool test_swap(MatchGrid& grid, const Vector2<int>& origin, const Vector2<int>& a,
+                   const Vector2<int>& b, int* sum) const;
+    // Every swap of the grid that makes a run, scored, in row order.
+    bool find_possible_swaps(MatchGrid& grid, const Vector2<int>& origin,
+                             const std::function<void(const PossibleSwap&)>& found) const;
+    // m_possible anew from the active rectangle, best first, in field cells.
+    void build_possible_swaps();
+    // A move from m_possible by the skill (percent); the list must not be empty.
+    std::pair<Vector2<int>, Vector2<int>> random_possible_swap(int skill) const;
+    // The computer's move, due 1000 ms after a settling in state 3; one is pending at most.
+    void computer_swap();
+
+    // ---- stalemate, hints and quake -----------------------------------------------------------
+    // The board came to rest: the bad move judged, the moves listed, a strike when there are none,
+    // else the fight turn and the hint timer.
+    void on_settled();
+    // Raises the quake, at most to 3.0.
+    void add_quake(float amount);
+    // The side whose turn just ended loses one shield charge.
+    void spend_aura_charge();
+    // The idle hint of state 2, every 6000 ms of stillness.
+    void update_hint();
+
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
     Socket<void(Powerup)> m_powerup_mode_changed;
@@ -435,6 +490,15 @@ public:
         SharedPtr<bool> flag;
     };
     Liveness m_alive;
+
+    // A computer move is scheduled and has not run yet. A copy has no tasks, so nothing pending.
+    struct Pending {
+        Pending() = default;
+        Pending(const Pending&) {}
+        Pending& operator=(const Pending&) = delete;
+        bool on = false;
+    };
+    Pending m_computer_pending;
 
 };
 

@@ -167,15 +167,13 @@ void Field::match_step(int dt)
         ++m_sounds.m_combo;
     resolve_swaps(*this);
 
-    if (m_busy[1] && !m_busy[0]) {
-        // The board has just settled: the settled board's rules (stalemate, the fight turn, the
-        // bad-move judgement) join here.
-    } else if (!m_busy[1] && m_busy[0]) {
+    if (m_busy[1] && !m_busy[0])
+        on_settled();
+    else if (!m_busy[1] && m_busy[0])
         m_last_move = -1;
-    }
     m_busy[1] = m_busy[0];
     m_busy[0] = false;
-    // The idle move hint joins here.
+    update_hint();
 }
 
 void Field::hit_cell(const Vector2<int>& at, int hits, int group)
@@ -183,8 +181,9 @@ void Field::hit_cell(const Vector2<int>& at, int hits, int group)
     const SharedPtr<Cell> c = cell(at);
     if (hits < 1 || !c)
         return;
-    // The bad-move debt is paid off here by the hit cells' scores in state 2; it joins with the
-    // move scoring.
+    // A bad move's debt is paid off by what the following matches were worth.
+    if (m_bad_move_debt > 0)
+        pay_bad_move_debt(score_cell(at, group, nullptr));
     const Vector2<float> centre = cell_to_pixel(at);
     if (m_rules == gr_fight && group >= 4 && m_powerup_mode == 6)
         grant_extra_move(*this, centre);

@@ -29,7 +29,8 @@ TEST_F(FieldMatchTest, ARunDiesAndCountsACombo)
     EXPECT_EQ(field->m_waves[2].duration, 1);
     EXPECT_EQ(field->m_sounds.keys[0], std::set<int>{ct_none});
 
-    // Nothing matched: the combo stays.
+    // Nothing matched: the combo stays while the dying tokens keep the board busy.
+    field->m_busy[0] = true;
     field->match_step(20);
     EXPECT_EQ(field->m_sounds.m_combo, 1);
 }

@@ -16,6 +16,7 @@
 #include "engine/base/crtrand.h"
 #include "engine/skin/createfromskin.h"
 #include "engine/sound/audio.h"
+#include "game/data/gamedata.h"
 #include "game/field/field.h"
 #include "game/field/matchgrid.h"
 #include "tests/game/field/tokenfixture.h"
@@ -49,6 +50,9 @@ protected:
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
         Audio::start_service("audio");
+        // Settling boards without a move strike them with this sound.
+        if (SoundData* quake = GameData::sound(StrCache("earthquake")))
+            quake->m_sample = ResHandle<Sample>("field_test.wav");
     }
 
     void TearDown() override

@@ -1,0 +1,124 @@
+// A level's start on a loaded board, a saved field's resume, and the kinds the level draws from
+// the profile's known token kinds.
+#include <algorithm>
+#include <vector>
+
+#include "engine/base/crtrand.h"
+#include "game/data/gamedata.h"
+#include "game/data/gamerecords.h"
+#include "game/data/profile.h"
+#include "game/field/field.h"
+#include "game/quest/quest.h"
+
+namespace tev {
+
+namespace {
+
+// Fight levels scale the sides by the game kind's record, in integer divisions.
+void scale_fighters(Field& f, const Profile& profile)
+{
+    const GameKindData& r = GameData::kind(profile.m_game_kind);
+    Field::Fighter& player = f.m_fighters[0];
+    Field::Fighter& enemy = f.m_fighters[1];
+    player.current = profile.m_health_rate * r.m_player_health / 100;
+    enemy.current = r.m_enemy_health * enemy.health / 100;
+    enemy.iq = r.m_enemy_iq * enemy.iq / 100;
+}
+
+void complete_generation(Field& f)
+{
+    auto left = [&f] { return f.m_kind_count - static_cast<int>(f.m_generation.size()); };
+    if (f.m_rules == gr_fight) {
+        f.add_kinds(ct_attack, 1);
+        f.add_kinds(ct_heal, 1);
+        f.add_kinds(ct_mana, 1);
+    } else {
+        f.add_kinds(ct_powerup, 1);
+        f.add_kinds(ct_gold, std::min(left(), 3));
+    }
+    f.add_kinds(ct_none, left());
+}
+
+const CargoData* cargo_of(const GameData& data, StrCache kind)
+{
+    const auto it = data.m_cargo.find(kind);
+    return it == data.m_cargo.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+void Field::start_new()
+{
+    Profile* profile = Profile::current();
+    m_start_gold = profile ? profile->m_gold[0] : 0;
+    if (m_rules == gr_normal) {
+        const int prizes = static_cast<int>(mission().m_prizes.size());
+        for (int i = 0; i < prizes; ++i)
+            Quest::reset_prize(m_level, i);
+    }
+    // Items that a level start adds are told too: the loop reads the list's end afresh.
+    for_each_item([](Item* item) { item->on_level_start(); });
+    purge_items();
+    // The road train of trail levels joins here.
+    if (m_rules == gr_fight && profile)
+        scale_fighters(*this, *profile);
+    complete_generation(*this);
+    fill({0, 0, m_size.x, m_size.y}, [](int, int) { return true; });
+    m_initial_plates = count_plates();
+    m_initial_blocks = m_blocks;
+    m_initial_gloom = count_gloom_cells();
+    m_initial_liana = count_ice_cells();
+    m_halfway_done = false;
+    for (const SharedPtr<Cell>& c : m_cells)
+        if (c)
+            c->clean = 0;
+    set_state(0);
+}
+
+void Field::resume()
+{
+    build_border(false);
+    // The view ahead of the head joins here with the road train.
+    set_state(1);
+}
+
+void Field::add_kinds(CargoType type, int count)
+{
+    const Profile* profile = Profile::current();
+    const GameData* data = GameData::instance();
+    if (!profile || !data)
+        return;
+    std::vector<StrCache> candidates;
+    for (const StrCache& kind : profile->m_known_tokens) {
+        const CargoData* cargo = cargo_of(*data, kind);
+        // A kind the level already draws would only weigh double and leave the board a kind short.
+        const bool listed = std::any_of(m_generation.begin(), m_generation.end(),
+                                        [&](const auto& g) { return g.first == kind; });
+        if (cargo && cargo->m_type == type && !listed)
+            candidates.push_back(kind);
+    }
+    crt_random_shuffle(candidates.begin(), candidates.end());
+    auto score = [&](StrCache kind) {
+        const CargoData& cargo = *cargo_of(*data, kind);
+        const bool colour_new = std::none_of(m_generation.begin(), m_generation.end(), [&](const auto& g) {
+            const CargoData* other = cargo_of(*data, g.first);
+            return other && other->m_color == cargo.m_color;
+        });
+        return 10 * cargo.m_count + (colour_new ? 5 : 0);
+    };
+    for (int i = 0; i < count && !candidates.empty(); ++i) {
+        auto best = candidates.begin();
+        int best_score = score(*best);
+        for (auto it = best + 1; it != candidates.end(); ++it) {
+            const int s = score(*it);
+            if (s > best_score) {
+                best = it;
+                best_score = s;
+            }
+        }
+        m_generation.emplace_back(*best, 100);
+        candidates.erase(best);
+    }
+}
+
+} // namespace tev

@@ -1,0 +1,177 @@
+// Move scoring, the list of possible swaps and the choice among them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/field/cargo.h"
+#include "tests/game/field/matchfixture.h"
+
+namespace tev::test {
+namespace {
+
+class FieldScoreTest : public MatchTest {
+protected:
+    static const PossibleSwap* find(const Field& f, Vector2<int> a, Vector2<int> b)
+    {
+        for (const PossibleSwap& p : f.m_possible)
+            if (p.a == a && p.b == b)
+                return &p;
+        return nullptr;
+    }
+
+    // n records with falling scores, the index as the score's last digits.
+    static std::vector<PossibleSwap> ranked(int n, int top)
+    {
+        std::vector<PossibleSwap> list;
+        for (int i = 0; i < n; ++i)
+            list.push_back({{i, 0}, {i, 1}, top - i});
+        return list;
+    }
+};
+
+TEST_F(FieldScoreTest, ANormalBoardsListIsSortedAndTheHintTakesTheOnlyValuableMove)
+{
+    // Swapping (2,0) with (3,0) lines up the a's over ice (1000) and a plate (2000).
+    SharedPtr<Field> f = board({"i1 p1 . .", ". . . .", ". . . ."}, {"a a b a", "c d c d", "e c e b"});
+    f->build_possible_swaps();
+    ASSERT_FALSE(f->m_possible.empty());
+    for (std::size_t i = 1; i < f->m_possible.size(); ++i)
+        EXPECT_GE(f->m_possible[i - 1].score, f->m_possible[i].score);
+    const PossibleSwap* best = find(*f, {2, 0}, {3, 0});
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->score, 3000);
+    EXPECT_EQ(&f->m_possible.front(), best);
+    for (std::size_t i = 1; i < f->m_possible.size(); ++i)
+        EXPECT_LT(f->m_possible[i].score, 1000);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(f->random_possible_swap(0), std::make_pair(Vector2<int>(2, 0), Vector2<int>(3, 0)));
+}
+
+TEST_F(FieldScoreTest, CellScoresByRules)
+{
+    SharedPtr<Field> f = board({"i1 p2 .", "g . ."}, {"a b c", "d e a"});
+    // Ice 1000 and the gloom below; a plate 2 with no gloom beside it; gloom beside only.
+    EXPECT_EQ(f->score_cell({0, 0}, 3, nullptr), 1000 + 500);
+    EXPECT_EQ(f->score_cell({1, 0}, 3, nullptr), 2000);
+    EXPECT_EQ(f->score_cell({1, 1}, 3, nullptr), 500);
+    EXPECT_EQ(f->score_cell({5, 5}, 3, nullptr), 0);
+    f->m_rules = gr_trail;
+    EXPECT_EQ(f->score_cell({0, 0}, 3, nullptr), 1000);
+    EXPECT_EQ(f->score_cell({1, 0}, 3, nullptr), 0);
+    f->m_rules = gr_fight;
+    EXPECT_EQ(f->score_cell({0, 0}, 3, nullptr), 0);
+    EXPECT_EQ(f->score_cell({0, 0}, 4, nullptr), 3);
+    // A token that cannot be destroyed is worth nothing.
+    SharedPtr<Field> s = board({"i1"}, {"s"});
+    EXPECT_EQ(s->score_cell({0, 0}, 3, nullptr), 0);
+}
+
+TEST_F(FieldScoreTest, AFightGroupOfFourCountsThreePerTokenAndAnAttackItsCount)
+{
+    SharedPtr<Field> f = board({". . . .", ". . . ."}, {"a a b a", "c d a e"});
+    f->m_rules = gr_fight;
+    f->build_possible_swaps();
+    const PossibleSwap* four = find(*f, {2, 0}, {2, 1});
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(four->score, 4 * 3);
+
+    // The same with the first token an attack of count 5 of the same kind.
+    SharedPtr<Field> g = board({". . . .", ". . . ."}, {". a b a", "c d a e"});
+    SharedPtr<Cargo> attack = place<Cargo>(*g, "attack", {0, 0});
+    attack->m_gen = 1;
+    attack->m_count = 5;
+    g->m_rules = gr_fight;
+    g->build_possible_swaps();
+    const PossibleSwap* armed = find(*g, {2, 0}, {2, 1});
+    ASSERT_NE(armed, nullptr);
+    EXPECT_EQ(armed->score, 4 * 3 + 5);
+}
+
+TEST_F(FieldScoreTest, ASwapWithATokenThatCannotSwapIsNeverListed)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> cells;
+        bool moving;
+    };
+    const Case cases[] = {
+        {"ice", {". . . .", ". . i1 ."}, false},
+        {"gloom", {". . . .", ". . g ."}, false},
+        {"moving", {". . . .", ". . . ."}, true},
+    };
+    for (const Case& c : cases) {
+        SharedPtr<Field> f = board(c.cells, {"a a b a", "c d a e"});
+        at(*f, 2, 1)->m_moving = c.moving;
+        f->build_possible_swaps();
+        EXPECT_EQ(find(*f, {2, 0}, {2, 1}), nullptr) << c.name;
+    }
+}
+
+TEST_F(FieldScoreTest, TheListMovesToFieldCellsAndMatchesTheWholeBoardSearch)
+{
+    // The search around each swap lists what a search of the whole grid lists.
+    SharedPtr<Field> f = board({". . . . . .", ". . . . . .", ". . . . . .", ". . . . . ."},
+                               {"a b a c d e", "b a c a e d", "c c a b a a", "d e b c b e"});
+    f->build_possible_swaps();
+    MatchGrid grid = f->match_grid(f->active_rect());
+    std::vector<PossibleSwap> full;
+    for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x)
+            for (const Vector2<int> b : {Vector2<int>(x + 1, y), Vector2<int>(x, y + 1)}) {
+                int sum = 0;
+                if (f->test_swap(grid, {0, 0}, {x, y}, b, &sum))
+                    full.push_back({{x, y}, b, sum});
+            }
+    ASSERT_EQ(f->m_possible.size(), full.size());
+    for (const PossibleSwap& p : full) {
+        const PossibleSwap* listed = find(*f, p.a, p.b);
+        ASSERT_NE(listed, nullptr) << p.a.x << "," << p.a.y;
+        EXPECT_EQ(listed->score, p.score);
+    }
+}
+
+TEST_F(FieldScoreTest, TheComputersSkillChoosesAmongTheBestMoves)
+{
+    SharedPtr<Field> f = board({"."}, {"."});
+    f->m_rules = gr_fight;
+    struct Case {
+        int skill;
+        int moves;
+        std::set<int> reached;
+    };
+    const Case cases[] = {
+        {100, 11, {0}},
+        {0, 11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        // Above 100 the share would turn negative: the best move, inside the list.
+        {150, 11, {0}},
+        {250, 3, {0}},
+        {50, 1, {0}},
+    };
+    for (const Case& c : cases) {
+        f->m_possible = ranked(c.moves, 50);
+        std::set<int> reached;
+        for (int i = 0; i < 400; ++i)
+            reached.insert(f->random_possible_swap(c.skill).first.x);
+        EXPECT_EQ(reached, c.reached) << "skill " << c.skill;
+    }
+}
+
+TEST_F(FieldScoreTest, HintsChooseAmongTheMovesWorthAThousandOrAny)
+{
+    SharedPtr<Field> f = board({"."}, {"."});
+    f->m_possible = ranked(5, 1001);
+    std::set<int> reached;
+    for (int i = 0; i < 300; ++i)
+        reached.insert(f->random_possible_swap(0).first.x);
+    EXPECT_EQ(reached, (std::set<int>{0, 1}));
+    f->m_possible = ranked(4, 900);
+    reached.clear();
+    for (int i = 0; i < 300; ++i)
+        reached.insert(f->random_possible_swap(0).first.x);
+    EXPECT_EQ(reached, (std::set<int>{0, 1, 2, 3}));
+}
+
+} // namespace
+} // namespace tev::test
