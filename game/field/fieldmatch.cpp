@@ -13,29 +13,6 @@ namespace tev {
 
 namespace {
 
-// The field's one-shot sounds: auto-stop on, no loop, group 0, centre pan, full volume; the
-// channel plays on after the temporary is gone.
-void play_once(const ResHandle<Sample>& sample, int priority)
-{
-    Sound sound(priority, 0);
-    sound.play(false, sample.get(), 0.0f, 1.0f, 0);
-}
-
-// A swap-back: the token of a leads into b, the token of b follows into a. Stands in for the
-// field's swap (not by the player) until player swaps are built; it leaves no pending record.
-void swap_back(Field& field, const Vector2<int> a, const Vector2<int> b)
-{
-    const SharedPtr<Cell> ca = field.cell(a);
-    const SharedPtr<Cell> cb = field.cell(b);
-    if (!ca || !cb || !ca->m_token || !cb->m_token)
-        return;
-    const SharedPtr<Token> ta = ca->m_token;
-    const SharedPtr<Token> tb = cb->m_token;
-    cb->release_token(tb.get());
-    ta->swap_to(b, true);
-    tb->swap_to(a, false);
-}
-
 void reset_powerup_mode(Field& f)
 {
     f.m_powerup_mode = 0;
@@ -56,8 +33,8 @@ void resolve_swaps(Field& f)
         // A token that took part in a match is dying and cannot swap: its swap stands.
         if (!a || !b || !a->can_swap() || !b->can_swap())
             continue;
-        swap_back(f, b->m_cell, a->m_cell);
-        play_once(f.m_mismatch_sample, 60);
+        f.swap(b->m_cell, a->m_cell, false);
+        f.play_once(f.m_mismatch_sample, 60);
         // A failed swap does not pass the fight turn.
         if (f.m_rules == gr_fight && f.m_powerup_mode != 0 && f.m_state < 4)
             reset_powerup_mode(f);
