@@ -366,10 +366,19 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
         XWindowOf x;
         ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
 
-        Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
+        // The start report comes with the first presented frame: until then the window may still
+        // show what an earlier window left on the screen, and destroying it would end the start.
+        Child c = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE, {{"BRINDLEWOOD_START_REPORT", "1"}});
         KillOnExit guard(c.pid);
         const ::Window w = x.wait_for(c.pid, 10s);
         ASSERT_NE(w, 0u) << "no window";
+        bool presented = false;
+        for (auto end = std::chrono::steady_clock::now() + 10s; !presented && std::chrono::steady_clock::now() < end;) {
+            presented = read_text(tmp.path() / "err").find("first frame=") != std::string::npos;
+            if (!presented)
+                std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(presented) << read_text(tmp.path() / "err");
         // The design format of "brindlewood.window", titled from the dictionary.
         XWindowAttributes attributes{};
         ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &attributes));
