@@ -11,8 +11,6 @@
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
 #include "game/data/gamedata.h"
-#include "game/data/registergame.h"
-#include "game/field/registerfield.h"
 #include "tests/engine/skin/skintest.h"
 
 namespace tev::fuzz {
@@ -43,8 +41,6 @@ inline constexpr const char* k_field_skin =
 inline void field_world_once()
 {
     static const bool done = [] {
-        register_game_types();
-        register_field_types();
         static std::unique_ptr<Skin> skin = std::make_unique<Skin>();
         register_builtin_functions(*skin);
         skin->root().merge(*test::parse_skin(k_field_skin));

@@ -11,7 +11,6 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/records.h"
 #include "game/field/cell.h"
-#include "game/field/registerfield.h"
 #include "tests/support/blocktables.h"
 
 namespace {
@@ -21,7 +20,6 @@ using fuzz::record_of;
 
 void run(std::vector<u8> bytes)
 {
-    register_field_types();
     Cell cell;
     fuzz::read_whole(cell, std::move(bytes));
     const std::vector<u8> once = record_of(cell);

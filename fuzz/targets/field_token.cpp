@@ -15,7 +15,6 @@
 #include "fuzz/records.h"
 #include "game/field/bigtoken.h"
 #include "game/field/cargo.h"
-#include "game/field/registerfield.h"
 #include "game/field/token.h"
 #include "tests/support/blocktables.h"
 
@@ -40,7 +39,6 @@ void start_skin()
     static std::unique_ptr<Skin> skin;
     if (skin)
         return;
-    register_field_types();
     StringStream ss(k_skin);
     SkinDocument doc;
     doc.read_text(ss.stream());

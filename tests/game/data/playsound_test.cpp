@@ -4,7 +4,6 @@
 
 #include "game/data/game.h"
 #include "game/data/gamedata.h"
-#include "game/data/registergame.h"
 #include "tests/engine/sound/soundtest.h"
 
 namespace tev::test {
@@ -15,7 +14,6 @@ protected:
     void SetUp() override
     {
         SoundTest::SetUp();
-        register_game_types();
         write("beep.wav", constant_wav(100, level, rate));
         write("data/skin/sounds.sdt", "sounds {\n"
                                       "  full { sample \"beep.wav\" volume 1 }\n"
