@@ -247,7 +247,12 @@ std::optional<Bot::Move> Bot::pick(Field& field)
                               [&moves, origin](const PossibleSwap& p) { moves.push_back({p.a + origin, p.b + origin}); });
     if (moves.empty())
         return std::nullopt;
-    return moves[static_cast<std::size_t>(rand_below(static_cast<int>(moves.size())))];
+    const std::uint32_t field_stream = crt_state();
+    crt_srand(m_seed);
+    const int chosen = rand_below(static_cast<int>(moves.size()));
+    m_seed = crt_state();
+    crt_srand(field_stream);
+    return moves[static_cast<std::size_t>(chosen)];
 }
 
 bool Bot::play(Field& field)
