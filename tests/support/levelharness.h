@@ -7,8 +7,8 @@
 // number in faults() (the harness never throws or fails a test by itself: tests look at faults).
 //
 // Needs a Mainframe whose clock is a FakeClock (tests/support/fakeclock.h), which the harness
-// advances; the field's deferred signals and delayed work run on it. The field's cargo signal is
-// left unconnected, so cargo goes to the current profile.
+// advances; the field's deferred signals and delayed work run on it. Won cargo is answered, as
+// the game frame does, by GameFrame::answer_cargo.
 //
 // Bot plays moves the field itself lists, drawn with the classic generator (rand_below) on a
 // stream of its own seed: it borrows the generator and gives it back as it found it, so the

@@ -52,7 +52,7 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         crt_srand(7);
-        profile.m_talks_shown.clear();
+        profile.m_gold[0] = 0;
         LevelHarness harness(start_level(c.spec));
         Bot bot;
         harness.use_bot(&bot);
@@ -64,6 +64,9 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         // A win by the goals, a fail by the clock.
         EXPECT_EQ(harness.field().count_plates() == 0, c.result == gs_win);
         EXPECT_EQ(harness.field().time_left(false) == 0, c.result == gs_fail);
+        // The coins matched on the long relaxed level reached the profile through the answer.
+        if (c.result == gs_win)
+            EXPECT_GT(profile.m_gold[0], 0);
         EXPECT_EQ(harness.fault_text(), "");
         EXPECT_EQ(error_text(), "");
         // The presses the bot made are in the harness's script, two a move.
