@@ -48,6 +48,8 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         {"relaxed plates", {9501, gk_relaxed, gr_normal, rows_of(8, 8, "p1")}, gs_win},
         // Three hits a cell, 64 cells, 10 seconds: the time runs out first.
         {"normal out of time", {9502, gk_normal, gr_normal, rows_of(8, 8, "p3"), 10000}, gs_fail},
+        // The program's own first level, its map as the build wrote it.
+        {"content mission 101", {101, gk_relaxed}, gs_win},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
