@@ -15,12 +15,13 @@
 namespace tev::test {
 namespace {
 
-std::vector<std::string> rows_of(int width, int height, const std::string& word)
+// A level text of a width x height board of one word.
+std::string board_of(int width, int height, const std::string& word)
 {
     std::string row;
     for (int x = 0; x < width; ++x)
         row += (x ? " " : "") + word;
-    return std::vector<std::string>(static_cast<std::size_t>(height), row);
+    return rows_text(std::vector<std::string>(static_cast<std::size_t>(height), row));
 }
 
 // The wanted states appear in this order among those seen.
@@ -46,17 +47,16 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         // The talk the level asks for, seen in the profile's shown talks; none when empty.
         std::string talk;
     };
-    std::vector<std::string> few_plates = rows_of(8, 8, ".");
-    few_plates[0] = few_plates[1] = "p1 p1 p1 p1 p1 p1 p1 p1";
+    const std::string few_plates = board_of(8, 2, "p1") + board_of(8, 6, ".");
     const Case cases[] = {
         // Every plate broken: the relaxed kind has no time limit.
-        {"relaxed plates", {9501, gk_relaxed, gr_normal, rows_of(8, 8, "p1")}, gs_win},
+        {"relaxed plates", {9501, gk_relaxed, board_of(8, 8, "p1")}, gs_win},
         // Three hits a cell, 64 cells, 10 seconds: the time runs out first.
-        {"normal out of time", {9502, gk_normal, gr_normal, rows_of(8, 8, "p3"), 10000}, gs_fail},
+        {"normal out of time", {9502, gk_normal, board_of(8, 8, "p3"), 10000}, gs_fail},
         // The program's own first level, its map as the build wrote it.
         {"content mission 101", {101, gk_relaxed}, gs_win},
         // Random moves in the plain rows are bad ones while a plate can be hit.
-        {"bad moves", {9505, gk_relaxed, gr_normal, few_plates}, gs_win, "m3_fight_wait"},
+        {"bad moves", {9505, gk_relaxed, few_plates}, gs_win, "m3_fight_wait"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +89,7 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
 TEST_F(WholeLevel, TheBotWaitsForTheBoardToSettleInThePlayersTurn)
 {
     crt_srand(3);
-    LevelHarness harness(start_level({9501, gk_relaxed, gr_normal, rows_of(6, 6, "p1")}));
+    LevelHarness harness(start_level({9501, gk_relaxed, board_of(6, 6, "p1")}));
     Bot bot;
     // The fly-in and the border: not the player's turn yet.
     EXPECT_FALSE(bot.pick(harness.field()));
@@ -108,7 +108,7 @@ TEST_F(WholeLevel, TheBotWaitsForTheBoardToSettleInThePlayersTurn)
 TEST_F(WholeLevel, ATokenTakenOutOfItsCellIsReportedAtThatFrame)
 {
     crt_srand(5);
-    LevelHarness harness(start_level({9501, gk_relaxed, gr_normal, rows_of(6, 6, "p1")}));
+    LevelHarness harness(start_level({9501, gk_relaxed, board_of(6, 6, "p1")}));
     ASSERT_TRUE(harness.run_until([&] { return Bot::can_move(harness.field()); }, 500));
     harness.step();
     ASSERT_EQ(harness.fault_text(), "");
