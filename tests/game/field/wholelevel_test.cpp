@@ -78,8 +78,7 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         if (c.result == gs_win)
             EXPECT_GT(profile.m_gold[0], 0);
         EXPECT_EQ(harness.fault_text(), "");
-        EXPECT_EQ(profile.m_talks_shown,
-                  c.talk.empty() ? std::set<StrCache>() : std::set<StrCache>{StrCache(c.talk)});
+        EXPECT_EQ(profile.m_talks_shown, c.talk.empty() ? std::set<StrCache>() : std::set<StrCache>{StrCache(c.talk)});
         EXPECT_EQ(error_text(), "");
         // The presses the bot made are in the harness's script, two a move.
         EXPECT_EQ(harness.recorded().presses.size(), std::size_t(2 * bot.moves()));
@@ -130,13 +129,18 @@ TEST_F(WholeLevel, EachInvariantNamesWhatIsBroken)
     };
     const Case cases[] = {
         {"unlisted token in a cell",
-         [](Field& f, SharedPtr<Token>& stray) { f.cell({1, 1})->m_token = stray; },
+         [](Field& f, SharedPtr<Token>& stray) {
+             f.cell({1, 1})->m_token = stray;
+         },
          "cell (1, 1) holds an unlisted class tev::Token"},
         {"unlisted item in the layer index",
          [](Field& f, SharedPtr<Token>& stray) { f.m_by_layer[7].push_back(stray.get()); },
          "layer 7 indexes an unlisted item"},
         {"block count", [](Field& f, SharedPtr<Token>&) { f.m_blocks = 2; }, "m_blocks is 2 with 0 blocks listed"},
-        {"token in a hole", [](Field& f, SharedPtr<Token>&) { f.cell({0, 0})->m_token->m_cell = {3, 0}; },
+        {"token in a hole",
+         [](Field& f, SharedPtr<Token>&) {
+             f.cell({0, 0})->m_token->m_cell = {3, 0};
+         },
          "class tev::Token of cell (3, 0) is not held by cell (3, 0)"},
     };
     Skin::instance()->root().merge(*parse_skin("harness_token [class tev::Token] : token { gen 1 }\n"));
@@ -150,8 +154,7 @@ TEST_F(WholeLevel, EachInvariantNamesWhatIsBroken)
         SharedPtr<Token> stray(dynamic_cast<Token*>(rtti::create_from_skin<Item>(SkinPath("harness_token"))));
         c.breaks(*f, stray);
         const std::vector<std::string> broken = LevelHarness::check_invariants(*f);
-        EXPECT_NE(std::find(broken.begin(), broken.end(), c.report), broken.end())
-            << testing::PrintToString(broken);
+        EXPECT_NE(std::find(broken.begin(), broken.end(), c.report), broken.end()) << testing::PrintToString(broken);
         // Nothing of the stray token stays behind for the field's destructor.
         f->m_by_layer.clear();
         f->cell({1, 1})->m_token = nullptr;
