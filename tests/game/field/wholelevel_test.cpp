@@ -50,13 +50,16 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
     const std::string few_plates = board_of(8, 2, "p1") + board_of(8, 6, ".");
     const Case cases[] = {
         // Every plate broken: the relaxed kind has no time limit.
-        {"relaxed plates", {9501, gk_relaxed, board_of(8, 8, "p1")}, gs_win},
+        {"relaxed plates", {.level = 9501, .kind = gk_relaxed, .text = board_of(8, 8, "p1")}, gs_win, ""},
         // Three hits a cell, 64 cells, 10 seconds: the time runs out first.
-        {"normal out of time", {9502, gk_normal, board_of(8, 8, "p3"), 10000}, gs_fail},
+        {"normal out of time",
+         {.level = 9502, .kind = gk_normal, .text = board_of(8, 8, "p3"), .time_limit = 10000},
+         gs_fail,
+         ""},
         // The program's own first level, its map as the build wrote it.
-        {"content mission 101", {101, gk_relaxed}, gs_win},
+        {"content mission 101", {.level = 101, .kind = gk_relaxed, .text = ""}, gs_win, ""},
         // Random moves in the plain rows are bad ones while a plate can be hit.
-        {"bad moves", {9505, gk_relaxed, few_plates}, gs_win, "m3_fight_wait"},
+        {"bad moves", {.level = 9505, .kind = gk_relaxed, .text = few_plates}, gs_win, "m3_fight_wait"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,8 +78,9 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         EXPECT_EQ(harness.field().count_plates() == 0, c.result == gs_win);
         EXPECT_EQ(harness.field().time_left(false) == 0, c.result == gs_fail);
         // The coins matched on the long relaxed level reached the profile through the answer.
-        if (c.result == gs_win)
+        if (c.result == gs_win) {
             EXPECT_GT(profile.m_gold[0], 0);
+        }
         EXPECT_EQ(harness.fault_text(), "");
         EXPECT_EQ(profile.m_talks_shown, c.talk.empty() ? std::set<StrCache>() : std::set<StrCache>{StrCache(c.talk)});
         EXPECT_EQ(error_text(), "");
@@ -88,7 +92,7 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
 TEST_F(WholeLevel, TheBotWaitsForTheBoardToSettleInThePlayersTurn)
 {
     crt_srand(3);
-    LevelHarness harness(start_level({9501, gk_relaxed, board_of(6, 6, "p1")}));
+    LevelHarness harness(start_level({.level = 9501, .kind = gk_relaxed, .text = board_of(6, 6, "p1")}));
     Bot bot;
     // The fly-in and the border: not the player's turn yet.
     EXPECT_FALSE(bot.pick(harness.field()));
@@ -107,7 +111,7 @@ TEST_F(WholeLevel, TheBotWaitsForTheBoardToSettleInThePlayersTurn)
 TEST_F(WholeLevel, ATokenTakenOutOfItsCellIsReportedAtThatFrame)
 {
     crt_srand(5);
-    LevelHarness harness(start_level({9501, gk_relaxed, board_of(6, 6, "p1")}));
+    LevelHarness harness(start_level({.level = 9501, .kind = gk_relaxed, .text = board_of(6, 6, "p1")}));
     ASSERT_TRUE(harness.run_until([&] { return Bot::can_move(harness.field()); }, 500));
     harness.step();
     ASSERT_EQ(harness.fault_text(), "");
