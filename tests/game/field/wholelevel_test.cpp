@@ -108,6 +108,30 @@ TEST_F(WholeLevel, TheBotWaitsForTheBoardToSettleInThePlayersTurn)
     EXPECT_FALSE(bot.pick(harness.field()));
 }
 
+TEST_F(WholeLevel, EachFrameRunsTheDelayedWorkDueBeforeItAndTheResultIsAnsweredAfterIt)
+{
+    LevelHarness harness(start_level({.level = 9501, .kind = gk_relaxed, .text = board_of(4, 4, "p1")}));
+    Field& field = harness.field();
+    const int start = Mainframe::instance()->clock().now();
+    std::vector<int> ran;
+    field.run_later(100, [&] { ran.push_back(harness.frame()); });
+    field.run_later(120, [&] { ran.push_back(harness.frame()); });
+    for (int i = 0; i < 4; ++i)
+        harness.step();
+    // The third frame runs from 80 to 120 ms: what is due within it runs before its update, what
+    // is due at its very end with the next frame.
+    EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+    EXPECT_EQ(Mainframe::instance()->clock().now() - start, 160);
+    EXPECT_EQ(field.m_time, 160);
+
+    // A win reached by the frame's update is answered by the next frame's scheduler run.
+    field.force_win();
+    EXPECT_EQ(field.m_state, gs_win);
+    harness.step(20);
+    EXPECT_EQ(field.m_state, 6);
+    EXPECT_EQ(harness.states().back(), 6);
+}
+
 TEST_F(WholeLevel, ATokenTakenOutOfItsCellIsReportedAtThatFrame)
 {
     crt_srand(5);
