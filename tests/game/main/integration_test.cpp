@@ -193,6 +193,17 @@ struct Frame {
     Rgb rgb(int x, int y) const { return rgb_of(at(x, y)); }
 };
 
+// The frame as an opaque PNG.
+bool save_png(const Frame& frame, const fs::path& file)
+{
+    std::vector<unsigned char> rgba;
+    for (u32 p : frame.pixels) {
+        const Rgb c = rgb_of(p);
+        rgba.insert(rgba.end(), {u8(c.r), u8(c.g), u8(c.b), 255});
+    }
+    return stbi_write_png(file.c_str(), frame.width, frame.height, 4, rgba.data(), frame.width * 4) != 0;
+}
+
 void capture(Zarn& app, Frame& frame)
 {
     Artist* artist = DXDraw::instance()->get_screen(SharedPtr<Window>(APIWindow::instance()));
@@ -272,15 +283,7 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     ASSERT_EQ(frame.height, 768);
 
     // Kept beside the build for a look at what a player sees, particles and all.
-    {
-        std::vector<unsigned char> rgba;
-        for (u32 p : later.pixels) {
-            const Rgb c = rgb_of(p);
-            rgba.insert(rgba.end(), {u8(c.r), u8(c.g), u8(c.b), 255});
-        }
-        const fs::path png = from().parent_path() / "integration_showcase.png";
-        EXPECT_NE(stbi_write_png(png.c_str(), later.width, later.height, 4, rgba.data(), later.width * 4), 0);
-    }
+    EXPECT_TRUE(save_png(later, from().parent_path() / "integration_showcase.png"));
 
     // They rose from the strip and fade as they go.
     EXPECT_GE(particles, 12);
@@ -439,34 +442,22 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     ASSERT_TRUE(board.drawn) << "the board never came to rest";
     ASSERT_EQ(board.width, 1024);
     ASSERT_EQ(board.height, 768);
-    {
-        std::vector<unsigned char> rgba;
-        for (u32 p : board.pixels) {
-            const Rgb c = rgb_of(p);
-            rgba.insert(rgba.end(), {u8(c.r), u8(c.g), u8(c.b), 255});
-        }
-        const fs::path png = from().parent_path() / "integration_board.png";
-        EXPECT_NE(stbi_write_png(png.c_str(), board.width, board.height, 4, rgba.data(), board.width * 4), 0);
-    }
+    EXPECT_TRUE(save_png(board, from().parent_path() / "integration_board.png"));
 
     // The 9 x 9 board centred on the screen: cell (x, y) at (304 + 52x, 176 + 52y). Every plain
     // cell shows its token's gem, whose colour at its centre matches the picture of its kind.
     const Rgb slate{70, 80, 100};
     EXPECT_TRUE(near(board.rgb(100, 384), slate, 6)) << text_of(board.rgb(100, 384));
     EXPECT_TRUE(near(board.rgb(900, 100), slate, 6)) << text_of(board.rgb(900, 100));
-    const std::pair<const char*, Rgb> gems[] = {{"green", {}}, {"white", {}}, {"blue", {}}, {"orange", {}},
-                                                {"red", {}}, {"yellow", {}}, {"purple", {}}};
+    std::vector<Rgb> gems;
+    for (const char* name : {"green", "white", "blue", "orange", "red", "yellow", "purple"})
+        gems.push_back(Image(dir() / "data/images/gems" / (std::string(name) + ".png")).over(32, 32, slate));
     int tokens_seen = 0;
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x) {
             const Rgb c = board.rgb(304 + 52 * x, 176 + 52 * y);
             EXPECT_FALSE(near(c, slate, 12)) << x << "," << y << " " << text_of(c);
-            bool gem = false;
-            for (const auto& [name, unused] : gems) {
-                const Image picture(dir() / "data/images/gems" / (std::string(name) + ".png"));
-                gem = gem || near(c, picture.over(32, 32, slate), 40);
-            }
-            tokens_seen += gem;
+            tokens_seen += std::any_of(gems.begin(), gems.end(), [&](const Rgb& g) { return near(c, g, 40); });
         }
     // The cells under ice or plates tint their tokens; the others show them as they are.
     EXPECT_GT(tokens_seen, 40);
