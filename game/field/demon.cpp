@@ -1,5 +1,7 @@
 #include "game/field/demon.h"
 
+#include <algorithm>
+
 #include "engine/base/crtrand.h"
 #include "engine/base/rtti.h"
 #include "engine/base/storage.h"
@@ -64,8 +66,10 @@ void Demon::update(int dt)
         m_fade -= dt;
         const Color red(1.0f, 0.0f, 0.0f, 1.0f);
         const Color white(1.0f, 1.0f, 1.0f, 1.0f);
+        // The last step may overshoot; the colour stops at red.
+        const float left = std::max(static_cast<float>(m_fade), 0.0f) / static_cast<float>(fade_ms);
         if (m_sprite)
-            m_sprite->set_color(lerp(red, white, static_cast<float>(m_fade) / static_cast<float>(fade_ms)));
+            m_sprite->set_color(lerp(red, white, left));
     } else if (!m_removed) {
         if (m_field)
             m_field->add_elapsed(penalty_ms);
