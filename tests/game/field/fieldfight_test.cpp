@@ -1,14 +1,21 @@
 // Fighters' hits, heals and shields, and the shield pictures that follow the charges.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/base/buffer.h"
+#include "engine/base/rtti.h"
+#include "engine/base/stream.h"
+#include "engine/res/res.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/sprites/textsprite.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "tests/game/field/matchfixture.h"
+#include "tests/support/blanktexture.h"
 
 namespace tev::test {
 namespace {
@@ -18,6 +25,19 @@ inline constexpr const char* k_fight_effects =
     "  rival_hit [class tev::Sprite] : sprite { test_hit <child> [class tev::Sprite] : sprite {} }\n"
     "  rival_heal [class tev::Sprite] : sprite { test_heal <child> [class tev::Sprite] : sprite {} }\n"
     "}\n";
+
+// Every texture asked for is a blank one.
+class BlankLoader : public ResLoader {
+public:
+    SharedPtr<ResRecord> load(ResKey&) override
+    {
+        SharedPtr<ResRecord> record(new ResRecord);
+        record->resource = SharedPtr<Resource>(new BlankTexture(64, 64));
+        return record;
+    }
+    bool store(const SharedPtr<ResRecord>&, const ResKey&) override { return false; }
+    bool up_to_date(const SharedPtr<ResRecord>&, const ResKey&) override { return true; }
+};
 
 class FieldFightTest : public MatchTest {
 protected:
@@ -208,6 +228,45 @@ TEST_F(FieldFightTest, APedestalTextFollowsTheOpponentsHealth)
     field->hit_fighter(1, 12, {});
     pedestal->refresh();
     EXPECT_EQ(text->display_text().substr(0, 3), u"30|");
+}
+
+TEST_F(FieldFightTest, TheFightersPicturesMoveTheirShieldOnByThemselves)
+{
+    // The pictures ask for their textures when driven; no device makes them here.
+    SharedPtr<ResLoader> blank(new BlankLoader);
+    Res::instance()->add_loader(rtti::TypeName<Texture>::get(), blank);
+    for (const char* file : {"fighter_player.spr", "fighter_enemy.spr"}) {
+        std::ifstream in(program_dir() / "data" / "sprites" / file, std::ios::binary);
+        std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << file;
+        MemBuffer buffer(BM_READ);
+        buffer.swap(bytes);
+        BStream stream(&buffer);
+        SharedPtr<Sprite> picture;
+        read_shared(stream, picture);
+        ASSERT_TRUE(picture) << file;
+        field->fighter(1).sprite = picture;
+
+        struct Step {
+            const char* set;
+            int wait;
+            const char* then;
+        };
+        const Step steps[] = {{"appear", 450, "idle"}, {"reflect", 350, "idle"}, {"disappear", 450, "off"},
+                              {"idle", 1000, "idle"}};
+        int now = 1000;
+        for (const Step& step : steps) {
+            SpriteBase::tick(*picture, now);
+            show(1, step.set);
+            for (int t = 0; t < step.wait; t += 50)
+                SpriteBase::tick(*picture, now += 50);
+            EXPECT_EQ(shield(1), step.then) << file << ": " << step.set;
+        }
+        // The turn's glow answers the "aura" field.
+        picture->set_state(StrCache("aura"), 1);
+        EXPECT_EQ(picture->state(StrCache("aura")), 1) << file;
+    }
+    Res::instance()->remove_loader(rtti::TypeName<Texture>::get(), blank.get());
 }
 
 } // namespace
