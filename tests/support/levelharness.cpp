@@ -10,6 +10,7 @@
 #include "engine/base/crtrand.h"
 #include "engine/base/rtti.h"
 #include "engine/base/stream.h"
+#include "game/screens/gameframe.h"
 #include "game/field/matchgrid.h"
 #include "tests/support/fakeclock.h"
 
@@ -97,16 +98,23 @@ LevelHarness::LevelHarness(SharedPtr<Field> field) : m_field(std::move(field))
         if (*live && (s == gs_fail || s == gs_win))
             field->set_state(6);
     });
+    // Won cargo is answered as the game frame answers it, on the next scheduler step.
+    sign_deffered(m_field->m_cargo_given, &m_faults, [field = m_field.get(), live = m_live](const Field::CargoInfo& info) {
+        if (*live)
+            GameFrame::answer_cargo(*field, info);
+    });
 }
 
 LevelHarness::~LevelHarness()
 {
     m_field->m_state_changed.disconnect_owner(this);
     m_field->m_state_changed.disconnect_owner(&m_states);
+    m_field->m_cargo_given.disconnect_owner(&m_faults);
     // Removing the answers still pending runs them: they find the harness gone and do nothing.
     *m_live = false;
     if (Mainframe* mf = Mainframe::instance()) {
         mf->remove_task(owner_id(&m_states));
+        mf->remove_task(owner_id(&m_faults));
         mf->remove_task(owner_id(&m_frame));
     }
 }

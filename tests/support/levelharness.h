@@ -7,8 +7,9 @@
 // number in faults() (the harness never throws or fails a test by itself: tests look at faults).
 //
 // Needs a Mainframe whose clock is a FakeClock (tests/support/fakeclock.h), which the harness
-// advances; the field's deferred signals and delayed work run on it. The field's cargo signal is
-// left unconnected, so cargo goes to the current profile.
+// advances; the field's deferred signals and delayed work run on it. Won cargo is answered by
+// GameFrame::answer_cargo, deferred as the game frame connects it: gold and charge to the current
+// profile, and in fight levels attacks, heals and mana on the fighters.
 //
 // Bot plays moves the field itself lists, drawn with the classic generator (rand_below) on a
 // stream of its own seed: it borrows the generator and gives it back as it found it, so the

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/base/rtti.h"
+#include "engine/skin/createfromskin.h"
 #include "engine/res/filesource.h"
 #include "engine/res/res.h"
 #include "engine/sound/audio.h"
@@ -46,6 +47,8 @@ struct LevelSpec {
     std::vector<std::string> rows;
     int time_limit = 240000;
     int kind_count = 5;
+    // Items made from these skin nodes and put in these cells before the map is written.
+    std::vector<std::pair<std::string, Vector2<int>>> items = {};
 };
 
 // Merges the document into the skin node, its values replacing those the node already has.
@@ -117,6 +120,14 @@ protected:
         board->m_kind_count = spec.kind_count;
         // The view window centred on the board, so that refill comes from above it.
         board->m_view_point = Field::cell_to_pixel(board->m_size / 2) - Field::screen_centre;
+        for (const auto& [path, cell] : spec.items) {
+            Item* item = rtti::create_from_skin<Item>(SkinPath(path.c_str()));
+            if (auto* token = dynamic_cast<Token*>(item))
+                token->set_cell(cell);
+            else
+                item->m_position = Field::cell_to_pixel(cell);
+            board->add_item(item);
+        }
         write_board_map(*board, tmp.path() / "bin" / "maps" / ("m" + std::to_string(spec.level) + ".map"));
         profile.m_game_kind = spec.kind;
         profile.m_rate = GameData::kind(spec.kind).m_initial_rate;

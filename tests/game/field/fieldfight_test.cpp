@@ -44,6 +44,10 @@ protected:
     void SetUp() override
     {
         MatchTest::SetUp();
+        // The content's flashes give way to marked ones.
+        for (const char* path : {"effects.rival_hit", "effects.rival_heal"})
+            if (SkinNode* content = Skin::instance()->root().find(SkinPath(path), false))
+                content->clear();
         Skin::instance()->root().merge(*parse_skin(k_fight_effects));
         field = board({". ."}, {});
         field->m_rules = gr_fight;

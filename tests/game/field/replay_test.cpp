@@ -27,7 +27,7 @@ struct ReplayLevel {
     LevelSpec spec;
 };
 
-// Plates, ice, gloom and holes on a normal level that ends by its clock or its goals.
+// Plates, ice, gloom and holes on a normal level that ends by its clock or its goals; a fight.
 const ReplayLevel k_replay_levels[] = {
     {"normal",
      {9503,
@@ -37,6 +37,16 @@ const ReplayLevel k_replay_levels[] = {
        "p1 i1 . # # # . i1 p1", ". . . . . . . . .", "p2 . g . i1 . g . p2", "p1 p1 . . p2 . . p1 p1",
        "# p1 p1 p1 p1 p1 p1 p1 #"},
       40000}},
+    // The bot against the computer, with beetles crawling in both sides' turns.
+    {"fight",
+     {9505,
+      gk_normal,
+      gr_fight,
+      {". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . . . . .",
+       ". . . . . . . .", ". . . . . . . .", ". . . . . . . ."},
+      240000,
+      5,
+      {{"items.beetle", {2, 2}}, {"items.beetle", {5, 5}}}}},
 };
 
 constexpr int k_hash_every = 50;
@@ -75,6 +85,9 @@ protected:
     Hashes play(const ReplayLevel& level, std::uint32_t seed, const InputScript* script, int frames,
                 InputScript* recorded = nullptr, Bot* bot = nullptr)
     {
+        // Each run starts from a new game, as a fresh process does: a level played before leaves
+        // its mark on the profile (gold, the known kinds, the rates).
+        profile.new_game();
         crt_srand(seed);
         LevelHarness harness(start_level(level.spec));
         if (script)

@@ -135,8 +135,9 @@ TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
             a = {x, 4}, b = {x + 1, 4};
     }
     ASSERT_GE(a.x, 0);
-    Token* ta = field.cell(a)->m_token.get();
-    Token* tb = field.cell(b)->m_token.get();
+    // Held: a swap that makes a run destroys them.
+    const SharedPtr<Token> ta = field.cell(a)->m_token;
+    const SharedPtr<Token> tb = field.cell(b)->m_token;
 
     ui->on_mouse_move(screen_of(a));
     EXPECT_EQ(field.m_cursor, a);
@@ -152,10 +153,12 @@ TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
     EXPECT_EQ(field.m_swaps.size(), 1u);
 
     run(600);
-    // Either they rest exchanged, or their swap matched nothing and went back.
-    const bool exchanged = field.cell(a)->m_token.get() == tb && field.cell(b)->m_token.get() == ta;
-    const bool back = field.cell(a)->m_token.get() == ta && field.cell(b)->m_token.get() == tb;
-    EXPECT_TRUE(exchanged || back);
+    // Either they rest exchanged, or their swap matched nothing and went back, or it made a run
+    // that took one of them off the board.
+    const bool exchanged = field.cell(a)->m_token == tb && field.cell(b)->m_token == ta;
+    const bool back = field.cell(a)->m_token == ta && field.cell(b)->m_token == tb;
+    const bool matched = ta->m_removed || tb->m_removed || ta->m_dying || tb->m_dying;
+    EXPECT_TRUE(exchanged || back || matched);
 }
 
 TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappingRound)
