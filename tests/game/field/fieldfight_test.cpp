@@ -26,19 +26,6 @@ inline constexpr const char* k_fight_effects =
     "  rival_heal [class tev::Sprite] : sprite { test_heal <child> [class tev::Sprite] : sprite {} }\n"
     "}\n";
 
-// Every texture asked for is a blank one.
-class BlankLoader : public ResLoader {
-public:
-    SharedPtr<ResRecord> load(ResKey&) override
-    {
-        SharedPtr<ResRecord> record(new ResRecord);
-        record->resource = SharedPtr<Resource>(new BlankTexture(64, 64));
-        return record;
-    }
-    bool store(const SharedPtr<ResRecord>&, const ResKey&) override { return false; }
-    bool up_to_date(const SharedPtr<ResRecord>&, const ResKey&) override { return true; }
-};
-
 class FieldFightTest : public MatchTest {
 protected:
     void SetUp() override
@@ -83,16 +70,6 @@ protected:
             if (c && c->name() == StrCache(name))
                 return true;
         return false;
-    }
-
-    // Points the named game sound at the test's sample, so that playing it loads the sample.
-    static SoundData* watch_sound(const char* name)
-    {
-        SoundData* sound = GameData::sound(StrCache(name));
-        EXPECT_NE(sound, nullptr) << name;
-        if (sound)
-            sound->m_sample = ResHandle<Sample>("field_test.wav");
-        return sound;
     }
 
     SharedPtr<Field> field;
@@ -237,7 +214,7 @@ TEST_F(FieldFightTest, APedestalTextFollowsTheOpponentsHealth)
 TEST_F(FieldFightTest, TheFightersPicturesMoveTheirShieldOnByThemselves)
 {
     // The pictures ask for their textures when driven; no device makes them here.
-    SharedPtr<ResLoader> blank(new BlankLoader);
+    SharedPtr<ResLoader> blank(new BlankTextureLoader);
     Res::instance()->add_loader(rtti::TypeName<Texture>::get(), blank);
     for (const char* file : {"fighter_player.spr", "fighter_enemy.spr"}) {
         std::ifstream in(program_dir() / "data" / "sprites" / file, std::ios::binary);

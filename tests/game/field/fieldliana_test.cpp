@@ -20,10 +20,7 @@ protected:
     {
         MatchTest::SetUp();
         GameData::kind(profile.m_game_kind).m_liana_growth = 100;
-        grow_sound = GameData::sound(StrCache("liana_grow"));
-        EXPECT_NE(grow_sound, nullptr);
-        if (grow_sound)
-            grow_sound->m_sample = ResHandle<Sample>("field_test.wav");
+        grow_sound = watch_sound("liana_grow");
     }
 
     SoundData* grow_sound = nullptr;
