@@ -36,6 +36,8 @@ inline constexpr const char* k_field_skin =
     "  lock [class tev::Lock] : token { dims \"(1,1)\" explosion \"\" }\n"
     "  decor [class tev::Decor] : decor {}\n"
     "  bottom [class tev::Decor] : decor { bottom true }\n"
+    "  bug [class tev::Bug] : token { gen -1 }\n"
+    "  demon [class tev::Demon] : item {}\n"
     "}\n";
 
 inline void field_world_once()
@@ -54,13 +56,14 @@ inline void field_world_once()
 
 #include "engine/base/rtti.h"
 #include "engine/skin/createfromskin.h"
+#include "game/field/demon.h"
 #include "game/field/field.h"
 #include "game/field/token.h"
 
 namespace tev::fuzz {
 
-// A board with a hole, decorated cells, a road, tokens of every kind and decorations, as the
-// seeds' source.
+// A board with a hole, decorated cells, a road, tokens of every kind, decorations and a demon, as
+// the seeds' source.
 inline SharedPtr<Field> seed_board()
 {
     SharedPtr<Field> f(new Field);
@@ -91,6 +94,11 @@ inline SharedPtr<Field> seed_board()
     add("lock", {0, 2});
     add("decor", {1, 1});
     add("bottom", {3, 0});
+    add("bug", {1, 2});
+    // A demon on the plain token.
+    auto* demon = rtti::create_from_skin<Demon>(SkinPath("field_fuzz_kinds.demon"));
+    demon->set_target(f->cell({0, 0})->m_token);
+    f->add_item(demon);
     return f;
 }
 

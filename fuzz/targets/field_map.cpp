@@ -9,7 +9,10 @@
 
 #include "engine/base/buffer.h"
 #include "engine/base/stream.h"
+#include "engine/base/rtti.h"
+#include "engine/skin/createfromskin.h"
 #include "fuzz/fieldboard.h"
+#include "game/field/demon.h"
 #include "fuzz/fuzz.h"
 #include "tests/support/blocktables.h"
 
@@ -67,6 +70,14 @@ void seeds(fuzz::SeedSink& out)
     trail->m_start = {3, 0};
     trail->m_gravity = {0, -1};
     out.add("trail.map", map_of(*trail));
+    // A demon on a token the board does not list: refused, and the token goes with the reader.
+    SharedPtr<Field> stray = fuzz::seed_board();
+    SharedPtr<Token> outside(rtti::create_from_skin<Token>(SkinPath("field_fuzz_kinds.plain")));
+    stray->for_each_item([&outside](Item* item) {
+        if (auto* demon = dynamic_cast<Demon*>(item))
+            demon->set_target(outside);
+    });
+    out.add("stray_demon.map", map_of(*stray));
     // Version 0: the dropped pair after the view point of a board without cells.
     std::vector<u8> v0 = map_of(empty);
     v0[0] = 0;

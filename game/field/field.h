@@ -390,6 +390,20 @@ public:
     // The idle hint of state 2, every 6000 ms of stillness.
     void update_hint();
 
+    // ---- fight, liana and the timed rules ---------------------------------------------------
+    // A hit (amount above 0) or a heal of fighter who; nothing from state 4 on. A hit on a fighter
+    // with shield charges goes back at the attacker (to no side when both are shielded) and
+    // changes neither its health nor its charges. Health stops at 0; a heal has no upper bound.
+    void hit_fighter(int who, int amount, const Vector2<float>& position);
+    // Each frame of play, between the match step and gravity: a due liana growth in the player's
+    // turn, its next time, the excluded kind's and the bonus time's countdowns, the shields.
+    void update_liana(int dt);
+    // One growth attempt over the active rectangle, below the level's liana share.
+    void grow_liana();
+    // Each fighter's "shield" picture follows its charges: "disappear" when idle without any,
+    // "appear" when off with some.
+    void update_shields();
+
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
     Socket<void(Powerup)> m_powerup_mode_changed;

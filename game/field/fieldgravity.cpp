@@ -2,6 +2,7 @@
 // obstacles and holes, and new tokens drawn by weight come in from outside the view or a hole.
 #include "engine/base/crtrand.h"
 #include "engine/skin/createfromskin.h"
+#include "game/field/demon.h"
 #include "game/field/field.h"
 #include "game/field/matchgrid.h"
 
@@ -180,7 +181,22 @@ SharedPtr<Token> Field::create_token()
 void Field::attach_new_token(const SharedPtr<Token>& token)
 {
     add_item(token.get());
-    // A new token may bring a demon while free demon places remain; that joins here with demons.
+    if (m_demons_spawned >= m_demons_limit || m_demons_on_screen < 1)
+        return;
+    // The chance is the share of free demon places on the board.
+    const int r = rand_below(100);
+    const int free_share = (m_demons_on_screen - (m_demons_spawned - m_demons_killed)) * 100 / m_demons_on_screen;
+    if (r >= free_share)
+        return;
+    static const SkinPath k_demon("items.demon");
+    std::unique_ptr<Item> item(rtti::create_from_skin<Item>(k_demon));
+    auto* demon = dynamic_cast<Demon*>(item.get());
+    if (!demon)
+        return;
+    item.release();
+    demon->set_target(token);
+    add_item(demon);
+    ++m_demons_spawned;
 }
 
 void Field::fill(const Rect<int>& r, const std::function<bool(int, int)>& predicate)

@@ -8,6 +8,7 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/res/res.h"
+#include "game/field/demon.h"
 #include "game/field/field.h"
 
 namespace tev {
@@ -194,6 +195,20 @@ void check_cells(Stream& s, const ReadBoard& b)
     }
 }
 
+// A demon possesses a token of the board; once that is known, the list owns the token.
+void check_demons(Stream& s, const Field& f, const std::unordered_set<const Item*>& listed)
+{
+    for (const SharedPtr<Item>& item : f.m_items) {
+        auto* demon = dynamic_cast<Demon*>(item.get());
+        if (!demon)
+            continue;
+        const SharedPtr<Token> target = demon->target();
+        if (target && !listed.count(target.get()))
+            s.error("a demon's target is not a listed token.");
+        demon->release_read_hold();
+    }
+}
+
 // The rules between the cells and the items, on the board the field has taken over.
 void check_board(Stream& s, const Field& f)
 {
@@ -231,6 +246,7 @@ void check_board(Stream& s, const Field& f)
     for (const SharedPtr<Cell>& c : f.m_cells)
         if (c && c->m_token && !listed.count(c->m_token.get()))
             s.error("a cell holds a token that is not listed.");
+    check_demons(s, f, listed);
 }
 
 } // namespace

@@ -42,6 +42,7 @@ void Field::update(int dt, bool paused)
         // The liana rules go between the match step and gravity, the road rules after the purge.
         if (m_state < 4) {
             match_step(dt);
+            update_liana(dt);
             apply_gravity();
             check_progress();
             purge_items();

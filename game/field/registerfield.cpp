@@ -3,9 +3,11 @@
 
 #include "engine/base/class.h"
 #include "game/field/bigtoken.h"
+#include "game/field/bug.h"
 #include "game/field/cargo.h"
 #include "game/field/cell.h"
 #include "game/field/decor.h"
+#include "game/field/demon.h"
 #include "game/field/field.h"
 #include "game/field/item.h"
 #include "game/field/token.h"
@@ -17,11 +19,13 @@ void register_field_types()
     using rtti::register_class;
     // Each class takes its place in the order Block, Box, Demon, Nippers, Lock, Prize, Field, Item,
     // Token, Cargo, Car, Head, Bug, BigToken, Cell, Decor as it is built.
+    register_class<Demon, Item>();
     register_class<Lock, BigToken>();
     register_class<Field>();
     register_class<Item>();
     register_class<Token, Item>();
     register_class<Cargo, Token>();
+    register_class<Bug, Token>();
     register_class<BigToken, Token>();
     register_class<Cell>();
     register_class<Decor, Item>();

@@ -85,7 +85,26 @@ void GameFrame::tick(int dt)
 
 void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
 {
-    (void)field;
+    // The fight's cargo acts on the fighters: an attack hits the other side (nobody when it was
+    // won on no side), a heal and mana go to the side whose turn it is.
+    const int turn = field.m_state == 3 ? 1 : 0;
+    switch (info.type) {
+    case ct_attack:
+        if (info.fighter == 0 || info.fighter == 1)
+            field.hit_fighter(1 - info.fighter, info.count, info.position);
+        return;
+    case ct_heal:
+        field.hit_fighter(turn, -info.count, info.position);
+        return;
+    case ct_mana: {
+        Field* f = &field;
+        const int count = info.count;
+        f->run_later(0, [f, turn, count] { f->charge_spell(turn, count); });
+        return;
+    }
+    default:
+        break;
+    }
     Profile* profile = Profile::current();
     if (!profile)
         return;

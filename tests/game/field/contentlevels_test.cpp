@@ -13,6 +13,7 @@
 #include "game/field/field.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
+#include "tests/support/leveltest.h"
 #include "tools/levelfile.h"
 
 namespace tev::test {
@@ -38,11 +39,13 @@ std::string read_file(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ContentLevels : public FieldTest {
+// The whole-level world: the missions' fighters, pedestals and sounds load from the built program
+// folder's generated files.
+class ContentLevels : public WholeLevelTest {
 protected:
     void SetUp() override
     {
-        FieldTest::SetUp();
+        WholeLevelTest::SetUp();
         fs::copy(program_dir() / "maps", tmp.path() / "bin" / "maps");
     }
 };

@@ -84,6 +84,16 @@ protected:
         out.write(std::string(data, '\0').data(), data);
     }
 
+    // Points the named game sound at the test's sample, so that playing it loads the sample.
+    static SoundData* watch_sound(const char* name)
+    {
+        SoundData* sound = GameData::sound(StrCache(name));
+        EXPECT_NE(sound, nullptr) << name;
+        if (sound)
+            sound->m_sample = ResHandle<Sample>("field_test.wav");
+        return sound;
+    }
+
     static SharedPtr<Token> kind(const std::string& word)
     {
         Item* item = rtti::create_from_skin<Item>(SkinPath(("items.test_" + word).c_str()));

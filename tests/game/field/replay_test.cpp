@@ -27,7 +27,7 @@ struct ReplayLevel {
     LevelSpec spec;
 };
 
-// Plates, ice, gloom and holes on a normal level that ends by its clock or its goals.
+// Plates, ice, gloom and holes on a normal level that ends by its clock or its goals; a fight.
 const ReplayLevel k_replay_levels[] = {
     {"normal",
      {.level = 9503,
@@ -42,6 +42,15 @@ const ReplayLevel k_replay_levels[] = {
               "row p1 p1 .  .  p2 .  .  p1 p1\n"
               "row #  p1 p1 p1 p1 p1 p1 p1 #\n",
       .time_limit = 40000}},
+    // The bot against the computer, with beetles crawling in both sides' turns.
+    {"fight",
+     {.level = 9506,
+      .kind = gk_normal,
+      .text = "rules fight\n"
+              "row . . . . . . . .\nrow . . . . . . . .\nrow . . . . . . . .\nrow . . . . . . . .\n"
+              "row . . . . . . . .\nrow . . . . . . . .\nrow . . . . . . . .\nrow . . . . . . . .\n"
+              "item items.beetle 2 2\nitem items.beetle 5 5\n",
+      .time_limit = 240000}},
 };
 
 constexpr int k_hash_every = 50;
@@ -80,6 +89,9 @@ protected:
     Hashes play(const ReplayLevel& level, std::uint32_t seed, const InputScript* script, int frames,
                 InputScript* recorded = nullptr, Bot* bot = nullptr)
     {
+        // Each run starts from a new game, as a fresh process does: a level played before leaves
+        // its mark on the profile (gold, the known kinds, the rates).
+        profile.new_game();
         crt_srand(seed);
         LevelHarness harness(start_level(level.spec));
         if (script)

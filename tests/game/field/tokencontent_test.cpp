@@ -6,6 +6,8 @@
 
 #include "engine/sprites/imagesprite.h"
 #include "game/data/gamedata.h"
+#include "game/field/bug.h"
+#include "game/field/demon.h"
 #include "tests/game/field/tokenfixture.h"
 
 namespace tev::test {
@@ -52,6 +54,25 @@ TEST_F(TokenContentTest, TheBoulderAndTheLockAreBigTokensWithAnExplosion)
         EXPECT_NE(big->m_explosion, nullptr) << c.node;
         EXPECT_NE(big->m_explosion->timer(), nullptr) << c.node;
         EXPECT_EQ(dynamic_cast<Lock*>(big) != nullptr, c.lock) << c.node;
+    }
+}
+
+TEST_F(TokenContentTest, TheBeetleTheDemonAndTheFightEffectsLoad)
+{
+    SharedPtr<Item> beetle(rtti::create_from_skin<Item>(SkinPath("items.beetle")));
+    auto* bug = dynamic_cast<Bug*>(beetle.get());
+    ASSERT_NE(bug, nullptr);
+    EXPECT_EQ(bug->m_gen, -1);
+    EXPECT_NE(bug->m_sprite, nullptr);
+    SharedPtr<Item> demon(rtti::create_from_skin<Item>(SkinPath("items.demon")));
+    ASSERT_NE(dynamic_cast<Demon*>(demon.get()), nullptr);
+    EXPECT_NE(demon->m_sprite, nullptr);
+    // The effects merged into a fighter's picture bring a timed flash that goes again.
+    for (const char* path : {"effects.rival_hit", "effects.rival_heal"}) {
+        SharedPtr<Sprite> effect(create_sprite<Sprite>(SkinPath(path)));
+        ASSERT_NE(effect, nullptr) << path;
+        EXPECT_NE(effect->timer(), nullptr) << path;
+        EXPECT_EQ(effect->children().size(), 1u) << path;
     }
 }
 

@@ -15,9 +15,11 @@
 #include "engine/app/mainframe.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/signal.h"
+#include "engine/sprites/textsprite.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamerecords.h"
 #include "game/data/profile.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
@@ -30,10 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A second mission in the content room, on a small board of its own with two plates to clear.
-constexpr const char* k_second_mission =
-    "map { content_room <room> { 2 <mission> : match_level { desc \"Second\" talk \"\" factors \"{}\"\n"
-    "  music \"\" rlx_bonus 0 } } }\n"
+// The test window and UI the frame is shown on.
+constexpr const char* k_frame_skin =
     "gf_window { name gf_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
     "gf_ui { name gf_ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n";
 
@@ -43,10 +43,9 @@ protected:
     {
         WholeLevelTest::SetUp();
         fs::copy(program_dir() / "maps", tmp.path() / "bin" / "maps");
-        Skin::instance()->root().merge(*parse_skin(k_second_mission));
+        Skin::instance()->root().merge(*parse_skin(k_frame_skin));
         GameData::load();
         use_marked_decorations(*GameData::instance());
-        write_board_map(*build_board({"p1 . . .", ". . . .", ". . . p1"}), tmp.path() / "bin" / "maps" / "m102.map");
         profile.new_game();
         profile.m_game_kind = gk_normal;
     }
@@ -136,8 +135,9 @@ TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
             a = {x, 4}, b = {x + 1, 4};
     }
     ASSERT_GE(a.x, 0);
-    Token* ta = field.cell(a)->m_token.get();
-    Token* tb = field.cell(b)->m_token.get();
+    // Held: a swap that makes a run destroys them.
+    const SharedPtr<Token> ta = field.cell(a)->m_token;
+    const SharedPtr<Token> tb = field.cell(b)->m_token;
 
     ui->on_mouse_move(screen_of(a));
     EXPECT_EQ(field.m_cursor, a);
@@ -153,16 +153,19 @@ TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
     EXPECT_EQ(field.m_swaps.size(), 1u);
 
     run(600);
-    // Either they rest exchanged, or their swap matched nothing and went back.
-    const bool exchanged = field.cell(a)->m_token.get() == tb && field.cell(b)->m_token.get() == ta;
-    const bool back = field.cell(a)->m_token.get() == ta && field.cell(b)->m_token.get() == tb;
-    EXPECT_TRUE(exchanged || back);
+    // Either they rest exchanged, or their swap matched nothing and went back, or it made a run
+    // that took one of them off the board.
+    const bool exchanged = field.cell(a)->m_token == tb && field.cell(b)->m_token == ta;
+    const bool back = field.cell(a)->m_token == ta && field.cell(b)->m_token == tb;
+    const bool matched = ta->m_removed || tb->m_removed || ta->m_dying || tb->m_dying;
+    EXPECT_TRUE(exchanged || back || matched);
 }
 
 TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappingRound)
 {
     EXPECT_EQ(GameFrame::next_mission(101), 102);
-    EXPECT_EQ(GameFrame::next_mission(102), 101);
+    EXPECT_EQ(GameFrame::next_mission(102), 103);
+    EXPECT_EQ(GameFrame::next_mission(103), 101);
     EXPECT_EQ(GameFrame::next_mission(97), 97);
     EXPECT_EQ(GameFrame::next_mission(4201), 4201);
 
@@ -211,6 +214,57 @@ TEST_F(GameFrameTest, AnswersGoldAndChargeToTheProfile)
     EXPECT_EQ(profile.m_powerups[pu_hammer].charge, 0.0f);
 }
 
+TEST_F(GameFrameTest, AnswersTheFightsCargoOnTheFighters)
+{
+    show(102);
+    run_until_play();
+    Field& field = *frame->field();
+    ASSERT_EQ(field.m_rules, gr_fight);
+    for (int i = 0; i < 2; ++i) {
+        field.fighter(i).current = 50;
+        field.fighter(i).charges = 0;
+        field.fighter(i).mana = 0;
+    }
+    auto answer = [&field](CargoType type, int count, int fighter) {
+        Field::CargoInfo info;
+        info.type = type;
+        info.count = count;
+        info.fighter = fighter;
+        GameFrame::answer_cargo(field, info);
+    };
+    // An attack hits the other side; without a side it hits nobody.
+    answer(ct_attack, 7, 0);
+    EXPECT_EQ(field.fighter(1).current, 43);
+    answer(ct_attack, 5, 1);
+    EXPECT_EQ(field.fighter(0).current, 45);
+    answer(ct_attack, 9, -1);
+    EXPECT_EQ(field.fighter(0).current, 45);
+    EXPECT_EQ(field.fighter(1).current, 43);
+    // A heal goes to the side whose turn it is, whoever won it.
+    answer(ct_heal, 4, 1);
+    EXPECT_EQ(field.fighter(0).current, 49);
+    field.m_state = 3;
+    answer(ct_heal, 4, 0);
+    EXPECT_EQ(field.fighter(1).current, 47);
+    // Mana charges that side's spell on a later step; the aura's cost gives shield charges.
+    const SpellData& aura = GameData::instance()->m_spells[st_aura];
+    answer(ct_mana, aura.m_mana, 0);
+    EXPECT_EQ(field.fighter(1).charges, 0);
+    run(10);
+    EXPECT_EQ(field.fighter(1).charges, aura.m_param1);
+    EXPECT_EQ(field.fighter(0).charges, 0);
+    field.m_state = 2;
+
+    // The pedestal under the fighters shows their health after a refresh.
+    ASSERT_NE(field.m_pedestal, nullptr);
+    auto* enemy = dynamic_cast<TextSprite*>(field.m_pedestal->find(StrCache("enemy_health"), false));
+    auto* player = dynamic_cast<TextSprite*>(field.m_pedestal->find(StrCache("player_health"), false));
+    ASSERT_TRUE(enemy && player);
+    field.m_pedestal->refresh();
+    EXPECT_EQ(enemy->display_text(), u"47");
+    EXPECT_EQ(player->display_text(), u"49");
+}
+
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
 TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
 {
@@ -243,7 +297,11 @@ TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
     EXPECT_TRUE(won != lost);
     std::cout << (won ? "won" : "lost") << " after " << moves << " moves\n";
     EXPECT_EQ(frame->mission(), 102);
-    EXPECT_EQ(frame->field()->m_state, 0);
+    // The second mission is the fight, with both fighters on the screen; a fight has no fly-in.
+    EXPECT_EQ(frame->field()->m_rules, gr_fight);
+    EXPECT_EQ(frame->field()->m_state, 1);
+    EXPECT_NE(frame->field()->fighter(0).sprite, nullptr);
+    EXPECT_NE(frame->field()->fighter(1).sprite, nullptr);
 }
 
 } // namespace

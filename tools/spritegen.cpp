@@ -1,0 +1,150 @@
+// tev_spritegen <program folder>: writes the sprite files whose state logic the skin cannot
+// describe, under data/sprites/. A fighter's picture carries the named state fields the field
+// drives: "aura" (its turn) and "shield" (off, appear, idle, reflect, disappear), and moves the
+// shield on by itself: "appear" and "reflect" to "idle", "disappear" to "off".
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/anim/eventcontroller.h"
+#include "engine/anim/keycontroller.h"
+#include "engine/anim/spline.h"
+#include "engine/base/buffer.h"
+#include "engine/base/exception.h"
+#include "engine/base/registerall.h"
+#include "engine/base/rtti.h"
+#include "engine/base/stream.h"
+#include "engine/render/texture.h"
+#include "engine/res/reshandledesc.h"
+#include "engine/skin/skinatom.h"
+#include "engine/sprites/imagesprite.h"
+#include "engine/sprites/spritebase.h"
+#include "engine/sprites/spritelogic.h"
+#include "engine/sprites/spritetimer.h"
+
+namespace tev {
+
+namespace {
+
+enum Shield : i32 { off = 0, appear = 1, idle = 2, reflect = 3, disappear = 4 };
+constexpr i32 k_shield_shift = 4;
+constexpr i32 k_aura_shift = 8;
+
+SharedPtr<ImageSprite> picture(const char* texture, const Vector2<float>& size, const Color& colour)
+{
+    SharedPtr<ImageSprite> s(new ImageSprite);
+    s->set_texture(ResHandle<Texture>(texture));
+    s->set_placement(atp_full);
+    s->set_size(size);
+    s->set_pivot(size * 0.5f);
+    s->set_color(colour);
+    return s;
+}
+
+// A child shown while the shield field holds the value; with a next value it moves the field on
+// after the period.
+SharedPtr<Sprite> shield_state(Shield value, const Color& colour, int period, int next)
+{
+    SharedPtr<ImageSprite> s = picture("data/images/panel_glass.png", {150.0f, 150.0f}, colour);
+    s->set_name(StrCache("shield_" + std::to_string(value)));
+    s->set_inherit_bits(IF_ALL, IF_TRANSFORMATION | IF_STATE | IF_DATA);
+    s->set_state_condition(7u << k_shield_shift, static_cast<u32>(value) << k_shield_shift);
+    if (period > 0) {
+        auto* timer = new SpriteTimer;
+        timer->set_period(period);
+        s->set_timer(timer);
+    }
+    if (next >= 0) {
+        SharedPtr<EventController> done(new EventController);
+        done->set_event_name(StrCache("shield"));
+        KeyController::KeyRecord key;
+        const i32 v = next;
+        key.value.assign(StrCache("int"), &v, 1);
+        done->set_key(1.0f, key);
+        s->add_controller(done);
+    }
+    return s;
+}
+
+SharedPtr<Sprite> fighter(const char* portrait, const Vector2<float>& position)
+{
+    SharedPtr<Sprite> root(new Sprite);
+    root->set_position(position);
+    SpriteLogic* logic = root->logic_for_edit();
+    SpriteLogic::EventEntry shield;
+    shield.name = StrCache("shield");
+    shield.width = 3;
+    shield.shift = k_shield_shift;
+    for (const char* name : {"off", "appear", "idle", "reflect", "disappear"})
+        shield.value_names.emplace_back(name);
+    SpriteLogic::EventEntry aura;
+    aura.name = StrCache("aura");
+    aura.width = 1;
+    aura.shift = k_aura_shift;
+    logic->events() = {shield, aura};
+
+    SharedPtr<ImageSprite> glow = picture("data/images/panel_glass.png", {170.0f, 170.0f}, Color(1.0f, 0.85f, 0.3f, 0.6f));
+    glow->set_name(StrCache("aura"));
+    glow->set_inherit_bits(IF_ALL, IF_TRANSFORMATION | IF_STATE | IF_DATA);
+    glow->set_state_condition(1u << k_aura_shift, 1u << k_aura_shift);
+    root->add_child(glow);
+
+    SharedPtr<ImageSprite> face = picture(portrait, {128.0f, 128.0f}, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    face->set_name(StrCache("portrait"));
+    face->set_inherit_bits(IF_ALL, IF_TRANSFORMATION | IF_STATE | IF_DATA);
+    root->add_child(face);
+
+    root->add_child(shield_state(appear, Color(0.5f, 0.8f, 1.0f, 0.3f), 400, idle));
+    root->add_child(shield_state(idle, Color(0.5f, 0.8f, 1.0f, 0.5f), 0, -1));
+    root->add_child(shield_state(reflect, Color(1.0f, 1.0f, 1.0f, 0.8f), 300, idle));
+    root->add_child(shield_state(disappear, Color(0.5f, 0.8f, 1.0f, 0.2f), 400, off));
+    return root;
+}
+
+void write_sprite(const std::filesystem::path& file, const SharedPtr<Sprite>& sprite)
+{
+    MemBuffer buffer;
+    {
+        BStream s(&buffer);
+        write_shared(s, sprite);
+    }
+    const std::vector<u8>& bytes = buffer.data();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+} // namespace
+
+} // namespace tev
+
+int main(int argc, char** argv)
+{
+    using namespace tev;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tev_spritegen <program folder>\n");
+        return 1;
+    }
+    try {
+        static const BlockEntry blocks[] = {
+            {RegistrationBlock::skin, &register_skin_types},
+            {RegistrationBlock::resources, &register_resource_types},
+            {RegistrationBlock::render, &register_render_types},
+            {RegistrationBlock::sprites, &register_sprite_types},
+            {RegistrationBlock::animation, &register_animation_types},
+            {RegistrationBlock::splines, &register_spline_types},
+        };
+        run_blocks(blocks);
+        const std::filesystem::path root = std::filesystem::path(argv[1]) / "data" / "sprites";
+        write_sprite(root / "fighter_enemy.spr", fighter("data/images/gems/purple.png", {874.0f, 150.0f}));
+        write_sprite(root / "fighter_player.spr", fighter("data/images/gems/green.png", {150.0f, 150.0f}));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tev_spritegen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
