@@ -74,9 +74,13 @@ void GameFrame::tick(int dt)
 {
     if (!m_field || dt <= 0)
         return;
-    m_time += dt;
     const Shell* shell = Shell::instance();
-    m_field->update(dt, shell && shell->pause_count() > 0);
+    const bool paused = shell && shell->pause_count() > 0;
+    m_field->update(dt, paused);
+    // The play clock stands while the game is paused, and with it the result on show.
+    if (paused)
+        return;
+    m_time += dt;
     if (m_result_shown >= 0 && m_time - m_result_shown >= result_time) {
         m_result_shown = -1;
         m_field->set_state(6);
