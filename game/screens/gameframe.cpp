@@ -11,10 +11,7 @@
 
 namespace tev {
 
-GameFrame::GameFrame(int mission) : Frame(CIIndependent(SkinPath("frames.game_frame")))
-{
-    start_level(mission);
-}
+GameFrame::GameFrame(int mission) : Frame(CIIndependent(SkinPath("frames.game_frame"))) { start_level(mission); }
 
 GameFrame::~GameFrame()
 {
@@ -94,17 +91,14 @@ void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
     if (!profile)
         return;
     switch (info.type) {
-    case ct_gold:
-        profile->add_cargo(ct_gold, info.count);
-        break;
+    case ct_gold: profile->add_cargo(ct_gold, info.count); break;
     case ct_powerup: {
         const int p = profile->random_unfilled_powerup();
         if (p >= 0)
             profile->add_powerup_charge(static_cast<Powerup>(p), info.count);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
