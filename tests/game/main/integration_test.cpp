@@ -172,6 +172,20 @@ protected:
         return lines.size();
     }
 
+    // The log shows the draw service, the sound, the window and the skin stopped in that order
+    // (the skin's shutdown drops its dictionary).
+    void expect_stopped_in_reverse() const
+    {
+        const std::size_t draw_down = find("dxdraw", "Shutdown started.");
+        const std::size_t audio_down = find("audio", "Squall audio system shutdown.");
+        const std::size_t window_down = find("api_window", "Shut down.");
+        const std::size_t skin_down = find("res", "Resource \"skin/main/dic__en.xml\" 0 dropped.");
+        ASSERT_LT(skin_down, lines.size());
+        EXPECT_LT(draw_down, audio_down);
+        EXPECT_LT(audio_down, window_down);
+        EXPECT_LT(window_down, skin_down);
+    }
+
     test::TempDir tmp{"integration"};
     test::CurrentDirGuard cwd;
     Lines lines;
@@ -471,14 +485,7 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     // Closing the window stopped the program: the frames, the profile and the game data first (as
     // checked above), then the draw service, the sound, the window and the skin.
     ASSERT_TRUE(closed);
-    const std::size_t draw_down = find("dxdraw", "Shutdown started.");
-    const std::size_t audio_down = find("audio", "Squall audio system shutdown.");
-    const std::size_t window_down = find("api_window", "Shut down.");
-    const std::size_t skin_down = find("res", "Resource \"skin/main/dic__en.xml\" 0 dropped.");
-    ASSERT_LT(skin_down, lines.size());
-    EXPECT_LT(draw_down, audio_down);
-    EXPECT_LT(audio_down, window_down);
-    EXPECT_LT(window_down, skin_down);
+    expect_stopped_in_reverse();
     EXPECT_EQ(Mainframe::instance(), nullptr);
     EXPECT_EQ(DXDraw::instance(), nullptr);
 }
@@ -576,15 +583,7 @@ TEST_F(IntegrationTest, BrokenStartUpContentEndsWithOneAndStopsWhatHadStarted)
     }
 
     // The last case stopped the draw service, then the sound, then the window, then the skin.
-    const std::size_t draw_down = find("dxdraw", "Shutdown started.");
-    const std::size_t audio_down = find("audio", "Squall audio system shutdown.");
-    const std::size_t window_down = find("api_window", "Shut down.");
-    // The skin's shutdown drops its dictionary.
-    const std::size_t skin_down = find("res", "Resource \"skin/main/dic__en.xml\" 0 dropped.");
-    ASSERT_LT(skin_down, lines.size());
-    EXPECT_LT(draw_down, audio_down);
-    EXPECT_LT(audio_down, window_down);
-    EXPECT_LT(window_down, skin_down);
+    expect_stopped_in_reverse();
 }
 
 } // namespace
