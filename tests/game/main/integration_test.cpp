@@ -435,10 +435,10 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
                     tb = field.cell(b)->m_token.get();
                     const Vector2<int> pa = screen_of(field, a), pb = screen_of(field, b);
                     dragged = sdl::inject::motion(input_id, pa.x, pa.y) &&
-                              sdl::inject::button(input_id, 1, true, pa.x, pa.y) &&
-                              sdl::inject::motion(input_id, (pa.x + pb.x) / 2, (pa.y + pb.y) / 2) &&
-                              sdl::inject::motion(input_id, pb.x, pb.y) &&
-                              sdl::inject::button(input_id, 1, false, pb.x, pb.y);
+                        sdl::inject::button(input_id, 1, true, pa.x, pa.y) &&
+                        sdl::inject::motion(input_id, (pa.x + pb.x) / 2, (pa.y + pb.y) / 2) &&
+                        sdl::inject::motion(input_id, pb.x, pb.y) &&
+                        sdl::inject::button(input_id, 1, false, pb.x, pb.y);
                     phase = 1;
                 } else if (phase == 1 && !field.m_swaps.empty()) {
                     // The swap has begun: each token already holds the other's cell.
