@@ -38,6 +38,7 @@ void GameFrame::start_level(int mission)
     if (m_pressed_key != 0 && has_capture())
         release_capture();
     m_field = field;
+    ++m_level_count;
     m_mission = mission;
     m_pressed_key = 0;
     m_result_shown = -1;
@@ -45,24 +46,24 @@ void GameFrame::start_level(int mission)
     // The handlers run on a later scheduler step; by then the frame may have gone or moved on to
     // another field, and a call meant for the old one is dropped.
     const SharedPtr<bool> alive = m_alive;
-    Field* raw = field.get();
-    sign_deffered(field->m_state_changed, this, [this, alive, raw](GameState state) {
-        if (*alive && m_field.get() == raw)
-            on_state(raw, state);
+    const int level = m_level_count;
+    sign_deffered(field->m_state_changed, this, [this, alive, level](GameState state) {
+        if (*alive && m_level_count == level)
+            on_state(*m_field, state);
     });
-    sign_deffered(field->m_cargo_given, this, [this, alive, raw](const Field::CargoInfo& info) {
-        if (*alive && m_field.get() == raw)
-            answer_cargo(*raw, info);
+    sign_deffered(field->m_cargo_given, this, [this, alive, level](const Field::CargoInfo& info) {
+        if (*alive && m_level_count == level)
+            answer_cargo(*m_field, info);
     });
 }
 
-void GameFrame::on_state(Field* field, GameState state)
+void GameFrame::on_state(Field& field, GameState state)
 {
     if (state == gs_fail || state == gs_win) {
         m_result_shown = m_time;
         return;
     }
-    const bool gone = field->m_rules == gr_trail ? state == 6 : state == 8;
+    const bool gone = field.m_rules == gr_trail ? state == 6 : state == 8;
     if (gone)
         start_level(next_mission(m_mission));
 }

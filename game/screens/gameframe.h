@@ -63,9 +63,11 @@ public:
     void on_deactivate() override;
 
 private:
-    void on_state(Field* field, GameState state);
+    void on_state(Field& field, GameState state);
 
     SharedPtr<Field> m_field;
+    // Levels started so far: a deferred call of an earlier level's field finds another count.
+    int m_level_count = 0;
     int m_mission = 0;
     // The mouse key held on the field since its press: 0 none, 1 left, 2 right.
     int m_pressed_key = 0;
