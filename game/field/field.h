@@ -390,6 +390,11 @@ public:
     // The idle hint of state 2, every 6000 ms of stillness.
     void update_hint();
 
+    // ---- powerups, camera quake, shock waves and event sounds ----
+    // The cell offsets a bomb of that shape hits, rows from the top: 1 a diamond of radius 1 (5
+    // cells), 2 a 3 x 3 square (9), 3 a diamond of radius 2 (13), any other a 5 x 5 square (25).
+    static std::vector<Vector2<int>> bomb_shape(int level);
+
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
     Socket<void(Powerup)> m_powerup_mode_changed;
