@@ -191,8 +191,9 @@ void press_nippers(Field& f, Profile& profile, const Vector2<int>& at)
     f.set_powerup_mode(0);
 }
 
-// The chain grows from the pressed token to the nearest candidate of any member, one at a time;
-// the pressed token joins itself first, with a beam of no length.
+// The chain grows from the pressed token to the nearest candidate of any member, one at a time,
+// until it holds the share of the kind's tokens. The pressed token is a candidate too: the first
+// round takes it, with a beam of no length, and it stays one member, hit once.
 void press_shocker(Field& f, Profile& profile, const Vector2<int>& at, const PowerupLevel& level)
 {
     const SharedPtr<Token> t = token_at(f, at);
@@ -237,16 +238,12 @@ void press_shocker(Field& f, Profile& profile, const Vector2<int>& at, const Pow
                 target->set_position(joined->position());
             f.add_effect(0, beam);
         }
-        chain.push_back(joined);
+        if (joined != t)
+            chain.push_back(joined);
         candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(best_candidate));
     }
-    // The pressed token is in the chain twice; its cell is hit once.
-    std::vector<Vector2<int>> cells;
     for (const SharedPtr<Token>& member : chain)
-        if (std::find(cells.begin(), cells.end(), member->m_cell) == cells.end())
-            cells.push_back(member->m_cell);
-    for (const Vector2<int>& c : cells)
-        f.hit_cell(c, 1, 1);
+        f.hit_cell(member->m_cell, 1, 1);
     profile.reset_powerup_charge(pu_shocker);
     f.set_powerup_mode(0);
 }
