@@ -10,6 +10,7 @@
 #include "game/field/field.h"
 #include "game/field/head.h"
 #include "game/field/item.h"
+#include "game/field/nippers.h"
 #include "game/field/token.h"
 
 namespace tev {
@@ -19,6 +20,7 @@ void register_field_types()
     using rtti::register_class;
     // Each class takes its place in the order Block, Box, Demon, Nippers, Lock, Prize, Field, Item,
     // Token, Cargo, Car, Head, Bug, BigToken, Cell, Decor as it is built.
+    register_class<Nippers, Item>();
     register_class<Lock, BigToken>();
     register_class<Field>();
     register_class<Item>();
