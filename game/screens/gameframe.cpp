@@ -85,7 +85,11 @@ void GameFrame::tick(int dt)
 
 void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
 {
-    (void)field;
+    // Time, from the board or from the panel's clock; its flight joins with the panel.
+    if (info.type == 5) {
+        field.add_time(info.count);
+        return;
+    }
     Profile* profile = Profile::current();
     if (!profile)
         return;

@@ -89,6 +89,38 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
     }
 }
 
+// Charge comes as cargo from the charge tokens the bot matches; it uses every powerup on the way.
+TEST_F(WholeLevel, TheBotUsesEveryPowerupOnItsWayToTheEnd)
+{
+    const std::vector<std::string> rows{"p1 p1 i1 i1 L L p1 p1 p1", "p1 i2 . . . . . i2 p1", "i1 . p2 p2 p2 p2 p2 . i1",
+                                        "L . p1 . . . p1 . L",       "L . p1 . g . p1 . L",  "L . p1 . . . p1 . L",
+                                        "i1 . p2 p2 p2 p2 p2 . i1",  "p1 i2 . . . . . i2 p1", "p1 p1 i1 i1 L L p1 p1 p1"};
+    struct Case {
+        const char* name;
+        LevelSpec spec;
+    };
+    for (const Case& c :
+         {Case{"normal", {.level = 9503, .kind = gk_normal, .text = rows_text(rows), .time_limit = 90000}},
+          Case{"relaxed", {.level = 9501, .kind = gk_relaxed, .text = rows_text(rows)}}}) {
+        SCOPED_TRACE(c.name);
+        crt_srand(13);
+        profile.m_talks_shown.clear();
+        own_powerups();
+        LevelHarness harness(start_level(c.spec));
+        Bot bot(5);
+        bot.use_powerups(true);
+        harness.use_bot(&bot);
+        ASSERT_TRUE(harness.run_until([&] { return harness.field().m_state == 8; }, 40000));
+        EXPECT_EQ(harness.fault_text(), "");
+        EXPECT_TRUE(passes_through(harness.states(), {0, 1, 2, gs_win, 6, 7, 8}))
+            << testing::PrintToString(harness.states());
+        for (int p = 0; p < Profile::owned_powerups; ++p)
+            EXPECT_GT(bot.powerups_used()[static_cast<std::size_t>(p)], 0) << "powerup " << p;
+        EXPECT_GT(bot.moves(), 0);
+        EXPECT_EQ(error_text(), "");
+    }
+}
+
 TEST_F(WholeLevel, TheBotWaitsForTheBoardToSettleInThePlayersTurn)
 {
     crt_srand(3);

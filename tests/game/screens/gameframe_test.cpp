@@ -211,6 +211,21 @@ TEST_F(GameFrameTest, AnswersGoldAndChargeToTheProfile)
     EXPECT_EQ(profile.m_powerups[pu_hammer].charge, 0.0f);
 }
 
+TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
+{
+    show(101);
+    Field& field = *frame->field();
+    const int left = field.time_left(false);
+    field.give_cargo(static_cast<CargoType>(5), 5000, {-2000.0f, -2000.0f}, 0);
+    run(10);
+    EXPECT_EQ(field.time_left(false), left + 5000 - 10);
+    Field::CargoInfo info;
+    info.type = static_cast<CargoType>(5);
+    info.count = 900000;
+    GameFrame::answer_cargo(field, info);
+    EXPECT_EQ(field.time_left(false), 600000);
+}
+
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
 TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
 {
