@@ -28,9 +28,12 @@ struct ReplayLevel {
     // Every powerup owned; the bot uses them as they get ready, and their delayed work runs on
     // the fake clock.
     bool powerups = false;
+    // The state the level ends in: a trail level's board stays after its result.
+    int last_state = 8;
 };
 
-// Plates, ice, gloom and holes on a normal level that ends by its clock or its goals.
+// Plates, ice, gloom and holes on a normal level that ends by its clock or its goals; the same
+// with every powerup; a trail level.
 const ReplayLevel k_replay_levels[] = {
     {"normal",
      {.level = 9503,
@@ -53,6 +56,16 @@ const ReplayLevel k_replay_levels[] = {
                          "p1 i2 . . . . i2 p1", "p1 p1 i1 i1 L L p1 p1"}),
       .time_limit = 60000},
      true},
+    // A trail level: the train drives as the road is cleared, the view follows it.
+    {"trail",
+     {.level = 9506,
+      .kind = gk_normal,
+      .text = rows_text({". . . . . . . . .", "r r r r r . . . .", ". . . . r . . . .", ". . . . r . . . .",
+                         ". . . . r r r r .", ". . . . . . . . ."}) +
+              "start 0 1\n",
+      .time_limit = 90000},
+     false,
+     6},
 };
 
 constexpr int k_hash_every = 50;
@@ -111,7 +124,7 @@ protected:
         if (frames > 0)
             harness.run_until([&] { return harness.frame() >= frames; }, frames);
         else
-            harness.run_until([&] { return harness.field().m_state == 8; }, k_max_frames);
+            harness.run_until([&] { return harness.field().m_state == level.last_state; }, k_max_frames);
         if (hashes.empty() || hashes.back().first != harness.frame())
             hashes.emplace_back(harness.frame(), board_hash(harness.field()));
         EXPECT_EQ(harness.fault_text(), "") << level.name;
