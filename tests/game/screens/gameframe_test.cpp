@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,8 +162,10 @@ TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
 
 TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappingRound)
 {
+    // The content room's last mission wraps round to its first.
+    const std::map<i32, MissionData>& missions = GameData::instance()->m_rooms.at(1).m_missions;
     EXPECT_EQ(GameFrame::next_mission(101), 102);
-    EXPECT_EQ(GameFrame::next_mission(102), 101);
+    EXPECT_EQ(GameFrame::next_mission(100 + missions.rbegin()->first), 101);
     EXPECT_EQ(GameFrame::next_mission(97), 97);
     EXPECT_EQ(GameFrame::next_mission(4201), 4201);
 
