@@ -20,6 +20,7 @@
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/field/head.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
 #include "tests/support/levelharness.h"
@@ -188,6 +189,28 @@ TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappi
     first->set_state(5);
     run(GameFrame::result_time + 100);
     EXPECT_LT(frame->field()->m_state, 4);
+}
+
+// The content's trail mission follows mission 102: its road train stands on the road, the view
+// ahead of the head; a trail level's board stays after its result, and the frame goes on from
+// state 6.
+TEST_F(GameFrameTest, TheTrailMissionFollowsWithItsTrainAndEndsAtItsLastState)
+{
+    ASSERT_EQ(GameFrame::next_mission(102), 104);
+    show(104);
+    run_until_play();
+    const SharedPtr<Field> trail = frame->field();
+    EXPECT_EQ(trail->m_rules, gr_trail);
+    const SharedPtr<Head> head = trail->m_head.lock();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->m_cell, trail->m_start + direction(head->m_direction));
+    EXPECT_EQ(trail->road_view_cell(), head->m_cell + direction(head->m_direction) * 2);
+    trail->force_win();
+    for (int t = 0; t < GameFrame::result_time + 5000 && frame->field() == trail; t += 10)
+        run(10);
+    ASSERT_NE(frame->field(), trail);
+    EXPECT_EQ(trail->m_state, 6);
+    EXPECT_EQ(frame->mission(), GameFrame::next_mission(104));
 }
 
 TEST_F(GameFrameTest, AnswersGoldAndChargeToTheProfile)
