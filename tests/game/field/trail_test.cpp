@@ -431,6 +431,13 @@ TEST_F(TrailTest, GravityAndTheTurnEffectFollowTheRoadAhead)
     EXPECT_EQ(head->m_route_direction, -1);
     head->extend_route();
     EXPECT_EQ(head->m_route.size(), 3u);
+
+    // Taken off the board (the editor), the head gives its reserved cells back.
+    f->remove_item(head.get());
+    EXPECT_EQ(f->m_head.get(), nullptr);
+    for (const Vector2<int> c : {Vector2<int>(2, 0), Vector2<int>(2, 1), Vector2<int>(2, 2)})
+        EXPECT_EQ(f->cell(c)->clean, 0) << c.x << "," << c.y;
+    EXPECT_EQ(f->cell({1, 0})->m_token, nullptr);
 }
 
 TEST_F(TrailTest, TheRoadBlinksThreeSecondsAfterTheHeadStopsThenEveryThirtySeconds)
