@@ -38,6 +38,10 @@ inline constexpr const char* k_field_skin =
     "  bottom [class tev::Decor] : decor { bottom true }\n"
     "  bug [class tev::Bug] : token { gen -1 }\n"
     "  demon [class tev::Demon] : item {}\n"
+    "}\n"
+    "items {\n"
+    "  car [class tev::Car] : token { drive_speed 150 drive_acceleration 400 }\n"
+    "  head [class tev::Head] : items.car { trail_effect \"\" }\n"
     "}\n";
 
 inline void field_world_once()
@@ -58,6 +62,7 @@ inline void field_world_once()
 #include "engine/skin/createfromskin.h"
 #include "game/field/demon.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 #include "game/field/token.h"
 
 namespace tev::fuzz {
@@ -99,6 +104,25 @@ inline SharedPtr<Field> seed_board()
     auto* demon = rtti::create_from_skin<Demon>(SkinPath("field_fuzz_kinds.demon"));
     demon->set_target(f->cell({0, 0})->m_token);
     f->add_item(demon);
+    return f;
+}
+
+// A trail board: a road along the top row with the road train on it, the head having reserved
+// the next road cell.
+inline SharedPtr<Field> seed_trail_board()
+{
+    SharedPtr<Field> f(new Field);
+    f->m_level = 1;
+    f->m_rules = gr_trail;
+    f->m_grid = f->m_size = {4, 2};
+    for (int k = 0; k < 8; ++k)
+        f->m_cells.push_back(SharedPtr<Cell>(new Cell));
+    for (int x = 0; x < 4; ++x)
+        f->cell({x, 0})->set_road(x == 0 || x == 3 ? 16 : 5);
+    f->m_start = {0, 0};
+    f->place_train();
+    if (const SharedPtr<Head> head = f->m_head.lock())
+        head->extend_route();
     return f;
 }
 

@@ -71,18 +71,25 @@ Canvas liana()
     return c;
 }
 
-// Gloom: a dark haze, thickest in the middle.
-Canvas gloom()
+// Every pixel by its distance from the middle (1 at the edge's centre) and its place.
+template <class Paint>
+Canvas radial(Paint paint)
 {
     Canvas c(kSize, kSize);
     for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            const float r = std::hypot(float(x) + 0.5f - kMid, float(y) + 0.5f - kMid) / kMid;
-            const float n = hash01(std::uint32_t(x / 4), std::uint32_t(y / 4), 7);
-            const float a = clamp01(1.1f - r) * (0.75f + 0.25f * n);
-            c.set(x, y, Rgba{30, 20, 45, std::uint8_t(std::lround(220 * a))});
-        }
+        for (int x = 0; x < kSize; ++x)
+            c.set(x, y, paint(std::hypot(float(x) + 0.5f - kMid, float(y) + 0.5f - kMid) / kMid, x, y));
     return c;
+}
+
+// Gloom: a dark haze, thickest in the middle.
+Canvas gloom()
+{
+    return radial([](float r, int x, int y) {
+        const float n = hash01(std::uint32_t(x / 4), std::uint32_t(y / 4), 7);
+        const float a = clamp01(1.1f - r) * (0.75f + 0.25f * n);
+        return Rgba{30, 20, 45, std::uint8_t(std::lround(220 * a))};
+    });
 }
 
 // A road piece: a band from the centre to each neighbour's edge, a round cap at an end.
@@ -132,6 +139,38 @@ Canvas border(int piece)
     return c;
 }
 
+// A road train's car seen from above, facing +x: a body on four wheels; the head's has a cab
+// and a lamp at its front.
+Canvas cart(bool head)
+{
+    Canvas c(kSize, kSize);
+    auto wheels = [](float x, float y) {
+        return std::min({sdf::circle(x, y, 18, 12, 6), sdf::circle(x, y, 46, 12, 6), sdf::circle(x, y, 18, 52, 6),
+                         sdf::circle(x, y, 46, 52, 6)});
+    };
+    fill(c, 0, 0, kSize, kSize, wheels, Rgba{40, 40, 45, 255});
+    const Rgba body = head ? Rgba{170, 40, 35, 255} : Rgba{60, 110, 160, 255};
+    fill(c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::box(x, y, kMid, kMid, 26, 18, 6); },
+         [&](float x, float y, float d) {
+             return d > -2.5f ? scale(body, 0.5f) : scale(body, 0.9f + 0.2f * hash01(std::uint32_t(x), std::uint32_t(y), 9));
+         });
+    if (head) {
+        fill(c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::box(x, y, 24, kMid, 10, 12, 3); },
+             Rgba{230, 220, 180, 255});
+        fill(c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::circle(x, y, 54, kMid, 5); },
+             Rgba{255, 240, 120, 255});
+    }
+    return c;
+}
+
+// The head's light: a soft yellow glow, brightest in the middle.
+Canvas glow()
+{
+    return radial([](float r, int, int) {
+        return Rgba{255, 240, 150, std::uint8_t(std::lround(200 * clamp01(1 - r) * clamp01(1 - r)))};
+    });
+}
+
 } // namespace
 
 std::vector<int> road_masks()
@@ -158,6 +197,9 @@ void field_art(const path& root)
         write(root, "road_" + std::to_string(mask), road(mask));
     for (int piece = 0; piece < 12; ++piece)
         write(root, "border_" + std::to_string(piece), border(piece));
+    write(root, "head", cart(true));
+    write(root, "car", cart(false));
+    write(root, "glow", glow());
 }
 
 } // namespace tev::tools

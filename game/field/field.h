@@ -216,7 +216,8 @@ public:
     int count_gloom_cells() const;
     int count_ice_cells() const;
     // 0..100: the goals met in normal rules, the road travelled in trail rules (0 without a
-    // head), the opponent's lost health in fight rules (100 when it has no full health).
+    // head, 100 for a head with no road ahead), the opponent's lost health in fight rules (100
+    // when it has no full health).
     int completion_percent() const;
     // Onwards along the road from the cell: the previous direction when it goes on, else the
     // first road neighbour that does not turn back; -1 for none.
@@ -273,10 +274,11 @@ public:
     // write, so the items' field references are -100 and never a new object.
     static constexpr int map_field_id = -100;
     void bind_map_id(AutoStream& s) const;
-    // The cell list record, always written as version 1 (without a head until heads exist).
+    // The cell list record, always written as version 1.
     void write_cells(BStream& s) const;
     // Replaces the board by the record (versions 0 and 1) and checks it before it is used: a board
-    // that breaks its rules fails with a stream error naming what is wrong. A record that fails to
+    // that breaks its rules (a head that is no listed Head among them) fails with a stream error
+    // naming what is wrong. A record that fails to
     // read leaves the board as it was; one that fails the checks leaves no cells, items or index.
     // Every cell of a board read stands at its home.
     void read_cells(BStream& s);
@@ -403,6 +405,48 @@ public:
     // Each fighter's "shield" picture follows its charges: "disappear" when idle without any,
     // "appear" when off with some.
     void update_shields();
+
+    // ---- trail ---------------------------------------------------------------------------------
+    void set_head(Head* head);
+    // Steps along the road from the cell, onwards from the direction (-1: any), until it ends, with
+    // the cell reached in end. At most one step per cell of the table: -1 for a road that runs in
+    // a circle.
+    int road_steps(const Vector2<int>& from, int direction, Vector2<int>* end) const;
+    // Level start in trail rules: the road's end, then the car on the start cell and the head one
+    // road cell ahead, both facing along the road. A road that does not end, or has no cell for
+    // the head, fails with an Exception.
+    void place_train();
+    // The view two cells ahead of the head, the background scrolled with it, the blink due in 3 s.
+    void view_ahead_of_head();
+    // The blink running along the road ahead of an idle head, and the shine sweeping over the
+    // board every minute.
+    void update_road(int dt);
+    // The view creeps toward two cells ahead of the head, at most 100 pixels per second.
+    void follow_head(int dt);
+
+    // ---- powerups, camera quake, shock waves and event sounds ----
+    // The cell offsets a bomb of that shape hits, rows from the top: 1 a diamond of radius 1 (5
+    // cells), 2 a 3 x 3 square (9), 3 a diamond of radius 2 (13), any other a 5 x 5 square (25).
+    static std::vector<Vector2<int>> bomb_shape(int level);
+    // The panel's pick of a powerup. Refused (false) after the level's end, in fight rules, and
+    // for a powerup that is not ready (a sound and a talk). Hammer, bomb, nippers and shocker arm
+    // or disarm their mode; the clock and the frog act at once and spend their charge.
+    bool activate_powerup(Powerup p);
+    // The armed mode applied to a pressed cell of the active rectangle; a wrong target spends
+    // nothing and leaves the mode armed.
+    void apply_powerup(const Vector2<int>& at);
+    // One frog flying from the screen's lower right to the cell; its strike lands when it arrives.
+    void launch_frog(int x, int y);
+    // The tokens the armed powerup would hit tremble under the mouse.
+    void preview_powerup();
+    // More time for the level, never more than 600000 ms left.
+    void add_time(int ms);
+    // The quake decays and shakes the board; the view follows the head.
+    void update_camera(int dt);
+    // Each shock wave pushes every token once as its ring passes.
+    void update_waves();
+    // Plays what the frame's rules noted down, once each, and empties the notes.
+    void play_event_sounds();
 
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;

@@ -7,6 +7,7 @@
 #include "engine/base/exception.h"
 #include "game/field/cargo.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 #include "game/field/matchgrid.h"
 
 namespace tev {
@@ -22,6 +23,20 @@ int normal_score(const Field& f, const Cell& c, const Vector2<int>& at)
             s += 500;
     }
     // Blocks, worth 5000 to the cells below them, are not on the board yet.
+    return s;
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// Ice, and the cells straight ahead of the head, where the road needs clearing.
+int trail_score(const Field& f, const Cell& c, const Vector2<int>& at)
+{
+    int s = c.m_ice > 0 ? 1000 : 0;
+    if (const SharedPtr<Head> head = f.m_head.lock()) {
+        const Vector2<int> d = at - head->m_cell;
+        if (Vector2<int>(sign(d.x), sign(d.y)) == direction(head->m_direction))
+            s += 5000;
+    }
     return s;
 }
 
@@ -102,8 +117,7 @@ int Field::score_cell(const Vector2<int>& at, int group, const Token* token) con
     case gr_normal:
         return normal_score(*this, *c, at);
     case gr_trail:
-        // The head's straight-ahead bonus comes with the road train.
-        return c->m_ice > 0 ? 1000 : 0;
+        return trail_score(*this, *c, at);
     case gr_fight:
         return fight_score(*t, group);
     default:

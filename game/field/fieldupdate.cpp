@@ -39,19 +39,22 @@ void Field::update(int dt, bool paused)
     if (!paused) {
         update_items(dt);
         // Tested once: a rule that ends the level lets the others of this frame still run.
-        // The liana rules go between the match step and gravity, the road rules after the purge.
+        // The liana rules go between the match step and gravity.
         if (m_state < 4) {
             match_step(dt);
             update_liana(dt);
             apply_gravity();
             check_progress();
             purge_items();
+            update_road(dt);
         }
     }
-    // The camera quake, shock waves and powerup preview go between the motion and the sweep, the
-    // frame's sounds after it.
     update_motion(dt);
+    update_camera(dt);
+    update_waves();
+    preview_powerup();
     update_sweep();
+    play_event_sounds();
     SpriteBase::tick(m_layers[0], m_time);
     SpriteBase::tick(m_layers[1], clock_ms());
 }

@@ -4,12 +4,15 @@
 #include "engine/base/class.h"
 #include "game/field/bigtoken.h"
 #include "game/field/bug.h"
+#include "game/field/car.h"
 #include "game/field/cargo.h"
 #include "game/field/cell.h"
 #include "game/field/decor.h"
 #include "game/field/demon.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 #include "game/field/item.h"
+#include "game/field/nippers.h"
 #include "game/field/token.h"
 
 namespace tev {
@@ -20,11 +23,14 @@ void register_field_types()
     // Each class takes its place in the order Block, Box, Demon, Nippers, Lock, Prize, Field, Item,
     // Token, Cargo, Car, Head, Bug, BigToken, Cell, Decor as it is built.
     register_class<Demon, Item>();
+    register_class<Nippers, Item>();
     register_class<Lock, BigToken>();
     register_class<Field>();
     register_class<Item>();
     register_class<Token, Item>();
     register_class<Cargo, Token>();
+    register_class<Car, Token>();
+    register_class<Head, Car>();
     register_class<Bug, Token>();
     register_class<BigToken, Token>();
     register_class<Cell>();

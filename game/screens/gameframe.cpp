@@ -90,6 +90,11 @@ void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
     // The fight's cargo acts on the fighters: an attack hits the other side (nobody when it was
     // won on no side), a heal and mana go to the side whose turn it is.
     const int turn = field.m_state == 3 ? 1 : 0;
+    // Time (type 5), from the board or from the panel's clock; its flight joins with the panel.
+    if (info.type == 5) {
+        field.add_time(info.count);
+        return;
+    }
     switch (info.type) {
     case ct_attack:
         if (info.fighter == 0 || info.fighter == 1)

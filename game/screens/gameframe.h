@@ -41,7 +41,8 @@ public:
     // The frame's answer to the field's cargo: gold and powerup charge go to the current profile
     // (charge to one owned powerup that is not full; without a current profile nothing happens).
     // An attack hits fighter 1 - the side it was won on (nothing without a side), a heal heals
-    // the side whose turn it is, and mana charges that side's spell through a delayed call.
+    // the side whose turn it is, and mana charges that side's spell through a delayed call; time
+    // goes to the field's limit.
     static void answer_cargo(Field& field, const Field::CargoInfo& info);
     // The mission after this one among its room's missions, wrapping round; the mission itself
     // when the room has no other or is unknown.

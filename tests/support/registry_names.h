@@ -121,11 +121,14 @@ inline const std::vector<RegisteredName>& registered_names()
 
         // The field's classes built so far; each later one adds its row at its place.
         {B::field, K::concrete, "class tev::Demon", "class tev::Item"},
+        {B::field, K::concrete, "class tev::Nippers", "class tev::Item"},
         {B::field, K::concrete, "class tev::Lock", "class tev::BigToken"},
         {B::field, K::concrete, "class tev::Field", nullptr},
         {B::field, K::concrete, "class tev::Item", nullptr},
         {B::field, K::concrete, "class tev::Token", "class tev::Item"},
         {B::field, K::concrete, "class tev::Cargo", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Car", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Head", "class tev::Car"},
         {B::field, K::concrete, "class tev::Bug", "class tev::Token"},
         {B::field, K::concrete, "class tev::BigToken", "class tev::Token"},
         {B::field, K::concrete, "class tev::Cell", nullptr},
