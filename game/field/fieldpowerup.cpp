@@ -214,33 +214,45 @@ void press_shocker(Field& f, Profile& profile, const Vector2<int>& at, const Pow
     static const SkinPath k_beam("effects.shocker_beam");
     static const StrCache k_base("base");
     static const StrCache k_target("target");
+    // Each candidate keeps its nearest member, the earliest on a tie, updated as members join:
+    // the same pair as comparing every candidate with every member, at a cost linear per round.
+    // Squared whole distances order the pairs as their roots do.
+    struct Near {
+        int distance;
+        std::size_t member;
+    };
+    const auto squared = [](const Token& a, const Token& b) {
+        const Vector2<int> d = a.m_cell - b.m_cell;
+        return d.x * d.x + d.y * d.y;
+    };
+    std::vector<Near> nearest;
+    nearest.reserve(candidates.size());
+    for (const SharedPtr<Token>& c : candidates)
+        nearest.push_back({squared(*c, *t), 0});
     while (!candidates.empty() && chain.size() < count) {
-        std::size_t best_candidate = 0;
-        std::size_t best_member = 0;
-        float best = 0.0f;
-        bool first = true;
-        for (std::size_t i = 0; i < candidates.size(); ++i)
-            for (std::size_t k = 0; k < chain.size(); ++k) {
-                const Vector2<int> d = candidates[i]->m_cell - chain[k]->m_cell;
-                const float dist = std::sqrt(float(d.x * d.x + d.y * d.y));
-                if (first || dist < best) {
-                    best = dist;
-                    best_candidate = i;
-                    best_member = k;
-                    first = false;
-                }
-            }
-        const SharedPtr<Token> joined = candidates[best_candidate];
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < candidates.size(); ++i)
+            if (nearest[i].distance < nearest[best].distance)
+                best = i;
+        const SharedPtr<Token> joined = candidates[best];
+        const SharedPtr<Token> member = chain[nearest[best].member];
         if (SharedPtr<Sprite> beam{create_sprite<Sprite>(k_beam)}) {
             if (Sprite* base = beam->find(k_base, false))
-                base->set_position(chain[best_member]->position());
+                base->set_position(member->position());
             if (Sprite* target = beam->find(k_target, false))
                 target->set_position(joined->position());
             f.add_effect(0, beam);
         }
-        if (joined != t)
-            chain.push_back(joined);
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(best_candidate));
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(best));
+        nearest.erase(nearest.begin() + static_cast<std::ptrdiff_t>(best));
+        if (joined == t)
+            continue;
+        chain.push_back(joined);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const int d = squared(*candidates[i], *joined);
+            if (d < nearest[i].distance)
+                nearest[i] = {d, chain.size() - 1};
+        }
     }
     for (const SharedPtr<Token>& member : chain)
         f.hit_cell(member->m_cell, 1, 1);
