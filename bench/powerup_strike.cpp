@@ -13,34 +13,17 @@
 #include <chrono>
 #include <optional>
 
+#include "bench/levelworld.h"
 #include "engine/base/crtrand.h"
 #include "game/data/gamerecords.h"
 #include "tests/support/blocktables.h"
-#include "tests/support/leveltest.h"
 
 namespace {
 
 using namespace tev;
 using namespace tev::test;
+using namespace bench_level;
 using Clock = std::chrono::steady_clock;
-
-// The whole-level tests' world, opened and closed by hand.
-class LevelWorld : public WholeLevelTest {
-public:
-    LevelWorld() { SetUp(); }
-    ~LevelWorld() override { TearDown(); }
-    void TestBody() override {}
-    using WholeLevelTest::profile;
-    using WholeLevelTest::start_level;
-};
-
-std::vector<std::string> full_board()
-{
-    std::string row;
-    for (int x = 0; x < 22; ++x)
-        row += x ? " p2" : "p2";
-    return std::vector<std::string>(17, row);
-}
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
