@@ -30,7 +30,7 @@ void Field::update_camera(int dt)
         m_shake_target = {0, 0};
         m_shake_left = 0;
     }
-    // The view's following of the head joins here once heads exist.
+    // The view follows the head here, through follow_head(dt), once the road train's heads exist.
 }
 
 void Field::update_waves()
