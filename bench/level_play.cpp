@@ -20,7 +20,7 @@ using namespace bench_level;
 void BM_LevelPlay(benchmark::State& state)
 {
     LevelWorld world;
-    const LevelSpec spec{9504, gk_normal, gr_normal, full_board(), 600000};
+    const LevelSpec spec{.level = 9504, .kind = gk_normal, .text = full_board(), .time_limit = 600000};
     std::int64_t frames = 0;
     std::uint32_t seed = 1;
     for (auto _ : state) {

@@ -19,12 +19,13 @@ public:
     using WholeLevelTest::start_level;
 };
 
-inline std::vector<std::string> full_board()
+// As a level text.
+inline std::string full_board()
 {
     std::string row;
     for (int x = 0; x < 22; ++x)
         row += x ? " p2" : "p2";
-    return std::vector<std::string>(17, row);
+    return tev::test::rows_text(std::vector<std::string>(17, row));
 }
 
 } // namespace bench_level

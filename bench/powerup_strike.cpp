@@ -48,7 +48,7 @@ void BM_PowerupPress(benchmark::State& state, Powerup powerup, bool preload)
     PowerupLevel& level = GameData::instance()->m_powerups[powerup].m_levels.at(3);
     if (powerup == pu_bomb)
         level.m_param2 = 4;
-    const LevelSpec spec{9504, gk_normal, gr_normal, full_board(), 600000};
+    const LevelSpec spec{.level = 9504, .kind = gk_normal, .text = full_board(), .time_limit = 600000};
     double slowest = 0.0;
     double settling = 0.0;
     double steps_time = 0.0;

@@ -33,20 +33,30 @@ struct ReplayLevel {
 // Plates, ice, gloom and holes on a normal level that ends by its clock or its goals.
 const ReplayLevel k_replay_levels[] = {
     {"normal",
-     {9503,
-      gk_normal,
-      gr_normal,
-      {"# p1 p1 p2 p2 p2 p1 p1 #", "p1 p1 . i1 . i1 . p1 p1", "p2 . g . . . g . p2", ". . . # # # . . .",
-       "p1 i1 . # # # . i1 p1", ". . . . . . . . .", "p2 . g . i1 . g . p2", "p1 p1 . . p2 . . p1 p1",
-       "# p1 p1 p1 p1 p1 p1 p1 #"},
-      40000}},
+     {.level = 9503,
+      .kind = gk_normal,
+      .text = "row #  p1 p1 p2 p2 p2 p1 p1 #\n"
+              "row p1 p1 .  i1 .  i1 .  p1 p1\n"
+              "row p2 .  g  .  .  .  g  .  p2\n"
+              "row .  .  .  #  #  #  .  .  .\n"
+              "row p1 i1 .  #  #  #  .  i1 p1\n"
+              "row .  .  .  .  .  .  .  .  .\n"
+              "row p2 .  g  .  i1 .  g  .  p2\n"
+              "row p1 p1 .  .  p2 .  .  p1 p1\n"
+              "row #  p1 p1 p1 p1 p1 p1 p1 #\n",
+      .time_limit = 40000}},
     {"powerups",
-     {9503,
-      gk_normal,
-      gr_normal,
-      {"p1 p1 i1 i1 L L p1 p1", "p1 i2 . . . . i2 p1", "i1 . p2 p2 p2 p2 . i1", "L . p1 g . p1 . L",
-       "L . p1 . . p1 . L", "i1 . p2 p2 p2 p2 . i1", "p1 i2 . . . . i2 p1", "p1 p1 i1 i1 L L p1 p1"},
-      60000},
+     {.level = 9503,
+      .kind = gk_normal,
+      .text = "row p1 p1 i1 i1 L  L  p1 p1\n"
+              "row p1 i2 .  .  .  .  i2 p1\n"
+              "row i1 .  p2 p2 p2 p2 .  i1\n"
+              "row L  .  p1 g  .  p1 .  L\n"
+              "row L  .  p1 .  .  p1 .  L\n"
+              "row i1 .  p2 p2 p2 p2 .  i1\n"
+              "row p1 i2 .  .  .  .  i2 p1\n"
+              "row p1 p1 i1 i1 L  L  p1 p1\n",
+      .time_limit = 60000},
      true},
 };
 
