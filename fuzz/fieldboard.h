@@ -36,6 +36,7 @@ inline constexpr const char* k_field_skin =
     "  lock [class tev::Lock] : token { dims \"(1,1)\" explosion \"\" }\n"
     "  decor [class tev::Decor] : decor {}\n"
     "  bottom [class tev::Decor] : decor { bottom true }\n"
+    "  nippers [class tev::Nippers] : item {}\n"
     "}\n";
 
 inline void field_world_once()
@@ -59,8 +60,8 @@ inline void field_world_once()
 
 namespace tev::fuzz {
 
-// A board with a hole, decorated cells, a road, tokens of every kind and decorations, as the
-// seeds' source.
+// A board with a hole, decorated cells, a road, tokens of every kind, decorations and nippers, as
+// the seeds' source.
 inline SharedPtr<Field> seed_board()
 {
     SharedPtr<Field> f(new Field);
@@ -91,6 +92,7 @@ inline SharedPtr<Field> seed_board()
     add("lock", {0, 2});
     add("decor", {1, 1});
     add("bottom", {3, 0});
+    add("nippers", {1, 2});
     return f;
 }
 
