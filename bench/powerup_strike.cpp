@@ -36,8 +36,8 @@ void load_samples(Field& field)
     for (const SampleVariants* list : {&field.m_explode_samples, &field.m_explode_tones})
         for (const ResHandle<Sample>& sample : *list)
             sample.get();
-    for (const ResHandle<Sample>* sample : {&field.m_plate_sample, &field.m_chain_sample, &field.m_liana_sample,
-                                            &field.m_gloom_sample})
+    for (const ResHandle<Sample>* sample :
+         {&field.m_plate_sample, &field.m_chain_sample, &field.m_liana_sample, &field.m_gloom_sample})
         sample->get();
 }
 

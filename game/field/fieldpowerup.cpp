@@ -113,9 +113,8 @@ void use_clock(Field& f, Profile& profile)
         const std::int64_t n = (std::int64_t(level.m_param2) - 5) * 1000;
         const std::int64_t pickups = n > 0 ? (n - 1) / k_pickup_time + 1 : 0;
         for (std::int64_t i = 0; i < pickups; ++i)
-            f.run_later(static_cast<int>(std::min<std::int64_t>(i * k_pickup_interval, INT32_MAX)), [&f] {
-                f.give_cargo(k_time_cargo, k_pickup_time, k_no_position, f.m_state == 3 ? 1 : 0);
-            });
+            f.run_later(static_cast<int>(std::min<std::int64_t>(i * k_pickup_interval, INT32_MAX)),
+                        [&f] { f.give_cargo(k_time_cargo, k_pickup_time, k_no_position, f.m_state == 3 ? 1 : 0); });
     }
     profile.reset_powerup_charge(pu_clock);
 }
@@ -290,9 +289,7 @@ bool Field::activate_powerup(Powerup p)
     switch (p) {
     case pu_hammer:
     case pu_bomb:
-    case pu_shocker:
-        set_powerup_mode(m_powerup_mode == mode_of(p) ? 0 : mode_of(p));
-        break;
+    case pu_shocker: set_powerup_mode(m_powerup_mode == mode_of(p) ? 0 : mode_of(p)); break;
     case pu_nippers:
         if (m_powerup_mode == 3)
             set_powerup_mode(0);
@@ -301,14 +298,9 @@ bool Field::activate_powerup(Powerup p)
         else
             talk("m3_nippers_fail");
         break;
-    case pu_clock:
-        use_clock(*this, *profile);
-        break;
-    case pu_frog:
-        use_frog(*this, *profile);
-        break;
-    default:
-        return false;
+    case pu_clock: use_clock(*this, *profile); break;
+    case pu_frog: use_frog(*this, *profile); break;
+    default: return false;
     }
     return true;
 }
@@ -364,9 +356,7 @@ void Field::preview_powerup()
     if (!h)
         return;
     switch (m_powerup_mode) {
-    case 1:
-        tremble(*h);
-        break;
+    case 1: tremble(*h); break;
     case 2: {
         // The shape the press would hit: the bomb level record's.
         const Profile* profile = Profile::current();
@@ -381,8 +371,7 @@ void Field::preview_powerup()
             for (const SharedPtr<Token>& t : tokens_of_kind(*this, h->m_gen))
                 tremble(*t);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
