@@ -7,31 +7,15 @@
 
 #include <optional>
 
+#include "bench/levelworld.h"
 #include "engine/base/crtrand.h"
 #include "tests/support/blocktables.h"
-#include "tests/support/leveltest.h"
 
 namespace {
 
 using namespace tev;
 using namespace tev::test;
-
-// The whole-level tests' world, opened and closed by hand.
-class LevelWorld : public WholeLevelTest {
-public:
-    LevelWorld() { SetUp(); }
-    ~LevelWorld() override { TearDown(); }
-    void TestBody() override {}
-    using WholeLevelTest::start_level;
-};
-
-std::string full_board()
-{
-    std::string row;
-    for (int x = 0; x < 22; ++x)
-        row += x ? " p2" : "p2";
-    return rows_text(std::vector<std::string>(17, row));
-}
+using namespace bench_level;
 
 void BM_LevelPlay(benchmark::State& state)
 {

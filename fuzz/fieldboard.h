@@ -38,6 +38,7 @@ inline constexpr const char* k_field_skin =
     "  bottom [class tev::Decor] : decor { bottom true }\n"
     "  bug [class tev::Bug] : token { gen -1 }\n"
     "  demon [class tev::Demon] : item {}\n"
+    "  nippers [class tev::Nippers] : item {}\n"
     "}\n"
     "items {\n"
     "  car [class tev::Car] : token { drive_speed 150 drive_acceleration 400 }\n"
@@ -67,8 +68,8 @@ inline void field_world_once()
 
 namespace tev::fuzz {
 
-// A board with a hole, decorated cells, a road, tokens of every kind, decorations and a demon, as
-// the seeds' source.
+// A board with a hole, decorated cells, a road, tokens of every kind, decorations, nippers and a
+// demon, as the seeds' source.
 inline SharedPtr<Field> seed_board()
 {
     SharedPtr<Field> f(new Field);
@@ -100,6 +101,7 @@ inline SharedPtr<Field> seed_board()
     add("decor", {1, 1});
     add("bottom", {3, 0});
     add("bug", {1, 2});
+    add("nippers", {1, 2});
     // A demon on the plain token.
     auto* demon = rtti::create_from_skin<Demon>(SkinPath("field_fuzz_kinds.demon"));
     demon->set_target(f->cell({0, 0})->m_token);

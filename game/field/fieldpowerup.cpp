@@ -113,9 +113,8 @@ void use_clock(Field& f, Profile& profile)
         const std::int64_t n = (std::int64_t(level.m_param2) - 5) * 1000;
         const std::int64_t pickups = n > 0 ? (n - 1) / k_pickup_time + 1 : 0;
         for (std::int64_t i = 0; i < pickups; ++i)
-            f.run_later(static_cast<int>(std::min<std::int64_t>(i * k_pickup_interval, INT32_MAX)), [&f] {
-                f.give_cargo(k_time_cargo, k_pickup_time, k_no_position, f.m_state == 3 ? 1 : 0);
-            });
+            f.run_later(static_cast<int>(std::min<std::int64_t>(i * k_pickup_interval, INT32_MAX)),
+                        [&f] { f.give_cargo(k_time_cargo, k_pickup_time, k_no_position, f.m_state == 3 ? 1 : 0); });
     }
     profile.reset_powerup_charge(pu_clock);
 }
@@ -214,33 +213,45 @@ void press_shocker(Field& f, Profile& profile, const Vector2<int>& at, const Pow
     static const SkinPath k_beam("effects.shocker_beam");
     static const StrCache k_base("base");
     static const StrCache k_target("target");
+    // Each candidate keeps its nearest member, the earliest on a tie, updated as members join:
+    // the same pair as comparing every candidate with every member, at a cost linear per round.
+    // Squared whole distances order the pairs as their roots do.
+    struct Near {
+        int distance;
+        std::size_t member;
+    };
+    const auto squared = [](const Token& a, const Token& b) {
+        const Vector2<int> d = a.m_cell - b.m_cell;
+        return d.x * d.x + d.y * d.y;
+    };
+    std::vector<Near> nearest;
+    nearest.reserve(candidates.size());
+    for (const SharedPtr<Token>& c : candidates)
+        nearest.push_back({squared(*c, *t), 0});
     while (!candidates.empty() && chain.size() < count) {
-        std::size_t best_candidate = 0;
-        std::size_t best_member = 0;
-        float best = 0.0f;
-        bool first = true;
-        for (std::size_t i = 0; i < candidates.size(); ++i)
-            for (std::size_t k = 0; k < chain.size(); ++k) {
-                const Vector2<int> d = candidates[i]->m_cell - chain[k]->m_cell;
-                const float dist = std::sqrt(float(d.x * d.x + d.y * d.y));
-                if (first || dist < best) {
-                    best = dist;
-                    best_candidate = i;
-                    best_member = k;
-                    first = false;
-                }
-            }
-        const SharedPtr<Token> joined = candidates[best_candidate];
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < candidates.size(); ++i)
+            if (nearest[i].distance < nearest[best].distance)
+                best = i;
+        const SharedPtr<Token> joined = candidates[best];
+        const SharedPtr<Token> member = chain[nearest[best].member];
         if (SharedPtr<Sprite> beam{create_sprite<Sprite>(k_beam)}) {
             if (Sprite* base = beam->find(k_base, false))
-                base->set_position(chain[best_member]->position());
+                base->set_position(member->position());
             if (Sprite* target = beam->find(k_target, false))
                 target->set_position(joined->position());
             f.add_effect(0, beam);
         }
-        if (joined != t)
-            chain.push_back(joined);
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(best_candidate));
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(best));
+        nearest.erase(nearest.begin() + static_cast<std::ptrdiff_t>(best));
+        if (joined == t)
+            continue;
+        chain.push_back(joined);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const int d = squared(*candidates[i], *joined);
+            if (d < nearest[i].distance)
+                nearest[i] = {d, chain.size() - 1};
+        }
     }
     for (const SharedPtr<Token>& member : chain)
         f.hit_cell(member->m_cell, 1, 1);
@@ -278,9 +289,7 @@ bool Field::activate_powerup(Powerup p)
     switch (p) {
     case pu_hammer:
     case pu_bomb:
-    case pu_shocker:
-        set_powerup_mode(m_powerup_mode == mode_of(p) ? 0 : mode_of(p));
-        break;
+    case pu_shocker: set_powerup_mode(m_powerup_mode == mode_of(p) ? 0 : mode_of(p)); break;
     case pu_nippers:
         if (m_powerup_mode == 3)
             set_powerup_mode(0);
@@ -289,14 +298,9 @@ bool Field::activate_powerup(Powerup p)
         else
             talk("m3_nippers_fail");
         break;
-    case pu_clock:
-        use_clock(*this, *profile);
-        break;
-    case pu_frog:
-        use_frog(*this, *profile);
-        break;
-    default:
-        return false;
+    case pu_clock: use_clock(*this, *profile); break;
+    case pu_frog: use_frog(*this, *profile); break;
+    default: return false;
     }
     return true;
 }
@@ -352,9 +356,7 @@ void Field::preview_powerup()
     if (!h)
         return;
     switch (m_powerup_mode) {
-    case 1:
-        tremble(*h);
-        break;
+    case 1: tremble(*h); break;
     case 2: {
         // The shape the press would hit: the bomb level record's.
         const Profile* profile = Profile::current();
@@ -369,8 +371,7 @@ void Field::preview_powerup()
             for (const SharedPtr<Token>& t : tokens_of_kind(*this, h->m_gen))
                 tremble(*t);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

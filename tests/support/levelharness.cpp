@@ -284,12 +284,17 @@ std::optional<Bot::Move> Bot::pick(Field& field)
     });
     if (moves.empty())
         return std::nullopt;
+    return moves[static_cast<std::size_t>(draw(static_cast<int>(moves.size())))];
+}
+
+int Bot::draw(int n)
+{
     const std::uint32_t field_stream = crt_state();
     crt_srand(m_seed);
-    const int chosen = rand_below(static_cast<int>(moves.size()));
+    const int chosen = rand_below(n);
     m_seed = crt_state();
     crt_srand(field_stream);
-    return moves[static_cast<std::size_t>(chosen)];
+    return chosen;
 }
 
 bool Bot::play(Field& field)
@@ -331,12 +336,7 @@ std::optional<Vector2<int>> Bot::pick_target(Field& field)
     });
     if (cells.empty())
         return std::nullopt;
-    const std::uint32_t field_stream = crt_state();
-    crt_srand(m_seed);
-    const int chosen = rand_below(static_cast<int>(cells.size()));
-    m_seed = crt_state();
-    crt_srand(field_stream);
-    return cells[static_cast<std::size_t>(chosen)];
+    return cells[static_cast<std::size_t>(draw(static_cast<int>(cells.size())))];
 }
 
 // ---- hash --------------------------------------------------------------------------------------

@@ -147,6 +147,9 @@ public:
 
 private:
     friend class LevelHarness;
+    // rand_below(n) on the bot's own stream; the field's stream is left as it was.
+    int draw(int n);
+
     std::uint32_t m_seed;
     int m_moves = 0;
     bool m_powerups = false;

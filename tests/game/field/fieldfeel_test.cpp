@@ -26,7 +26,7 @@ TEST_F(FieldFeelTest, ABombsQuakeShakesWithinItsRangeUntilItFallsToOneAndAHalf)
     struct Case {
         std::vector<float> bursts;
         float quake;
-        int reach;    // the largest offset a target may take
+        int reach; // the largest offset a target may take
         int shake_ms; // how long the board shakes
     };
     for (const Case& c : {Case{{2.0f}, 2.0f, 5, 500}, Case{{2.0f, 2.0f}, 3.0f, 15, 1500}}) {
@@ -71,8 +71,8 @@ TEST_F(FieldFeelTest, TheShakesTargetTakesTheFirstRandomDrawForY)
 
 TEST_F(FieldFeelTest, AShockWavePushesEachTokenOnceByItsDistance)
 {
-    SharedPtr<Field> f = board(std::vector<std::string>(7, ". . . . . . ."),
-                               std::vector<std::string>(7, "s s s s s s s"));
+    SharedPtr<Field> f =
+        board(std::vector<std::string>(7, ". . . . . . ."), std::vector<std::string>(7, "s s s s s s s"));
     f->m_time = 1000;
     f->add_shock_wave(Field::cell_to_pixel({3, 3}));
     f->m_time = 1020;
@@ -168,8 +168,7 @@ TEST_F(FieldSoundTest, ACascadeSoundsOncePerStepWithATonRisingByStep)
 {
     // The column of a's goes first; the b's that fall beside it make a row; then the e's that fall
     // in the middle column make a column. Nothing refills the board.
-    SharedPtr<Field> f = board(std::vector<std::string>(5, ". . ."),
-                               {"b d d", "c e c", "a e d", "a b b", "a e d"});
+    SharedPtr<Field> f = board(std::vector<std::string>(5, ". . ."), {"b d d", "c e c", "a e d", "a b b", "a e d"});
     use_samples(*f);
     std::vector<int> levels;
     for (int i = 0; i < 300; ++i) {

@@ -29,7 +29,8 @@ TEST(BombShape, EachLevelHitsItsShapeRowsFromTheTop)
         std::size_t cells;
         int reach; // the largest |dx| + |dy|
     };
-    for (const Case c : {Case{1, 5, 1}, Case{2, 9, 2}, Case{3, 13, 2}, Case{4, 25, 4}, Case{0, 25, 4}, Case{-7, 25, 4}}) {
+    for (const Case c :
+         {Case{1, 5, 1}, Case{2, 9, 2}, Case{3, 13, 2}, Case{4, 25, 4}, Case{0, 25, 4}, Case{-7, 25, 4}}) {
         const std::vector<Vector2<int>> shape = Field::bomb_shape(c.level);
         EXPECT_EQ(shape.size(), c.cells) << c.level;
         int reach = 0;
@@ -226,9 +227,9 @@ TEST_F(FieldPowerupTest, AWrongTargetSpendsNothingAndOnlyHammerAndNippersComplai
         const char* token; // on the pressed cell, which has no ice
         bool complains;
     };
-    for (const Case c : {Case{pu_hammer, "s", true}, Case{pu_hammer, ".", false}, Case{pu_bomb, "s", false},
-                         Case{pu_bomb, ".", false}, Case{pu_shocker, "n", false}, Case{pu_shocker, "s", false},
-                         Case{pu_nippers, "a", true}}) {
+    for (const Case c :
+         {Case{pu_hammer, "s", true}, Case{pu_hammer, ".", false}, Case{pu_bomb, "s", false}, Case{pu_bomb, ".", false},
+          Case{pu_shocker, "n", false}, Case{pu_shocker, "s", false}, Case{pu_nippers, "a", true}}) {
         SCOPED_TRACE(std::to_string(c.p) + c.token);
         GameData::sound(StrCache("bonus_unready"))->m_sample.release();
         SharedPtr<Field> f = board({". . i1", ". . ."}, {std::string(c.token) + " a b", "b c a"});
@@ -353,16 +354,14 @@ TEST_F(FieldPowerupTest, TheNippersArePutOnAnIcedCellAndCutIt)
 TEST_F(FieldPowerupTest, TheClockAddsTimeAtOnceAndInPickupsButNeverPastTheCap)
 {
     struct Case {
-        int left;   // ms left before
+        int left; // ms left before
         int param2; // seconds
         int added;
         std::vector<int> pickups; // ms after the activation
     };
     const Case cases[] = {
-        {100000, 15, 15000, {0, 200}},
-        {590000, 25, 10000, {0, 200, 400, 600}},
-        {100000, 5, 5000, {}},
-        {100000, 6, 10000, {0}},
+        {100000, 15, 15000, {0, 200}}, {590000, 25, 10000, {0, 200, 400, 600}},
+        {100000, 5, 5000, {}},         {100000, 6, 10000, {0}},
         {600000, 15, 0, {0, 200}},
     };
     for (const Case& c : cases) {

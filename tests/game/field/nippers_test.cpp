@@ -191,8 +191,9 @@ TEST_F(NippersTest, TheRecordKeepsTheWalkAndEveryCutFailsAsAShortRead)
     EXPECT_EQ(read->m_turns, 1);
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         Field partial;
-        const std::string error = thrown_text(
-            [&] { read_map(partial, std::vector<u8>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut))); });
+        const std::string error = thrown_text([&] {
+            read_map(partial, std::vector<u8>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+        });
         EXPECT_NE(error.find("unexpected end of buffer."), std::string::npos) << cut << ": " << error;
     }
 }

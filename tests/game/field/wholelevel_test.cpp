@@ -136,16 +136,16 @@ TEST_F(WholeLevel, TheBotClearsTheRoadUntilTheHeadStandsAtItsEnd)
 // Charge comes as cargo from the charge tokens the bot matches; it uses every powerup on the way.
 TEST_F(WholeLevel, TheBotUsesEveryPowerupOnItsWayToTheEnd)
 {
-    const std::vector<std::string> rows{"p1 p1 i1 i1 L L p1 p1 p1", "p1 i2 . . . . . i2 p1", "i1 . p2 p2 p2 p2 p2 . i1",
-                                        "L . p1 . . . p1 . L",       "L . p1 . g . p1 . L",  "L . p1 . . . p1 . L",
-                                        "i1 . p2 p2 p2 p2 p2 . i1",  "p1 i2 . . . . . i2 p1", "p1 p1 i1 i1 L L p1 p1 p1"};
+    const std::string rows = rows_text({"p1 p1 i1 i1 L L p1 p1 p1", "p1 i2 . . . . . i2 p1", "i1 . p2 p2 p2 p2 p2 . i1",
+                                        "L . p1 . . . p1 . L", "L . p1 . g . p1 . L", "L . p1 . . . p1 . L",
+                                        "i1 . p2 p2 p2 p2 p2 . i1", "p1 i2 . . . . . i2 p1",
+                                        "p1 p1 i1 i1 L L p1 p1 p1"});
     struct Case {
         const char* name;
         LevelSpec spec;
     };
-    for (const Case& c :
-         {Case{"normal", {.level = 9503, .kind = gk_normal, .text = rows_text(rows), .time_limit = 90000}},
-          Case{"relaxed", {.level = 9501, .kind = gk_relaxed, .text = rows_text(rows)}}}) {
+    for (const Case& c : {Case{"normal", {.level = 9503, .kind = gk_normal, .text = rows, .time_limit = 90000}},
+                          Case{"relaxed", {.level = 9501, .kind = gk_relaxed, .text = rows}}}) {
         SCOPED_TRACE(c.name);
         crt_srand(13);
         profile.m_talks_shown.clear();

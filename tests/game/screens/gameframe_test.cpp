@@ -355,6 +355,12 @@ TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
     EXPECT_EQ(frame->field()->m_state, 1);
     EXPECT_NE(frame->field()->fighter(0).sprite, nullptr);
     EXPECT_NE(frame->field()->fighter(1).sprite, nullptr);
+    // The frame's field played its match sounds as the tokens fell: a token's explosion, the
+    // explosion and the first cascade tone each reached their samples.
+    EXPECT_TRUE(first->m_explode_token_samples[0].front().is_loaded());
+    EXPECT_TRUE(first->m_explode_tones[1].is_loaded());
+    EXPECT_TRUE(std::any_of(first->m_explode_samples.begin(), first->m_explode_samples.end(),
+                            [](const ResHandle<Sample>& s) { return s.is_loaded(); }));
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+// The whole-level tests' world for the benchmarks that play levels on the level harness, opened
+// and closed by hand, and the full 22 x 17 board with a plate of state 2 on every cell.
+
+#include <string>
+#include <vector>
+
+#include "tests/support/leveltest.h"
+
+namespace bench_level {
+
+class LevelWorld : public tev::test::WholeLevelTest {
+public:
+    LevelWorld() { SetUp(); }
+    ~LevelWorld() override { TearDown(); }
+    void TestBody() override {}
+    using WholeLevelTest::profile;
+    using WholeLevelTest::start_level;
+};
+
+// As a level text.
+inline std::string full_board()
+{
+    std::string row;
+    for (int x = 0; x < 22; ++x)
+        row += x ? " p2" : "p2";
+    return tev::test::rows_text(std::vector<std::string>(17, row));
+}
+
+} // namespace bench_level

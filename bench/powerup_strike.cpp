@@ -1,0 +1,113 @@
+// Powerups on a full 22 x 17 normal level (plates of state 2 on every cell): a level-3 shocker and
+// a 25-cell bomb pressed on the centre cell of a settled board, then the frames of 40 ms until the
+// board has settled again. The timed figure is the press itself (manual time); the counters give
+// the slowest and the mean later update step (Field::update with the match step and gravity, as a
+// frame runs them). Each board is dealt and settled outside the timing. Targets: the press under
+// 0.5 ms, no later step above 0.2 ms, on one core (run under taskset -c 6). The settling frame,
+// which lists the possible swaps of the whole board, is given apart (settling_step_us). The level's
+// sounds are loaded before the press, except in the cold run, where the first frame to play each
+// one loads its file.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "bench/levelworld.h"
+#include "engine/base/crtrand.h"
+#include "game/data/gamerecords.h"
+#include "tests/support/blocktables.h"
+
+namespace {
+
+using namespace tev;
+using namespace tev::test;
+using namespace bench_level;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The level's sounds loaded before the press; otherwise the frame that first plays one loads it.
+void load_samples(Field& field)
+{
+    for (const SampleVariants& list : field.m_explode_token_samples)
+        for (const ResHandle<Sample>& sample : list)
+            sample.get();
+    for (const SampleVariants* list : {&field.m_explode_samples, &field.m_explode_tones})
+        for (const ResHandle<Sample>& sample : *list)
+            sample.get();
+    for (const ResHandle<Sample>* sample :
+         {&field.m_plate_sample, &field.m_chain_sample, &field.m_liana_sample, &field.m_gloom_sample})
+        sample->get();
+}
+
+// The powerup at level 3 with a full charge; the bomb's level record gets the 5 x 5 shape.
+void BM_PowerupPress(benchmark::State& state, Powerup powerup, bool preload)
+{
+    LevelWorld world;
+    PowerupLevel& level = GameData::instance()->m_powerups[powerup].m_levels.at(3);
+    if (powerup == pu_bomb)
+        level.m_param2 = 4;
+    const LevelSpec spec{.level = 9504, .kind = gk_normal, .text = full_board(), .time_limit = 600000};
+    double slowest = 0.0;
+    double settling = 0.0;
+    double steps_time = 0.0;
+    std::int64_t steps = 0;
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        crt_srand(seed++);
+        world.profile.m_powerups[powerup] = {3, float(level.m_param1)};
+        std::optional<LevelHarness> harness(std::in_place, world.start_level(spec));
+        harness->run_until([&] { return Bot::can_move(harness->field()); }, 1000);
+        Field& field = harness->field();
+        if (!field.activate_powerup(powerup)) {
+            state.SkipWithError("the powerup was refused");
+            break;
+        }
+        if (preload)
+            load_samples(field);
+        const Clock::time_point pressed = Clock::now();
+        field.on_press(Field::cell_to_pixel({11, 8}), 1);
+        state.SetIterationTime(seconds(Clock::now() - pressed));
+        // The frames up to the settled board, each timed alone.
+        // The hits show as busy from the next frame's match step on. The last frame is the
+        // settling one, which lists the board's possible swaps; it is counted apart.
+        std::vector<double> times;
+        for (int frame = 0; frame < 2000 && (frame < 3 || !Bot::can_move(field)); ++frame) {
+            const Clock::time_point start = Clock::now();
+            field.update(40, false);
+            times.push_back(seconds(Clock::now() - start));
+        }
+        for (std::size_t i = 0; i + 1 < times.size(); ++i)
+            slowest = std::max(slowest, times[i]);
+        if (!times.empty())
+            settling = std::max(settling, times.back());
+        for (const double t : times)
+            steps_time += t;
+        steps += static_cast<std::int64_t>(times.size());
+        if (!Bot::can_move(field))
+            state.SkipWithError("the board did not settle");
+        harness.reset();
+    }
+    state.counters["slowest_step_us"] = slowest * 1e6;
+    state.counters["settling_step_us"] = settling * 1e6;
+    state.counters["mean_step_us"] = steps ? steps_time / double(steps) * 1e6 : 0.0;
+    state.counters["steps/press"] = double(steps) / double(std::max<std::int64_t>(state.iterations(), 1));
+}
+BENCHMARK_CAPTURE(BM_PowerupPress, shocker_level3, pu_shocker, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
+BENCHMARK_CAPTURE(BM_PowerupPress, bomb_25_cells, pu_bomb, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
+// The same with the sounds loading on their first play.
+BENCHMARK_CAPTURE(BM_PowerupPress, bomb_25_cells_cold_sounds, pu_bomb, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
+
+} // namespace
+
+std::span<const tev::BlockEntry> tev::test::linked_blocks() { return field_blocks(); }
