@@ -3,11 +3,13 @@
 
 #include "engine/base/class.h"
 #include "game/field/bigtoken.h"
+#include "game/field/block.h"
 #include "game/field/cargo.h"
 #include "game/field/cell.h"
 #include "game/field/decor.h"
 #include "game/field/field.h"
 #include "game/field/item.h"
+#include "game/field/prize.h"
 #include "game/field/token.h"
 
 namespace tev {
@@ -17,7 +19,10 @@ void register_field_types()
     using rtti::register_class;
     // Each class takes its place in the order Block, Box, Demon, Nippers, Lock, Prize, Field, Item,
     // Token, Cargo, Car, Head, Bug, BigToken, Cell, Decor as it is built.
+    register_class<Block, BigToken>();
+    register_class<Box, Token>();
     register_class<Lock, BigToken>();
+    register_class<Prize, Token>();
     register_class<Field>();
     register_class<Item>();
     register_class<Token, Item>();
