@@ -9,6 +9,8 @@
 #include "engine/sound/audio.h"
 #include "engine/sprites/spritebase.h"
 #include "engine/ui/registerui.h"
+#include "game/data/registergame.h"
+#include "game/field/registerfield.h"
 
 namespace tev {
 
@@ -23,6 +25,8 @@ std::span<const BlockEntry> program_blocks()
         {B::animation, &register_animation_types},
         {B::splines, &register_spline_types},
         {B::sound, &register_sound_types},
+        {B::game, &register_game_types},
+        {B::field, &register_field_types},
         {B::window, &register_window_types},
         {B::ui, &register_ui_types},
     };

@@ -17,6 +17,9 @@
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
+#include "game/data/gamedata.h"
+#include "game/data/profile.h"
+#include "game/screens/gameframe.h"
 
 namespace tev {
 
@@ -58,6 +61,17 @@ void Zarn::start()
     m_shell = SharedPtr<Shell>(new Shell(SkinPath("brindlewood.game"), ui));
     Mainframe::instance()->register_service(m_shell);
     mark("shell");
+    GameData::load();
+    mark("game data");
+    m_profile = std::make_unique<Profile>();
+    // The window keeps the mode its skin gave it: a profile's own choice comes with the profile
+    // file, which this fresh one is not.
+    m_profile->window.fullscreen = m_window->fullscreen();
+    m_profile->activate();
+    m_profile->new_game();
+    mark("profile");
+    m_shell->frame_manager().push(FrameFade(), SharedPtr<Frame>(new GameFrame(first_mission)));
+    mark("game frame");
     sign_instant(m_ui->m_presented, this, [this] {
         m_ui->m_presented.disconnect_owner(this);
         m_marks.push_back(Mark{"first frame", timer_ms()});
@@ -73,8 +87,18 @@ Sprite* Zarn::scene() const
     return m_ui && m_ui->root() ? m_ui->root()->sprite().get() : nullptr;
 }
 
+GameFrame* Zarn::game_frame() const
+{
+    return m_shell ? dynamic_cast<GameFrame*>(m_shell->frame_manager().top()) : nullptr;
+}
+
 void Zarn::stop()
 {
+    // The frames and their fields go before the profile and the game data they read.
+    if (m_shell && m_shell->frame_manager().bottom())
+        m_shell->frame_manager().pop(m_shell->frame_manager().bottom(), FrameFade());
+    m_profile.reset();
+    GameData::unload();
     if (m_shell && Mainframe::instance())
         Mainframe::instance()->unregister_service(m_shell);
     m_shell = nullptr;

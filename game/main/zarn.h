@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/app/application.h"
@@ -10,15 +11,22 @@ namespace tev {
 
 class APIWindow;
 class Artist;
+class GameFrame;
+class Profile;
 class Shell;
 class Sprite;
 class UI;
 
 // The game application: starts the services in their fixed order and stops them in reverse.
-// Until the screens of the game take the window over, the UI shows its root control, whose sprite
-// ("brindlewood.ui.root_control.sprite") is the showcase of the engine's sprites.
+// Until the game's start-up frames and its game service exist, the start loads the game data, makes
+// a fresh profile current (never saved: the profile file belongs to the game service) and pushes a
+// game frame playing the first content mission. The showcase, the root control's sprite
+// ("brindlewood.ui.root_control.sprite"), stays beneath it.
 class Zarn : public Application {
 public:
+    // The mission the program opens on: the first of the content room.
+    static constexpr int first_mission = 101;
+
     Zarn();
     ~Zarn();
 
@@ -31,6 +39,8 @@ public:
     Sprite* scene() const;
     UI* ui() const { return m_ui; }
     Shell* shell() const { return m_shell.get(); }
+    // The frame playing the level; null before the start and after the stop.
+    GameFrame* game_frame() const;
 
     // When each step of the start ended, in milliseconds since program load (timer_ms), in order
     // ("res", "skin", ... "first frame"): where a start spends its time.
@@ -44,6 +54,7 @@ private:
     APIWindow* m_window = nullptr;
     UI* m_ui = nullptr;
     SharedPtr<Shell> m_shell;
+    std::unique_ptr<Profile> m_profile;
     std::function<void()> m_first_frame;
     std::vector<Mark> m_marks;
 };

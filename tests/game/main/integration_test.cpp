@@ -1,7 +1,7 @@
 // The game started on a copy of the built program folder, authored and generated content alike,
-// under the X server that scripts/test starts: the showcase, the UI's root sprite, is drawn through
-// the GL device and read back, its sound is heard on the null output, and broken start-up content
-// ends the run with code 1 after the services that had started were stopped, newest first.
+// under the X server that scripts/test starts: the showcase, the UI's root sprite beneath the game
+// frame, is drawn through the GL device and read back, its sound is heard on the null output, and
+// broken start-up content ends the run with code 1 after the services that had started were stopped, newest first.
 #include "game/main/zarn.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,7 @@
 #include "engine/sprites/spritetimer.h"
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/rootcontrol.h"
+#include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
@@ -229,6 +230,9 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     std::uintptr_t watch = 0;
     app.set_first_frame_handler([&] {
         frame.startup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        // The showcase lies beneath the game frame: take the frame away to look at it.
+        FrameManager& frames = app.shell()->frame_manager();
+        frames.pop(frames.bottom(), FrameFade());
         capture(app, frame);
         const auto first = std::chrono::steady_clock::now();
         watch = Mainframe::instance()->add_task(

@@ -12,7 +12,8 @@ namespace {
 TEST(ProgramRegistry, EveryBuiltBlockIsLinked)
 {
     for (Block b : {Block::skin, Block::foundation, Block::resources, Block::render, Block::sprites,
-                    Block::animation, Block::splines, Block::sound, Block::window, Block::ui})
+                    Block::animation, Block::splines, Block::sound, Block::game, Block::field, Block::window,
+                    Block::ui})
         EXPECT_TRUE(linked(b)) << static_cast<int>(b);
 }
 

@@ -1,0 +1,211 @@
+#include "game/screens/gameframe.h"
+
+#include "engine/app/mainframe.h"
+#include "engine/base/signal.h"
+#include "engine/render/artist.h"
+#include "engine/ui/controliniter.h"
+#include "engine/ui/shell.h"
+#include "engine/ui/ui.h"
+#include "game/data/gamedata.h"
+#include "game/data/profile.h"
+
+namespace tev {
+
+GameFrame::GameFrame(int mission) : Frame(CIIndependent(SkinPath("frames.game_frame")))
+{
+    start_level(mission);
+}
+
+GameFrame::~GameFrame()
+{
+    *m_alive = false;
+    if (m_field) {
+        m_field->m_state_changed.disconnect_owner(this);
+        m_field->m_cargo_given.disconnect_owner(this);
+    }
+    // The deferred calls still pending run here and see the cleared flag.
+    if (Mainframe* mainframe = Mainframe::instance())
+        mainframe->remove_task(owner_id(this));
+    detach_from_parent();
+}
+
+void GameFrame::start_level(int mission)
+{
+    SharedPtr<Field> field(new Field);
+    field->load_level(mission);
+    field->start_new();
+    if (m_field) {
+        m_field->m_state_changed.disconnect_owner(this);
+        m_field->m_cargo_given.disconnect_owner(this);
+    }
+    if (m_pressed_key != 0 && has_capture())
+        release_capture();
+    m_field = field;
+    m_mission = mission;
+    m_pressed_key = 0;
+    m_result_shown = -1;
+
+    // The handlers run on a later scheduler step; by then the frame may have gone or moved on to
+    // another field, and a call meant for the old one is dropped.
+    const SharedPtr<bool> alive = m_alive;
+    Field* raw = field.get();
+    sign_deffered(field->m_state_changed, this, [this, alive, raw](GameState state) {
+        if (*alive && m_field.get() == raw)
+            on_state(raw, state);
+    });
+    sign_deffered(field->m_cargo_given, this, [this, alive, raw](const Field::CargoInfo& info) {
+        if (*alive && m_field.get() == raw)
+            answer_cargo(*raw, info);
+    });
+}
+
+void GameFrame::on_state(Field* field, GameState state)
+{
+    if (state == gs_fail || state == gs_win) {
+        m_result_shown = m_time;
+        return;
+    }
+    const bool gone = field->m_rules == gr_trail ? state == 6 : state == 8;
+    if (gone)
+        start_level(next_mission(m_mission));
+}
+
+void GameFrame::tick(int dt)
+{
+    if (!m_field || dt <= 0)
+        return;
+    m_time += dt;
+    const Shell* shell = Shell::instance();
+    m_field->update(dt, shell && shell->pause_count() > 0);
+    if (m_result_shown >= 0 && m_time - m_result_shown >= result_time) {
+        m_result_shown = -1;
+        m_field->set_state(6);
+    }
+}
+
+void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
+{
+    (void)field;
+    Profile* profile = Profile::current();
+    if (!profile)
+        return;
+    switch (info.type) {
+    case ct_gold:
+        profile->add_cargo(ct_gold, info.count);
+        break;
+    case ct_powerup: {
+        const int p = profile->random_unfilled_powerup();
+        if (p >= 0)
+            profile->add_powerup_charge(static_cast<Powerup>(p), info.count);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int GameFrame::next_mission(int mission)
+{
+    GameData* data = GameData::instance();
+    if (!data || mission < 100)
+        return mission;
+    const auto room = data->m_rooms.find(mission / 100);
+    if (room == data->m_rooms.end() || room->second.m_missions.empty())
+        return mission;
+    const std::map<i32, MissionData>& missions = room->second.m_missions;
+    auto next = missions.upper_bound(mission % 100);
+    if (next == missions.end())
+        next = missions.begin();
+    return room->first * 100 + next->first;
+}
+
+Vector2<float> GameFrame::frame_to_field(const Vector2<int>& p) const
+{
+    const Vector2<float> f(float(p.x), float(p.y));
+    return m_field ? f + m_field->m_view_point : f;
+}
+
+void GameFrame::draw(Artist& artist)
+{
+    if (m_field) {
+        // A level without a backdrop of its own is shown on grey, never over the screens beneath.
+        if (!m_field->m_background) {
+            artist.reset_state();
+            artist.fill_rect(Rect<float>(0, 0, 1024, 768), Color(0.5f, 0.5f, 0.5f, 1.0f));
+        }
+        m_field->draw(artist);
+    }
+    Control::draw(artist);
+}
+
+void GameFrame::draw_over(Artist& artist)
+{
+    if (m_field)
+        m_field->draw_overlay(artist);
+}
+
+void GameFrame::on_mouse_move(const Vector2<int>& p)
+{
+    if (!m_field)
+        return;
+    m_field->set_cursor(Field::pixel_to_cell(frame_to_field(mouse_pos())));
+    m_field->on_drag(m_pressed_key, frame_to_field(p));
+}
+
+bool GameFrame::on_button(Key key, KeyState state)
+{
+    if (m_field && (key == key_mouse_left || key == key_mouse_right)) {
+        // Keep the field while its handlers run: a handler may not end it, but a level start may.
+        const SharedPtr<Field> field = m_field;
+        if (state == ks_press) {
+            m_pressed_key = key;
+            if (field->on_press(frame_to_field(mouse_pos()), key) && ui())
+                capture_mouse(1);
+        } else if (state == ks_release) {
+            if (m_pressed_key == key)
+                m_pressed_key = 0;
+            if (has_capture())
+                release_capture();
+            field->on_click(frame_to_field(mouse_pos()));
+        }
+    }
+    return Control::on_button(key, state);
+}
+
+void GameFrame::on_attached()
+{
+    Frame::on_attached();
+    // The play clock: the UI calls it at every tick with the time since it began.
+    m_timer_seen = 0;
+    create_timer(0, [this](int running) {
+        const int dt = running - m_timer_seen;
+        m_timer_seen = running;
+        tick(dt);
+        return true;
+    });
+    if (is_top() && ui())
+        ui()->show_cursor(true);
+}
+
+void GameFrame::on_detach()
+{
+    if (has_capture())
+        release_capture();
+    m_pressed_key = 0;
+    Frame::on_detach();
+}
+
+void GameFrame::on_activate()
+{
+    // A bare shell hides the cursor; the board is played with it.
+    if (ui())
+        ui()->show_cursor(true);
+}
+
+void GameFrame::on_deactivate()
+{
+    if (ui())
+        ui()->show_cursor(false);
+}
+
+} // namespace tev

@@ -1,0 +1,80 @@
+#pragma once
+
+// The game frame: the screen on which a level of the match-3 field is played. It owns one Field,
+// starts the given mission on it, drives it every tick, passes the mouse to it in field pixels
+// (screen point plus the view point), draws it, and answers its signals: a shown win or fail is
+// ended after 1500 ms, a level gone starts the next mission of its room, and won cargo goes to the
+// current profile at once.
+//
+// For now it is the least frame that plays a level; the full game frame (panels, informers, the
+// win and fail sequences, saved games) grows out of this class.
+//
+// Ownership: the frame holds its field through a SharedPtr and drops it when the next level
+// starts. The field's signals are connected deferred under the frame; the destructor drops them
+// and runs the calls still pending as no-ops.
+//
+// Failures: starting a level passes on the errors of the level's loading (an unknown mission, a
+// map that breaks the board's rules) and of the skin node "frames.game_frame".
+
+#include "engine/base/sharedptr.h"
+#include "engine/ui/frame.h"
+#include "game/field/field.h"
+
+namespace tev {
+
+class GameFrame : public Frame {
+public:
+    // How long a win or a fail is shown before the field is told to clear the board.
+    static constexpr int result_time = 1500;
+
+    // Reads "frames.game_frame" and starts the mission.
+    explicit GameFrame(int mission);
+    ~GameFrame() override;
+
+    // A new field for the mission: its level loaded and started, its signals connected.
+    void start_level(int mission);
+    // One step of the play clock: Field::update, paused while the shell's pause count is above 0;
+    // then the end of a shown result. The frame's own timer calls it while it is attached.
+    void tick(int dt);
+
+    // The frame's answer to the field's cargo: gold and powerup charge go to the current profile
+    // (charge to one owned powerup that is not full). Without a current profile nothing happens.
+    static void answer_cargo(Field& field, const Field::CargoInfo& info);
+    // The mission after this one among its room's missions, wrapping round; the mission itself
+    // when the room has no other or is unknown.
+    static int next_mission(int mission);
+
+    // A screen (frame) point as a field pixel, and back; without a field the point itself.
+    Vector2<float> frame_to_field(const Vector2<int>& p) const;
+
+    const SharedPtr<Field>& field() const { return m_field; }
+    int mission() const { return m_mission; }
+    int pressed_key() const { return m_pressed_key; }
+
+    // ---- Control and Frame -----------------------------------------------------------------
+    void draw(Artist& artist) override;
+    void draw_over(Artist& artist) override;
+    void on_mouse_move(const Vector2<int>& p) override;
+    bool on_button(Key key, KeyState state) override;
+    void on_attached() override;
+    void on_detach() override;
+    void on_activate() override;
+    void on_deactivate() override;
+
+private:
+    void on_state(Field* field, GameState state);
+
+    SharedPtr<Field> m_field;
+    int m_mission = 0;
+    // The mouse key held on the field since its press: 0 none, 1 left, 2 right.
+    int m_pressed_key = 0;
+    // The play clock, and when the shown result began on it (-1: none shown).
+    int m_time = 0;
+    int m_result_shown = -1;
+    // The running time of the UI timer at its last call.
+    int m_timer_seen = 0;
+    // Cleared by the destructor: deferred calls still pending then do nothing.
+    SharedPtr<bool> m_alive{new bool(true)};
+};
+
+} // namespace tev
