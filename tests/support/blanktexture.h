@@ -4,6 +4,7 @@
 // tests that need a size but draw nothing.
 
 #include "engine/render/texture.h"
+#include "engine/res/resource.h"
 
 namespace tev::test {
 
@@ -18,6 +19,17 @@ public:
     void mix(Texture*) override {}
     u32 pixel(Vector2<int>) override { return 0; }
     u32 pixel_at(Vector2<float>) override { return 0; }
+};
+
+// Makes every texture asked for a blank 64 x 64 one, for whole levels played on the program's
+// content without a draw service: add it to the resource manager for the type Texture.
+class BlankTextureLoader : public ResLoader {
+public:
+    SharedPtr<ResRecord> load(ResKey& key) override
+    {
+        (void)key;
+        return make_record(SharedPtr<Resource>(new BlankTexture(64, 64)), 0, WeakPtr<ResSource>());
+    }
 };
 
 } // namespace tev::test

@@ -1,0 +1,147 @@
+// Whole levels played by the bot on the level harness: a level runs from its start through its
+// result to the board's fall-out with the field's invariants holding every frame, and a broken
+// invariant is reported at the frame that broke it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/base/crtrand.h"
+#include "engine/skin/createfromskin.h"
+#include "tests/support/leveltest.h"
+
+namespace tev::test {
+namespace {
+
+std::vector<std::string> rows_of(int width, int height, const std::string& word)
+{
+    std::string row;
+    for (int x = 0; x < width; ++x)
+        row += (x ? " " : "") + word;
+    return std::vector<std::string>(static_cast<std::size_t>(height), row);
+}
+
+// The wanted states appear in this order among those seen.
+bool passes_through(const std::vector<int>& seen, const std::vector<int>& wanted)
+{
+    auto it = seen.begin();
+    for (const int s : wanted) {
+        it = std::find(it, seen.end(), s);
+        if (it == seen.end())
+            return false;
+    }
+    return true;
+}
+
+using WholeLevel = WholeLevelTest;
+
+TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
+{
+    struct Case {
+        const char* name;
+        LevelSpec spec;
+        int result;
+    };
+    const Case cases[] = {
+        // Every plate broken: the relaxed kind has no time limit.
+        {"relaxed plates", {9501, gk_relaxed, gr_normal, rows_of(8, 8, "p1")}, gs_win},
+        // Three hits a cell, 64 cells, 10 seconds: the time runs out first.
+        {"normal out of time", {9502, gk_normal, gr_normal, rows_of(8, 8, "p3"), 10000}, gs_fail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        crt_srand(7);
+        profile.m_talks_shown.clear();
+        LevelHarness harness(start_level(c.spec));
+        Bot bot;
+        harness.use_bot(&bot);
+        ASSERT_TRUE(harness.run_until([&] { return harness.field().m_state == 8; }, 20000));
+        EXPECT_TRUE(passes_through(harness.states(), {0, 1, 2, c.result, 6, 7, 8}))
+            << testing::PrintToString(harness.states());
+        EXPECT_EQ(std::count(harness.states().begin(), harness.states().end(), 9 - c.result), 0);
+        EXPECT_GT(bot.moves(), 0);
+        // A win by the goals, a fail by the clock.
+        EXPECT_EQ(harness.field().count_plates() == 0, c.result == gs_win);
+        EXPECT_EQ(harness.field().time_left(false) == 0, c.result == gs_fail);
+        EXPECT_EQ(harness.fault_text(), "");
+        EXPECT_EQ(error_text(), "");
+        // The presses the bot made are in the harness's script, two a move.
+        EXPECT_EQ(harness.recorded().presses.size(), std::size_t(2 * bot.moves()));
+    }
+}
+
+TEST_F(WholeLevel, TheBotWaitsForTheBoardToSettleInThePlayersTurn)
+{
+    crt_srand(3);
+    LevelHarness harness(start_level({9501, gk_relaxed, gr_normal, rows_of(6, 6, "p1")}));
+    Bot bot;
+    // The fly-in and the border: not the player's turn yet.
+    EXPECT_FALSE(bot.pick(harness.field()));
+    ASSERT_TRUE(harness.run_until([&] { return Bot::can_move(harness.field()); }, 500));
+    // A board filled without runs but with moves: the bot finds one of two neighbouring cells.
+    const std::optional<Bot::Move> move = bot.pick(harness.field());
+    ASSERT_TRUE(move);
+    const Vector2<int> d = move->second - move->first;
+    EXPECT_EQ(d.x * d.x + d.y * d.y, 1);
+    ASSERT_TRUE(bot.play(harness.field()));
+    // Its swap is under way: no second move until the board rests again.
+    EXPECT_FALSE(Bot::can_move(harness.field()));
+    EXPECT_FALSE(bot.pick(harness.field()));
+}
+
+TEST_F(WholeLevel, ATokenTakenOutOfItsCellIsReportedAtThatFrame)
+{
+    crt_srand(5);
+    LevelHarness harness(start_level({9501, gk_relaxed, gr_normal, rows_of(6, 6, "p1")}));
+    ASSERT_TRUE(harness.run_until([&] { return Bot::can_move(harness.field()); }, 500));
+    harness.step();
+    ASSERT_EQ(harness.fault_text(), "");
+    const int broken_at = harness.frame() + 1;
+    harness.field().cell({2, 3})->m_token = nullptr;
+    harness.step();
+    ASSERT_FALSE(harness.faults().empty());
+    EXPECT_EQ(harness.faults().front().frame, broken_at);
+    EXPECT_NE(harness.faults().front().what.find("of cell (2, 3) is not held by cell (2, 3)"), std::string::npos)
+        << harness.fault_text();
+}
+
+TEST_F(WholeLevel, EachInvariantNamesWhatIsBroken)
+{
+    struct Case {
+        const char* name;
+        void (*breaks)(Field&, SharedPtr<Token>& stray);
+        const char* report;
+    };
+    const Case cases[] = {
+        {"unlisted token in a cell",
+         [](Field& f, SharedPtr<Token>& stray) { f.cell({1, 1})->m_token = stray; },
+         "cell (1, 1) holds an unlisted class tev::Token"},
+        {"unlisted item in the layer index",
+         [](Field& f, SharedPtr<Token>& stray) { f.m_by_layer[7].push_back(stray.get()); },
+         "layer 7 indexes an unlisted item"},
+        {"block count", [](Field& f, SharedPtr<Token>&) { f.m_blocks = 2; }, "m_blocks is 2 with 0 blocks listed"},
+        {"token in a hole", [](Field& f, SharedPtr<Token>&) { f.cell({0, 0})->m_token->m_cell = {3, 0}; },
+         "class tev::Token of cell (3, 0) is not held by cell (3, 0)"},
+    };
+    Skin::instance()->root().merge(*parse_skin("harness_token [class tev::Token] : token { gen 1 }\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedPtr<Field> f = build_board({". . . #", ". . . #"});
+        place_tokens(*f, {"t t", "t t"}, [](const std::string&) {
+            return SharedPtr<Token>(dynamic_cast<Token*>(rtti::create_from_skin<Item>(SkinPath("harness_token"))));
+        });
+        ASSERT_TRUE(LevelHarness::check_invariants(*f).empty());
+        SharedPtr<Token> stray(dynamic_cast<Token*>(rtti::create_from_skin<Item>(SkinPath("harness_token"))));
+        c.breaks(*f, stray);
+        const std::vector<std::string> broken = LevelHarness::check_invariants(*f);
+        EXPECT_NE(std::find(broken.begin(), broken.end(), c.report), broken.end())
+            << testing::PrintToString(broken);
+        // Nothing of the stray token stays behind for the field's destructor.
+        f->m_by_layer.clear();
+        f->cell({1, 1})->m_token = nullptr;
+    }
+}
+
+} // namespace
+} // namespace tev::test

@@ -1,0 +1,284 @@
+#include "tests/support/levelharness.h"
+
+#include <iomanip>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/app/mainframe.h"
+#include "engine/base/buffer.h"
+#include "engine/base/crtrand.h"
+#include "engine/base/rtti.h"
+#include "engine/base/stream.h"
+#include "game/field/matchgrid.h"
+#include "tests/support/fakeclock.h"
+
+namespace tev::test {
+
+namespace {
+
+// Item classes the checks know by their registered names only, so that the harness needs nothing
+// of theirs.
+const StrCache& block_class()
+{
+    static const StrCache name("class tev::Block");
+    return name;
+}
+
+const StrCache& prize_class()
+{
+    static const StrCache name("class tev::Prize");
+    return name;
+}
+
+// A prize item that has begun to open has already handed its cell to the block it became.
+bool opening_prize(const Item& item)
+{
+    static const StrCache k_open("open");
+    if (rtti::type_name_of(&item) != prize_class())
+        return false;
+    for (const StrCache& w : item.m_waits)
+        if (w == k_open)
+            return true;
+    return false;
+}
+
+std::string cell_text(const Vector2<int>& c)
+{
+    return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+}
+
+std::string item_text(const Item& item) { return rtti::type_name_of(&item).str(); }
+
+} // namespace
+
+// ---- input script ------------------------------------------------------------------------------
+
+std::string InputScript::to_text() const
+{
+    std::ostringstream out;
+    out << std::setprecision(9);
+    for (const Press& p : presses)
+        out << p.frame << ' ' << p.position.x << ' ' << p.position.y << '\n';
+    return out.str();
+}
+
+InputScript InputScript::from_text(const std::string& text)
+{
+    InputScript script;
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        std::istringstream words(line);
+        Press p;
+        std::string rest;
+        if (!(words >> p.frame >> p.position.x >> p.position.y) || (words >> rest))
+            throw std::runtime_error("input script line " + std::to_string(n) + " is not \"frame x y\": " + line);
+        script.presses.push_back(p);
+    }
+    return script;
+}
+
+// ---- harness -----------------------------------------------------------------------------------
+
+LevelHarness::LevelHarness(SharedPtr<Field> field) : m_field(std::move(field))
+{
+    Mainframe* mf = Mainframe::instance();
+    m_clock = mf ? dynamic_cast<FakeClock*>(&mf->clock()) : nullptr;
+    if (!m_field || !m_clock)
+        throw std::logic_error("LevelHarness needs a field and a Mainframe on a FakeClock");
+    m_states.push_back(m_field->m_state);
+    sign_instant(m_field->m_state_changed, this, [this](GameState s) { m_states.push_back(s); });
+    // As the game frame does: it hears the result after the frame that reached it, shows it, and
+    // lets the board go.
+    sign_deffered(m_field->m_state_changed, &m_states, [field = m_field.get(), live = m_live](GameState s) {
+        if (*live && (s == gs_fail || s == gs_win))
+            field->set_state(6);
+    });
+}
+
+LevelHarness::~LevelHarness()
+{
+    m_field->m_state_changed.disconnect_owner(this);
+    m_field->m_state_changed.disconnect_owner(&m_states);
+    // Removing the answers still pending runs them: they find the harness gone and do nothing.
+    *m_live = false;
+    if (Mainframe* mf = Mainframe::instance()) {
+        mf->remove_task(owner_id(&m_states));
+        mf->remove_task(owner_id(&m_frame));
+    }
+}
+
+void LevelHarness::press(const Vector2<float>& position)
+{
+    m_recorded.presses.push_back({m_frame, position});
+    m_field->on_press(position, 1);
+}
+
+void LevelHarness::play_script(InputScript script)
+{
+    m_script = std::move(script);
+    m_next_press = 0;
+}
+
+void LevelHarness::input()
+{
+    while (m_next_press < m_script.presses.size() && m_script.presses[m_next_press].frame <= m_frame)
+        press(m_script.presses[m_next_press++].position);
+    if (!m_bot)
+        return;
+    if (const std::optional<Bot::Move> move = m_bot->pick(*m_field)) {
+        press(Field::cell_to_pixel(move->first));
+        press(Field::cell_to_pixel(move->second));
+        ++m_bot->m_moves;
+    }
+}
+
+void LevelHarness::advance_clock(int dt_ms)
+{
+    // The frame is a run-once task due dt_ms from now: the scheduler runs whatever falls due
+    // before it, sleeping (on the fake clock) exactly up to it.
+    Mainframe* mf = Mainframe::instance();
+    const int deadline = m_clock->now() + dt_ms;
+    bool reached = false;
+    mf->add_task([&reached] { reached = true; }, owner_id(&m_frame), dt_ms, Mainframe::run_once);
+    mf->run_while([&reached] { return !reached; });
+    if (!reached) {
+        // A stopped scheduler runs nothing; the frame's time still passes.
+        mf->remove_task(owner_id(&m_frame));
+        m_clock->set(deadline);
+    }
+}
+
+void LevelHarness::step(int dt_ms)
+{
+    input();
+    advance_clock(dt_ms);
+    m_field->update(dt_ms, false);
+    ++m_frame;
+    for (std::string& what : check_invariants(*m_field))
+        m_faults.push_back({m_frame, std::move(what)});
+    if (after_frame)
+        after_frame(m_frame);
+}
+
+bool LevelHarness::run_until(const std::function<bool()>& pred, int max_frames, int dt_ms)
+{
+    for (int i = 0; i < max_frames; ++i) {
+        if (pred())
+            return true;
+        step(dt_ms);
+    }
+    return pred();
+}
+
+std::string LevelHarness::fault_text() const
+{
+    std::string text;
+    for (const Fault& f : m_faults)
+        text += "frame " + std::to_string(f.frame) + ": " + f.what + "\n";
+    return text;
+}
+
+std::vector<std::string> LevelHarness::check_invariants(const Field& field)
+{
+    std::vector<std::string> broken;
+    std::set<const Item*> listed;
+    for (const SharedPtr<Item>& item : field.m_items)
+        listed.insert(item.get());
+
+    int blocks = 0;
+    for (const SharedPtr<Item>& item : field.m_items) {
+        if (item->m_removed)
+            continue;
+        if (rtti::type_name_of(item.get()) == block_class())
+            ++blocks;
+        const auto* token = dynamic_cast<const Token*>(item.get());
+        if (!token || token->m_dying || opening_prize(*token))
+            continue;
+        const Vector2<int> dims = token->dims();
+        for (int y = 0; y < dims.y; ++y)
+            for (int x = 0; x < dims.x; ++x) {
+                const Vector2<int> at = token->m_cell + Vector2<int>(x, y);
+                const SharedPtr<Cell> c = field.cell(at);
+                if (!c || c->m_token.get() != token)
+                    broken.push_back(item_text(*token) + " of cell " + cell_text(token->m_cell) +
+                                     " is not held by cell " + cell_text(at));
+            }
+    }
+
+    for (int y = 0; y < field.m_grid.y; ++y)
+        for (int x = 0; x < field.m_grid.x; ++x) {
+            const SharedPtr<Cell> c = field.cell({x, y});
+            if (c && c->m_token && !listed.count(c->m_token.get()))
+                broken.push_back("cell " + cell_text({x, y}) + " holds an unlisted " + item_text(*c->m_token));
+        }
+
+    if (blocks != field.m_blocks)
+        broken.push_back("m_blocks is " + std::to_string(field.m_blocks) + " with " + std::to_string(blocks) +
+                         " blocks listed");
+
+    for (const auto& [layer, items] : field.m_by_layer)
+        for (const Item* item : items)
+            if (!listed.count(item))
+                broken.push_back("layer " + std::to_string(layer) + " indexes an unlisted item");
+    return broken;
+}
+
+// ---- bot ---------------------------------------------------------------------------------------
+
+bool Bot::can_move(const Field& field)
+{
+    return field.m_state == 2 && !field.m_busy[0] && !field.m_busy[1] && field.m_swaps.empty() &&
+           field.m_powerup_mode == 0 && !field.m_selected.lock();
+}
+
+std::optional<Bot::Move> Bot::pick(Field& field)
+{
+    if (!can_move(field))
+        return std::nullopt;
+    const Rect<int> r = field.active_rect();
+    const Vector2<int> origin(r.x, r.y);
+    MatchGrid grid = field.match_grid(r);
+    std::vector<Move> moves;
+    field.find_possible_swaps(grid, origin,
+                              [&moves, origin](const PossibleSwap& p) { moves.push_back({p.a + origin, p.b + origin}); });
+    if (moves.empty())
+        return std::nullopt;
+    return moves[static_cast<std::size_t>(rand_below(static_cast<int>(moves.size())))];
+}
+
+bool Bot::play(Field& field)
+{
+    const std::optional<Move> move = pick(field);
+    if (!move)
+        return false;
+    field.on_press(Field::cell_to_pixel(move->first), 1);
+    field.on_press(Field::cell_to_pixel(move->second), 1);
+    ++m_moves;
+    return true;
+}
+
+// ---- hash --------------------------------------------------------------------------------------
+
+std::uint64_t board_hash(const Field& field)
+{
+    MemBuffer buffer;
+    BStream s(&buffer);
+    field.write(s);
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](std::uint8_t byte) {
+        h ^= byte;
+        h *= 1099511628211ull;
+    };
+    for (const u8 byte : buffer.data())
+        mix(byte);
+    const auto state = static_cast<std::uint32_t>(field.m_state);
+    for (int i = 0; i < 4; ++i)
+        mix(static_cast<std::uint8_t>(state >> (8 * i)));
+    return h;
+}
+
+} // namespace tev::test

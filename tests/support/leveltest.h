@@ -1,0 +1,135 @@
+#pragma once
+
+// The whole-level tests' base: the field tests' world (the program folder's content, the game
+// data, a current profile) with the test levels' missions from tests/data/levels.sdt, the built
+// program folder's generated sounds and fonts (sounds on the null output, every texture a blank
+// one), a started game for that profile, a Game that allows talks, and the "error" channel
+// captured. A level is
+// a board from the board builder and a few map values, written as the level's map into the test
+// program folder and then loaded and started as the game frame does.
+//
+// Header only, like FieldTest: its users define TEV_PROGRAM_DIR and TEV_TEST_DATA_DIR.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/base/rtti.h"
+#include "engine/res/filesource.h"
+#include "engine/res/res.h"
+#include "engine/sound/audio.h"
+#include "engine/sprites/art.h"
+#include "game/data/game.h"
+#include "game/data/gamedata.h"
+#include "game/data/profile.h"
+#include "game/field/field.h"
+#include "tests/engine/skin/skintest.h"
+#include "tests/support/blanktexture.h"
+#include "tests/support/board.h"
+#include "tests/support/fieldtest.h"
+#include "tests/support/levelharness.h"
+#include "tests/support/logcapture.h"
+
+namespace tev::test {
+
+// One test level: its mission in tests/data/levels.sdt, its board in the board builder's words,
+// and the map values the board builder leaves at their defaults.
+struct LevelSpec {
+    int level = 0;
+    GameKind kind = gk_relaxed;
+    GameRules rules = gr_normal;
+    std::vector<std::string> rows;
+    int time_limit = 240000;
+    int kind_count = 5;
+};
+
+// Merges the document into the skin node, its values replacing those the node already has.
+inline void overlay_skin(SkinNode& target, const SkinNode& document)
+{
+    std::vector<std::pair<SkinNode*, const SkinNode*>> pending{{&target, &document}};
+    while (!pending.empty()) {
+        const auto [into, from] = pending.back();
+        pending.pop_back();
+        if (from->value().has_value())
+            into->value().clear();
+        const SkinNode& existing = *into;
+        for (const SkinNode::Child& child : from->children()) {
+            const auto it = existing.find_child(child.name);
+            if (it != existing.children().end())
+                pending.push_back({it->node.get(), child.node.get()});
+        }
+    }
+    target.merge(document);
+}
+
+class WholeLevelTest : public FieldTest {
+protected:
+    static std::filesystem::path test_data_dir() { return TEV_TEST_DATA_DIR; }
+
+    void SetUp() override
+    {
+        FieldTest::SetUp();
+        std::ifstream in(test_data_dir() / "levels.sdt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << "tests/data/levels.sdt";
+        overlay_skin(Skin::instance()->root(), *parse_skin(text.str()));
+        GameData::unload();
+        GameData::load();
+        use_marked_decorations(*GameData::instance());
+        // The built program folder's generated files (sounds, fonts) after the copy's own; the
+        // level's sounds play on the null output, and the effects' texts load their fonts.
+        Res::instance()->add_source(
+            100, SharedPtr<ResSource>(new FileResSource(FilePath(program_dir().string() + "/"), true)));
+        Art::start_service();
+        Audio::init_params() = audio::InitParams{};
+        Audio::init_params().output = audio::OutputKind::null;
+        Audio::start_service(SkinPath("audio"));
+        // The token kinds' pictures: nothing is drawn.
+        Res::instance()->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new BlankTextureLoader));
+        profile.new_game();
+        game.emplace();
+        game->m_talk_screens = 1;
+        errors.emplace("error");
+    }
+
+    void TearDown() override
+    {
+        errors.reset();
+        game.reset();
+        Audio::stop_service();
+        Audio::init_params() = audio::InitParams{};
+        Art::stop_service();
+        FieldTest::TearDown();
+    }
+
+    // Writes the level's map, then loads and starts it in a new field, in the profile's kind.
+    SharedPtr<Field> start_level(const LevelSpec& spec)
+    {
+        SharedPtr<Field> board = build_board(spec.rows);
+        board->m_rules = spec.rules;
+        board->m_time_limit = spec.time_limit;
+        board->m_kind_count = spec.kind_count;
+        // The view window centred on the board, so that refill comes from above it.
+        board->m_view_point = Field::cell_to_pixel(board->m_size / 2) - Field::screen_centre;
+        write_board_map(*board, tmp.path() / "bin" / "maps" / ("m" + std::to_string(spec.level) + ".map"));
+        profile.m_game_kind = spec.kind;
+        profile.m_rate = GameData::kind(spec.kind).m_initial_rate;
+        SharedPtr<Field> field(new Field);
+        field->load_level(spec.level);
+        field->start_new();
+        return field;
+    }
+
+    std::string error_text() const { return errors ? errors->text() : std::string(); }
+
+    std::optional<Game> game;
+    std::optional<LogCapture> errors;
+};
+
+} // namespace tev::test
