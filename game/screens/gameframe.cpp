@@ -1,6 +1,7 @@
 #include "game/screens/gameframe.h"
 
 #include "engine/app/mainframe.h"
+#include "engine/base/exception.h"
 #include "engine/base/signal.h"
 #include "engine/render/artist.h"
 #include "engine/ui/controliniter.h"
@@ -8,6 +9,7 @@
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/field/prize.h"
 
 namespace tev {
 
@@ -86,6 +88,15 @@ void GameFrame::tick(int dt)
 void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
 {
     (void)field;
+    // An opening prize, which needs no profile: opened at once, without the pickup's flight.
+    if (int(info.type) == 6) {
+        if (!info.prize) {
+            TEV_UNREACHABLE();
+            return;
+        }
+        info.prize->open();
+        return;
+    }
     Profile* profile = Profile::current();
     if (!profile)
         return;

@@ -222,14 +222,6 @@ TEST_F(PrizeItemTest, TheSkinMustNameTheRightClasses)
     Skin::instance()->root().merge(*parse_skin(
         "level_bad_decor [class tev::Decor] : decor { sprite \"\" }\n"
         "prize_test_none \"\" : field_test_quick {}\n"));
-    // Each case gives the node another parent: the old one is cleared first, since a merge only
-    // adds parents after the first.
-    const auto redefine = [](const std::string& node, const std::string& parent) {
-        SkinNode* old = Skin::instance()->root().find(SkinPath("items." + node), false);
-        ASSERT_NE(old, nullptr) << node;
-        old->clear();
-        Skin::instance()->root().merge(*parse_skin("items { " + node + " : " + parent + " {} }\n"));
-    };
     for (const Case& c : cases) {
         redefine(c.node, c.value);
         SharedPtr<Field> field = level({c.on_road ? "r r" : ". .", ". ."}, gr_trail);

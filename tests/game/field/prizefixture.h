@@ -3,8 +3,8 @@
 // Blocks, boxes and prizes on test boards. Kinds under "prize_test": "block" (1 x 1 with an
 // "image" child and an explosion), "wide" (the same, 2 x 1), "bare" (a sprite without "image"),
 // "faceless" (no sprite at all), "box", and "prize", whose sprite runs an "opening" child while
-// its "state" field is 1 and tells "open" after 500 ms. The prize's and the blocks' nodes that the
-// field makes ("items.prize_box", "items.prize_block") are the test box and block. The content's
+// its "state" field is 1 and tells "open" after 500 ms. The nodes the prize makes its box and block
+// from ("items.prize_box", "items.prize_block") are given the test box and block. The content's
 // own effects ("effects.prize_appear", "effects.stone_shake") tell "appeared" and "fall".
 
 #include <gtest/gtest.h>
@@ -36,10 +36,6 @@ inline constexpr const char* k_prize_skin =
     "        timer : sprite_timer { period 500 }\n"
     "        done <controller> [class tev::EventController] : controller { event_name open events \"{1, 1}\" }\n"
     "      } } }\n"
-    "}\n"
-    "items {\n"
-    "  prize_box : prize_test.box {}\n"
-    "  prize_block : prize_test.block {}\n"
     "}\n";
 
 class PrizeBoardTest : public MatchTest {
@@ -48,10 +44,21 @@ protected:
     {
         MatchTest::SetUp();
         Skin::instance()->root().merge(*parse_skin(k_prize_skin));
+        redefine("prize_box", "prize_test.box");
+        redefine("prize_block", "prize_test.block");
         // The sounds they play, on the test's one short sample.
         for (const char* id : {"stone_fall", "take_thing", "prize_appear", "open_light2"})
             if (SoundData* sound = GameData::sound(StrCache(id)))
                 sound->m_sample = ResHandle<Sample>("field_test.wav");
+    }
+
+    // Gives the item node "items.<node>" the parent in place of the one it has: a merge would
+    // only add a parent after the first.
+    static void redefine(const std::string& node, const std::string& parent)
+    {
+        if (SkinNode* old = Skin::instance()->root().find(SkinPath("items." + node), false))
+            old->clear();
+        Skin::instance()->root().merge(*parse_skin("items { " + node + " : " + parent + " {} }\n"));
     }
 
     // A new item of the test kind, not on a field. A prize's sprite gets the "state" field that a
