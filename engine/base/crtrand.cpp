@@ -14,6 +14,8 @@ int crt_rand()
 
 void crt_srand(std::uint32_t seed) { g_state = seed; }
 
+std::uint32_t crt_state() { return g_state; }
+
 int rand_below(int n)
 {
     return static_cast<int>(static_cast<std::int64_t>(crt_rand()) * n / 32768);

@@ -12,6 +12,9 @@ namespace tev {
 // 0..32767.
 int crt_rand();
 void crt_srand(std::uint32_t seed);
+// The generator's state: crt_srand with it continues the sequence from here, so that a second
+// stream can borrow the generator and hand it back untouched.
+std::uint32_t crt_state();
 // rand() * n / 32768 computed in 64 bits: 0..n-1 for n > 0.
 int rand_below(int n);
 

@@ -1,26 +1,15 @@
 #pragma once
 
-// Fields built from a few text rows, for the field's tests. Each row is one line of the board; its
-// words, separated by blanks, are the cells from left to right:
-//
-//     #      a hole (no cell)
-//     .      a plain cell
-//     p1..p3 a plate of that state      i1, i2  one or two layers of ice
-//     L      liana (ice state 3)        g       gloom
-//     r      a road; its mask links it to the road cells beside it, with the end bit (16) when
-//            fewer than two of them are roads
-//
-// Marks combine in one word ("p2g", "i1g"). Every cell stands at its home position. The board's
-// size is the longest row by the number of rows; short rows end in holes. A word the builder does
-// not know fails the test and leaves a plain cell. Tokens and other items are added by kind with
-// TokenTest::place (tests/game/field/tokenfixture.h) or Field::add_item.
+// Fields built from a few text rows, for the field's tests, in the words of the level writer's
+// rows (tools/boardrows.h: # . p1..p3 i1 i2 L g r, combined as in "p2g"). A word the rows do not
+// know fails the test and leaves the marks that were understood. Tokens and other items are added
+// by kind with TokenTest::place (tests/game/field/tokenfixture.h) or Field::add_item.
 //
 // map_bytes and write_board_map give a board as the level map the editor saves, for
 // Field::read_cells or Field::load_level from a test's program folder.
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,93 +21,22 @@
 #include "engine/base/stream.h"
 #include "game/field/cell.h"
 #include "game/field/field.h"
+#include "tools/boardrows.h"
 
 namespace tev::test {
 
-struct BoardCell {
-    bool hole = false;
-    int plate = 0;
-    int ice = 0;
-    bool gloom = false;
-    bool road = false;
-};
-
-inline BoardCell parse_board_cell(const std::string& word)
+inline BoardMarkHandler fail_on_unknown_mark()
 {
-    BoardCell c;
-    if (word == "#") {
-        c.hole = true;
-        return c;
-    }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const char k = word[i];
-        const bool digit_next = i + 1 < word.size() && std::isdigit(static_cast<unsigned char>(word[i + 1]));
-        if (k == '.') {
-        } else if (k == 'p' && digit_next) {
-            c.plate = word[++i] - '0';
-        } else if (k == 'i' && digit_next) {
-            c.ice = word[++i] - '0';
-        } else if (k == 'L') {
-            c.ice = 3;
-        } else if (k == 'g') {
-            c.gloom = true;
-        } else if (k == 'r') {
-            c.road = true;
-        } else {
-            ADD_FAILURE() << "unknown board mark '" << k << "' in \"" << word << "\"";
-        }
-    }
-    return c;
+    return [](const std::string& word, char mark) {
+        ADD_FAILURE() << "unknown board mark '" << mark << "' in \"" << word << "\"";
+    };
 }
+
+inline BoardCell parse_board_cell(const std::string& word) { return tev::parse_board_cell(word, fail_on_unknown_mark()); }
 
 inline SharedPtr<Field> build_board(const std::vector<std::string>& rows)
 {
-    std::vector<std::vector<BoardCell>> cells;
-    int width = 0;
-    for (const std::string& row : rows) {
-        std::istringstream words(row);
-        std::vector<BoardCell>& line = cells.emplace_back();
-        for (std::string w; words >> w;)
-            line.push_back(parse_board_cell(w));
-        width = std::max(width, static_cast<int>(line.size()));
-    }
-    for (std::vector<BoardCell>& line : cells)
-        line.resize(static_cast<std::size_t>(width), BoardCell{true});
-    const int height = static_cast<int>(cells.size());
-    auto is_road = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < width && y < height && !cells[y][x].hole && cells[y][x].road;
-    };
-
-    SharedPtr<Field> field(new Field);
-    field->m_grid = {width, height};
-    field->m_size = {width, height};
-    field->m_cells.assign(static_cast<std::size_t>(width * height), nullptr);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const BoardCell& b = cells[y][x];
-            if (b.hole)
-                continue;
-            SharedPtr<Cell> cell(new Cell);
-            cell->set_position(Field::cell_to_pixel({x, y}));
-            if (b.road) {
-                int mask = 0;
-                int links = 0;
-                for (int d = 0; d < 4; ++d) {
-                    const Vector2<int> v = direction(d);
-                    if (is_road(x + v.x, y + v.y)) {
-                        mask |= 1 << d;
-                        ++links;
-                    }
-                }
-                cell->set_road(links < 2 ? mask | 16 : mask);
-            }
-            cell->set_plate(b.plate);
-            cell->set_ice(b.ice);
-            cell->set_gloom(b.gloom);
-            field->m_cells[static_cast<std::size_t>(y * width + x)] = cell;
-        }
-    }
-    return field;
+    return tev::build_board(rows, fail_on_unknown_mark());
 }
 
 // The board's cell list record with the field bound to its map id, as a map file holds it.

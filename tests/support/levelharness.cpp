@@ -11,6 +11,7 @@
 #include "engine/base/rtti.h"
 #include "engine/base/stream.h"
 #include "game/field/matchgrid.h"
+#include "game/screens/gameframe.h"
 #include "tests/support/fakeclock.h"
 
 namespace tev::test {
@@ -97,12 +98,18 @@ LevelHarness::LevelHarness(SharedPtr<Field> field) : m_field(std::move(field))
         if (*live && (s == gs_fail || s == gs_win))
             field->set_state(6);
     });
+    sign_deffered(m_field->m_cargo_given, &m_states,
+                  [field = m_field.get(), live = m_live](const Field::CargoInfo& info) {
+                      if (*live)
+                          GameFrame::answer_cargo(*field, info);
+                  });
 }
 
 LevelHarness::~LevelHarness()
 {
     m_field->m_state_changed.disconnect_owner(this);
     m_field->m_state_changed.disconnect_owner(&m_states);
+    m_field->m_cargo_given.disconnect_owner(&m_states);
     // Removing the answers still pending runs them: they find the harness gone and do nothing.
     *m_live = false;
     if (Mainframe* mf = Mainframe::instance()) {
@@ -247,7 +254,12 @@ std::optional<Bot::Move> Bot::pick(Field& field)
                               [&moves, origin](const PossibleSwap& p) { moves.push_back({p.a + origin, p.b + origin}); });
     if (moves.empty())
         return std::nullopt;
-    return moves[static_cast<std::size_t>(rand_below(static_cast<int>(moves.size())))];
+    const std::uint32_t field_stream = crt_state();
+    crt_srand(m_seed);
+    const int chosen = rand_below(static_cast<int>(moves.size()));
+    m_seed = crt_state();
+    crt_srand(field_stream);
+    return moves[static_cast<std::size_t>(chosen)];
 }
 
 bool Bot::play(Field& field)

@@ -7,11 +7,12 @@
 // number in faults() (the harness never throws or fails a test by itself: tests look at faults).
 //
 // Needs a Mainframe whose clock is a FakeClock (tests/support/fakeclock.h), which the harness
-// advances; the field's deferred signals and delayed work run on it. The field's cargo signal is
-// left unconnected, so cargo goes to the current profile.
+// advances; the field's deferred signals and delayed work run on it. Won cargo is answered, as
+// the game frame does, by GameFrame::answer_cargo.
 //
-// Bot plays moves the field itself lists, drawn with the seeded generator (crt_rand), so a run is
-// repeatable from its seed. board_hash is a 64-bit FNV-1a over the field's record and its state:
+// Bot plays moves the field itself lists, drawn with the classic generator (rand_below) on a
+// stream of its own seed: it borrows the generator and gives it back as it found it, so the
+// field's draws are the same whether a bot or a script makes the same presses. board_hash is a 64-bit FNV-1a over the field's record and its state:
 // equal hashes mean equal boards, for comparing runs, also across processes.
 
 #include <cstdint>
@@ -111,11 +112,13 @@ class Bot {
 public:
     using Move = std::pair<Vector2<int>, Vector2<int>>;
 
+    explicit Bot(std::uint32_t seed = 1) : m_seed(seed) {}
+
     // The board has settled in the player's turn: state 2, nothing busy, no swap pending, no
     // powerup armed, nothing selected.
     static bool can_move(const Field& field);
     // A move from find_possible_swaps over the active rectangle, in field cells, chosen with
-    // rand_below; none when the board is not settled or has no move.
+    // rand_below on the bot's stream; none when the board is not settled or has no move.
     std::optional<Move> pick(Field& field);
     // Picks and plays the move by pressing both cells; false when there was none.
     bool play(Field& field);
@@ -125,6 +128,7 @@ public:
 
 private:
     friend class LevelHarness;
+    std::uint32_t m_seed;
     int m_moves = 0;
 };
 

@@ -38,7 +38,8 @@
 namespace tev::test {
 
 // One test level: its mission in tests/data/levels.sdt, its board in the board builder's words,
-// and the map values the board builder leaves at their defaults.
+// and the map values the board builder leaves at their defaults. Without rows it is the program's
+// own level of that mission, its map the one the build wrote.
 struct LevelSpec {
     int level = 0;
     GameKind kind = gk_relaxed;
@@ -108,16 +109,19 @@ protected:
         FieldTest::TearDown();
     }
 
-    // Writes the level's map, then loads and starts it in a new field, in the profile's kind.
+    // Writes the level's map (unless it is the program's), then loads and starts it in a new
+    // field, in the profile's kind.
     SharedPtr<Field> start_level(const LevelSpec& spec)
     {
-        SharedPtr<Field> board = build_board(spec.rows);
-        board->m_rules = spec.rules;
-        board->m_time_limit = spec.time_limit;
-        board->m_kind_count = spec.kind_count;
-        // The view window centred on the board, so that refill comes from above it.
-        board->m_view_point = Field::cell_to_pixel(board->m_size / 2) - Field::screen_centre;
-        write_board_map(*board, tmp.path() / "bin" / "maps" / ("m" + std::to_string(spec.level) + ".map"));
+        if (!spec.rows.empty()) {
+            SharedPtr<Field> board = build_board(spec.rows);
+            board->m_rules = spec.rules;
+            board->m_time_limit = spec.time_limit;
+            board->m_kind_count = spec.kind_count;
+            // The view window centred on the board, so that refill comes from above it.
+            board->m_view_point = Field::cell_to_pixel(board->m_size / 2) - Field::screen_centre;
+            write_board_map(*board, tmp.path() / "bin" / "maps" / ("m" + std::to_string(spec.level) + ".map"));
+        }
         profile.m_game_kind = spec.kind;
         profile.m_rate = GameData::kind(spec.kind).m_initial_rate;
         SharedPtr<Field> field(new Field);

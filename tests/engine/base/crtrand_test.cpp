@@ -23,6 +23,16 @@ TEST(CrtRand, ReseedingReplays)
     crt_srand(12345);
     for (int i = 0; i < 50; ++i) b.push_back(crt_rand());
     EXPECT_EQ(a, b);
+    // The state taken in the middle continues the same sequence after other draws.
+    crt_srand(12345);
+    for (int i = 0; i < 20; ++i) crt_rand();
+    const std::uint32_t middle = crt_state();
+    crt_srand(99);
+    crt_rand();
+    crt_srand(middle);
+    std::vector<int> rest;
+    for (int i = 20; i < 50; ++i) rest.push_back(crt_rand());
+    EXPECT_EQ(rest, std::vector<int>(a.begin() + 20, a.end()));
 }
 
 TEST(CrtRand, RandBelowScalesIn64Bits)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,16 +43,25 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         const char* name;
         LevelSpec spec;
         int result;
+        // The talk the level asks for, seen in the profile's shown talks; none when empty.
+        std::string talk;
     };
+    std::vector<std::string> few_plates = rows_of(8, 8, ".");
+    few_plates[0] = few_plates[1] = "p1 p1 p1 p1 p1 p1 p1 p1";
     const Case cases[] = {
         // Every plate broken: the relaxed kind has no time limit.
         {"relaxed plates", {9501, gk_relaxed, gr_normal, rows_of(8, 8, "p1")}, gs_win},
         // Three hits a cell, 64 cells, 10 seconds: the time runs out first.
         {"normal out of time", {9502, gk_normal, gr_normal, rows_of(8, 8, "p3"), 10000}, gs_fail},
+        // The program's own first level, its map as the build wrote it.
+        {"content mission 101", {101, gk_relaxed}, gs_win},
+        // Random moves in the plain rows are bad ones while a plate can be hit.
+        {"bad moves", {9505, gk_relaxed, gr_normal, few_plates}, gs_win, "m3_fight_wait"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         crt_srand(7);
+        profile.m_gold[0] = 0;
         profile.m_talks_shown.clear();
         LevelHarness harness(start_level(c.spec));
         Bot bot;
@@ -64,7 +74,12 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         // A win by the goals, a fail by the clock.
         EXPECT_EQ(harness.field().count_plates() == 0, c.result == gs_win);
         EXPECT_EQ(harness.field().time_left(false) == 0, c.result == gs_fail);
+        // The coins matched on the long relaxed level reached the profile through the answer.
+        if (c.result == gs_win)
+            EXPECT_GT(profile.m_gold[0], 0);
         EXPECT_EQ(harness.fault_text(), "");
+        EXPECT_EQ(profile.m_talks_shown,
+                  c.talk.empty() ? std::set<StrCache>() : std::set<StrCache>{StrCache(c.talk)});
         EXPECT_EQ(error_text(), "");
         // The presses the bot made are in the harness's script, two a move.
         EXPECT_EQ(harness.recorded().presses.size(), std::size_t(2 * bot.moves()));

@@ -1,0 +1,184 @@
+// The level writer's texts and the content's level maps: each map the build wrote loads as its
+// mission's board and holds exactly what its text says, and a broken text is refused with the
+// line that breaks it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/base/exception.h"
+#include "game/field/field.h"
+#include "tests/support/board.h"
+#include "tests/support/fieldtest.h"
+#include "tools/levelfile.h"
+
+namespace tev::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<int> cell_states(const Field& f)
+{
+    std::vector<int> out;
+    for (const SharedPtr<Cell>& c : f.m_cells) {
+        if (!c)
+            out.push_back(-1);
+        else
+            out.insert(out.end(), {c->m_plate, c->m_ice, c->m_road, c->m_gloom ? 1 : 0});
+    }
+    return out;
+}
+
+std::string read_file(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ContentLevels : public FieldTest {
+protected:
+    void SetUp() override
+    {
+        FieldTest::SetUp();
+        fs::copy(program_dir() / "maps", tmp.path() / "bin" / "maps");
+    }
+};
+
+TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
+{
+    int checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(TEV_LEVELS_DIR)) {
+        if (entry.path().extension() != ".level")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++checked;
+        const int number = std::stoi(entry.path().stem().string().substr(1));
+        const LevelText text = parse_level_text(read_file(entry.path()), entry.path().filename().string());
+        const SharedPtr<Field> want = build_level(text);
+
+        Field loaded;
+        loaded.load_level(number);
+        ASSERT_EQ(loaded.m_size, want->m_size);
+        EXPECT_EQ(loaded.m_grid, want->m_grid);
+        EXPECT_EQ(cell_states(loaded), cell_states(*want));
+        EXPECT_EQ(loaded.m_rules, text.rules);
+        EXPECT_EQ(loaded.m_start, want->m_start);
+        EXPECT_EQ(loaded.m_items.size(), text.items.size());
+        // The board's middle is at the screen's centre, and the view window holds all of it.
+        const Vector2<float> middle = loaded.m_view_point + Field::screen_centre;
+        EXPECT_NEAR(middle.x, (loaded.m_size.x - 1) * 26.0f, 0.5f);
+        EXPECT_NEAR(middle.y, (loaded.m_size.y - 1) * 26.0f, 0.5f);
+        const Rect<int> view = loaded.view_rect();
+        EXPECT_LE(view.x, 0);
+        EXPECT_LE(view.y, 0);
+        EXPECT_GE(view.x + view.width, loaded.m_size.x);
+        EXPECT_GE(view.y + view.height, loaded.m_size.y);
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// The first content mission: a normal 9 x 9 board whose goals are plates and ice, filled with the
+// five kinds of a new game at its start.
+TEST_F(ContentLevels, TheFirstMissionIsANormalBoardOfPlatesAndIce)
+{
+    profile.new_game();
+    Field field;
+    field.load_level(101);
+    EXPECT_EQ(field.m_rules, gr_normal);
+    EXPECT_EQ(field.m_size, Vector2<int>(9, 9));
+    EXPECT_GT(field.count_plates(), 0);
+    int iced = 0;
+    for (const SharedPtr<Cell>& c : field.m_cells)
+        iced += c && c->m_ice > 0 ? 1 : 0;
+    EXPECT_GT(iced, 0);
+    field.start_new();
+    EXPECT_EQ(field.m_generation.size(), 5u);
+    int tokens = 0;
+    for (const SharedPtr<Cell>& c : field.m_cells)
+        tokens += c && c->m_token ? 1 : 0;
+    EXPECT_EQ(tokens, 81);
+    EXPECT_NE(field.m_background, nullptr);
+}
+
+TEST(LevelText, ReadsRowsItemsStartAndRules)
+{
+    const LevelText level = parse_level_text("// a board\n\nrow . p2g #\r\nrow r r\n"
+                                             "item items.coin 1 0\nstart 0 1\n",
+                                             "m7.level");
+    ASSERT_EQ(level.rows.size(), 2u);
+    ASSERT_EQ(level.items.size(), 1u);
+    EXPECT_EQ(level.items[0].path, "items.coin");
+    EXPECT_EQ(level.items[0].cell, Vector2<int>(1, 0));
+    EXPECT_TRUE(level.has_start);
+    EXPECT_EQ(level.start, Vector2<int>(0, 1));
+    // A start without rules is a trail board; rules given win.
+    EXPECT_EQ(level.rules, gr_trail);
+    EXPECT_EQ(parse_level_text("rules fight\nrow .\nstart 0 0\n", "m7.level").rules, gr_fight);
+    EXPECT_EQ(parse_level_text("row .\n", "m7.level").rules, gr_normal);
+}
+
+TEST(LevelText, RefusesABrokenTextNamingTheLine)
+{
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const std::string wide = "row" + [] {
+        std::string s;
+        for (int i = 0; i < 65; ++i)
+            s += " .";
+        return s;
+    }() + "\n";
+    std::string tall;
+    for (int i = 0; i < 65; ++i)
+        tall += "row .\n";
+    const Case cases[] = {
+        {"", "m7.level:0: the level has no rows."},
+        {"row . x .\n", "m7.level:1: unknown board mark 'x' in \"x\"."},
+        {"row .\nrow p4\n", "m7.level:2: unknown board mark 'p' in \"p4\"."},
+        {"row\n", "m7.level:1: a row needs at least one cell."},
+        {"row .\ncolumn .\n", "m7.level:2: unknown statement \"column\"."},
+        {"row .\nitem items.coin 1\n", "m7.level:2: a cell needs two whole numbers."},
+        {"row .\nstart 0 1x\n", "m7.level:2: a cell needs two whole numbers."},
+        {"row .\nstart 0 99999999\n", "m7.level:2: a cell needs two whole numbers."},
+        {"row .\nstart 0 0 0\n", "m7.level:2: unexpected \"0\"."},
+        {"row .\nrules chess\n", "m7.level:2: the rules are normal, trail or fight, not \"chess\"."},
+        {wide, "m7.level:1: the board is larger than 64 cells a side."},
+        {tall, "m7.level:65: the board is larger than 64 cells a side."},
+        {std::string(LevelText::max_text + 1, ' '), "m7.level:0: the text is larger than 1048576 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        try {
+            parse_level_text(c.text, "m7.level");
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST_F(ContentLevels, PlacesItemsAndRefusesCellsOffTheBoard)
+{
+    const SharedPtr<Field> field = build_level(parse_level_text("row . .\nitem items.coin 1 0\n", "m7.level"));
+    ASSERT_EQ(field->m_items.size(), 1u);
+    const auto* token = dynamic_cast<Token*>(field->m_items.front().get());
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(field->cell({1, 0})->m_token.get(), token);
+
+    for (const char* text : {"row . #\nitem items.coin 1 0\n", "row .\nitem items.coin 0 1\n", "row # .\nstart 0 0\n"}) {
+        SCOPED_TRACE(text);
+        try {
+            build_level(parse_level_text(text, "m7.level"));
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("is not on the board."), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace tev::test

@@ -1,0 +1,126 @@
+// The level writer: turns the content's level texts (tools/levels/m<N>.level) into the level maps
+// "maps/m<N>.map" of the program folder, through the field's own map writer, over the resource
+// manager and the skin of that folder (items are made from its nodes).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "engine/anim/keycontroller.h"
+#include "engine/anim/spline.h"
+#include "engine/app/mainframe.h"
+#include "engine/app/window.h"
+#include "engine/base/files.h"
+#include "engine/base/registerall.h"
+#include "engine/render/texture.h"
+#include "engine/res/res.h"
+#include "engine/res/reshandledesc.h"
+#include "engine/skin/skin.h"
+#include "engine/skin/skinatom.h"
+#include "engine/sound/audio.h"
+#include "engine/sprites/spritebase.h"
+#include "engine/ui/registerui.h"
+#include "game/data/gamedata.h"
+#include "game/data/registergame.h"
+#include "game/field/field.h"
+#include "game/field/registerfield.h"
+#include "platform/os/os.h"
+#include "tools/genutil.h"
+#include "tools/levelfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void register_blocks()
+{
+    using B = tev::RegistrationBlock;
+    static const tev::BlockEntry blocks[] = {
+        {B::skin, &tev::register_skin_types},         {B::resources, &tev::register_resource_types},
+        {B::render, &tev::register_render_types},     {B::sprites, &tev::register_sprite_types},
+        {B::animation, &tev::register_animation_types}, {B::splines, &tev::register_spline_types},
+        {B::sound, &tev::register_sound_types},       {B::game, &tev::register_game_types},
+        {B::field, &tev::register_field_types},       {B::window, &tev::register_window_types},
+        {B::ui, &tev::register_ui_types},
+    };
+    tev::run_blocks(blocks);
+}
+
+// The level number of "m<N>.level".
+int level_number(const fs::path& file)
+{
+    const std::string stem = file.stem().string();
+    if (file.extension() != ".level" || stem.size() < 2 || stem.size() > 7 || stem[0] != 'm' ||
+        stem.find_first_not_of("0123456789", 1) != std::string::npos)
+        throw std::runtime_error(file.string() + ": a level text is named m<number>.level");
+    return std::stoi(stem.substr(1));
+}
+
+std::string read_text(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(file.string() + ": cannot be read");
+    std::string text;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, std::size_t(in.gcount()));
+        // One byte more than allowed is enough for the parser to refuse it.
+        if (text.size() > tev::LevelText::max_text)
+            break;
+    }
+    return text;
+}
+
+// The services the field's map writer and the items need, stopped in reverse.
+class Services {
+public:
+    explicit Services(const fs::path& folder)
+    {
+        tev::os::set_program_dir_override(fs::absolute(folder).string() + "/");
+        fs::current_path(folder);
+        tev::Mainframe::create();
+        tev::Res::start_service();
+        tev::Skin::start_service();
+        tev::GameData::load();
+    }
+    ~Services()
+    {
+        tev::GameData::unload();
+        if (tev::Skin::instance())
+            tev::Skin::stop_service();
+        if (tev::Res::instance())
+            tev::Res::stop_service();
+        tev::Mainframe::destroy();
+        tev::os::set_program_dir_override("");
+    }
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tev::tools::run_main("tev_levelgen", [&] {
+        if (argc < 2)
+            throw std::runtime_error("usage: tev_levelgen <program folder> <level text>...");
+        std::vector<fs::path> files;
+        for (int i = 2; i < argc; ++i)
+            files.push_back(fs::absolute(argv[i]));
+        register_blocks();
+        Services services(argv[1]);
+        for (const fs::path& file : files) {
+            const int number = level_number(file);
+            const tev::LevelText level = tev::parse_level_text(read_text(file), file.filename().string());
+            tev::SharedPtr<tev::Field> field = tev::build_level(level);
+            field->m_level = number;
+            field->m_map_name = tev::FilePath("maps/m" + std::to_string(number) + ".map").str();
+            fs::create_directories("maps");
+            if (!field->save_level())
+                throw std::runtime_error(file.string() + ": the map " + field->m_map_name + " was not written");
+        }
+    });
+}
