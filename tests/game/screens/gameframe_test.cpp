@@ -1,0 +1,250 @@
+// The game frame on the content's missions, the fake clock and a UI over the window double: the
+// level it starts, the mouse it passes to the field through the UI's routing, the result it ends,
+// the next mission it starts, and the cargo it answers.
+#include "game/screens/gameframe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/app/mainframe.h"
+#include "engine/base/crtrand.h"
+#include "engine/base/signal.h"
+#include "engine/ui/rootcontrol.h"
+#include "engine/ui/ui.h"
+#include "game/data/gamedata.h"
+#include "game/data/profile.h"
+#include "tests/support/board.h"
+#include "tests/support/fieldtest.h"
+#include "tests/support/levelharness.h"
+#include "tests/support/leveltest.h"
+#include "tests/support/testwindow.h"
+
+namespace tev::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A second mission in the content room, on a small board of its own with two plates to clear.
+constexpr const char* k_second_mission =
+    "map { content_room <room> { 2 <mission> : match_level { desc \"Second\" talk \"\" factors \"{}\"\n"
+    "  music \"\" rlx_bonus 0 } } }\n"
+    "gf_window { name gf_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
+    "gf_ui { name gf_ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n";
+
+class GameFrameTest : public WholeLevelTest {
+protected:
+    void SetUp() override
+    {
+        WholeLevelTest::SetUp();
+        fs::copy(program_dir() / "maps", tmp.path() / "bin" / "maps");
+        Skin::instance()->root().merge(*parse_skin(k_second_mission));
+        GameData::load();
+        use_marked_decorations(*GameData::instance());
+        write_board_map(*build_board({"p1 . . .", ". . . .", ". . . p1"}), tmp.path() / "bin" / "maps" / "m102.map");
+        profile.new_game();
+        profile.m_game_kind = gk_normal;
+    }
+
+    void TearDown() override
+    {
+        frame = nullptr;
+        if (ui)
+            Mainframe::instance()->unregister_service(ui);
+        ui = nullptr;
+        window = nullptr;
+        WholeLevelTest::TearDown();
+    }
+
+    // The frame on the root of a UI, as the frame manager would hang it.
+    void show(int mission)
+    {
+        window = SharedPtr<TestWindow>(new TestWindow(SkinPath("gf_window"), {1024, 768, 32, 60}));
+        window->initialize();
+        ui = SharedPtr<UI>(new UI(SkinPath("gf_ui"), window, nullptr));
+        Mainframe::instance()->register_service(ui);
+        frame = SharedPtr<GameFrame>(new GameFrame(mission));
+        ui->root()->attach(frame.get());
+    }
+
+    // The scheduler on the fake clock: the UI's timers drive the frame, deferred calls run.
+    void run(int ms) { Mainframe::instance()->wait(ms); }
+
+    // The screen point of a cell's centre.
+    Vector2<int> screen_of(const Vector2<int>& cell) const
+    {
+        const Vector2<float> p = Field::cell_to_pixel(cell) - frame->field()->m_view_point;
+        return {int(p.x), int(p.y)};
+    }
+
+    // A drag with the left button from one cell to another, through the UI's routing.
+    void drag(const Vector2<int>& from, const Vector2<int>& to)
+    {
+        ui->on_mouse_move(screen_of(from));
+        ui->on_key(key_mouse_left, ks_press);
+        ui->on_mouse_move(screen_of(to));
+        ui->on_key(key_mouse_left, ks_release);
+    }
+
+    // Runs until the level is being played.
+    void run_until_play(int limit_ms = 10000)
+    {
+        for (int t = 0; t < limit_ms && frame->field()->m_state != 2; t += 10)
+            run(10);
+        ASSERT_EQ(frame->field()->m_state, 2);
+    }
+
+    SharedPtr<TestWindow> window;
+    SharedPtr<UI> ui;
+    SharedPtr<GameFrame> frame;
+};
+
+TEST_F(GameFrameTest, StartsTheMissionAndDrivesItOnItsClock)
+{
+    show(101);
+    Field& field = *frame->field();
+    EXPECT_EQ(frame->mission(), 101);
+    EXPECT_EQ(field.m_level, 101);
+    EXPECT_EQ(field.m_size, Vector2<int>(9, 9));
+    EXPECT_EQ(field.m_state, 0);
+    run(1000);
+    EXPECT_GE(field.m_time, 990);
+    EXPECT_LE(field.m_time, 1000);
+    run_until_play();
+    // Detached, the frame's clock stops with it.
+    ui->root()->detach(frame.get());
+    const int now = field.m_time;
+    run(500);
+    EXPECT_EQ(field.m_time, now);
+}
+
+TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
+{
+    show(101);
+    run_until_play();
+    Field& field = *frame->field();
+    // Two neighbours of different kinds in the middle row.
+    Vector2<int> a{-1, -1}, b{-1, -1};
+    for (int x = 0; x + 1 < 9 && a.x < 0; ++x) {
+        const SharedPtr<Cell> left = field.cell({x, 4}), right = field.cell({x + 1, 4});
+        if (left->m_token && right->m_token && left->m_token->m_gen != right->m_token->m_gen)
+            a = {x, 4}, b = {x + 1, 4};
+    }
+    ASSERT_GE(a.x, 0);
+    Token* ta = field.cell(a)->m_token.get();
+    Token* tb = field.cell(b)->m_token.get();
+
+    ui->on_mouse_move(screen_of(a));
+    EXPECT_EQ(field.m_cursor, a);
+    ui->on_key(key_mouse_left, ks_press);
+    EXPECT_EQ(frame->pressed_key(), 1);
+    EXPECT_EQ(ui->capture_top(), frame.get());
+    EXPECT_TRUE(window->captured);
+    ui->on_mouse_move(screen_of(b));
+    EXPECT_EQ(field.m_cursor, b);
+    ui->on_key(key_mouse_left, ks_release);
+    EXPECT_EQ(frame->pressed_key(), 0);
+    EXPECT_EQ(ui->capture_top(), nullptr);
+    EXPECT_EQ(field.m_swaps.size(), 1u);
+
+    run(600);
+    // Either they rest exchanged, or their swap matched nothing and went back.
+    const bool exchanged = field.cell(a)->m_token.get() == tb && field.cell(b)->m_token.get() == ta;
+    const bool back = field.cell(a)->m_token.get() == ta && field.cell(b)->m_token.get() == tb;
+    EXPECT_TRUE(exchanged || back);
+}
+
+TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappingRound)
+{
+    EXPECT_EQ(GameFrame::next_mission(101), 102);
+    EXPECT_EQ(GameFrame::next_mission(102), 101);
+    EXPECT_EQ(GameFrame::next_mission(97), 97);
+    EXPECT_EQ(GameFrame::next_mission(4201), 4201);
+
+    show(101);
+    run_until_play();
+    const SharedPtr<Field> first = frame->field();
+    first->force_win();
+    run(20); // the deferred state call
+    run(GameFrame::result_time - 60);
+    EXPECT_EQ(first->m_state, 5);
+    run(60);
+    EXPECT_GE(first->m_state, 6);
+    for (int t = 0; t < 5000 && frame->field() == first; t += 10)
+        run(10);
+    ASSERT_NE(frame->field(), first);
+    EXPECT_EQ(frame->mission(), 102);
+    EXPECT_EQ(frame->field()->m_level, 102);
+    EXPECT_EQ(first->m_state, 8);
+    // The old field's signals no longer reach the frame.
+    first->set_state(5);
+    run(GameFrame::result_time + 100);
+    EXPECT_LT(frame->field()->m_state, 4);
+}
+
+TEST_F(GameFrameTest, AnswersGoldAndChargeToTheProfile)
+{
+    show(101);
+    Field& field = *frame->field();
+    const int gold = profile.m_gold[0];
+    field.give_cargo(ct_gold, 3, {0, 0}, 0);
+    EXPECT_EQ(profile.m_gold[0], gold) << "answered at once, not deferred";
+    run(10);
+    EXPECT_EQ(profile.m_gold[0], gold + 3);
+
+    // No powerup owned: the charge goes nowhere; one owned: all of it goes to that one.
+    field.give_cargo(ct_powerup, 2, {0, 0}, 0);
+    run(10);
+    for (const Profile::PowerupState& p : profile.m_powerups)
+        EXPECT_EQ(p.charge, 0.0f);
+    profile.m_powerups[pu_bomb].level = 1;
+    Field::CargoInfo info;
+    info.type = ct_powerup;
+    info.count = 2;
+    GameFrame::answer_cargo(field, info);
+    EXPECT_EQ(profile.m_powerups[pu_bomb].charge, 2.0f);
+    EXPECT_EQ(profile.m_powerups[pu_hammer].charge, 0.0f);
+}
+
+// The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
+TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
+{
+    crt_srand(7);
+    show(101);
+    const SharedPtr<Field> first = frame->field();
+    Bot bot;
+    int moves = 0;
+    std::vector<int> states;
+    sign_instant(first->m_state_changed, this, [&](GameState s) { states.push_back(s); });
+    // The level's time with room to spare, in 10 ms steps.
+    for (int t = 0; t < 400000 && frame->field() == first; t += 10) {
+        if (const std::optional<Bot::Move> move = bot.pick(*first)) {
+            drag(move->first, move->second);
+            ++moves;
+        }
+        run(10);
+        if (frame->field() == first) {
+            const std::vector<std::string> broken = LevelHarness::check_invariants(*first);
+            ASSERT_TRUE(broken.empty()) << t << " ms: " << broken.front();
+        }
+    }
+    first->m_state_changed.disconnect_owner(this);
+    ASSERT_NE(frame->field(), first) << moves << " moves, state " << first->m_state;
+    EXPECT_GT(moves, 5);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), 8);
+    const bool won = std::find(states.begin(), states.end(), 5) != states.end();
+    const bool lost = std::find(states.begin(), states.end(), 4) != states.end();
+    EXPECT_TRUE(won != lost);
+    std::cout << (won ? "won" : "lost") << " after " << moves << " moves\n";
+    EXPECT_EQ(frame->mission(), 102);
+    EXPECT_EQ(frame->field()->m_state, 0);
+}
+
+} // namespace
+} // namespace tev::test
