@@ -132,6 +132,42 @@ Canvas border(int piece)
     return c;
 }
 
+// A road train's car seen from above, facing +x: a body on four wheels; the head's has a cab
+// and a lamp at its front.
+Canvas cart(bool head)
+{
+    Canvas c(kSize, kSize);
+    auto wheels = [](float x, float y) {
+        return std::min({sdf::circle(x, y, 18, 12, 6), sdf::circle(x, y, 46, 12, 6), sdf::circle(x, y, 18, 52, 6),
+                         sdf::circle(x, y, 46, 52, 6)});
+    };
+    fill(c, 0, 0, kSize, kSize, wheels, Rgba{40, 40, 45, 255});
+    const Rgba body = head ? Rgba{170, 40, 35, 255} : Rgba{60, 110, 160, 255};
+    fill(c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::box(x, y, kMid, kMid, 26, 18, 6); },
+         [&](float x, float y, float d) {
+             return d > -2.5f ? scale(body, 0.5f) : scale(body, 0.9f + 0.2f * hash01(std::uint32_t(x), std::uint32_t(y), 9));
+         });
+    if (head) {
+        fill(c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::box(x, y, 24, kMid, 10, 12, 3); },
+             Rgba{230, 220, 180, 255});
+        fill(c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::circle(x, y, 54, kMid, 5); },
+             Rgba{255, 240, 120, 255});
+    }
+    return c;
+}
+
+// The head's light: a soft yellow glow, brightest in the middle.
+Canvas glow()
+{
+    Canvas c(kSize, kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float r = std::hypot(float(x) + 0.5f - kMid, float(y) + 0.5f - kMid) / kMid;
+            c.set(x, y, Rgba{255, 240, 150, std::uint8_t(std::lround(200 * clamp01(1 - r) * clamp01(1 - r)))});
+        }
+    return c;
+}
+
 } // namespace
 
 std::vector<int> road_masks()
@@ -158,6 +194,9 @@ void field_art(const path& root)
         write(root, "road_" + std::to_string(mask), road(mask));
     for (int piece = 0; piece < 12; ++piece)
         write(root, "border_" + std::to_string(piece), border(piece));
+    write(root, "head", cart(true));
+    write(root, "car", cart(false));
+    write(root, "glow", glow());
 }
 
 } // namespace tev::tools

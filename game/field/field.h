@@ -216,7 +216,8 @@ public:
     int count_gloom_cells() const;
     int count_ice_cells() const;
     // 0..100: the goals met in normal rules, the road travelled in trail rules (0 without a
-    // head), the opponent's lost health in fight rules (100 when it has no full health).
+    // head, 100 for a head with no road ahead), the opponent's lost health in fight rules (100
+    // when it has no full health).
     int completion_percent() const;
     // Onwards along the road from the cell: the previous direction when it goes on, else the
     // first road neighbour that does not turn back; -1 for none.
@@ -273,10 +274,11 @@ public:
     // write, so the items' field references are -100 and never a new object.
     static constexpr int map_field_id = -100;
     void bind_map_id(AutoStream& s) const;
-    // The cell list record, always written as version 1 (without a head until heads exist).
+    // The cell list record, always written as version 1.
     void write_cells(BStream& s) const;
     // Replaces the board by the record (versions 0 and 1) and checks it before it is used: a board
-    // that breaks its rules fails with a stream error naming what is wrong. A record that fails to
+    // that breaks its rules (a head that is no listed Head among them) fails with a stream error
+    // naming what is wrong. A record that fails to
     // read leaves the board as it was; one that fails the checks leaves no cells, items or index.
     // Every cell of a board read stands at its home.
     void read_cells(BStream& s);
@@ -389,6 +391,24 @@ public:
     void spend_aura_charge();
     // The idle hint of state 2, every 6000 ms of stillness.
     void update_hint();
+
+    // ---- trail ---------------------------------------------------------------------------------
+    void set_head(Head* head);
+    // Steps along the road from the cell, onwards from the direction (-1: any), until it ends, with
+    // the cell reached in end. At most one step per cell of the table: -1 for a road that runs in
+    // a circle.
+    int road_steps(const Vector2<int>& from, int direction, Vector2<int>* end) const;
+    // Level start in trail rules: the road's end, then the car on the start cell and the head one
+    // road cell ahead, both facing along the road. A road that does not end, or has no cell for
+    // the head, fails with an Exception.
+    void place_train();
+    // The view two cells ahead of the head, the background scrolled with it, the blink due in 3 s.
+    void view_ahead_of_head();
+    // The blink running along the road ahead of an idle head, and the shine sweeping over the
+    // board every minute.
+    void update_road(int dt);
+    // The view creeps toward two cells ahead of the head, at most 100 pixels per second.
+    void follow_head(int dt);
 
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;

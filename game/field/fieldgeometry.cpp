@@ -1,6 +1,7 @@
 // The field's geometry: cells to pixels and back, the view and active rectangles, the light of
 // the view window, and the level's mission and fighters.
 #include "game/field/field.h"
+#include "game/field/head.h"
 
 #include "game/data/gamedata.h"
 
@@ -50,7 +51,8 @@ Rect<int> Field::active_rect() const
 
 Vector2<int> Field::road_view_cell() const
 {
-    // The head leads the way once heads exist; without one the view centres on the board.
+    if (const SharedPtr<Head> head = m_head.lock())
+        return head->m_cell + direction(head->m_direction) * 2;
     return {m_size.x / 2 + 1, m_size.y / 2 + 1};
 }
 

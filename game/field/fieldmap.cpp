@@ -9,7 +9,9 @@
 #include "engine/base/stream.h"
 #include "engine/res/res.h"
 #include "game/field/block.h"
+#include "game/field/car.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 #include "game/field/prize.h"
 
 namespace tev {
@@ -75,8 +77,8 @@ void Field::write_cells(BStream& s) const
     out << i32(m_rules) << i32(m_time_limit) << m_size << m_grid << u32(m_cells.size());
     for (const SharedPtr<Cell>& cell : m_cells)
         write_shared(s, cell);
-    // The head joins with the heads; until then a board has none.
-    out << m_view_point << m_start << m_gravity << i32(-1);
+    out << m_view_point << m_start << m_gravity;
+    write_shared(s, m_head.lock());
     out << u32(m_items.size());
     for (const SharedPtr<Item>& item : m_items)
         write_shared(s, item);
@@ -109,6 +111,7 @@ struct ReadBoard {
     i32 kind_count = 0;
     i32 blocks = 0;
     std::map<int, std::vector<Item*>> by_layer;
+    SharedPtr<Head> head;
 };
 
 void read_board(BStream& s, ReadBoard& b)
@@ -140,7 +143,8 @@ void read_board(BStream& s, ReadBoard& b)
     in >> b.start >> b.gravity;
     SharedPtr<Item> head;
     read_shared(s, head);
-    if (head)
+    b.head = dynamic_pointer_cast<Head>(head);
+    if (head && !b.head)
         s.error("the board's head is not a head.");
 
     u32 count = 0;
@@ -207,6 +211,8 @@ void check_board(Stream& s, const Field& f)
         if (item->m_field != &f)
             s.error("a listed item belongs to another field.");
     }
+    if (const Head* head = f.m_head.get(); head && !listed.count(head))
+        s.error("the board's head is not listed.");
     const Rect<int> board(0, 0, f.m_size.x, f.m_size.y);
     for (const SharedPtr<Item>& item : f.m_items) {
         const auto* token = dynamic_cast<const Token*>(item.get());
@@ -271,9 +277,15 @@ void Field::read_cells(BStream& s)
     m_kind_count = b.kind_count;
     m_blocks = b.blocks;
     m_by_layer = std::move(b.by_layer);
+    m_head = b.head;
+    // The list owns the cars now: the holds their leaders' records took go.
+    for (const SharedPtr<Item>& item : m_items)
+        if (auto* car = dynamic_cast<Car*>(item.get()))
+            car->release_read_hold();
     try {
         check_board(s, *this);
     } catch (...) {
+        m_head = nullptr;
         m_by_layer.clear();
         m_items.clear();
         m_cells.clear();

@@ -5,6 +5,7 @@
 
 #include "game/data/gamedata.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 
 namespace tev {
 
@@ -43,6 +44,18 @@ int goals_percent(const Field& field)
     return static_cast<int>(std::clamp<std::int64_t>(sum / active, 0, 100));
 }
 
+// The share of the road the head has driven. A head with no road to drive has arrived.
+int trail_percent(const Field& field)
+{
+    const SharedPtr<Head> head = field.m_head.lock();
+    if (!head)
+        return 0;
+    if (head->m_road_length <= 0)
+        return 100;
+    const std::int64_t share = std::int64_t(head->m_distance) * 100 / head->m_road_length;
+    return static_cast<int>(std::clamp<std::int64_t>(share, 0, 100));
+}
+
 } // namespace
 
 int Field::count_plates() const
@@ -68,9 +81,7 @@ int Field::completion_percent() const
     case gr_normal:
         return goals_percent(*this);
     case gr_trail:
-        // The head keeps the distance travelled; heads join the field later, and a trail level
-        // without one has covered nothing.
-        return 0;
+        return trail_percent(*this);
     case gr_fight: {
         const Fighter& opponent = m_fighters[1];
         // An opponent without full health has nothing left to lose.

@@ -8,6 +8,7 @@
 #include "game/field/block.h"
 #include "game/field/cargo.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 #include "game/field/matchgrid.h"
 
 namespace tev {
@@ -28,6 +29,20 @@ int normal_score(const Field& f, const Cell& c, const Vector2<int>& at)
             s += 5000;
             break;
         }
+    }
+    return s;
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// Ice, and the cells straight ahead of the head, where the road needs clearing.
+int trail_score(const Field& f, const Cell& c, const Vector2<int>& at)
+{
+    int s = c.m_ice > 0 ? 1000 : 0;
+    if (const SharedPtr<Head> head = f.m_head.lock()) {
+        const Vector2<int> d = at - head->m_cell;
+        if (Vector2<int>(sign(d.x), sign(d.y)) == direction(head->m_direction))
+            s += 5000;
     }
     return s;
 }
@@ -109,8 +124,7 @@ int Field::score_cell(const Vector2<int>& at, int group, const Token* token) con
     case gr_normal:
         return normal_score(*this, *c, at);
     case gr_trail:
-        // The head's straight-ahead bonus comes with the road train.
-        return c->m_ice > 0 ? 1000 : 0;
+        return trail_score(*this, *c, at);
     case gr_fight:
         return fight_score(*t, group);
     default:

@@ -8,6 +8,7 @@
 #include "engine/skin/skinreader.h"
 #include "game/data/game.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 #include "game/field/matchgrid.h"
 
 namespace tev {
@@ -74,7 +75,9 @@ void Field::on_settled()
     if (find_matches(MatchCallback(), grid))
         return;
     m_sounds.m_combo = 0;
-    // A head still driving keeps the board unsettled; heads come with the road train.
+    // A head still driving keeps the board unsettled: no moves, no strike, no hint.
+    if (const SharedPtr<Head> head = m_head.lock(); head && head->m_moving)
+        return;
     judge_bad_move(*this);
     build_possible_swaps();
     if (m_possible.empty()) {

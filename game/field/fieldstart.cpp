@@ -59,7 +59,8 @@ void Field::start_new()
     // Items that a level start adds are told too: the loop reads the list's end afresh.
     for_each_item([](Item* item) { item->on_level_start(); });
     purge_items();
-    // The road train of trail levels joins here.
+    if (m_rules == gr_trail)
+        place_train();
     if (m_rules == gr_fight && profile)
         scale_fighters(*this, *profile);
     complete_generation(*this);
@@ -78,7 +79,8 @@ void Field::start_new()
 void Field::resume()
 {
     build_border(false);
-    // The view ahead of the head joins here with the road train.
+    if (m_rules == gr_trail)
+        view_ahead_of_head();
     set_state(1);
 }
 

@@ -10,6 +10,7 @@
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 
 namespace tev {
 
@@ -142,7 +143,10 @@ int Field::outcome() const
             return gs_win;
         return timed_out() ? gs_fail : m_state;
     case gr_trail:
-        // The trail is won when the head stands still at the road's end; without a head it is not.
+        // Won when the head stands still at the road's end; without a head it is not.
+        if (const SharedPtr<Head> head = m_head.lock();
+            head && !head->m_moving && next_road_direction(head->m_cell, head->m_direction) == -1)
+            return gs_win;
         return timed_out() ? gs_fail : m_state;
     case gr_fight:
         // The player's check comes first: both down is a lost level.

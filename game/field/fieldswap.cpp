@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "game/field/field.h"
+#include "game/field/head.h"
 
 namespace tev {
 
@@ -58,11 +59,15 @@ void Field::swap(const Vector2<int> a, const Vector2<int> b, bool by_player)
     // Held here: the cells let go of them on the way.
     const SharedPtr<Token> ta = ca->m_token;
     const SharedPtr<Token> tb = cb->m_token;
-    // The head's swap counter, which holds its route still while the tokens change cells, comes
-    // with the head.
+    // The head reserves nothing while the tokens change cells.
+    const SharedPtr<Head> head = m_head.lock();
+    if (head)
+        ++head->m_swap_count;
     cb->release_token(tb.get());
     ta->swap_to(b, true);
     tb->swap_to(a, false);
+    if (head)
+        --head->m_swap_count;
     if (!by_player)
         return;
     play_once(m_swap_sample, 40);

@@ -39,17 +39,19 @@ void Field::update(int dt, bool paused)
     if (!paused) {
         update_items(dt);
         // Tested once: a rule that ends the level lets the others of this frame still run.
-        // The liana rules go between the match step and gravity, the road rules after the purge.
+        // The liana rules go between the match step and gravity.
         if (m_state < 4) {
             match_step(dt);
             apply_gravity();
             check_progress();
             purge_items();
+            update_road(dt);
         }
     }
     // The camera quake, shock waves and powerup preview go between the motion and the sweep, the
     // frame's sounds after it.
     update_motion(dt);
+    follow_head(dt);
     update_sweep();
     SpriteBase::tick(m_layers[0], m_time);
     SpriteBase::tick(m_layers[1], clock_ms());

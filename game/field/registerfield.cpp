@@ -4,10 +4,12 @@
 #include "engine/base/class.h"
 #include "game/field/bigtoken.h"
 #include "game/field/block.h"
+#include "game/field/car.h"
 #include "game/field/cargo.h"
 #include "game/field/cell.h"
 #include "game/field/decor.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 #include "game/field/item.h"
 #include "game/field/prize.h"
 #include "game/field/token.h"
@@ -27,6 +29,8 @@ void register_field_types()
     register_class<Item>();
     register_class<Token, Item>();
     register_class<Cargo, Token>();
+    register_class<Car, Token>();
+    register_class<Head, Car>();
     register_class<BigToken, Token>();
     register_class<Cell>();
     register_class<Decor, Item>();

@@ -8,6 +8,7 @@
 #include "game/data/gamerecords.h"
 #include "game/field/cell.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 
 namespace tev {
 
@@ -269,9 +270,13 @@ void Token::enter_cell()
 
 void Token::leave_cell()
 {
-    // The head's re-planning over an emptied road cell joins with the head.
-    if (const SharedPtr<Cell> cell = field_cell())
+    if (const SharedPtr<Cell> cell = field_cell()) {
         cell->release_token(this);
+        // An emptied road cell may be the one the head waits for.
+        if (!cell->m_token && cell->m_road != 0)
+            if (const SharedPtr<Head> head = m_field->m_head.lock())
+                head->extend_route();
+    }
     if (m_landing)
         mark_moved();
 }

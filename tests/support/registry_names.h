@@ -128,6 +128,8 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::field, K::concrete, "class tev::Item", nullptr},
         {B::field, K::concrete, "class tev::Token", "class tev::Item"},
         {B::field, K::concrete, "class tev::Cargo", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Car", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Head", "class tev::Car"},
         {B::field, K::concrete, "class tev::BigToken", "class tev::Token"},
         {B::field, K::concrete, "class tev::Cell", nullptr},
         {B::field, K::concrete, "class tev::Decor", "class tev::Item"},
