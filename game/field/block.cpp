@@ -10,10 +10,7 @@
 #include "game/data/game.h"
 #include "game/field/cell.h"
 #include "game/field/field.h"
-#if __has_include("game/field/head.h")
 #include "game/field/head.h"
-#define TEV_FIELD_HAS_HEAD 1
-#endif
 
 namespace tev {
 
@@ -24,16 +21,11 @@ const StrCache k_image("image");
 // The head's position while the field has a live head.
 bool head_position(const Field& field, Vector2<float>& out)
 {
-#ifdef TEV_FIELD_HAS_HEAD
-    if (const SharedPtr<Head> head = field.m_head.lock()) {
-        out = head->position();
-        return true;
-    }
-#else
-    (void)field;
-    (void)out;
-#endif
-    return false;
+    const SharedPtr<Head> head = field.m_head.lock();
+    if (!head)
+        return false;
+    out = head->position();
+    return true;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "game/data/gamedata.h"
 #include "game/field/decor.h"
+#include "game/field/head.h"
 #include "game/quest/quest.h"
 #include "tests/game/field/prizefixture.h"
 #include "tests/support/records.h"
@@ -55,32 +56,69 @@ TEST_F(PrizeItemTest, ATakenPrizeGoesAtTheStartOnlyWhereTagsAreKept)
 {
     for (GameRules rules : {gr_trail, gr_fight, gr_normal}) {
         profile.set_tag(Quest::prize_key(97, 0), 1);
-        SharedPtr<Field> field = level({". . .", ". . ."}, rules);
-        SharedPtr<Prize> prize = put<Prize>(*field, "prize", {1, 0}, 0);
+        // The trail's train stands on the road's first two cells.
+        SharedPtr<Field> field = level({"r r r", ". . ."}, rules);
+        SharedPtr<Prize> prize = put<Prize>(*field, "prize", {1, 1}, 0);
         field->start_new();
         // Normal rules clear the mission's tags first.
         const bool gone = rules != gr_normal;
         EXPECT_EQ(prize->m_field == nullptr, gone) << rules;
-        EXPECT_EQ(token_at(*field, {1, 0}) == prize.get(), !gone) << rules;
+        EXPECT_EQ(token_at(*field, {1, 1}) == prize.get(), !gone) << rules;
     }
 }
 
 TEST_F(PrizeItemTest, OnARoadThePrizeBoxTakesItsCellAndIndex)
 {
-    SharedPtr<Field> field = level({"r r r", ". . ."}, gr_trail);
-    SharedPtr<Prize> on_road = put<Prize>(*field, "prize", {1, 0}, 0);
+    SharedPtr<Field> field = level({"r r r r", ". . . ."}, gr_trail);
+    SharedPtr<Prize> on_road = put<Prize>(*field, "prize", {3, 0}, 0);
     SharedPtr<Prize> beside = put<Prize>(*field, "prize", {1, 1}, 1);
     field->start_new();
 
     EXPECT_TRUE(on_road->m_removed);
     EXPECT_EQ(on_road->m_field, nullptr);
-    auto* box = dynamic_cast<Box*>(token_at(*field, {1, 0}));
+    auto* box = dynamic_cast<Box*>(token_at(*field, {3, 0}));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->m_prize, 0);
-    EXPECT_EQ(box->m_cell, Vector2<int>(1, 0));
+    EXPECT_EQ(box->m_cell, Vector2<int>(3, 0));
     EXPECT_NE(box->m_prize_mark, nullptr) << "the box shows the prize";
     EXPECT_EQ(token_at(*field, {1, 1}), beside.get());
     EXPECT_FALSE(beside->m_removed);
+}
+
+TEST_F(PrizeItemTest, TheHeadDrivesThroughABoxOnTheRoadAndCollectsIt)
+{
+    // An empty board: nothing blocks the road but the box that the prize became.
+    profile.m_known_tokens.clear();
+    SharedPtr<Field> field = level({"r r r r r r", ". . . . . ."}, gr_trail);
+    put<Prize>(*field, "prize", {4, 0}, 0);
+    field->start_new();
+    const SharedPtr<Box> box(dynamic_cast<Box*>(token_at(*field, {4, 0})));
+    ASSERT_NE(box, nullptr);
+    const SharedPtr<Head> head = field->m_head.lock();
+    ASSERT_NE(head, nullptr);
+
+    ASSERT_TRUE(update_until(*field, [&] { return head->m_cell.x >= 4; }));
+    EXPECT_TRUE(box->m_removed);
+    field->settle_items();
+    EXPECT_TRUE(Quest::prize_taken(97, 0));
+}
+
+TEST_F(PrizeItemTest, ABoxIsCollectedWithinSixtyPixelsOfTheHead)
+{
+    profile.m_known_tokens.clear();
+    SharedPtr<Field> field = level({"r r r r r r", ". . . . . ."}, gr_trail);
+    field->m_start = {0, 0};
+    field->start_new();
+    const SharedPtr<Head> head = field->m_head.lock();
+    ASSERT_NE(head, nullptr);
+    for (const float distance : {60.5f, 60.0f}) {
+        SharedPtr<Box> box = put<Box>(*field, "box", {4, 1});
+        head->m_position = box->position() + Vector2<float>(0.0f, -distance);
+        box->update(10);
+        EXPECT_EQ(box->m_dying, distance <= Box::reach) << distance;
+        box->m_removed = true;
+        field->purge_items();
+    }
 }
 
 TEST_F(PrizeItemTest, NeverFallsAndTokensSlidePastIt)

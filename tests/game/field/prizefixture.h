@@ -16,6 +16,7 @@
 #include "game/field/block.h"
 #include "game/field/prize.h"
 #include "tests/game/field/matchfixture.h"
+#include "tests/support/blanktexture.h"
 
 namespace tev::test {
 
@@ -46,6 +47,8 @@ protected:
         Skin::instance()->root().merge(*parse_skin(k_prize_skin));
         redefine("prize_box", "prize_test.box");
         redefine("prize_block", "prize_test.block");
+        // The road train's pictures: nothing is drawn.
+        Res::instance()->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new BlankTextureLoader));
         // The sounds they play, on the test's one short sample.
         for (const char* id : {"stone_fall", "take_thing", "prize_appear", "open_light2"})
             if (SoundData* sound = GameData::sound(StrCache(id)))

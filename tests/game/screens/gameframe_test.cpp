@@ -15,9 +15,12 @@
 #include "engine/app/mainframe.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/signal.h"
+#include "engine/skin/createfromskin.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
+#include "game/field/block.h"
+#include "game/field/prize.h"
 #include "game/data/profile.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
@@ -162,7 +165,9 @@ TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
 TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappingRound)
 {
     EXPECT_EQ(GameFrame::next_mission(101), 102);
-    EXPECT_EQ(GameFrame::next_mission(102), 101);
+    // The room's last mission wraps round to its first.
+    const int last = 100 + GameData::instance()->m_rooms.at(1).m_missions.rbegin()->first;
+    EXPECT_EQ(GameFrame::next_mission(last), 101);
     EXPECT_EQ(GameFrame::next_mission(97), 97);
     EXPECT_EQ(GameFrame::next_mission(4201), 4201);
 
@@ -209,6 +214,31 @@ TEST_F(GameFrameTest, AnswersGoldAndChargeToTheProfile)
     GameFrame::answer_cargo(field, info);
     EXPECT_EQ(profile.m_powerups[pu_bomb].charge, 2.0f);
     EXPECT_EQ(profile.m_powerups[pu_hammer].charge, 0.0f);
+}
+
+TEST_F(GameFrameTest, OpensThePrizeOfAPrizeRecord)
+{
+    show(101);
+    Field& field = *frame->field();
+    SharedPtr<Prize> prize(dynamic_cast<Prize*>(rtti::create_from_skin<Item>(SkinPath("items.prize"))));
+    ASSERT_NE(prize, nullptr);
+    field.remove_item(field.cell({4, 4})->m_token.get());
+    prize->set_cell({4, 4});
+    field.add_item(prize.get());
+    Field::CargoInfo info;
+    info.type = static_cast<CargoType>(6);
+    info.prize = prize;
+    field.m_cargo_given.emit(info);
+    EXPECT_FALSE(prize->is_opening()) << "answered on a later step";
+    run(10);
+    EXPECT_TRUE(prize->is_opening());
+    EXPECT_NE(dynamic_cast<tev::Block*>(field.cell({4, 4})->m_token.get()), nullptr);
+    EXPECT_EQ(error_text(), "");
+
+    // A record without its prize is a fault of the sender: logged, nothing opens.
+    info.prize = nullptr;
+    GameFrame::answer_cargo(field, info);
+    EXPECT_NE(error_text().find("Unreachable point"), std::string::npos) << error_text();
 }
 
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
