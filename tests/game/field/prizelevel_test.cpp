@@ -1,5 +1,5 @@
-// A prize level played whole by the bot on the content's stones and chest: the chest opens at
-// half-way through an owner that answers the prize record, its stone and the map's come down, the
+// The program's prize level played whole by the bot: the chest opens at half-way through the
+// harness's answer to the prize record (the game frame's), its stone and the map's come down, the
 // level is won and the prize is taken, with the field's invariants holding every frame.
 #include <gtest/gtest.h>
 
@@ -18,68 +18,30 @@
 namespace tev::test {
 namespace {
 
-// Mission 9509 of the test room, with one prize.
-constexpr const char* k_prize_mission =
-    "map { level_test_room <room> {\n"
-    "  9 <mission> : match_level { desc \"Prize\" talk \"\" factors \"{}\" music \"\" rlx_bonus 0\n"
-    "    chest <prize> { sprite \"\" event \"\" } }\n"
-    "} }\n";
+using PrizeLevel = WholeLevelTest;
 
-class PrizeLevel : public WholeLevelTest {
-protected:
-    void SetUp() override
-    {
-        WholeLevelTest::SetUp();
-        overlay_skin(Skin::instance()->root(), *parse_skin(k_prize_mission));
-        GameData::unload();
-        GameData::load();
-        use_marked_decorations(*GameData::instance());
-    }
+// The program's own prize mission, its map the one the build wrote.
+const LevelSpec k_prize_level{105, gk_relaxed, gr_normal};
 
-    template <class T>
-    static SharedPtr<T> content_item(const char* path, Vector2<int> cell, int prize = -1)
-    {
-        SharedPtr<T> item(dynamic_cast<T*>(rtti::create_from_skin<Item>(SkinPath(path))));
-        EXPECT_NE(item, nullptr) << path;
-        item->set_cell(cell);
-        item->set_prize(prize);
-        return item;
-    }
-
-    // The board of the content's prize level: two stones above gaps in the floor, the chest
-    // between them, written as the level's map and started.
-    SharedPtr<Field> start_prize_level()
-    {
-        const std::vector<std::string> rows = {". . . . . . .", ". . . . . . .", ". . . . . . .", ". . . . . . .",
-                                               ". . . . . . .", ". . . . . . .", ". . # . # . ."};
-        SharedPtr<Field> board = build_board(rows);
-        board->m_level = 9509;
-        board->m_view_point = Field::cell_to_pixel(board->m_size / 2) - Field::screen_centre;
-        board->add_item(content_item<tev::Block>("items.block", {2, 0}).get());
-        board->add_item(content_item<tev::Block>("items.block", {4, 0}).get());
-        board->add_item(content_item<Prize>("items.prize", {3, 2}, 0).get());
-        write_board_map(*board, tmp.path() / "bin" / "maps" / "m9509.map");
-        profile.m_game_kind = gk_relaxed;
-        profile.m_rate = GameData::kind(gk_relaxed).m_initial_rate;
-        SharedPtr<Field> field(new Field);
-        field->load_level(9509);
-        field->start_new();
-        return field;
-    }
-};
+template <class T>
+SharedPtr<T> content_item(const char* path, Vector2<int> cell, int prize = -1)
+{
+    SharedPtr<T> item(dynamic_cast<T*>(rtti::create_from_skin<Item>(SkinPath(path))));
+    EXPECT_NE(item, nullptr) << path;
+    item->set_cell(cell);
+    item->set_prize(prize);
+    return item;
+}
 
 TEST_F(PrizeLevel, TheBotBringsTheStonesDownAndTheOpenedPrizeIsTaken)
 {
     crt_srand(11);
-    SharedPtr<Field> field = start_prize_level();
+    SharedPtr<Field> field = start_level(k_prize_level);
     ASSERT_EQ(field->m_blocks, 2);
-    // The owner: the prize record is answered with the opening, a step later.
+    // The harness answers the prize record as the game frame does: with the opening, a step later.
     int records = 0;
-    sign_deffered(field->m_cargo_given, this, [&records](const Field::CargoInfo& info) {
-        if (int(info.type) == 6 && info.prize) {
-            ++records;
-            info.prize->open();
-        }
+    sign_instant(field->m_cargo_given, this, [&records](const Field::CargoInfo& info) {
+        records += int(info.type) == 6 && info.prize ? 1 : 0;
     });
     LevelHarness harness(field);
     Bot bot;
@@ -98,7 +60,7 @@ TEST_F(PrizeLevel, TheBotBringsTheStonesDownAndTheOpenedPrizeIsTaken)
     EXPECT_EQ(records, 1);
     EXPECT_TRUE(opening_seen) << "the invariants were checked while the prize was opening";
     EXPECT_EQ(field->m_blocks, 0);
-    EXPECT_TRUE(Quest::prize_taken(9509, 0));
+    EXPECT_TRUE(Quest::prize_taken(105, 0));
     EXPECT_EQ(harness.fault_text(), "");
     EXPECT_EQ(error_text(), "");
     field->m_cargo_given.disconnect_owner(this);
@@ -107,7 +69,7 @@ TEST_F(PrizeLevel, TheBotBringsTheStonesDownAndTheOpenedPrizeIsTaken)
 TEST_F(PrizeLevel, TheContentsPrizeOpensThroughItsSpriteFile)
 {
     SharedPtr<Field> field = build_board({". .", ". ."});
-    field->m_level = 9509;
+    field->m_level = 105;
     SharedPtr<Prize> prize = content_item<Prize>("items.prize", {0, 0}, 0);
     field->add_item(prize.get());
     ASSERT_NE(prize->m_sprite, nullptr);

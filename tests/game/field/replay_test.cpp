@@ -37,6 +37,8 @@ const ReplayLevel k_replay_levels[] = {
        "p1 i1 . # # # . i1 p1", ". . . . . . . . .", "p2 . g . i1 . g . p2", "p1 p1 . . p2 . . p1 p1",
        "# p1 p1 p1 p1 p1 p1 p1 #"},
       40000}},
+    // The program's prize mission: stones to bring down, and a chest that opens at half-way.
+    {"prize", {105, gk_relaxed, gr_normal}},
 };
 
 constexpr int k_hash_every = 50;
@@ -75,6 +77,9 @@ protected:
     Hashes play(const ReplayLevel& level, std::uint32_t seed, const InputScript* script, int frames,
                 InputScript* recorded = nullptr, Bot* bot = nullptr)
     {
+        // Each run starts from a new game: what an earlier level of this process won (gold, charge,
+        // talks shown) would otherwise change the board this one starts with.
+        profile.new_game();
         crt_srand(seed);
         LevelHarness harness(start_level(level.spec));
         if (script)
