@@ -241,6 +241,33 @@ TEST_F(GameFrameTest, OpensThePrizeOfAPrizeRecord)
     EXPECT_NE(error_text().find("Unreachable point"), std::string::npos) << error_text();
 }
 
+// The content's prize mission on the frame: once one stone of two is down the level is half
+// done, and the chest opens through the frame's answer to its record.
+TEST_F(GameFrameTest, ThePrizeMissionsChestOpensAtHalfWay)
+{
+    show(105);
+    run_until_play();
+    Field& field = *frame->field();
+    Prize* chest = nullptr;
+    tev::Block* stone = nullptr;
+    field.for_each_item([&](Item* item) {
+        if (auto* p = dynamic_cast<Prize*>(item))
+            chest = p;
+        else if (auto* b = dynamic_cast<tev::Block*>(item); b && !stone)
+            stone = b;
+    });
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(stone, nullptr);
+    ASSERT_EQ(field.m_blocks, 2);
+    stone->kill(1);
+    for (int t = 0; t < 3000 && !chest->is_opening(); t += 10)
+        run(10);
+    EXPECT_TRUE(field.m_halfway_done);
+    EXPECT_TRUE(chest->is_opening());
+    EXPECT_EQ(chest->m_sprite->state(StrCache("state")), 1);
+    EXPECT_EQ(error_text(), "");
+}
+
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
 TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
 {
