@@ -25,18 +25,18 @@ public:
     using WholeLevelTest::start_level;
 };
 
-std::vector<std::string> full_board()
+std::string full_board()
 {
     std::string row;
     for (int x = 0; x < 22; ++x)
         row += x ? " p2" : "p2";
-    return std::vector<std::string>(17, row);
+    return rows_text(std::vector<std::string>(17, row));
 }
 
 void BM_LevelPlay(benchmark::State& state)
 {
     LevelWorld world;
-    const LevelSpec spec{9504, gk_normal, gr_normal, full_board(), 600000};
+    const LevelSpec spec{.level = 9504, .kind = gk_normal, .text = full_board(), .time_limit = 600000};
     std::int64_t frames = 0;
     std::uint32_t seed = 1;
     for (auto _ : state) {

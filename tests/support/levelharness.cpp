@@ -44,10 +44,7 @@ bool opening_prize(const Item& item)
     return false;
 }
 
-std::string cell_text(const Vector2<int>& c)
-{
-    return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
-}
+std::string cell_text(const Vector2<int>& c) { return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")"; }
 
 std::string item_text(const Item& item) { return rtti::type_name_of(&item).str(); }
 
@@ -239,7 +236,7 @@ std::vector<std::string> LevelHarness::check_invariants(const Field& field)
 bool Bot::can_move(const Field& field)
 {
     return field.m_state == 2 && !field.m_busy[0] && !field.m_busy[1] && field.m_swaps.empty() &&
-           field.m_powerup_mode == 0 && !field.m_selected.lock();
+        field.m_powerup_mode == 0 && !field.m_selected.lock();
 }
 
 std::optional<Bot::Move> Bot::pick(Field& field)
@@ -250,8 +247,9 @@ std::optional<Bot::Move> Bot::pick(Field& field)
     const Vector2<int> origin(r.x, r.y);
     MatchGrid grid = field.match_grid(r);
     std::vector<Move> moves;
-    field.find_possible_swaps(grid, origin,
-                              [&moves, origin](const PossibleSwap& p) { moves.push_back({p.a + origin, p.b + origin}); });
+    field.find_possible_swaps(grid, origin, [&moves, origin](const PossibleSwap& p) {
+        moves.push_back({p.a + origin, p.b + origin});
+    });
     if (moves.empty())
         return std::nullopt;
     const std::uint32_t field_stream = crt_state();

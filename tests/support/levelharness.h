@@ -66,7 +66,8 @@ public:
     // Frames run so far.
     int frame() const { return m_frame; }
 
-    // One frame of dt_ms: input, the scheduler up to now + dt_ms, Field::update, the checks.
+    // One frame of dt_ms: input, the scheduler up to now + dt_ms (work due at that very time runs
+    // with the next frame), Field::update, the checks.
     void step(int dt_ms = 40);
     // Steps until pred holds (checked before each frame) or max_frames frames have run; true when
     // it holds.

@@ -5,8 +5,8 @@
 // program folder's generated sounds and fonts (sounds on the null output, every texture a blank
 // one), a started game for that profile, a Game that allows talks, and the "error" channel
 // captured. A level is
-// a board from the board builder and a few map values, written as the level's map into the test
-// program folder and then loaded and started as the game frame does.
+// a level text and a few map values, written as the level's map into the test program folder and
+// then loaded and started as the game frame does.
 //
 // Header only, like FieldTest: its users define TEV_PROGRAM_DIR and TEV_TEST_DATA_DIR.
 
@@ -34,20 +34,30 @@
 #include "tests/support/fieldtest.h"
 #include "tests/support/levelharness.h"
 #include "tests/support/logcapture.h"
+#include "tools/levelfile.h"
 
 namespace tev::test {
 
-// One test level: its mission in tests/data/levels.sdt, its board in the board builder's words,
-// and the map values the board builder leaves at their defaults. Without rows it is the program's
-// own level of that mission, its map the one the build wrote.
+// One test level: its mission in tests/data/levels.sdt, its board as a level text of the level
+// writer (tools/levelfile.h: "row", "item", "start" and "rules" lines), and the map values a level
+// text leaves at their defaults. Without a text it is the program's own level of that mission,
+// its map the one the build wrote.
 struct LevelSpec {
     int level = 0;
     GameKind kind = gk_relaxed;
-    GameRules rules = gr_normal;
-    std::vector<std::string> rows;
+    std::string text;
     int time_limit = 240000;
     int kind_count = 5;
 };
+
+// A level text of the rows alone.
+inline std::string rows_text(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows)
+        text += "row " + row + "\n";
+    return text;
+}
 
 // Merges the document into the skin node, its values replacing those the node already has.
 inline void overlay_skin(SkinNode& target, const SkinNode& document)
@@ -113,14 +123,12 @@ protected:
     // field, in the profile's kind.
     SharedPtr<Field> start_level(const LevelSpec& spec)
     {
-        if (!spec.rows.empty()) {
-            SharedPtr<Field> board = build_board(spec.rows);
-            board->m_rules = spec.rules;
+        if (!spec.text.empty()) {
+            const std::string name = "m" + std::to_string(spec.level);
+            SharedPtr<Field> board = build_level(parse_level_text(spec.text, name + ".level"));
             board->m_time_limit = spec.time_limit;
             board->m_kind_count = spec.kind_count;
-            // The view window centred on the board, so that refill comes from above it.
-            board->m_view_point = Field::cell_to_pixel(board->m_size / 2) - Field::screen_centre;
-            write_board_map(*board, tmp.path() / "bin" / "maps" / ("m" + std::to_string(spec.level) + ".map"));
+            write_board_map(*board, tmp.path() / "bin" / "maps" / (name + ".map"));
         }
         profile.m_game_kind = spec.kind;
         profile.m_rate = GameData::kind(spec.kind).m_initial_rate;

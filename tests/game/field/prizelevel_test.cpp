@@ -21,7 +21,7 @@ namespace {
 using PrizeLevel = WholeLevelTest;
 
 // The program's own prize mission, its map the one the build wrote.
-const LevelSpec k_prize_level{105, gk_relaxed, gr_normal};
+const LevelSpec k_prize_level{.level = 105};
 
 template <class T>
 SharedPtr<T> content_item(const char* path, Vector2<int> cell, int prize = -1)

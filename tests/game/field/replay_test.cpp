@@ -30,15 +30,20 @@ struct ReplayLevel {
 // Plates, ice, gloom and holes on a normal level that ends by its clock or its goals.
 const ReplayLevel k_replay_levels[] = {
     {"normal",
-     {9503,
-      gk_normal,
-      gr_normal,
-      {"# p1 p1 p2 p2 p2 p1 p1 #", "p1 p1 . i1 . i1 . p1 p1", "p2 . g . . . g . p2", ". . . # # # . . .",
-       "p1 i1 . # # # . i1 p1", ". . . . . . . . .", "p2 . g . i1 . g . p2", "p1 p1 . . p2 . . p1 p1",
-       "# p1 p1 p1 p1 p1 p1 p1 #"},
-      40000}},
+     {.level = 9503,
+      .kind = gk_normal,
+      .text = "row #  p1 p1 p2 p2 p2 p1 p1 #\n"
+              "row p1 p1 .  i1 .  i1 .  p1 p1\n"
+              "row p2 .  g  .  .  .  g  .  p2\n"
+              "row .  .  .  #  #  #  .  .  .\n"
+              "row p1 i1 .  #  #  #  .  i1 p1\n"
+              "row .  .  .  .  .  .  .  .  .\n"
+              "row p2 .  g  .  i1 .  g  .  p2\n"
+              "row p1 p1 .  .  p2 .  .  p1 p1\n"
+              "row #  p1 p1 p1 p1 p1 p1 p1 #\n",
+      .time_limit = 40000}},
     // The program's prize mission: stones to bring down, and a chest that opens at half-way.
-    {"prize", {105, gk_relaxed, gr_normal}},
+    {"prize", {.level = 105}},
 };
 
 constexpr int k_hash_every = 50;

@@ -15,12 +15,13 @@
 namespace tev::test {
 namespace {
 
-std::vector<std::string> rows_of(int width, int height, const std::string& word)
+// A level text of a width x height board of one word.
+std::string board_of(int width, int height, const std::string& word)
 {
     std::string row;
     for (int x = 0; x < width; ++x)
         row += (x ? " " : "") + word;
-    return std::vector<std::string>(static_cast<std::size_t>(height), row);
+    return rows_text(std::vector<std::string>(static_cast<std::size_t>(height), row));
 }
 
 // The wanted states appear in this order among those seen.
@@ -46,17 +47,19 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         // The talk the level asks for, seen in the profile's shown talks; none when empty.
         std::string talk;
     };
-    std::vector<std::string> few_plates = rows_of(8, 8, ".");
-    few_plates[0] = few_plates[1] = "p1 p1 p1 p1 p1 p1 p1 p1";
+    const std::string few_plates = board_of(8, 2, "p1") + board_of(8, 6, ".");
     const Case cases[] = {
         // Every plate broken: the relaxed kind has no time limit.
-        {"relaxed plates", {9501, gk_relaxed, gr_normal, rows_of(8, 8, "p1")}, gs_win},
+        {"relaxed plates", {.level = 9501, .kind = gk_relaxed, .text = board_of(8, 8, "p1")}, gs_win, ""},
         // Three hits a cell, 64 cells, 10 seconds: the time runs out first.
-        {"normal out of time", {9502, gk_normal, gr_normal, rows_of(8, 8, "p3"), 10000}, gs_fail},
+        {"normal out of time",
+         {.level = 9502, .kind = gk_normal, .text = board_of(8, 8, "p3"), .time_limit = 10000},
+         gs_fail,
+         ""},
         // The program's own first level, its map as the build wrote it.
-        {"content mission 101", {101, gk_relaxed}, gs_win},
+        {"content mission 101", {.level = 101, .kind = gk_relaxed, .text = ""}, gs_win, ""},
         // Random moves in the plain rows are bad ones while a plate can be hit.
-        {"bad moves", {9505, gk_relaxed, gr_normal, few_plates}, gs_win, "m3_fight_wait"},
+        {"bad moves", {.level = 9505, .kind = gk_relaxed, .text = few_plates}, gs_win, "m3_fight_wait"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,11 +78,11 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         EXPECT_EQ(harness.field().count_plates() == 0, c.result == gs_win);
         EXPECT_EQ(harness.field().time_left(false) == 0, c.result == gs_fail);
         // The coins matched on the long relaxed level reached the profile through the answer.
-        if (c.result == gs_win)
+        if (c.result == gs_win) {
             EXPECT_GT(profile.m_gold[0], 0);
+        }
         EXPECT_EQ(harness.fault_text(), "");
-        EXPECT_EQ(profile.m_talks_shown,
-                  c.talk.empty() ? std::set<StrCache>() : std::set<StrCache>{StrCache(c.talk)});
+        EXPECT_EQ(profile.m_talks_shown, c.talk.empty() ? std::set<StrCache>() : std::set<StrCache>{StrCache(c.talk)});
         EXPECT_EQ(error_text(), "");
         // The presses the bot made are in the harness's script, two a move.
         EXPECT_EQ(harness.recorded().presses.size(), std::size_t(2 * bot.moves()));
@@ -89,7 +92,7 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
 TEST_F(WholeLevel, TheBotWaitsForTheBoardToSettleInThePlayersTurn)
 {
     crt_srand(3);
-    LevelHarness harness(start_level({9501, gk_relaxed, gr_normal, rows_of(6, 6, "p1")}));
+    LevelHarness harness(start_level({.level = 9501, .kind = gk_relaxed, .text = board_of(6, 6, "p1")}));
     Bot bot;
     // The fly-in and the border: not the player's turn yet.
     EXPECT_FALSE(bot.pick(harness.field()));
@@ -105,10 +108,34 @@ TEST_F(WholeLevel, TheBotWaitsForTheBoardToSettleInThePlayersTurn)
     EXPECT_FALSE(bot.pick(harness.field()));
 }
 
+TEST_F(WholeLevel, EachFrameRunsTheDelayedWorkDueBeforeItAndTheResultIsAnsweredAfterIt)
+{
+    LevelHarness harness(start_level({.level = 9501, .kind = gk_relaxed, .text = board_of(4, 4, "p1")}));
+    Field& field = harness.field();
+    const int start = Mainframe::instance()->clock().now();
+    std::vector<int> ran;
+    field.run_later(100, [&] { ran.push_back(harness.frame()); });
+    field.run_later(120, [&] { ran.push_back(harness.frame()); });
+    for (int i = 0; i < 4; ++i)
+        harness.step();
+    // The third frame runs from 80 to 120 ms: what is due within it runs before its update, what
+    // is due at its very end with the next frame.
+    EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+    EXPECT_EQ(Mainframe::instance()->clock().now() - start, 160);
+    EXPECT_EQ(field.m_time, 160);
+
+    // A win reached by the frame's update is answered by the next frame's scheduler run.
+    field.force_win();
+    EXPECT_EQ(field.m_state, gs_win);
+    harness.step(20);
+    EXPECT_EQ(field.m_state, 6);
+    EXPECT_EQ(harness.states().back(), 6);
+}
+
 TEST_F(WholeLevel, ATokenTakenOutOfItsCellIsReportedAtThatFrame)
 {
     crt_srand(5);
-    LevelHarness harness(start_level({9501, gk_relaxed, gr_normal, rows_of(6, 6, "p1")}));
+    LevelHarness harness(start_level({.level = 9501, .kind = gk_relaxed, .text = board_of(6, 6, "p1")}));
     ASSERT_TRUE(harness.run_until([&] { return Bot::can_move(harness.field()); }, 500));
     harness.step();
     ASSERT_EQ(harness.fault_text(), "");
@@ -130,13 +157,18 @@ TEST_F(WholeLevel, EachInvariantNamesWhatIsBroken)
     };
     const Case cases[] = {
         {"unlisted token in a cell",
-         [](Field& f, SharedPtr<Token>& stray) { f.cell({1, 1})->m_token = stray; },
+         [](Field& f, SharedPtr<Token>& stray) {
+             f.cell({1, 1})->m_token = stray;
+         },
          "cell (1, 1) holds an unlisted class tev::Token"},
         {"unlisted item in the layer index",
          [](Field& f, SharedPtr<Token>& stray) { f.m_by_layer[7].push_back(stray.get()); },
          "layer 7 indexes an unlisted item"},
         {"block count", [](Field& f, SharedPtr<Token>&) { f.m_blocks = 2; }, "m_blocks is 2 with 0 blocks listed"},
-        {"token in a hole", [](Field& f, SharedPtr<Token>&) { f.cell({0, 0})->m_token->m_cell = {3, 0}; },
+        {"token in a hole",
+         [](Field& f, SharedPtr<Token>&) {
+             f.cell({0, 0})->m_token->m_cell = {3, 0};
+         },
          "class tev::Token of cell (3, 0) is not held by cell (3, 0)"},
     };
     Skin::instance()->root().merge(*parse_skin("harness_token [class tev::Token] : token { gen 1 }\n"));
@@ -150,8 +182,7 @@ TEST_F(WholeLevel, EachInvariantNamesWhatIsBroken)
         SharedPtr<Token> stray(dynamic_cast<Token*>(rtti::create_from_skin<Item>(SkinPath("harness_token"))));
         c.breaks(*f, stray);
         const std::vector<std::string> broken = LevelHarness::check_invariants(*f);
-        EXPECT_NE(std::find(broken.begin(), broken.end(), c.report), broken.end())
-            << testing::PrintToString(broken);
+        EXPECT_NE(std::find(broken.begin(), broken.end(), c.report), broken.end()) << testing::PrintToString(broken);
         // Nothing of the stray token stays behind for the field's destructor.
         f->m_by_layer.clear();
         f->cell({1, 1})->m_token = nullptr;

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -41,9 +42,17 @@
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
+#include "game/data/gamedata.h"
+#include "game/data/profile.h"
+#include "game/field/field.h"
+#include "game/screens/gameframe.h"
 #include "engine/ui/ui.h"
 #include "platform/audio/soundlib.h"
+#include "platform/sdl/events.h"
+#include "platform/sdl/inject.h"
 #include "platform/os/os.h"
+#include "engine/base/crtrand.h"
+#include "tests/support/levelharness.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
 
@@ -129,6 +138,7 @@ protected:
         tev::test::copy_authored(from() / "skin", dir() / "skin");
         // The data folder holds the authored skin documents and the generated art side by side.
         tev::test::copy_authored(from() / "data", dir() / "data");
+        tev::test::copy_authored(from() / "maps", dir() / "maps");
         os::set_program_dir_override(dir().string() + "/");
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
@@ -182,6 +192,17 @@ struct Frame {
     u32 at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
     Rgb rgb(int x, int y) const { return rgb_of(at(x, y)); }
 };
+
+// The frame as an opaque PNG.
+bool save_png(const Frame& frame, const fs::path& file)
+{
+    std::vector<unsigned char> rgba;
+    for (u32 p : frame.pixels) {
+        const Rgb c = rgb_of(p);
+        rgba.insert(rgba.end(), {u8(c.r), u8(c.g), u8(c.b), 255});
+    }
+    return stbi_write_png(file.c_str(), frame.width, frame.height, 4, rgba.data(), frame.width * 4) != 0;
+}
 
 void capture(Zarn& app, Frame& frame)
 {
@@ -262,15 +283,7 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     ASSERT_EQ(frame.height, 768);
 
     // Kept beside the build for a look at what a player sees, particles and all.
-    {
-        std::vector<unsigned char> rgba;
-        for (u32 p : later.pixels) {
-            const Rgb c = rgb_of(p);
-            rgba.insert(rgba.end(), {u8(c.r), u8(c.g), u8(c.b), 255});
-        }
-        const fs::path png = from().parent_path() / "integration_showcase.png";
-        EXPECT_NE(stbi_write_png(png.c_str(), later.width, later.height, 4, rgba.data(), later.width * 4), 0);
-    }
+    EXPECT_TRUE(save_png(later, from().parent_path() / "integration_showcase.png"));
 
     // They rose from the strip and fade as they go.
     EXPECT_GE(particles, 12);
@@ -354,6 +367,120 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     const double frames = double(frame.mix.size() / 2);
     EXPECT_GT(left / frames, 100.0);
     EXPECT_GT(right / frames, 100.0);
+}
+
+// The program opens on the content's first mission: the board is drawn at its place with its
+// tokens over the level's backdrop, a drag of the mouse from one token onto its neighbour, fed to
+// SDL's queue and taken in by the window's pump, exchanges the two, and closing the window ends the
+// run with 0 after the services stopped, newest first.
+TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
+{
+    test::LogCapture draw("dxdraw"), sound("audio"), window("api_window"), res("res");
+    Zarn app;
+    Frame board;
+    std::uint32_t input_id = 0;
+    Vector2<int> a, b;
+    Token* ta = nullptr;
+    Token* tb = nullptr;
+    Token* at_a = nullptr;
+    Token* at_b = nullptr;
+    bool dragged = false, closed = false;
+    int phase = 0;
+    crt_srand(11);
+    test::Bot bot;
+    std::uintptr_t watch = 0;
+    const auto screen_of = [&](const Field& field, const Vector2<int>& cell) {
+        const Vector2<float> p = Field::cell_to_pixel(cell) - field.m_view_point;
+        return Vector2<int>(int(p.x), int(p.y));
+    };
+    app.set_first_frame_handler([&] {
+        // Only the input put on SDL's queue here reaches the program, never the X server's own.
+        input_id = APIWindow::instance()->window_id() + 1000;
+        APIWindow::instance()->set_input_window_id(input_id);
+        sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
+        sdl::inject::window_event(input_id, sdl::EventKind::restored);
+        const auto first = std::chrono::steady_clock::now();
+        watch = Mainframe::instance()->add_task(
+            [&, first] {
+                GameFrame* frame = app.game_frame();
+                if (std::chrono::steady_clock::now() - first > std::chrono::seconds(30) || !frame) {
+                    Mainframe::instance()->remove_task(watch);
+                    Mainframe::instance()->stop();
+                    return;
+                }
+                Field& field = *frame->field();
+                if (phase == 0) {
+                    // The board has flown in, the light has swept over it and it rests.
+                    const std::optional<test::Bot::Move> move = bot.pick(field);
+                    if (!move)
+                        return;
+                    capture(app, board);
+                    a = move->first;
+                    b = move->second;
+                    ta = field.cell(a)->m_token.get();
+                    tb = field.cell(b)->m_token.get();
+                    const Vector2<int> pa = screen_of(field, a), pb = screen_of(field, b);
+                    dragged = sdl::inject::motion(input_id, pa.x, pa.y) &&
+                              sdl::inject::button(input_id, 1, true, pa.x, pa.y) &&
+                              sdl::inject::motion(input_id, (pa.x + pb.x) / 2, (pa.y + pb.y) / 2) &&
+                              sdl::inject::motion(input_id, pb.x, pb.y) &&
+                              sdl::inject::button(input_id, 1, false, pb.x, pb.y);
+                    phase = 1;
+                } else if (phase == 1 && !field.m_swaps.empty()) {
+                    // The swap has begun: each token already holds the other's cell.
+                    at_a = field.cell(a)->m_token.get();
+                    at_b = field.cell(b)->m_token.get();
+                    phase = 2;
+                    closed = sdl::inject::window_event(input_id, sdl::EventKind::close);
+                }
+            },
+            0, 5, Mainframe::periodic);
+    });
+    ASSERT_EQ(app.run(), 0);
+    EXPECT_EQ(GameData::instance(), nullptr);
+    EXPECT_EQ(Profile::current(), nullptr);
+    ASSERT_TRUE(board.drawn) << "the board never came to rest";
+    ASSERT_EQ(board.width, 1024);
+    ASSERT_EQ(board.height, 768);
+    EXPECT_TRUE(save_png(board, from().parent_path() / "integration_board.png"));
+
+    // The 9 x 9 board centred on the screen: cell (x, y) at (304 + 52x, 176 + 52y). Every plain
+    // cell shows its token's gem, whose colour at its centre matches the picture of its kind.
+    const Rgb slate{70, 80, 100};
+    EXPECT_TRUE(near(board.rgb(100, 384), slate, 6)) << text_of(board.rgb(100, 384));
+    EXPECT_TRUE(near(board.rgb(900, 100), slate, 6)) << text_of(board.rgb(900, 100));
+    std::vector<Rgb> gems;
+    for (const char* name : {"green", "white", "blue", "orange", "red", "yellow", "purple"})
+        gems.push_back(Image(dir() / "data/images/gems" / (std::string(name) + ".png")).over(32, 32, slate));
+    int tokens_seen = 0;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const Rgb c = board.rgb(304 + 52 * x, 176 + 52 * y);
+            EXPECT_FALSE(near(c, slate, 12)) << x << "," << y << " " << text_of(c);
+            tokens_seen += std::any_of(gems.begin(), gems.end(), [&](const Rgb& g) { return near(c, g, 40); });
+        }
+    // The cells under ice or plates tint their tokens; the others show them as they are.
+    EXPECT_GT(tokens_seen, 40);
+
+    ASSERT_TRUE(dragged);
+    ASSERT_EQ(phase, 2) << "the drag swapped nothing";
+    EXPECT_EQ(std::abs(a.x - b.x) + std::abs(a.y - b.y), 1);
+    EXPECT_EQ(at_a, tb);
+    EXPECT_EQ(at_b, ta);
+
+    // Closing the window stopped the program: the frames, the profile and the game data first (as
+    // checked above), then the draw service, the sound, the window and the skin.
+    ASSERT_TRUE(closed);
+    const std::size_t draw_down = find("dxdraw", "Shutdown started.");
+    const std::size_t audio_down = find("audio", "Squall audio system shutdown.");
+    const std::size_t window_down = find("api_window", "Shut down.");
+    const std::size_t skin_down = find("res", "Resource \"skin/main/dic__en.xml\" 0 dropped.");
+    ASSERT_LT(skin_down, lines.size());
+    EXPECT_LT(draw_down, audio_down);
+    EXPECT_LT(audio_down, window_down);
+    EXPECT_LT(window_down, skin_down);
+    EXPECT_EQ(Mainframe::instance(), nullptr);
+    EXPECT_EQ(DXDraw::instance(), nullptr);
 }
 
 // Every base node of the shared sprite document gives its kind all the keys it reads, so a node
