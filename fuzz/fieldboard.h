@@ -36,6 +36,10 @@ inline constexpr const char* k_field_skin =
     "  lock [class tev::Lock] : token { dims \"(1,1)\" explosion \"\" }\n"
     "  decor [class tev::Decor] : decor {}\n"
     "  bottom [class tev::Decor] : decor { bottom true }\n"
+    "}\n"
+    "items {\n"
+    "  car [class tev::Car] : token { drive_speed 150 drive_acceleration 400 }\n"
+    "  head [class tev::Head] : items.car { trail_effect \"\" }\n"
     "}\n";
 
 inline void field_world_once()
@@ -55,6 +59,7 @@ inline void field_world_once()
 #include "engine/base/rtti.h"
 #include "engine/skin/createfromskin.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 #include "game/field/token.h"
 
 namespace tev::fuzz {
@@ -91,6 +96,25 @@ inline SharedPtr<Field> seed_board()
     add("lock", {0, 2});
     add("decor", {1, 1});
     add("bottom", {3, 0});
+    return f;
+}
+
+// A trail board: a road along the top row with the road train on it, the head having reserved
+// the next road cell.
+inline SharedPtr<Field> seed_trail_board()
+{
+    SharedPtr<Field> f(new Field);
+    f->m_level = 1;
+    f->m_rules = gr_trail;
+    f->m_grid = f->m_size = {4, 2};
+    for (int k = 0; k < 8; ++k)
+        f->m_cells.push_back(SharedPtr<Cell>(new Cell));
+    for (int x = 0; x < 4; ++x)
+        f->cell({x, 0})->set_road(x == 0 || x == 3 ? 16 : 5);
+    f->m_start = {0, 0};
+    f->place_train();
+    if (const SharedPtr<Head> head = f->m_head.lock())
+        head->extend_route();
     return f;
 }
 

@@ -71,18 +71,25 @@ Canvas liana()
     return c;
 }
 
-// Gloom: a dark haze, thickest in the middle.
-Canvas gloom()
+// Every pixel by its distance from the middle (1 at the edge's centre) and its place.
+template <class Paint>
+Canvas radial(Paint paint)
 {
     Canvas c(kSize, kSize);
     for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            const float r = std::hypot(float(x) + 0.5f - kMid, float(y) + 0.5f - kMid) / kMid;
-            const float n = hash01(std::uint32_t(x / 4), std::uint32_t(y / 4), 7);
-            const float a = clamp01(1.1f - r) * (0.75f + 0.25f * n);
-            c.set(x, y, Rgba{30, 20, 45, std::uint8_t(std::lround(220 * a))});
-        }
+        for (int x = 0; x < kSize; ++x)
+            c.set(x, y, paint(std::hypot(float(x) + 0.5f - kMid, float(y) + 0.5f - kMid) / kMid, x, y));
     return c;
+}
+
+// Gloom: a dark haze, thickest in the middle.
+Canvas gloom()
+{
+    return radial([](float r, int x, int y) {
+        const float n = hash01(std::uint32_t(x / 4), std::uint32_t(y / 4), 7);
+        const float a = clamp01(1.1f - r) * (0.75f + 0.25f * n);
+        return Rgba{30, 20, 45, std::uint8_t(std::lround(220 * a))};
+    });
 }
 
 // A road piece: a band from the centre to each neighbour's edge, a round cap at an end.
@@ -159,13 +166,9 @@ Canvas cart(bool head)
 // The head's light: a soft yellow glow, brightest in the middle.
 Canvas glow()
 {
-    Canvas c(kSize, kSize);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            const float r = std::hypot(float(x) + 0.5f - kMid, float(y) + 0.5f - kMid) / kMid;
-            c.set(x, y, Rgba{255, 240, 150, std::uint8_t(std::lround(200 * clamp01(1 - r) * clamp01(1 - r)))});
-        }
-    return c;
+    return radial([](float r, int, int) {
+        return Rgba{255, 240, 150, std::uint8_t(std::lround(200 * clamp01(1 - r) * clamp01(1 - r)))};
+    });
 }
 
 } // namespace

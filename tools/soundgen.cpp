@@ -163,6 +163,40 @@ void effects(const path& root)
         s.normalise(0.7f);
         write_file(root, "data/sounds/match.ogg", ogg(s, 0.4f));
     }
+    { // a blast: a falling low thump under a burst of noise
+        Signal s(22050, 1, 0.4);
+        double phase = 0;
+        for (int i = 0; i < s.frames(); ++i) {
+            const double t = double(i) / s.rate;
+            phase += kTau * (160 * std::exp(-t * 10) + 45) / s.rate;
+            const double body = std::sin(phase) * std::exp(-t * 8);
+            const double burst = noise(i, 3) * std::exp(-t * 30);
+            s.add(i, float((body * 0.8 + burst * 0.6) * std::min(1.0, t / 0.002)));
+        }
+        s.normalise(0.8f);
+        write_file(root, "data/sounds/explode.wav", wav16(s));
+    }
+    { // a crack: a bright snap of noise, for broken chains and plates
+        Signal s(22050, 1, 0.12);
+        float last = 0;
+        for (int i = 0; i < s.frames(); ++i) {
+            const double t = double(i) / s.rate;
+            const float n = noise(i, 4);
+            // A first difference keeps the highs.
+            s.add(i, float((n - last) * std::exp(-t / 0.02)));
+            last = n;
+        }
+        s.normalise(0.7f);
+        write_file(root, "data/sounds/crack.wav", wav16(s));
+    }
+    // Six tones up a pentatonic scale from C5, one per step of a cascade.
+    const int steps[] = {3, 5, 7, 10, 12, 15};
+    for (int k = 0; k < 6; ++k) {
+        Signal s(22050, 1, 0.3);
+        pluck(s, 0.0, note(steps[k]), 0.28, 0.6f, 0.0f);
+        s.normalise(0.6f);
+        write_file(root, "data/sounds/tone" + std::to_string(k + 1) + ".wav", wav16(s));
+    }
 }
 
 // ---- loops ------------------------------------------------------------------------------------

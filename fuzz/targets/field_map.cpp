@@ -67,6 +67,15 @@ void seeds(fuzz::SeedSink& out)
     trail->m_start = {3, 0};
     trail->m_gravity = {0, -1};
     out.add("trail.map", map_of(*trail));
+    SharedPtr<Field> train = fuzz::seed_trail_board();
+    out.add("train.map", map_of(*train));
+    // A train whose cars follow each other round, which the reader refuses.
+    const SharedPtr<Head> head = train->m_head.lock();
+    if (const SharedPtr<Car> car = head ? head->m_follower.lock() : nullptr) {
+        car->set_follower(head.get());
+        out.add("train_round.map", map_of(*train));
+        car->set_follower(nullptr);
+    }
     // Version 0: the dropped pair after the view point of a board without cells.
     std::vector<u8> v0 = map_of(empty);
     v0[0] = 0;

@@ -72,6 +72,7 @@ void seeds(fuzz::SeedSink& out)
     Field empty;
     empty.m_level = 1;
     out.add("empty.fld", record_of(empty));
+    out.add("train.fld", record_of(*fuzz::seed_trail_board()));
 }
 
 } // namespace

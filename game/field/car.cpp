@@ -24,11 +24,11 @@ void Car::write(BStream& s) const
 
 void Car::read(BStream& s)
 {
-    // A follower read here may hold a handle back to this car; dropping it must not free the car
-    // under its own reader.
-    ReadPin pin(*this);
     read_version(s, 0);
     Token::read(s);
+    // A follower read here may hold a handle back to this car; dropping it must not free the car
+    // under its own reader. Pinned once its own count block has been read.
+    ReadPin pin(*this);
     AutoStream& in = s;
     i32 direction = 0;
     in >> direction;

@@ -410,6 +410,30 @@ public:
     // The view creeps toward two cells ahead of the head, at most 100 pixels per second.
     void follow_head(int dt);
 
+    // ---- powerups, camera quake, shock waves and event sounds ----
+    // The cell offsets a bomb of that shape hits, rows from the top: 1 a diamond of radius 1 (5
+    // cells), 2 a 3 x 3 square (9), 3 a diamond of radius 2 (13), any other a 5 x 5 square (25).
+    static std::vector<Vector2<int>> bomb_shape(int level);
+    // The panel's pick of a powerup. Refused (false) after the level's end, in fight rules, and
+    // for a powerup that is not ready (a sound and a talk). Hammer, bomb, nippers and shocker arm
+    // or disarm their mode; the clock and the frog act at once and spend their charge.
+    bool activate_powerup(Powerup p);
+    // The armed mode applied to a pressed cell of the active rectangle; a wrong target spends
+    // nothing and leaves the mode armed.
+    void apply_powerup(const Vector2<int>& at);
+    // One frog flying from the screen's lower right to the cell; its strike lands when it arrives.
+    void launch_frog(int x, int y);
+    // The tokens the armed powerup would hit tremble under the mouse.
+    void preview_powerup();
+    // More time for the level, never more than 600000 ms left.
+    void add_time(int ms);
+    // The quake decays and shakes the board; the view follows the head.
+    void update_camera(int dt);
+    // Each shock wave pushes every token once as its ring passes.
+    void update_waves();
+    // Plays what the frame's rules noted down, once each, and empties the notes.
+    void play_event_sounds();
+
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
     Socket<void(Powerup)> m_powerup_mode_changed;

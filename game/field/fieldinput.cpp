@@ -54,7 +54,8 @@ bool Field::on_press(const Vector2<float>& position, int key)
     if (m_powerup_mode != 0) {
         if (key == 2 || !cell(at))
             set_powerup_mode(0);
-        // The armed powerups are applied with the powerups themselves.
+        else if (active_rect().contains(at))
+            apply_powerup(at);
         return false;
     }
     if (!active_rect().contains(at))

@@ -48,11 +48,12 @@ void Field::update(int dt, bool paused)
             update_road(dt);
         }
     }
-    // The camera quake, shock waves and powerup preview go between the motion and the sweep, the
-    // frame's sounds after it.
     update_motion(dt);
-    follow_head(dt);
+    update_camera(dt);
+    update_waves();
+    preview_powerup();
     update_sweep();
+    play_event_sounds();
     SpriteBase::tick(m_layers[0], m_time);
     SpriteBase::tick(m_layers[1], clock_ms());
 }

@@ -1,7 +1,6 @@
 #include "game/field/head.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 #include <string>
 
@@ -32,21 +31,6 @@ const StrCache& power_key()
 {
     static const StrCache k("power");
     return k;
-}
-
-// The cells a strike of that level hits around its centre, rows from the top: the bomb's
-// shapes, a diamond of 5, a square of 9 and a diamond of 13 cells.
-std::vector<Vector2<int>> strike_offsets(int level)
-{
-    std::vector<Vector2<int>> out;
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const int ring = std::abs(dx) + std::abs(dy);
-            const int square = std::max(std::abs(dx), std::abs(dy));
-            if ((level == 1 && ring <= 1) || (level == 2 && square <= 1) || (level == 3 && ring <= 2))
-                out.push_back({dx, dy});
-        }
-    return out;
 }
 
 } // namespace
@@ -263,7 +247,7 @@ void Head::strike(int level)
     const int bomb = profile ? profile->m_powerups[pu_bomb].level : 0;
     m_field->add_quake(static_cast<float>(bomb - 1) * 0.25f + 2.0f);
     const Vector2<int> at = m_cell;
-    for (const Vector2<int>& d : strike_offsets(level))
+    for (const Vector2<int>& d : Field::bomb_shape(level))
         m_field->hit_cell(at + d, 1, 1);
 }
 

@@ -11,6 +11,7 @@
 #include "game/field/field.h"
 #include "game/field/head.h"
 #include "game/field/item.h"
+#include "game/field/nippers.h"
 #include "game/field/prize.h"
 #include "game/field/token.h"
 
@@ -23,6 +24,7 @@ void register_field_types()
     // Token, Cargo, Car, Head, Bug, BigToken, Cell, Decor as it is built.
     register_class<Block, BigToken>();
     register_class<Box, Token>();
+    register_class<Nippers, Item>();
     register_class<Lock, BigToken>();
     register_class<Prize, Token>();
     register_class<Field>();

@@ -87,7 +87,6 @@ void GameFrame::tick(int dt)
 
 void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
 {
-    (void)field;
     // An opening prize, which needs no profile: opened at once, without the pickup's flight.
     if (int(info.type) == 6) {
         if (!info.prize) {
@@ -95,6 +94,11 @@ void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
             return;
         }
         info.prize->open();
+        return;
+    }
+    // Time, from the board or from the panel's clock; its flight joins with the panel.
+    if (info.type == 5) {
+        field.add_time(info.count);
         return;
     }
     Profile* profile = Profile::current();

@@ -38,8 +38,9 @@ public:
     void tick(int dt);
 
     // The frame's answer to the field's cargo: gold and powerup charge go to the current profile
-    // (charge to one owned powerup that is not full); without a current profile nothing happens.
-    // An opening prize (type 6) is opened at once (a record without its prize is logged).
+    // (charge to one owned powerup that is not full), time to the field's limit; an opening prize
+    // (type 6) is opened at once (a record without its prize is logged). Without a current
+    // profile only time and prizes are taken.
     static void answer_cargo(Field& field, const Field::CargoInfo& info);
     // The mission after this one among its room's missions, wrapping round; the mission itself
     // when the room has no other or is unknown.

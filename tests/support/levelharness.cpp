@@ -10,6 +10,7 @@
 #include "engine/base/crtrand.h"
 #include "engine/base/rtti.h"
 #include "engine/base/stream.h"
+#include "game/data/profile.h"
 #include "game/field/matchgrid.h"
 #include "game/screens/gameframe.h"
 #include "tests/support/fakeclock.h"
@@ -56,8 +57,12 @@ std::string InputScript::to_text() const
 {
     std::ostringstream out;
     out << std::setprecision(9);
-    for (const Press& p : presses)
-        out << p.frame << ' ' << p.position.x << ' ' << p.position.y << '\n';
+    for (const Press& p : presses) {
+        if (p.powerup >= 0)
+            out << p.frame << " pick " << p.powerup << '\n';
+        else
+            out << p.frame << ' ' << p.position.x << ' ' << p.position.y << '\n';
+    }
     return out.str();
 }
 
@@ -72,8 +77,12 @@ InputScript InputScript::from_text(const std::string& text)
         std::istringstream words(line);
         Press p;
         std::string rest;
-        if (!(words >> p.frame >> p.position.x >> p.position.y) || (words >> rest))
-            throw std::runtime_error("input script line " + std::to_string(n) + " is not \"frame x y\": " + line);
+        const bool pick = line.find("pick") != std::string::npos;
+        const bool read = pick ? (words >> p.frame >> rest && rest == "pick" && words >> p.powerup && p.powerup >= 0)
+                               : bool(words >> p.frame >> p.position.x >> p.position.y);
+        if (!read || (words >> rest))
+            throw std::runtime_error("input script line " + std::to_string(n) +
+                                     " is not \"frame x y\" or \"frame pick p\": " + line);
         script.presses.push_back(p);
     }
     return script;
@@ -121,6 +130,12 @@ void LevelHarness::press(const Vector2<float>& position)
     m_field->on_press(position, 1);
 }
 
+void LevelHarness::pick_powerup(Powerup p)
+{
+    m_recorded.presses.push_back({m_frame, {}, p});
+    m_field->activate_powerup(p);
+}
+
 void LevelHarness::play_script(InputScript script)
 {
     m_script = std::move(script);
@@ -129,10 +144,27 @@ void LevelHarness::play_script(InputScript script)
 
 void LevelHarness::input()
 {
-    while (m_next_press < m_script.presses.size() && m_script.presses[m_next_press].frame <= m_frame)
-        press(m_script.presses[m_next_press++].position);
+    while (m_next_press < m_script.presses.size() && m_script.presses[m_next_press].frame <= m_frame) {
+        const Press& p = m_script.presses[m_next_press++];
+        if (p.powerup >= 0)
+            pick_powerup(static_cast<Powerup>(p.powerup));
+        else
+            press(p.position);
+    }
     if (!m_bot)
         return;
+    if (m_bot->m_powerups && Bot::can_move(*m_field)) {
+        if (const int p = m_bot->ready_powerup(); p >= 0) {
+            pick_powerup(static_cast<Powerup>(p));
+            ++m_bot->m_used[static_cast<std::size_t>(p)];
+            // An armed powerup takes the next press; off the board disarms it.
+            if (m_field->m_powerup_mode != 0) {
+                const std::optional<Vector2<int>> target = m_bot->pick_target(*m_field);
+                press(target ? Field::cell_to_pixel(*target) : Vector2<float>(-1000.0f, -1000.0f));
+                return;
+            }
+        }
+    }
     if (const std::optional<Bot::Move> move = m_bot->pick(*m_field)) {
         press(Field::cell_to_pixel(move->first));
         press(Field::cell_to_pixel(move->second));
@@ -269,6 +301,42 @@ bool Bot::play(Field& field)
     field.on_press(Field::cell_to_pixel(move->second), 1);
     ++m_moves;
     return true;
+}
+
+int Bot::ready_powerup()
+{
+    const Profile* profile = Profile::current();
+    if (!profile)
+        return -1;
+    for (int k = 0; k < Profile::owned_powerups; ++k) {
+        const int p = (m_next_powerup + k) % Profile::owned_powerups;
+        if (profile->powerup_ready(static_cast<Powerup>(p))) {
+            m_next_powerup = p + 1;
+            return p;
+        }
+    }
+    return -1;
+}
+
+std::optional<Vector2<int>> Bot::pick_target(Field& field)
+{
+    std::vector<Vector2<int>> cells;
+    field.for_each_cell_in(field.active_rect(), [&](const Vector2<int>& at) {
+        const SharedPtr<Cell> c = field.cell(at);
+        const Token* t = c->m_token.get();
+        const bool takes = field.m_powerup_mode == 3 ? c->m_ice > 0 && !c->m_gloom
+                                                     : t && t->can_destroy() && (field.m_powerup_mode != 4 || t->m_gen != -1);
+        if (takes)
+            cells.push_back(at);
+    });
+    if (cells.empty())
+        return std::nullopt;
+    const std::uint32_t field_stream = crt_state();
+    crt_srand(m_seed);
+    const int chosen = rand_below(static_cast<int>(cells.size()));
+    m_seed = crt_state();
+    crt_srand(field_stream);
+    return cells[static_cast<std::size_t>(chosen)];
 }
 
 // ---- hash --------------------------------------------------------------------------------------

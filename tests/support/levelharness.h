@@ -15,6 +15,7 @@
 // field's draws are the same whether a bot or a script makes the same presses. board_hash is a 64-bit FNV-1a over the field's record and its state:
 // equal hashes mean equal boards, for comparing runs, also across processes.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,14 +31,17 @@ namespace tev::test {
 
 class FakeClock;
 
-// One press of the left button, at field pixels, before the frame's scheduler run.
+// One press of the left button, at field pixels, before the frame's scheduler run; or, when
+// powerup is 0 or more, the panel's pick of that powerup (Field::activate_powerup) instead.
 struct Press {
     int frame = 0;
     Vector2<float> position;
+    int powerup = -1;
     bool operator==(const Press&) const = default;
 };
 
-// A run's input: the presses in frame order. Its text form is one "frame x y" line per press.
+// A run's input: the presses in frame order. Its text form is one "frame x y" line per press and
+// one "frame pick p" line per powerup pick.
 struct InputScript {
     std::vector<Press> presses;
     std::string to_text() const;
@@ -75,6 +79,8 @@ public:
 
     // A left-button press at the position now, noted in the recorded script.
     void press(const Vector2<float>& position);
+    // The panel's pick of the powerup now, noted in the recorded script.
+    void pick_powerup(Powerup p);
     // Each frame the bot plays whenever it can, through press (so the script records it).
     void use_bot(Bot* bot) { m_bot = bot; }
     // The presses of the script are made at their frames instead.
@@ -127,10 +133,25 @@ public:
     // Moves played so far.
     int moves() const { return m_moves; }
 
+    // With powerups on, whenever the board rests in its turn the bot first picks a ready powerup,
+    // taking them in turn, and presses a target the armed one accepts (a cell chosen on its
+    // stream), or off the board when there is none.
+    void use_powerups(bool on) { m_powerups = on; }
+    // A ready owned powerup, the one after the last picked first; -1 for none.
+    int ready_powerup();
+    // A cell the armed powerup accepts: a token it may destroy (of a kind, for the shocker), or
+    // ice without gloom for the nippers; none when no cell does.
+    std::optional<Vector2<int>> pick_target(Field& field);
+    // Picks of each powerup so far, hammer to frog.
+    const std::array<int, 6>& powerups_used() const { return m_used; }
+
 private:
     friend class LevelHarness;
     std::uint32_t m_seed;
     int m_moves = 0;
+    bool m_powerups = false;
+    int m_next_powerup = 0;
+    std::array<int, 6> m_used{};
 };
 
 // FNV-1a (64-bit) over the bytes Field::write gives, then the state as 4 little-endian bytes.

@@ -140,6 +140,17 @@ protected:
 
     std::string error_text() const { return errors ? errors->text() : std::string(); }
 
+    // Every powerup owned at level 1 with no charge, ready after a few charge tokens (the game
+    // data's level 1 needs 3), and the charge token known, so that levels generate it.
+    void own_powerups()
+    {
+        for (PowerupData& powerup : GameData::instance()->m_powerups)
+            powerup.m_levels.at(1).m_param1 = 3;
+        for (Profile::PowerupState& state : profile.m_powerups)
+            state = {1, 0.0f};
+        profile.m_known_tokens.insert(StrCache("charge"));
+    }
+
     std::optional<Game> game;
     std::optional<LogCapture> errors;
 };

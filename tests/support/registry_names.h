@@ -122,6 +122,7 @@ inline const std::vector<RegisteredName>& registered_names()
         // The field's classes built so far; each later one adds its row at its place.
         {B::field, K::concrete, "class tev::Block", "class tev::BigToken"},
         {B::field, K::concrete, "class tev::Box", "class tev::Token"},
+        {B::field, K::concrete, "class tev::Nippers", "class tev::Item"},
         {B::field, K::concrete, "class tev::Lock", "class tev::BigToken"},
         {B::field, K::concrete, "class tev::Prize", "class tev::Token"},
         {B::field, K::concrete, "class tev::Field", nullptr},

@@ -32,6 +32,10 @@ const SoundCase kSounds[] = {
     {"data/sounds/pop.ogg", 22050, 1, 140, 160, false},
     {"data/sounds/chime.ogg", 44100, 2, 1490, 1510, false},
     {"data/sounds/match.ogg", 44100, 2, 690, 710, false},
+    {"data/sounds/explode.wav", 22050, 1, 390, 410, true},
+    {"data/sounds/crack.wav", 22050, 1, 110, 130, true},
+    {"data/sounds/tone1.wav", 22050, 1, 290, 310, true},
+    {"data/sounds/tone6.wav", 22050, 1, 290, 310, true},
     {"data/music/loop.ogg", 44100, 2, 7990, 8010, false},
     {"data/ambience/wind.ogg", 44100, 2, 5990, 6010, false},
 };

@@ -17,7 +17,8 @@ using MatchContentTest = FieldTest;
 
 TEST_F(MatchContentTest, EveryHitEffectRunsOut)
 {
-    for (const char* path : {"effects.single_chain_destroy", "effects.double_chain_destroy", "effects.frog_strike"}) {
+    for (const char* path : {"effects.single_chain_destroy", "effects.double_chain_destroy", "effects.frog_strike",
+                             "effects.hammer_blow", "effects.bomb_blast", "effects.shocker_beam"}) {
         const SharedPtr<Sprite> effect(create_sprite<Sprite>(SkinPath(path)));
         ASSERT_NE(effect, nullptr) << path;
         EXPECT_NE(effect->timer(), nullptr) << path;
@@ -25,6 +26,15 @@ TEST_F(MatchContentTest, EveryHitEffectRunsOut)
     // The fixture marked the decorations; the game data's own plates are wanted here.
     GameData::unload();
     GameData::load();
+    // The powerups' effects where they land; the frog's flight gets its time from the field.
+    for (const Powerup p : {pu_hammer, pu_bomb})
+        for (const PowerupLevel& level : GameData::powerup(p).m_levels) {
+            ASSERT_NE(level.m_effect, nullptr) << p;
+            EXPECT_NE(level.m_effect->timer(), nullptr) << p;
+        }
+    const SharedPtr<Sprite> beam(create_sprite<Sprite>(SkinPath("effects.shocker_beam")));
+    EXPECT_NE(beam->find(StrCache("base"), false), nullptr);
+    EXPECT_NE(beam->find(StrCache("target"), false), nullptr);
     const std::vector<PlateData>& plates = GameData::instance()->m_plates;
     ASSERT_EQ(plates.size(), 4u);
     for (const PlateData& plate : plates) {
@@ -48,10 +58,19 @@ TEST_F(MatchContentTest, AMatchLevelExplodesAndMismatchesOnTheGeneratedSounds)
     for (const SampleVariants& list : field.m_explode_token_samples)
         EXPECT_EQ(list.size(), 1u);
     EXPECT_EQ(field.m_explode_token_samples[0][0].name().str(), "data/sounds/pop.ogg");
-    ASSERT_EQ(field.m_explode_samples.size(), 1u);
+    ASSERT_EQ(field.m_explode_samples.size(), 2u);
+    EXPECT_EQ(field.m_explode_samples[0].name().str(), "data/sounds/explode.wav");
+    // The cascade's tones in their order, rising.
+    ASSERT_EQ(field.m_explode_tones.size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k)
+        EXPECT_EQ(field.m_explode_tones[k].name().str(), "data/sounds/tone" + std::to_string(k + 1) + ".wav");
     EXPECT_EQ(field.m_mismatch_sample.name().str(), "data/sounds/swoosh.wav");
+    for (const ResHandle<Sample>* s : {&field.m_plate_sample, &field.m_chain_sample, &field.m_liana_sample,
+                                        &field.m_gloom_sample})
+        EXPECT_FALSE(s->name().str().empty());
     // Each names a sound the build generates.
-    for (const char* name : {"pop.ogg", "chime.ogg", "blip.wav", "click.wav", "swoosh.wav"})
+    for (const char* name : {"pop.ogg", "chime.ogg", "blip.wav", "click.wav", "swoosh.wav", "explode.wav",
+                             "crack.wav", "tone1.wav", "tone6.wav"})
         EXPECT_TRUE(std::filesystem::exists(program_dir() / "data" / "sounds" / name)) << name;
 }
 

@@ -25,9 +25,15 @@ namespace {
 struct ReplayLevel {
     const char* name;
     LevelSpec spec;
+    // Every powerup owned; the bot uses them as they get ready, and their delayed work runs on
+    // the fake clock.
+    bool powerups = false;
+    // The state the level ends in: a trail level's board stays after its result.
+    int last_state = 8;
 };
 
-// Plates, ice, gloom and holes on a normal level that ends by its clock or its goals.
+// Plates, ice, gloom and holes on a normal level that ends by its clock or its goals; the same
+// with every powerup; a trail level.
 const ReplayLevel k_replay_levels[] = {
     {"normal",
      {.level = 9503,
@@ -42,6 +48,24 @@ const ReplayLevel k_replay_levels[] = {
               "row p1 p1 .  .  p2 .  .  p1 p1\n"
               "row #  p1 p1 p1 p1 p1 p1 p1 #\n",
       .time_limit = 40000}},
+    {"powerups",
+     {.level = 9503,
+      .kind = gk_normal,
+      .text = rows_text({"p1 p1 i1 i1 L L p1 p1", "p1 i2 . . . . i2 p1", "i1 . p2 p2 p2 p2 . i1",
+                         "L . p1 g . p1 . L", "L . p1 . . p1 . L", "i1 . p2 p2 p2 p2 . i1",
+                         "p1 i2 . . . . i2 p1", "p1 p1 i1 i1 L L p1 p1"}),
+      .time_limit = 60000},
+     true},
+    // A trail level: the train drives as the road is cleared, the view follows it.
+    {"trail",
+     {.level = 9506,
+      .kind = gk_normal,
+      .text = rows_text({". . . . . . . . .", "r r r r r . . . .", ". . . . r . . . .", ". . . . r . . . .",
+                         ". . . . r r r r .", ". . . . . . . . ."}) +
+              "start 0 1\n",
+      .time_limit = 90000},
+     false,
+     6},
     // The program's prize mission: stones to bring down, and a chest that opens at half-way.
     {"prize", {.level = 105}},
 };
@@ -82,13 +106,17 @@ protected:
     Hashes play(const ReplayLevel& level, std::uint32_t seed, const InputScript* script, int frames,
                 InputScript* recorded = nullptr, Bot* bot = nullptr)
     {
-        // Each run starts from a new game: what an earlier level of this process won (gold, charge,
-        // talks shown) would otherwise change the board this one starts with.
+        // A fresh game for each level, as in the replaying process: the field keeps the gold the
+        // profile held at its start.
         profile.new_game();
+        if (level.powerups)
+            own_powerups();
         crt_srand(seed);
         LevelHarness harness(start_level(level.spec));
         if (script)
             harness.play_script(*script);
+        if (bot)
+            bot->use_powerups(level.powerups);
         harness.use_bot(bot);
         Hashes hashes;
         harness.after_frame = [&](int frame) {
@@ -98,7 +126,7 @@ protected:
         if (frames > 0)
             harness.run_until([&] { return harness.frame() >= frames; }, frames);
         else
-            harness.run_until([&] { return harness.field().m_state == 8; }, k_max_frames);
+            harness.run_until([&] { return harness.field().m_state == level.last_state; }, k_max_frames);
         if (hashes.empty() || hashes.back().first != harness.frame())
             hashes.emplace_back(harness.frame(), board_hash(harness.field()));
         EXPECT_EQ(harness.fault_text(), "") << level.name;
@@ -154,6 +182,9 @@ TEST_F(Replay, TwoProcessesPlayingTheSameScriptGetTheSameHashes)
         Bot bot(k_seed);
         const Hashes recorded = play(level, k_seed, nullptr, 0, &script, &bot);
         ASSERT_GT(bot.moves(), 3);
+        if (level.powerups)
+            for (int p = 0; p < Profile::owned_powerups; ++p)
+                EXPECT_GT(bot.powerups_used()[static_cast<std::size_t>(p)], 0) << "powerup " << p;
         const int frames = recorded.back().first;
         std::ofstream(script_file()) << script.to_text();
 
@@ -173,10 +204,11 @@ TEST_F(Replay, TwoProcessesPlayingTheSameScriptGetTheSameHashes)
 TEST(InputScript, ReadsBackItsTextAndRefusesOtherLines)
 {
     InputScript script;
-    script.presses = {{3, {52.0f, 104.0f}}, {3, {0.0f, -52.5f}}, {120, {1040.25f, 7.0f}}};
+    script.presses = {{3, {52.0f, 104.0f}}, {3, {0.0f, -52.5f}}, {7, {}, 4}, {120, {1040.25f, 7.0f}}};
     EXPECT_EQ(InputScript::from_text(script.to_text()).presses, script.presses);
     EXPECT_TRUE(InputScript::from_text("\n  \n").presses.empty());
-    for (const char* bad : {"3 52", "3 52 104 9", "x 1 2", "3 52 104\n4 1 y"})
+    for (const char* bad : {"3 52", "3 52 104 9", "x 1 2", "3 52 104\n4 1 y", "3 pick", "3 pick -1", "3 pick 2 1",
+                            "3 pick x"})
         EXPECT_THROW(InputScript::from_text(bad), std::runtime_error) << bad;
 }
 

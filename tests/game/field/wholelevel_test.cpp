@@ -10,6 +10,7 @@
 
 #include "engine/base/crtrand.h"
 #include "engine/skin/createfromskin.h"
+#include "game/field/head.h"
 #include "tests/support/leveltest.h"
 
 namespace tev::test {
@@ -86,6 +87,81 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         EXPECT_EQ(error_text(), "");
         // The presses the bot made are in the harness's script, two a move.
         EXPECT_EQ(harness.recorded().presses.size(), std::size_t(2 * bot.moves()));
+    }
+}
+
+// The bot clears the road until the train stands at its end: the level is won there, and a trail
+// level's board stays after the result (state 6 is its last).
+TEST_F(WholeLevel, TheBotClearsTheRoadUntilTheHeadStandsAtItsEnd)
+{
+    struct Case {
+        const char* name;
+        LevelSpec spec;
+    };
+    const Case cases[] = {
+        {"bent road",
+         {.level = 9506,
+          .kind = gk_relaxed,
+          .text = rows_text({". . . . . . . . .", "r r r r r . . . .", ". . . . r . . . .", ". . . . r . . . .",
+                             ". . . . r r r r .", ". . . . . . . . ."}) +
+                  "start 0 1\n"}},
+        // The program's own trail mission, its map as the build wrote it.
+        {"content mission 104", {.level = 104, .kind = gk_relaxed, .text = ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        crt_srand(7);
+        LevelHarness harness(start_level(c.spec));
+        Field& f = harness.field();
+        ASSERT_EQ(f.m_rules, gr_trail);
+        Bot bot;
+        harness.use_bot(&bot);
+        ASSERT_TRUE(harness.run_until([&] { return f.m_state == 6; }, 40000)) << f.completion_percent();
+        for (int i = 0; i < 100; ++i)
+            harness.step();
+        // A trail level is in state 1 as soon as it starts.
+        EXPECT_TRUE(passes_through(harness.states(), {1, 2, gs_win, 6})) << testing::PrintToString(harness.states());
+        EXPECT_EQ(std::count(harness.states().begin(), harness.states().end(), 7), 0);
+        EXPECT_EQ(f.m_state, 6);
+        const SharedPtr<Head> head = f.m_head.lock();
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->m_cell, f.m_road_end);
+        EXPECT_EQ(f.completion_percent(), 100);
+        EXPECT_GT(bot.moves(), 0);
+        EXPECT_EQ(harness.fault_text(), "");
+        EXPECT_EQ(error_text(), "");
+    }
+}
+
+// Charge comes as cargo from the charge tokens the bot matches; it uses every powerup on the way.
+TEST_F(WholeLevel, TheBotUsesEveryPowerupOnItsWayToTheEnd)
+{
+    const std::vector<std::string> rows{"p1 p1 i1 i1 L L p1 p1 p1", "p1 i2 . . . . . i2 p1", "i1 . p2 p2 p2 p2 p2 . i1",
+                                        "L . p1 . . . p1 . L",       "L . p1 . g . p1 . L",  "L . p1 . . . p1 . L",
+                                        "i1 . p2 p2 p2 p2 p2 . i1",  "p1 i2 . . . . . i2 p1", "p1 p1 i1 i1 L L p1 p1 p1"};
+    struct Case {
+        const char* name;
+        LevelSpec spec;
+    };
+    for (const Case& c :
+         {Case{"normal", {.level = 9503, .kind = gk_normal, .text = rows_text(rows), .time_limit = 90000}},
+          Case{"relaxed", {.level = 9501, .kind = gk_relaxed, .text = rows_text(rows)}}}) {
+        SCOPED_TRACE(c.name);
+        crt_srand(13);
+        profile.m_talks_shown.clear();
+        own_powerups();
+        LevelHarness harness(start_level(c.spec));
+        Bot bot(5);
+        bot.use_powerups(true);
+        harness.use_bot(&bot);
+        ASSERT_TRUE(harness.run_until([&] { return harness.field().m_state == 8; }, 40000));
+        EXPECT_EQ(harness.fault_text(), "");
+        EXPECT_TRUE(passes_through(harness.states(), {0, 1, 2, gs_win, 6, 7, 8}))
+            << testing::PrintToString(harness.states());
+        for (int p = 0; p < Profile::owned_powerups; ++p)
+            EXPECT_GT(bot.powerups_used()[static_cast<std::size_t>(p)], 0) << "powerup " << p;
+        EXPECT_GT(bot.moves(), 0);
+        EXPECT_EQ(error_text(), "");
     }
 }
 

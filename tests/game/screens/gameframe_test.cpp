@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,9 +20,10 @@
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
-#include "game/field/block.h"
-#include "game/field/prize.h"
 #include "game/data/profile.h"
+#include "game/field/block.h"
+#include "game/field/head.h"
+#include "game/field/prize.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
 #include "tests/support/levelharness.h"
@@ -164,10 +166,10 @@ TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
 
 TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappingRound)
 {
+    // The content room's last mission wraps round to its first.
+    const std::map<i32, MissionData>& missions = GameData::instance()->m_rooms.at(1).m_missions;
     EXPECT_EQ(GameFrame::next_mission(101), 102);
-    // The room's last mission wraps round to its first.
-    const int last = 100 + GameData::instance()->m_rooms.at(1).m_missions.rbegin()->first;
-    EXPECT_EQ(GameFrame::next_mission(last), 101);
+    EXPECT_EQ(GameFrame::next_mission(100 + missions.rbegin()->first), 101);
     EXPECT_EQ(GameFrame::next_mission(97), 97);
     EXPECT_EQ(GameFrame::next_mission(4201), 4201);
 
@@ -190,6 +192,28 @@ TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappi
     first->set_state(5);
     run(GameFrame::result_time + 100);
     EXPECT_LT(frame->field()->m_state, 4);
+}
+
+// The content's trail mission follows mission 102: its road train stands on the road, the view
+// ahead of the head; a trail level's board stays after its result, and the frame goes on from
+// state 6.
+TEST_F(GameFrameTest, TheTrailMissionFollowsWithItsTrainAndEndsAtItsLastState)
+{
+    ASSERT_EQ(GameFrame::next_mission(102), 104);
+    show(104);
+    run_until_play();
+    const SharedPtr<Field> trail = frame->field();
+    EXPECT_EQ(trail->m_rules, gr_trail);
+    const SharedPtr<Head> head = trail->m_head.lock();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->m_cell, trail->m_start + direction(head->m_direction));
+    EXPECT_EQ(trail->road_view_cell(), head->m_cell + direction(head->m_direction) * 2);
+    trail->force_win();
+    for (int t = 0; t < GameFrame::result_time + 5000 && frame->field() == trail; t += 10)
+        run(10);
+    ASSERT_NE(frame->field(), trail);
+    EXPECT_EQ(trail->m_state, 6);
+    EXPECT_EQ(frame->mission(), GameFrame::next_mission(104));
 }
 
 TEST_F(GameFrameTest, AnswersGoldAndChargeToTheProfile)
@@ -266,6 +290,21 @@ TEST_F(GameFrameTest, ThePrizeMissionsChestOpensAtHalfWay)
     EXPECT_TRUE(chest->is_opening());
     EXPECT_EQ(chest->m_sprite->state(StrCache("state")), 1);
     EXPECT_EQ(error_text(), "");
+}
+
+TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
+{
+    show(101);
+    Field& field = *frame->field();
+    const int left = field.time_left(false);
+    field.give_cargo(static_cast<CargoType>(5), 5000, {-2000.0f, -2000.0f}, 0);
+    run(10);
+    EXPECT_EQ(field.time_left(false), left + 5000 - 10);
+    Field::CargoInfo info;
+    info.type = static_cast<CargoType>(5);
+    info.count = 900000;
+    GameFrame::answer_cargo(field, info);
+    EXPECT_EQ(field.time_left(false), 600000);
 }
 
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.

@@ -1,0 +1,66 @@
+// The board's feel on the field clock, also while paused: the camera quake that shakes the board in
+// straight segments, and the shock waves that push the tokens away from each hit cell.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/crtrand.h"
+#include "game/field/field.h"
+
+namespace tev {
+
+void Field::update_camera(int dt)
+{
+    m_quake = std::max(m_quake - float(dt) * 0.001f, 0.0f);
+    if (m_quake > 1.5f) {
+        if (m_shake_left <= dt) {
+            m_shake = m_shake_target;
+            const int a = static_cast<int>((m_quake - 1.5f) * 20.0f);
+            const int h = a / 2;
+            // The first draw goes to y.
+            const int y = rand_below(a) - h;
+            const int x = rand_below(a) - h;
+            m_shake_target = {x, y};
+            m_shake_left = static_cast<int>((m_quake - 1.5f) * 0.6666667f * 20.0f) - dt;
+        } else {
+            m_shake += (m_shake_target - m_shake) * dt / m_shake_left;
+            m_shake_left -= dt;
+        }
+    } else {
+        m_shake = {0, 0};
+        m_shake_target = {0, 0};
+        m_shake_left = 0;
+    }
+    follow_head(dt);
+}
+
+void Field::update_waves()
+{
+    const Rect<int> active = active_rect();
+    for (auto it = m_waves.begin(); it != m_waves.end();) {
+        Wave& w = *it;
+        const float p = w.duration > 0 ? std::min(float(m_time - w.start) / float(w.duration), 1.0f) : 1.0f;
+        const float r = p * w.radius;
+        // Only the cells the ring can reach this frame.
+        const int x0 = static_cast<int>(std::floor((w.centre.x - r) / cell_size));
+        const int y0 = static_cast<int>(std::floor((w.centre.y - r) / cell_size));
+        const int x1 = static_cast<int>(std::ceil((w.centre.x + r) / cell_size));
+        const int y1 = static_cast<int>(std::ceil((w.centre.y + r) / cell_size));
+        for (int y = std::max(y0, active.y); y <= std::min(y1, active.y + active.height - 1); ++y)
+            for (int x = std::max(x0, active.x); x <= std::min(x1, active.x + active.width - 1); ++x) {
+                const SharedPtr<Cell> c = cell({x, y});
+                if (!c || !c->m_token)
+                    continue;
+                const Vector2<float> d = cell_to_pixel({x, y}) - w.centre;
+                const float len = std::sqrt(d.x * d.x + d.y * d.y);
+                if (w.reached < len && len <= r)
+                    c->m_token->add_kick(d * (w.amplitude / len) * (1.0f - len / w.radius));
+            }
+        w.reached = r;
+        if (m_time > w.start + w.duration)
+            it = m_waves.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace tev

@@ -1,0 +1,384 @@
+// The powerups on the field: arming them from the panel, the instant clock and frog, the armed
+// presses of hammer, bomb, nippers and shocker, the preview under the mouse, and added time.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+
+#include "engine/anim/movecontroller.h"
+#include "engine/base/crtrand.h"
+#include "engine/base/log.h"
+#include "engine/base/rtticlone.h"
+#include "engine/skin/createfromskin.h"
+#include "engine/sprites/spritetimer.h"
+#include "game/data/game.h"
+#include "game/data/gamerecords.h"
+#include "game/data/profile.h"
+#include "game/field/field.h"
+#include "game/field/nippers.h"
+
+namespace tev {
+
+namespace {
+
+constexpr int k_longest_time_left = 600000;
+constexpr int k_hammer_delay = 450;
+constexpr int k_frog_interval = 500;
+constexpr int k_pickup_interval = 200;
+constexpr int k_pickup_time = 5000;
+constexpr CargoType k_time_cargo = static_cast<CargoType>(5);
+// Left of -1000: a pickup without a board position, which starts at the panel.
+constexpr Vector2<float> k_no_position{-2000.0f, -2000.0f};
+
+void sound(const char* id) { Game::play_sound(StrCache(id)); }
+
+void talk(const char* id)
+{
+    if (Game* game = Game::instance())
+        game->talk(StrCache(id), false);
+}
+
+SharedPtr<Token> token_at(const Field& f, const Vector2<int>& at)
+{
+    const SharedPtr<Cell> c = f.cell(at);
+    return c ? c->m_token : SharedPtr<Token>();
+}
+
+// A clone of the level record's effect at the point; nothing for a record without one.
+void show_effect(Field& f, const SharedPtr<Sprite>& proto, const Vector2<float>& at)
+{
+    if (!proto)
+        return;
+    SharedPtr<Sprite> effect(rtti::clone(proto.get()));
+    effect->set_position(at);
+    f.add_effect(0, effect);
+}
+
+int mode_of(Powerup p)
+{
+    switch (p) {
+    case pu_hammer: return 1;
+    case pu_bomb: return 2;
+    case pu_nippers: return 3;
+    case pu_shocker: return 4;
+    default: return 0;
+    }
+}
+
+Powerup powerup_of(int mode)
+{
+    switch (mode) {
+    case 1: return pu_hammer;
+    case 2: return pu_bomb;
+    case 3: return pu_nippers;
+    default: return pu_shocker;
+    }
+}
+
+bool any_ice(Field& f)
+{
+    bool found = false;
+    f.for_each_cell_in(f.active_rect(), [&](const Vector2<int>& at) { found = found || f.cell(at)->m_ice > 0; });
+    return found;
+}
+
+void tremble(Token& t)
+{
+    const float a = float(crt_rand()) * 2.0f * std::numbers::pi_v<float> / 32768.0f;
+    t.set_kick({5.0f * std::cos(a), 5.0f * std::sin(a)});
+}
+
+// The tokens of that kind on cells without gloom in the active rectangle, rows from the top.
+std::vector<SharedPtr<Token>> tokens_of_kind(Field& f, int kind)
+{
+    std::vector<SharedPtr<Token>> found;
+    f.for_each_cell_in(f.active_rect(), [&](const Vector2<int>& at) {
+        const SharedPtr<Cell> c = f.cell(at);
+        if (!c->m_gloom && c->m_token && c->m_token->m_gen == kind)
+            found.push_back(c->m_token);
+    });
+    return found;
+}
+
+void use_clock(Field& f, Profile& profile)
+{
+    sound("use_bonus_time");
+    const PowerupLevel& level = profile.powerup_level_info(pu_clock);
+    if (profile.m_game_kind == gk_relaxed) {
+        f.m_bonus_time += level.m_param2 * 2000;
+    } else {
+        f.add_time(k_pickup_time);
+        // In 64 bits: the seconds of the record are authored data.
+        const std::int64_t n = (std::int64_t(level.m_param2) - 5) * 1000;
+        const std::int64_t pickups = n > 0 ? (n - 1) / k_pickup_time + 1 : 0;
+        for (std::int64_t i = 0; i < pickups; ++i)
+            f.run_later(static_cast<int>(std::min<std::int64_t>(i * k_pickup_interval, INT32_MAX)), [&f] {
+                f.give_cargo(k_time_cargo, k_pickup_time, k_no_position, f.m_state == 3 ? 1 : 0);
+            });
+    }
+    profile.reset_powerup_charge(pu_clock);
+}
+
+void use_frog(Field& f, Profile& profile)
+{
+    std::vector<Vector2<int>> candidates;
+    f.for_each_cell_in(f.active_rect(), [&](const Vector2<int>& at) {
+        if (f.score_cell(at, 1, nullptr) > 0)
+            candidates.push_back(at);
+    });
+    int delay = 0;
+    const int frogs = profile.powerup_level_info(pu_frog).m_param2;
+    for (int i = 0; i < frogs && !candidates.empty(); ++i) {
+        const auto j = static_cast<std::size_t>(rand_below(static_cast<int>(candidates.size())));
+        const Vector2<int> at = candidates[j];
+        f.run_later(delay, [&f, at] { f.launch_frog(at.x, at.y); });
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(j));
+        delay += k_frog_interval;
+    }
+    profile.reset_powerup_charge(pu_frog);
+}
+
+void press_hammer(Field& f, Profile& profile, const Vector2<int>& at, const PowerupLevel& level)
+{
+    const SharedPtr<Token> t = token_at(f, at);
+    if (!t)
+        return;
+    if (!t->can_destroy()) {
+        sound("bonus_unready");
+        return;
+    }
+    show_effect(f, level.m_effect, t->position());
+    profile.reset_powerup_charge(pu_hammer);
+    f.set_powerup_mode(0);
+    f.run_later(k_hammer_delay, [&f, at, hits = level.m_param2] {
+        f.hit_cell(at, hits, 1);
+        sound("use_bonus_hammer");
+    });
+}
+
+void press_bomb(Field& f, Profile& profile, const Vector2<int>& at, const PowerupLevel& level)
+{
+    const SharedPtr<Token> t = token_at(f, at);
+    if (!t || !t->can_destroy())
+        return;
+    sound("use_bonus_dynamite");
+    show_effect(f, level.m_effect, t->position());
+    f.add_quake(float(profile.m_powerups[pu_bomb].level - 1) * 0.25f + 2.0f);
+    for (const Vector2<int>& d : Field::bomb_shape(level.m_param2))
+        f.hit_cell(at + d, 1, 1);
+    profile.reset_powerup_charge(pu_bomb);
+    f.set_powerup_mode(0);
+}
+
+void press_nippers(Field& f, Profile& profile, const Vector2<int>& at)
+{
+    const SharedPtr<Cell> c = f.cell(at);
+    if (c->m_ice == 0 || c->m_gloom) {
+        sound("bonus_unready");
+        return;
+    }
+    static const SkinPath k_nippers("items.nippers");
+    const SharedPtr<Item> item(rtti::create_from_skin<Item>(k_nippers));
+    auto* nippers = dynamic_cast<Nippers*>(item.get());
+    if (!nippers) {
+        log_error("items.nippers is not a nippers item", "field", __LINE__);
+        return;
+    }
+    f.add_item(nippers);
+    nippers->start(at);
+    profile.reset_powerup_charge(pu_nippers);
+    f.set_powerup_mode(0);
+}
+
+// The chain grows from the pressed token to the nearest candidate of any member, one at a time,
+// until it holds the share of the kind's tokens. The pressed token is a candidate too: the first
+// round takes it, with a beam of no length, and it stays one member, hit once.
+void press_shocker(Field& f, Profile& profile, const Vector2<int>& at, const PowerupLevel& level)
+{
+    const SharedPtr<Token> t = token_at(f, at);
+    if (!t || !t->can_destroy() || t->m_gen == -1)
+        return;
+    sound("use_bonus_shocker");
+    if (level.m_param3 > 0) {
+        const SkinPath& path = t->skin_path();
+        f.m_excluded_kind = path.size() > 0 ? path.back() : StrCache();
+        f.m_excluded_time = level.m_param3;
+    }
+    std::vector<SharedPtr<Token>> candidates = tokens_of_kind(f, t->m_gen);
+    const unsigned n = static_cast<unsigned>(candidates.size());
+    unsigned count = static_cast<unsigned>(std::max(level.m_param2, 0)) * n / 100u;
+    if (count == 0 && n > 0)
+        count = 1;
+    std::vector<SharedPtr<Token>> chain{t};
+    static const SkinPath k_beam("effects.shocker_beam");
+    static const StrCache k_base("base");
+    static const StrCache k_target("target");
+    while (!candidates.empty() && chain.size() < count) {
+        std::size_t best_candidate = 0;
+        std::size_t best_member = 0;
+        float best = 0.0f;
+        bool first = true;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            for (std::size_t k = 0; k < chain.size(); ++k) {
+                const Vector2<int> d = candidates[i]->m_cell - chain[k]->m_cell;
+                const float dist = std::sqrt(float(d.x * d.x + d.y * d.y));
+                if (first || dist < best) {
+                    best = dist;
+                    best_candidate = i;
+                    best_member = k;
+                    first = false;
+                }
+            }
+        const SharedPtr<Token> joined = candidates[best_candidate];
+        if (SharedPtr<Sprite> beam{create_sprite<Sprite>(k_beam)}) {
+            if (Sprite* base = beam->find(k_base, false))
+                base->set_position(chain[best_member]->position());
+            if (Sprite* target = beam->find(k_target, false))
+                target->set_position(joined->position());
+            f.add_effect(0, beam);
+        }
+        if (joined != t)
+            chain.push_back(joined);
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(best_candidate));
+    }
+    for (const SharedPtr<Token>& member : chain)
+        f.hit_cell(member->m_cell, 1, 1);
+    profile.reset_powerup_charge(pu_shocker);
+    f.set_powerup_mode(0);
+}
+
+} // namespace
+
+std::vector<Vector2<int>> Field::bomb_shape(int level)
+{
+    std::vector<Vector2<int>> cells;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int manhattan = std::abs(dx) + std::abs(dy);
+            const int chebyshev = std::max(std::abs(dx), std::abs(dy));
+            if ((level == 1 && manhattan > 1) || (level == 2 && chebyshev > 1) || (level == 3 && manhattan > 2))
+                continue;
+            cells.push_back({dx, dy});
+        }
+    return cells;
+}
+
+bool Field::activate_powerup(Powerup p)
+{
+    Profile* profile = Profile::current();
+    if (m_state >= 4 || m_rules == gr_fight || !profile)
+        return false;
+    if (!profile->powerup_ready(p)) {
+        sound("bonus_unready");
+        talk("powerup_not_ready");
+        return false;
+    }
+    m_sounds.m_combo = 0;
+    switch (p) {
+    case pu_hammer:
+    case pu_bomb:
+    case pu_shocker:
+        set_powerup_mode(m_powerup_mode == mode_of(p) ? 0 : mode_of(p));
+        break;
+    case pu_nippers:
+        if (m_powerup_mode == 3)
+            set_powerup_mode(0);
+        else if (any_ice(*this))
+            set_powerup_mode(3);
+        else
+            talk("m3_nippers_fail");
+        break;
+    case pu_clock:
+        use_clock(*this, *profile);
+        break;
+    case pu_frog:
+        use_frog(*this, *profile);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void Field::apply_powerup(const Vector2<int>& at)
+{
+    Profile* profile = Profile::current();
+    if (!profile || !cell(at) || m_powerup_mode < 1 || m_powerup_mode > 4)
+        return;
+    const Powerup p = powerup_of(m_powerup_mode);
+    const PowerupLevel& level = profile->powerup_level_info(p);
+    switch (m_powerup_mode) {
+    case 1: press_hammer(*this, *profile, at, level); break;
+    case 2: press_bomb(*this, *profile, at, level); break;
+    case 3: press_nippers(*this, *profile, at); break;
+    default: press_shocker(*this, *profile, at, level); break;
+    }
+}
+
+void Field::launch_frog(int x, int y)
+{
+    if (m_state >= 4)
+        return;
+    const Vector2<float> from = m_view_point + Vector2<float>(800.0f, 740.0f);
+    const Vector2<float> to = cell_to_pixel({x, y});
+    // A target more than 720 pixels above the start has no real root: the frog then flies its
+    // highest arc, and the strike still lands when the flight ends.
+    const float root = std::max(8000.0f * (to.y - from.y) + 5760000.0f, 0.0f);
+    const float s = std::sqrt(root);
+    const float t = std::max((s + 2400.0f) * 0.0005f, (2400.0f - s) * 0.0005f);
+    const int duration = static_cast<int>(t * 1000.0f);
+    const Profile* profile = Profile::current();
+    const Sprite* proto = profile ? profile->powerup_level_info(pu_frog).m_effect.get() : nullptr;
+    if (proto) {
+        SharedPtr<Sprite> frog(rtti::clone(proto));
+        frog->set_position(from);
+        SharedPtr<MoveController> move(new MoveController);
+        move->set_speed({(to.x - from.x) / t, -1200.0f});
+        move->set_acceleration({0.0f, 1000.0f});
+        frog->add_controller(move);
+        auto* timer = new SpriteTimer;
+        timer->set_period(std::max(duration, 1));
+        frog->set_timer(timer);
+        add_effect(1, frog);
+    }
+    sound("use_bonus_frog");
+    run_later(duration, [this, x, y] { frog_strike({x, y}); });
+}
+
+void Field::preview_powerup()
+{
+    const SharedPtr<Token> h = m_hover.lock();
+    if (!h)
+        return;
+    switch (m_powerup_mode) {
+    case 1:
+        tremble(*h);
+        break;
+    case 2: {
+        // The shape the press would hit: the bomb level record's.
+        const Profile* profile = Profile::current();
+        const int shape = profile ? profile->powerup_level_info(pu_bomb).m_param2 : 0;
+        for (const Vector2<int>& d : bomb_shape(shape))
+            if (const SharedPtr<Token> t = token_at(*this, h->m_cell + d))
+                tremble(*t);
+        break;
+    }
+    case 4:
+        if (h->m_gen != -1)
+            for (const SharedPtr<Token>& t : tokens_of_kind(*this, h->m_gen))
+                tremble(*t);
+        break;
+    default:
+        break;
+    }
+}
+
+void Field::add_time(int ms)
+{
+    // Never taken away: a level already past the cap (or a negative amount) keeps its time.
+    const int left = time_left(false);
+    m_extra_time += std::max(std::min(k_longest_time_left - left, ms), 0);
+}
+
+} // namespace tev
