@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/anim/eventcontroller.h"
 #include "engine/anim/interpolatecontroller.h"
@@ -91,7 +93,7 @@ void write_sprite(const std::filesystem::path& file, const SharedPtr<Sprite>& sp
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out)
-        throw Exception("unable to write " + file.string());
+        throw std::runtime_error("cannot write " + file.string());
 }
 
 } // namespace
@@ -100,7 +102,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tev_spritegen <program folder>\n");
-        return 2;
+        return 1;
     }
     try {
         const BlockEntry blocks[] = {{RegistrationBlock::skin, &register_skin_types},
@@ -109,8 +111,8 @@ int main(int argc, char** argv)
                                      {RegistrationBlock::sprites, &register_sprite_types},
                                      {RegistrationBlock::animation, &register_animation_types}};
         run_blocks(blocks);
-        const std::filesystem::path root(argv[1]);
-        write_sprite(root / "data" / "sprites" / "prize.spr", prize());
+        const std::filesystem::path root = std::filesystem::path(argv[1]) / "data" / "sprites";
+        write_sprite(root / "prize.spr", prize());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tev_spritegen: %s\n", e.what());
         return 1;

@@ -46,6 +46,7 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
     ASSERT_EQ(0, run(quoted(TEV_FONTGEN) + " " + dir + " " + quoted(TEV_FONT_REGULAR) + " " + quoted(TEV_FONT_BOLD)));
     ASSERT_EQ(0, run(quoted(TEV_IMAGEGEN) + " " + dir));
     ASSERT_EQ(0, run(quoted(TEV_SOUNDGEN) + " " + dir));
+    ASSERT_EQ(0, run(quoted(TEV_SPRITEGEN) + " " + dir));
 
     // Everything they write lies in their own folders, and those hold nothing else.
     std::set<std::string> fresh = files_under(out.path());
@@ -72,6 +73,8 @@ TEST(Generators, FailuresEndWithExitCodeOne)
     fs::create_directories(out.path() / "x");
     { std::ofstream(out.path() / "x" / "data"); }
     EXPECT_EQ(1, run(quoted(TEV_SOUNDGEN) + " " + quoted((out.path() / "x").string())));
+    EXPECT_EQ(1, run(quoted(TEV_SPRITEGEN) + " " + quoted((out.path() / "x").string())));
+    EXPECT_EQ(1, run(quoted(TEV_SPRITEGEN)));
 }
 
 } // namespace
