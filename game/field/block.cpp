@@ -16,7 +16,12 @@ namespace tev {
 
 namespace {
 
-const StrCache k_image("image");
+// The picture a collected block shakes and drops.
+const StrCache& image_name()
+{
+    static const StrCache name("image");
+    return name;
+}
 
 // The head's position while the field has a live head.
 bool head_position(const Field& field, Vector2<float>& out)
@@ -97,7 +102,7 @@ void Block::destroy(int group)
         static const StrCache k_take("take_thing");
         Game::play_sound(k_take);
     }
-    Sprite* image = m_sprite ? m_sprite->find(k_image, false) : nullptr;
+    Sprite* image = m_sprite ? m_sprite->find(image_name(), false) : nullptr;
     if (!image) {
         BigToken::destroy(group);
         return;
@@ -159,7 +164,7 @@ void Block::drop()
         timer->set_period(5000);
         copy->set_timer(timer);
         copy->restart();
-        if (Sprite* image = copy->find(k_image, false)) {
+        if (Sprite* image = copy->find(image_name(), false)) {
             image->clear_controllers();
             SharedPtr<MoveController> move(new MoveController);
             move->set_acceleration({0.0f, 500.0f});

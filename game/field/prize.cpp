@@ -17,7 +17,12 @@ namespace tev {
 
 namespace {
 
-const StrCache k_open("open");
+// The sprite logic's event that ends the opening, and the name awaited until then.
+const StrCache& open_name()
+{
+    static const StrCache name("open");
+    return name;
+}
 
 // The item the node makes, which must be a T: a node naming no class, or another class, fails
 // with the registry's "is not a kind of" before anything changes.
@@ -46,7 +51,10 @@ void Prize::read(BStream& s)
     Token::read(s);
 }
 
-bool Prize::is_opening() const { return std::find(m_waits.begin(), m_waits.end(), k_open) != m_waits.end(); }
+bool Prize::is_opening() const
+{
+    return std::find(m_waits.begin(), m_waits.end(), open_name()) != m_waits.end();
+}
 
 void Prize::on_level_start()
 {
@@ -106,11 +114,11 @@ void Prize::open()
     block->appear();
     static const StrCache k_sound("open_light2");
     Game::play_sound(k_sound);
-    m_waits.push_back(k_open);
+    m_waits.push_back(open_name());
     if (!m_sprite) {
         // Nothing could play the opening or end it.
         SpriteLogic::Event event;
-        event.name = k_open;
+        event.name = open_name();
         on_logic_event(event);
         return;
     }
@@ -121,7 +129,7 @@ void Prize::open()
 void Prize::on_logic_event(const SpriteLogic::Event& event)
 {
     Token::on_logic_event(event);
-    if (event.name == k_open)
+    if (event.name == open_name())
         m_removed = true;
 }
 
