@@ -82,8 +82,8 @@ LevelText parse_level_text(const std::string& text, const std::string& name)
             if (width == 0)
                 fail(name, line_no, "a row needs at least one cell.");
             if (width > LevelText::max_board || int(level.rows.size()) >= LevelText::max_board)
-                fail(name, line_no, "the board is larger than " + std::to_string(LevelText::max_board) +
-                                        " cells a side.");
+                fail(name, line_no,
+                     "the board is larger than " + std::to_string(LevelText::max_board) + " cells a side.");
             level.rows.push_back(rest);
         } else if (keyword == "item") {
             LevelText::Placed placed;

@@ -14,11 +14,12 @@ namespace {
 using namespace tev;
 
 const char* const k_seeds[][2] = {
-    {"normal.level", "// plates and ice\n"
-                     "row i1 i1 .  p1 .  i1\n"
-                     "row .  p2 p3 p2 .  .\r\n"
-                     "\n"
-                     "row L  g  p2g i2g # #\n"},
+    {"normal.level",
+     "// plates and ice\n"
+     "row i1 i1 .  p1 .  i1\n"
+     "row .  p2 p3 p2 .  .\r\n"
+     "\n"
+     "row L  g  p2g i2g # #\n"},
     {"trail.level", "rules trail\nrow r r r\nrow . . r\nstart 0 0\nitem items.coin 1 1\n"},
     {"errors.level", "row . x\ncolumn 1\nstart 1\nrules chess\nrow p9 i7\n"},
 };

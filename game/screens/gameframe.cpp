@@ -13,10 +13,7 @@
 
 namespace tev {
 
-GameFrame::GameFrame(int mission) : Frame(CIIndependent(SkinPath("frames.game_frame")))
-{
-    start_level(mission);
-}
+GameFrame::GameFrame(int mission) : Frame(CIIndependent(SkinPath("frames.game_frame"))) { start_level(mission); }
 
 GameFrame::~GameFrame()
 {
@@ -43,6 +40,7 @@ void GameFrame::start_level(int mission)
     if (m_pressed_key != 0 && has_capture())
         release_capture();
     m_field = field;
+    ++m_level_count;
     m_mission = mission;
     m_pressed_key = 0;
     m_result_shown = -1;
@@ -50,24 +48,24 @@ void GameFrame::start_level(int mission)
     // The handlers run on a later scheduler step; by then the frame may have gone or moved on to
     // another field, and a call meant for the old one is dropped.
     const SharedPtr<bool> alive = m_alive;
-    Field* raw = field.get();
-    sign_deffered(field->m_state_changed, this, [this, alive, raw](GameState state) {
-        if (*alive && m_field.get() == raw)
-            on_state(raw, state);
+    const int level = m_level_count;
+    sign_deffered(field->m_state_changed, this, [this, alive, level](GameState state) {
+        if (*alive && m_level_count == level)
+            on_state(*m_field, state);
     });
-    sign_deffered(field->m_cargo_given, this, [this, alive, raw](const Field::CargoInfo& info) {
-        if (*alive && m_field.get() == raw)
-            answer_cargo(*raw, info);
+    sign_deffered(field->m_cargo_given, this, [this, alive, level](const Field::CargoInfo& info) {
+        if (*alive && m_level_count == level)
+            answer_cargo(*m_field, info);
     });
 }
 
-void GameFrame::on_state(Field* field, GameState state)
+void GameFrame::on_state(Field& field, GameState state)
 {
     if (state == gs_fail || state == gs_win) {
         m_result_shown = m_time;
         return;
     }
-    const bool gone = field->m_rules == gr_trail ? state == 6 : state == 8;
+    const bool gone = field.m_rules == gr_trail ? state == 6 : state == 8;
     if (gone)
         start_level(next_mission(m_mission));
 }
@@ -76,9 +74,13 @@ void GameFrame::tick(int dt)
 {
     if (!m_field || dt <= 0)
         return;
-    m_time += dt;
     const Shell* shell = Shell::instance();
-    m_field->update(dt, shell && shell->pause_count() > 0);
+    const bool paused = shell && shell->pause_count() > 0;
+    m_field->update(dt, paused);
+    // The play clock stands while the game is paused, and with it the result on show.
+    if (paused)
+        return;
+    m_time += dt;
     if (m_result_shown >= 0 && m_time - m_result_shown >= result_time) {
         m_result_shown = -1;
         m_field->set_state(6);
@@ -105,17 +107,14 @@ void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
     if (!profile)
         return;
     switch (info.type) {
-    case ct_gold:
-        profile->add_cargo(ct_gold, info.count);
-        break;
+    case ct_gold: profile->add_cargo(ct_gold, info.count); break;
     case ct_powerup: {
         const int p = profile->random_unfilled_powerup();
         if (p >= 0)
             profile->add_powerup_charge(static_cast<Powerup>(p), info.count);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

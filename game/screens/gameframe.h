@@ -33,8 +33,9 @@ public:
 
     // A new field for the mission: its level loaded and started, its signals connected.
     void start_level(int mission);
-    // One step of the play clock: Field::update, paused while the shell's pause count is above 0;
-    // then the end of a shown result. The frame's own timer calls it while it is attached.
+    // One step: Field::update, paused while the shell's pause count is above 0; unless paused, the
+    // play clock advances and a result shown long enough ends. The frame's own timer calls it
+    // while it is attached.
     void tick(int dt);
 
     // The frame's answer to the field's cargo: gold and powerup charge go to the current profile
@@ -64,13 +65,15 @@ public:
     void on_deactivate() override;
 
 private:
-    void on_state(Field* field, GameState state);
+    void on_state(Field& field, GameState state);
 
     SharedPtr<Field> m_field;
+    // Levels started so far: a deferred call of an earlier level's field finds another count.
+    int m_level_count = 0;
     int m_mission = 0;
     // The mouse key held on the field since its press: 0 none, 1 left, 2 right.
     int m_pressed_key = 0;
-    // The play clock, and when the shown result began on it (-1: none shown).
+    // The play clock (it stands while paused), and when the shown result began on it (-1: none).
     int m_time = 0;
     int m_result_shown = -1;
     // The running time of the UI timer at its last call.

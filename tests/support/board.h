@@ -32,7 +32,10 @@ inline BoardMarkHandler fail_on_unknown_mark()
     };
 }
 
-inline BoardCell parse_board_cell(const std::string& word) { return tev::parse_board_cell(word, fail_on_unknown_mark()); }
+inline BoardCell parse_board_cell(const std::string& word)
+{
+    return tev::parse_board_cell(word, fail_on_unknown_mark());
+}
 
 inline SharedPtr<Field> build_board(const std::vector<std::string>& rows)
 {

@@ -157,15 +157,12 @@ TEST(LevelText, RefusesABrokenTextNamingTheLine)
         std::string text;
         const char* message;
     };
-    const std::string wide = "row" + [] {
-        std::string s;
-        for (int i = 0; i < 65; ++i)
-            s += " .";
-        return s;
-    }() + "\n";
-    std::string tall;
-    for (int i = 0; i < 65; ++i)
+    std::string wide = "row", tall;
+    for (int i = 0; i < 65; ++i) {
+        wide += " .";
         tall += "row .\n";
+    }
+    wide += "\n";
     const Case cases[] = {
         {"", "m7.level:0: the level has no rows."},
         {"row . x .\n", "m7.level:1: unknown board mark 'x' in \"x\"."},
@@ -204,7 +201,8 @@ TEST_F(ContentLevels, PlacesItemsAndRefusesCellsOffTheBoard)
     ASSERT_NE(token, nullptr);
     EXPECT_EQ(field->cell({1, 0})->m_token.get(), token);
 
-    for (const char* text : {"row . #\nitem items.coin 1 0\n", "row .\nitem items.coin 0 1\n", "row # .\nstart 0 0\n"}) {
+    for (const char* text :
+         {"row . #\nitem items.coin 1 0\n", "row .\nitem items.coin 0 1\n", "row # .\nstart 0 0\n"}) {
         SCOPED_TRACE(text);
         try {
             build_level(parse_level_text(text, "m7.level"));

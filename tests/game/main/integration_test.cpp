@@ -27,6 +27,7 @@
 
 #include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
+#include "engine/base/crtrand.h"
 #include "engine/base/log.h"
 #include "engine/base/registerall.h"
 #include "engine/base/rtti.h"
@@ -42,16 +43,15 @@
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
+#include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
 #include "game/screens/gameframe.h"
-#include "engine/ui/ui.h"
 #include "platform/audio/soundlib.h"
+#include "platform/os/os.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/inject.h"
-#include "platform/os/os.h"
-#include "engine/base/crtrand.h"
 #include "tests/support/levelharness.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
@@ -170,6 +170,20 @@ protected:
             if (lines[i].first == channel && lines[i].second.find(text) != std::string::npos)
                 return i;
         return lines.size();
+    }
+
+    // The log shows the draw service, the sound, the window and the skin stopped in that order
+    // (the skin's shutdown drops its dictionary).
+    void expect_stopped_in_reverse() const
+    {
+        const std::size_t draw_down = find("dxdraw", "Shutdown started.");
+        const std::size_t audio_down = find("audio", "Squall audio system shutdown.");
+        const std::size_t window_down = find("api_window", "Shut down.");
+        const std::size_t skin_down = find("res", "Resource \"skin/main/dic__en.xml\" 0 dropped.");
+        ASSERT_LT(skin_down, lines.size());
+        EXPECT_LT(draw_down, audio_down);
+        EXPECT_LT(audio_down, window_down);
+        EXPECT_LT(window_down, skin_down);
     }
 
     test::TempDir tmp{"integration"};
@@ -421,10 +435,10 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
                     tb = field.cell(b)->m_token.get();
                     const Vector2<int> pa = screen_of(field, a), pb = screen_of(field, b);
                     dragged = sdl::inject::motion(input_id, pa.x, pa.y) &&
-                              sdl::inject::button(input_id, 1, true, pa.x, pa.y) &&
-                              sdl::inject::motion(input_id, (pa.x + pb.x) / 2, (pa.y + pb.y) / 2) &&
-                              sdl::inject::motion(input_id, pb.x, pb.y) &&
-                              sdl::inject::button(input_id, 1, false, pb.x, pb.y);
+                        sdl::inject::button(input_id, 1, true, pa.x, pa.y) &&
+                        sdl::inject::motion(input_id, (pa.x + pb.x) / 2, (pa.y + pb.y) / 2) &&
+                        sdl::inject::motion(input_id, pb.x, pb.y) &&
+                        sdl::inject::button(input_id, 1, false, pb.x, pb.y);
                     phase = 1;
                 } else if (phase == 1 && !field.m_swaps.empty()) {
                     // The swap has begun: each token already holds the other's cell.
@@ -471,14 +485,7 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     // Closing the window stopped the program: the frames, the profile and the game data first (as
     // checked above), then the draw service, the sound, the window and the skin.
     ASSERT_TRUE(closed);
-    const std::size_t draw_down = find("dxdraw", "Shutdown started.");
-    const std::size_t audio_down = find("audio", "Squall audio system shutdown.");
-    const std::size_t window_down = find("api_window", "Shut down.");
-    const std::size_t skin_down = find("res", "Resource \"skin/main/dic__en.xml\" 0 dropped.");
-    ASSERT_LT(skin_down, lines.size());
-    EXPECT_LT(draw_down, audio_down);
-    EXPECT_LT(audio_down, window_down);
-    EXPECT_LT(window_down, skin_down);
+    expect_stopped_in_reverse();
     EXPECT_EQ(Mainframe::instance(), nullptr);
     EXPECT_EQ(DXDraw::instance(), nullptr);
 }
@@ -576,15 +583,7 @@ TEST_F(IntegrationTest, BrokenStartUpContentEndsWithOneAndStopsWhatHadStarted)
     }
 
     // The last case stopped the draw service, then the sound, then the window, then the skin.
-    const std::size_t draw_down = find("dxdraw", "Shutdown started.");
-    const std::size_t audio_down = find("audio", "Squall audio system shutdown.");
-    const std::size_t window_down = find("api_window", "Shut down.");
-    // The skin's shutdown drops its dictionary.
-    const std::size_t skin_down = find("res", "Resource \"skin/main/dic__en.xml\" 0 dropped.");
-    ASSERT_LT(skin_down, lines.size());
-    EXPECT_LT(draw_down, audio_down);
-    EXPECT_LT(audio_down, window_down);
-    EXPECT_LT(window_down, skin_down);
+    expect_stopped_in_reverse();
 }
 
 } // namespace

@@ -11,9 +11,8 @@ namespace {
 // The blocks of the subsystems built so far are all in the program.
 TEST(ProgramRegistry, EveryBuiltBlockIsLinked)
 {
-    for (Block b : {Block::skin, Block::foundation, Block::resources, Block::render, Block::sprites,
-                    Block::animation, Block::splines, Block::sound, Block::game, Block::field, Block::window,
-                    Block::ui})
+    for (Block b : {Block::skin, Block::foundation, Block::resources, Block::render, Block::sprites, Block::animation,
+                    Block::splines, Block::sound, Block::game, Block::field, Block::window, Block::ui})
         EXPECT_TRUE(linked(b)) << static_cast<int>(b);
 }
 

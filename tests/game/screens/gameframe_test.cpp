@@ -18,6 +18,7 @@
 #include "engine/base/signal.h"
 #include "engine/skin/createfromskin.h"
 #include "engine/ui/rootcontrol.h"
+#include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
@@ -180,6 +181,16 @@ TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappi
     run(20); // the deferred state call
     run(GameFrame::result_time - 60);
     EXPECT_EQ(first->m_state, 5);
+    {
+        // A pause holds the result on show; the field's own clock runs on.
+        Shell shell(SkinPath("brindlewood.game"), ui);
+        shell.pause();
+        const int field_time = first->m_time;
+        run(3000);
+        EXPECT_EQ(first->m_state, 5);
+        EXPECT_GE(first->m_time, field_time + 2900);
+        shell.resume();
+    }
     run(60);
     EXPECT_GE(first->m_state, 6);
     for (int t = 0; t < 5000 && frame->field() == first; t += 10)
