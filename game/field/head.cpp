@@ -108,13 +108,19 @@ void Head::on_attached()
 
 void Head::on_detached()
 {
+    // No longer the field's head before it leaves its cell, so that leaving plans no new route;
+    // the cells it reserved are given back.
+    if (m_field && m_field->m_head.get() == this)
+        m_field->set_head(nullptr);
     Token::on_detached();
     if (!m_field)
         return;
     if (m_trail)
         m_field->remove_effect(m_trail.get());
-    if (m_field->m_head.get() == this)
-        m_field->set_head(nullptr);
+    for (const Vector2<int>& c : m_route)
+        if (const SharedPtr<Cell> cell = m_field->cell(c))
+            cell->clean -= 1;
+    m_route.clear();
 }
 
 void Head::enter_cell()

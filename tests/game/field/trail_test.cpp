@@ -326,6 +326,59 @@ TEST_F(TrailTest, AStopAfterALongRunStrikesAroundTheHeadByItsPowerLevel)
     }
 }
 
+TEST_F(TrailTest, TheTrainsSpritesShowTheDriveTheLightAndThePower)
+{
+    SharedPtr<Field> f = trail_board({"r r r r"}, {0, 0});
+    f->place_train();
+    const SharedPtr<Head> head = head_of(*f);
+    const SharedPtr<Car> car = car_of(*f);
+    auto field_entry = [](const char* name, int width, int shift, std::vector<StrCache> values = {}) {
+        SpriteLogic::EventEntry e;
+        e.name = name;
+        e.width = width;
+        e.shift = shift;
+        e.value_names = std::move(values);
+        return e;
+    };
+    const StrCache k_state("state");
+    const StrCache k_power("power");
+    const StrCache k_light("light");
+    const std::vector<StrCache> states{StrCache("idle"), StrCache("moving")};
+    head->m_sprite->logic_for_edit()->events() = {field_entry("state", 1, 8, states), field_entry("light", 1, 9)};
+    car->m_sprite->logic_for_edit()->events() = {field_entry("state", 1, 8, states)};
+    head->m_trail->logic_for_edit()->events() = {field_entry("power", 3, 10)};
+    head->m_sprite->add_child(MarkSprite::make("light"));
+
+    // The light shows on layer 10 only, and only while the level lights the head.
+    NullArtist artist;
+    MarkSprite::journal().clear();
+    head->draw(artist, 10);
+    EXPECT_EQ(MarkSprite::journal(), std::vector<std::string>{"light"});
+    EXPECT_EQ(head->m_sprite->state(k_light), 0);
+    EXPECT_EQ(head->m_trail->parent(), &f->m_layers[0]);
+    f->m_head_light = false;
+    MarkSprite::journal().clear();
+    head->draw(artist, 10);
+    EXPECT_TRUE(MarkSprite::journal().empty());
+
+    // A run that reaches 10 cells: the trail shows power 4 on the way, then the stop strikes.
+    head->m_power = 9;
+    frame(*f);
+    EXPECT_EQ(head->m_sprite->state_name(k_state), StrCache("moving"));
+    EXPECT_EQ(car->m_sprite->state_name(k_state), StrCache("moving"));
+    for (int i = 0; i < 500 && head->m_cell == Vector2<int>(2, 0); ++i)
+        frame(*f);
+    EXPECT_EQ(head->m_power, 10);
+    EXPECT_EQ(head->m_trail->state(k_power), 4);
+    LogCapture errors("error");
+    drive(*f);
+    EXPECT_EQ(head->m_cell, Vector2<int>(3, 0));
+    EXPECT_EQ(head->m_sprite->state_name(k_state), StrCache("idle"));
+    EXPECT_EQ(car->m_sprite->state_name(k_state), StrCache("idle"));
+    EXPECT_EQ(head->m_trail->state(k_power), 0);
+    EXPECT_TRUE(errors.contains("head_power1"));
+}
+
 TEST_F(TrailTest, NoCellIsReservedDuringASwapEvenWhenOneEmpties)
 {
     SharedPtr<Field> f = trail_board({". . . . .", "r r r r r", ". . . . ."}, {0, 1});
@@ -378,6 +431,13 @@ TEST_F(TrailTest, GravityAndTheTurnEffectFollowTheRoadAhead)
     EXPECT_EQ(head->m_route_direction, -1);
     head->extend_route();
     EXPECT_EQ(head->m_route.size(), 3u);
+
+    // Taken off the board (the editor), the head gives its reserved cells back.
+    f->remove_item(head.get());
+    EXPECT_EQ(f->m_head.get(), nullptr);
+    for (const Vector2<int> c : {Vector2<int>(2, 0), Vector2<int>(2, 1), Vector2<int>(2, 2)})
+        EXPECT_EQ(f->cell(c)->clean, 0) << c.x << "," << c.y;
+    EXPECT_EQ(f->cell({1, 0})->m_token, nullptr);
 }
 
 TEST_F(TrailTest, TheRoadBlinksThreeSecondsAfterTheHeadStopsThenEveryThirtySeconds)
