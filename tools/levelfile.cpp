@@ -91,7 +91,12 @@ LevelText parse_level_text(const std::string& text, const std::string& name)
             if (!(words >> placed.path))
                 fail(name, line_no, "an item needs a skin path.");
             placed.cell = read_cell(words, name, line_no);
-            expect_end(words, name, line_no);
+            std::string extra;
+            if (words >> extra) {
+                if (extra != "prize" || !read_number(words, placed.prize) || placed.prize < 0)
+                    fail(name, line_no, "an item ends with its cell, or \"prize\" and a prize number.");
+                expect_end(words, name, line_no);
+            }
             level.items.push_back(placed);
         } else if (keyword == "start") {
             level.start = read_cell(words, name, line_no);
@@ -146,12 +151,21 @@ SharedPtr<Field> build_level(const LevelText& level)
         if (!made)
             fail(level.name, placed.line, "the node " + quote_text(placed.path) + " makes no item.");
         SharedPtr<Item> item(made);
-        if (auto* token = dynamic_cast<Token*>(made))
+        auto* token = dynamic_cast<Token*>(made);
+        if (token)
             token->set_cell(placed.cell);
+        else if (placed.prize != -1)
+            fail(level.name, placed.line, "only a token carries a prize.");
         else
             item->m_position = Field::cell_to_pixel(placed.cell);
         field->add_item(made);
+        // Only the index goes into the map, given after the attach: the prize's picture comes
+        // from the mission when the level is played, and the writer's field has none.
+        if (token)
+            token->m_prize = placed.prize;
     }
+    // A carried prize moves its token to the prize's layers.
+    field->reindex_items();
     return field;
 }
 

@@ -6,7 +6,8 @@
 //
 //     row <words>              one board row, top first, in the words of tools/boardrows.h
 //     item <skin path> <x> <y> an item made from the skin node (of the class the node names) and
-//                              put at cell (x, y)
+//                              put at cell (x, y); "prize <n>" after it gives a token the
+//                              mission's prize n to carry
 //     start <x> <y>            the road's start cell, for trail boards
 //     rules <name>             normal, trail or fight; without it trail when a start is given,
 //                              else normal
@@ -36,6 +37,8 @@ struct LevelText {
         std::string path;
         Vector2<int> cell;
         int line = 0;
+        // The mission prize a token carries; -1 for none.
+        int prize = -1;
     };
 
     static constexpr int max_board = 64;

@@ -16,10 +16,12 @@
 #include "engine/base/registerall.h"
 #include "engine/render/texture.h"
 #include "engine/res/res.h"
+#include "engine/res/resource.h"
 #include "engine/res/reshandledesc.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinatom.h"
 #include "engine/sound/audio.h"
+#include "engine/sprites/art.h"
 #include "engine/sprites/spritebase.h"
 #include "engine/ui/registerui.h"
 #include "game/data/gamedata.h"
@@ -52,6 +54,24 @@ void register_blocks()
     };
     tev::run_blocks(blocks);
 }
+
+// The writer makes items only to write their records, and never draws them: a texture that a
+// sprite file names (a prize's picture) loads as an empty stand-in without a device.
+class UndrawnTexture : public tev::Texture {
+public:
+    tev::gfx::Texture* native_handle() const override { return nullptr; }
+    void mix(tev::Texture*) override {}
+    tev::u32 pixel(tev::Vector2<int>) override { return 0; }
+    tev::u32 pixel_at(tev::Vector2<float>) override { return 0; }
+};
+
+class UndrawnTextureLoader : public tev::ResLoader {
+public:
+    tev::SharedPtr<tev::ResRecord> load(tev::ResKey&) override
+    {
+        return make_record(tev::SharedPtr<tev::Resource>(new UndrawnTexture), 0, tev::WeakPtr<tev::ResSource>());
+    }
+};
 
 // The level number of "m<N>.level".
 int level_number(const fs::path& file)
@@ -88,6 +108,10 @@ public:
         fs::current_path(folder);
         tev::Mainframe::create();
         tev::Res::start_service();
+        // Items whose picture is a sprite file (the prize) load it when they are made.
+        tev::Art::start_service();
+        tev::Res::instance()->add_loader(tev::rtti::TypeName<tev::Texture>::get(),
+                                         tev::SharedPtr<tev::ResLoader>(new UndrawnTextureLoader));
         tev::Skin::start_service();
         tev::GameData::load();
     }
@@ -96,6 +120,7 @@ public:
         tev::GameData::unload();
         if (tev::Skin::instance())
             tev::Skin::stop_service();
+        tev::Art::stop_service();
         if (tev::Res::instance())
             tev::Res::stop_service();
         tev::Mainframe::destroy();

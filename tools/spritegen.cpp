@@ -1,7 +1,9 @@
 // tev_spritegen <program folder>: writes the sprite files whose state logic the skin cannot
 // describe, under data/sprites/. A fighter's picture carries the named state fields the field
 // drives: "aura" (its turn) and "shield" (off, appear, idle, reflect, disappear), and moves the
-// shield on by itself: "appear" and "reflect" to "idle", "disappear" to "off".
+// shield on by itself: "appear" and "reflect" to "idle", "disappear" to "off". The closed mission
+// prize (prize.spr) is a chest while its field "state" is 0; at 1 a star swells and fades over
+// 800 ms and the logic tells "open" at its end.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "engine/anim/eventcontroller.h"
+#include "engine/anim/interpolatecontroller.h"
 #include "engine/anim/keycontroller.h"
 #include "engine/anim/spline.h"
 #include "engine/base/buffer.h"
@@ -16,6 +19,7 @@
 #include "engine/base/registerall.h"
 #include "engine/base/rtti.h"
 #include "engine/base/stream.h"
+#include "engine/base/tstream.h"
 #include "engine/render/texture.h"
 #include "engine/res/reshandledesc.h"
 #include "engine/skin/skinatom.h"
@@ -103,6 +107,55 @@ SharedPtr<Sprite> fighter(const char* portrait, const Vector2<float>& position)
     return root;
 }
 
+SharedPtr<ImageSprite> cell_picture(const char* name, const char* texture)
+{
+    SharedPtr<ImageSprite> s(new ImageSprite);
+    s->set_name(StrCache(name));
+    s->set_size(Vector2<int>(52, 52));
+    s->set_pivot(Vector2<int>(26, 26));
+    s->set_texture(ResHandle<Texture>(texture));
+    s->set_placement(atp_full);
+    return s;
+}
+
+template <class C>
+SharedPtr<C> fade(float from, float to)
+{
+    SharedPtr<C> c(new C);
+    c->set_start_value(from);
+    c->set_end_value(to);
+    return c;
+}
+
+SharedPtr<Sprite> prize()
+{
+    SharedPtr<Sprite> top(new Sprite);
+    top->set_name(StrCache("prize"));
+    SpriteLogic::EventEntry state;
+    state.name = StrCache("state");
+    state.width = 1;
+    top->logic_for_edit()->events().push_back(state);
+
+    SharedPtr<ImageSprite> chest = cell_picture("chest", "data/images/panel_parchment.png");
+    chest->set_state_condition(1, 0);
+    top->add_child(chest);
+
+    SharedPtr<ImageSprite> star = cell_picture("opening", "data/atlas/icon_star.png");
+    star->set_state_condition(1, 1);
+    auto* timer = new SpriteTimer;
+    timer->set_period(800);
+    star->set_timer(timer);
+    star->add_controller(fade<ScaleController>(0.6f, 2.4f));
+    star->add_controller(fade<AlphaController>(1.0f, 0.0f));
+    SharedPtr<EventController> open(new EventController);
+    open->set_event_name(StrCache("open"));
+    StringStream keys("{1, 1}");
+    open->read_events(keys);
+    star->add_controller(open);
+    top->add_child(star);
+    return top;
+}
+
 void write_sprite(const std::filesystem::path& file, const SharedPtr<Sprite>& sprite)
 {
     MemBuffer buffer;
@@ -142,6 +195,7 @@ int main(int argc, char** argv)
         const std::filesystem::path root = std::filesystem::path(argv[1]) / "data" / "sprites";
         write_sprite(root / "fighter_enemy.spr", fighter("data/images/gems/purple.png", {874.0f, 150.0f}));
         write_sprite(root / "fighter_player.spr", fighter("data/images/gems/green.png", {150.0f, 150.0f}));
+        write_sprite(root / "prize.spr", prize());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tev_spritegen: %s\n", e.what());
         return 1;

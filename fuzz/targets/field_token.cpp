@@ -1,5 +1,5 @@
 // The records of the field's tokens as level maps hold them: a selector byte (0 token, 1 cargo,
-// 2 big token, 3 lock), then the record. A small skin of its own gives each class a node to
+// 2 big token, 3 lock, 4 block, 5 box, 6 prize), then the record. A small skin of its own gives each class a node to
 // reload from, without sprites. What reads back writes the same bytes again.
 
 #include <cstdio>
@@ -14,7 +14,9 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/records.h"
 #include "game/field/bigtoken.h"
+#include "game/field/block.h"
 #include "game/field/cargo.h"
+#include "game/field/prize.h"
 #include "game/field/token.h"
 #include "tests/support/blocktables.h"
 
@@ -32,6 +34,9 @@ constexpr const char* k_skin =
     "  coin [class tev::Cargo] : token { type gold count 1 }\n"
     "  big [class tev::BigToken] : token { dims \"(2,2)\" explosion \"\" }\n"
     "  lock [class tev::Lock] : token { dims \"(1,1)\" explosion \"\" }\n"
+    "  block [class tev::Block] : token { dims \"(1,1)\" explosion \"\" }\n"
+    "  box [class tev::Box] : token {}\n"
+    "  prize [class tev::Prize] : token {}\n"
     "}\n";
 
 void start_skin()
@@ -71,6 +76,9 @@ bool run(const std::vector<u8>& input)
     case 1: round_trip<Cargo>(std::move(bytes), "cargo"); break;
     case 2: round_trip<BigToken>(std::move(bytes), "big token"); break;
     case 3: round_trip<Lock>(std::move(bytes), "lock"); break;
+    case 4: round_trip<Block>(std::move(bytes), "block"); break;
+    case 5: round_trip<Box>(std::move(bytes), "box"); break;
+    case 6: round_trip<Prize>(std::move(bytes), "prize"); break;
     default: return false;
     }
     return true;
@@ -105,6 +113,9 @@ void seeds(fuzz::SeedSink& out)
             }));
     out.add("big.bin", seed<BigToken>(2, "kinds.big"));
     out.add("lock.bin", seed<Lock>(3, "kinds.lock"));
+    out.add("block.bin", seed<Block>(4, "kinds.block", [](Block& b) { b.m_prize = 0; }));
+    out.add("box.bin", seed<Box>(5, "kinds.box", [](Box& b) { b.m_cell = {2, 0}; }));
+    out.add("prize.bin", seed<Prize>(6, "kinds.prize", [](Prize& p) { p.m_prize = 1; }));
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/res/res.h"
+#include "game/field/block.h"
 #include "game/field/car.h"
 #include "game/field/demon.h"
 #include "game/field/field.h"
 #include "game/field/head.h"
+#include "game/field/prize.h"
 
 namespace tev {
 
@@ -235,7 +237,9 @@ void check_board(Stream& s, const Field& f)
             s.error("a token's cell is not on the board.");
         if (token->m_removed || token->m_dying)
             continue;
-        // A prize that awaits "open" has handed its cell on already; it joins with the prizes.
+        // A prize that awaits "open" has handed its cell to its block already.
+        if (const auto* prize = dynamic_cast<const Prize*>(token); prize && prize->is_opening())
+            continue;
         const Vector2<int> dims = token->dims();
         if (dims.x < 1 || dims.y < 1)
             s.error("a big token covers no cell.");
@@ -253,6 +257,12 @@ void check_board(Stream& s, const Field& f)
         if (c && c->m_token && !listed.count(c->m_token.get()))
             s.error("a cell holds a token that is not listed.");
     check_demons(s, f, listed);
+    // The attach hooks keep the count; a listed block is counted until it is purged.
+    const auto blocks = std::count_if(f.m_items.begin(), f.m_items.end(), [](const SharedPtr<Item>& item) {
+        return dynamic_cast<const Block*>(item.get()) != nullptr;
+    });
+    if (blocks != f.m_blocks)
+        s.error("the block count differs from the blocks listed.");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
+#include "game/field/block.h"
 #include "game/field/cargo.h"
 #include "game/field/field.h"
 #include "game/field/head.h"
@@ -22,7 +23,13 @@ int normal_score(const Field& f, const Cell& c, const Vector2<int>& at)
         if (n && n->m_gloom)
             s += 500;
     }
-    // Blocks, worth 5000 to the cells below them, are not on the board yet.
+    // Clearing the way below a block brings it nearer to the bottom.
+    for (Vector2<int> p = at - f.m_gravity; const SharedPtr<Cell> up = f.cell(p); p -= f.m_gravity) {
+        if (dynamic_cast<const Block*>(up->m_token.get())) {
+            s += 5000;
+            break;
+        }
+    }
     return s;
 }
 

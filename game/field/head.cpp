@@ -13,6 +13,7 @@
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
+#include "game/field/block.h"
 #include "game/field/cell.h"
 #include "game/field/field.h"
 
@@ -139,8 +140,8 @@ void Head::extend_route()
         return;
     const Vector2<int> n = m_route_end + direction(m_route_direction);
     const SharedPtr<Cell> c = m_field->cell(n);
-    // Boxes let the head through; they join the board later, so every token blocks for now.
-    if (!c || c->m_token)
+    // A box lets the head through: the head collects it on its way.
+    if (!c || (c->m_token && !dynamic_cast<const Box*>(c->m_token.get())))
         return;
     m_route_end = n;
     const int d = m_field->next_road_direction(n, m_route_direction);

@@ -3,6 +3,7 @@
 
 #include "engine/base/class.h"
 #include "game/field/bigtoken.h"
+#include "game/field/block.h"
 #include "game/field/bug.h"
 #include "game/field/car.h"
 #include "game/field/cargo.h"
@@ -13,6 +14,7 @@
 #include "game/field/head.h"
 #include "game/field/item.h"
 #include "game/field/nippers.h"
+#include "game/field/prize.h"
 #include "game/field/token.h"
 
 namespace tev {
@@ -22,9 +24,12 @@ void register_field_types()
     using rtti::register_class;
     // Each class takes its place in the order Block, Box, Demon, Nippers, Lock, Prize, Field, Item,
     // Token, Cargo, Car, Head, Bug, BigToken, Cell, Decor as it is built.
+    register_class<Block, BigToken>();
+    register_class<Box, Token>();
     register_class<Demon, Item>();
     register_class<Nippers, Item>();
     register_class<Lock, BigToken>();
+    register_class<Prize, Token>();
     register_class<Field>();
     register_class<Item>();
     register_class<Token, Item>();

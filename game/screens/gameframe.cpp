@@ -1,6 +1,7 @@
 #include "game/screens/gameframe.h"
 
 #include "engine/app/mainframe.h"
+#include "engine/base/exception.h"
 #include "engine/base/signal.h"
 #include "engine/render/artist.h"
 #include "engine/ui/controliniter.h"
@@ -8,6 +9,7 @@
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/field/prize.h"
 
 namespace tev {
 
@@ -87,14 +89,23 @@ void GameFrame::tick(int dt)
 
 void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
 {
-    // The fight's cargo acts on the fighters: an attack hits the other side (nobody when it was
-    // won on no side), a heal and mana go to the side whose turn it is.
-    const int turn = field.m_state == 3 ? 1 : 0;
+    // An opening prize, which needs no profile: opened at once, without the pickup's flight.
+    if (int(info.type) == 6) {
+        if (!info.prize) {
+            TEV_UNREACHABLE();
+            return;
+        }
+        info.prize->open();
+        return;
+    }
     // Time (type 5), from the board or from the panel's clock; its flight joins with the panel.
     if (info.type == 5) {
         field.add_time(info.count);
         return;
     }
+    // The fight's cargo acts on the fighters: an attack hits the other side (nobody when it was
+    // won on no side), a heal and mana go to the side whose turn it is.
+    const int turn = field.m_state == 3 ? 1 : 0;
     switch (info.type) {
     case ct_attack:
         if (info.fighter == 0 || info.fighter == 1)

@@ -42,7 +42,8 @@ public:
     // (charge to one owned powerup that is not full; without a current profile nothing happens).
     // An attack hits fighter 1 - the side it was won on (nothing without a side), a heal heals
     // the side whose turn it is, and mana charges that side's spell through a delayed call; time
-    // goes to the field's limit.
+    // goes to the field's limit; an opening prize (type 6) is opened at once (a record without
+    // its prize is logged).
     static void answer_cargo(Field& field, const Field::CargoInfo& info);
     // The mission after this one among its room's missions, wrapping round; the mission itself
     // when the room has no other or is unknown.

@@ -120,9 +120,12 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::game, K::enumeration, "enum tev::SpellType", nullptr},
 
         // The field's classes built so far; each later one adds its row at its place.
+        {B::field, K::concrete, "class tev::Block", "class tev::BigToken"},
+        {B::field, K::concrete, "class tev::Box", "class tev::Token"},
         {B::field, K::concrete, "class tev::Demon", "class tev::Item"},
         {B::field, K::concrete, "class tev::Nippers", "class tev::Item"},
         {B::field, K::concrete, "class tev::Lock", "class tev::BigToken"},
+        {B::field, K::concrete, "class tev::Prize", "class tev::Token"},
         {B::field, K::concrete, "class tev::Field", nullptr},
         {B::field, K::concrete, "class tev::Item", nullptr},
         {B::field, K::concrete, "class tev::Token", "class tev::Item"},

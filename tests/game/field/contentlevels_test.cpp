@@ -11,6 +11,8 @@
 
 #include "engine/base/exception.h"
 #include "game/field/field.h"
+#include "engine/sprites/art.h"
+#include "tests/support/blanktexture.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
 #include "tests/support/leveltest.h"
@@ -47,6 +49,16 @@ protected:
     {
         WholeLevelTest::SetUp();
         fs::copy(program_dir() / "maps", tmp.path() / "bin" / "maps");
+        // The sprite files the build generated (the prize's), and pictures that are never drawn.
+        fs::copy(program_dir() / "data" / "sprites", tmp.path() / "bin" / "data" / "sprites");
+        Art::start_service();
+        Res::instance()->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new BlankTextureLoader));
+    }
+
+    void TearDown() override
+    {
+        Art::stop_service();
+        FieldTest::TearDown();
     }
 };
 
@@ -106,6 +118,21 @@ TEST_F(ContentLevels, TheFirstMissionIsANormalBoardOfPlatesAndIce)
     EXPECT_NE(field.m_background, nullptr);
 }
 
+// The prize mission: two stones and a chest carrying the mission's prize on a normal board.
+TEST_F(ContentLevels, ThePrizeMissionHoldsStonesAndAChestWithItsPrize)
+{
+    Field field;
+    field.load_level(105);
+    EXPECT_EQ(field.m_rules, gr_normal);
+    EXPECT_EQ(field.m_blocks, 2);
+    int prizes = 0;
+    for (const SharedPtr<Item>& item : field.m_items)
+        if (const auto* token = dynamic_cast<const Token*>(item.get()); token && token->m_prize == 0)
+            ++prizes;
+    EXPECT_EQ(prizes, 1);
+    ASSERT_NE(field.prize(0), nullptr);
+}
+
 TEST(LevelText, ReadsRowsItemsStartAndRules)
 {
     const LevelText level = parse_level_text("// a board\n\nrow . p2g #\r\nrow r r\n"
@@ -121,6 +148,10 @@ TEST(LevelText, ReadsRowsItemsStartAndRules)
     EXPECT_EQ(level.rules, gr_trail);
     EXPECT_EQ(parse_level_text("rules fight\nrow .\nstart 0 0\n", "m7.level").rules, gr_fight);
     EXPECT_EQ(parse_level_text("row .\n", "m7.level").rules, gr_normal);
+    // A token carrying a mission prize.
+    const LevelText carried = parse_level_text("row . .\nitem items.prize 1 0 prize 2\n", "m7.level");
+    EXPECT_EQ(carried.items[0].prize, 2);
+    EXPECT_EQ(level.items[0].prize, -1);
 }
 
 TEST(LevelText, RefusesABrokenTextNamingTheLine)
@@ -145,6 +176,10 @@ TEST(LevelText, RefusesABrokenTextNamingTheLine)
         {"row .\nstart 0 1x\n", "m7.level:2: a cell needs two whole numbers."},
         {"row .\nstart 0 99999999\n", "m7.level:2: a cell needs two whole numbers."},
         {"row .\nstart 0 0 0\n", "m7.level:2: unexpected \"0\"."},
+        {"row .\nitem items.coin 0 0 0\n", "m7.level:2: an item ends with its cell, or \"prize\" and a prize number."},
+        {"row .\nitem items.coin 0 0 prize\n", "m7.level:2: an item ends with its cell, or \"prize\" and a prize number."},
+        {"row .\nitem items.coin 0 0 prize -1\n", "m7.level:2: an item ends with its cell, or \"prize\" and a prize number."},
+        {"row .\nitem items.coin 0 0 prize 1 1\n", "m7.level:2: unexpected \"1\"."},
         {"row .\nrules chess\n", "m7.level:2: the rules are normal, trail or fight, not \"chess\"."},
         {wide, "m7.level:1: the board is larger than 64 cells a side."},
         {tall, "m7.level:65: the board is larger than 64 cells a side."},

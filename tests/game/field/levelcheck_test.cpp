@@ -85,6 +85,12 @@ TEST_F(LevelCheckTest, EachBrokenRuleOfTheBoardIsRefused)
              f.m_by_layer[7].push_back(kept.get());
          }, "layer index"},
         {"a null in the layer index", [](Field& f) { f.m_by_layer[3].push_back(nullptr); }, "layer index"},
+        {"a block with its count", [&](Field& f) { place<tev::Block>(f, "block", {0, 1}); }, ""},
+        {"a count without its block", [](Field& f) { f.m_blocks = 1; }, "block count"},
+        {"a block the count misses", [&](Field& f) {
+             place<tev::Block>(f, "block", {0, 1});
+             f.m_blocks = 0;
+         }, "block count"},
     };
     for (const Spoil& c : table) {
         SharedPtr<Field> f = board();

@@ -73,8 +73,9 @@ TEST_F(LevelTest, AMapReadsBackTheSameBoardWithEveryCellAtHome)
     f->m_view_point = {-300.5f, -200.0f};
     f->m_generation = {{StrCache("red"), 3}, {StrCache("blue"), 0}};
     f->m_kind_count = 4;
-    f->m_blocks = 2;
     place(*f, "plain", {0, 0});
+    place<tev::Block>(*f, "block", {3, 0});
+    place<tev::Block>(*f, "block", {3, 1});
     place(*f, "gold", {1, 2});
     place<BigToken>(*f, "wide_lock", {2, 2});
     add_decor(*f, "plain", {70.0f, 30.0f});
@@ -98,7 +99,7 @@ TEST_F(LevelTest, AMapReadsBackTheSameBoardWithEveryCellAtHome)
     EXPECT_EQ(back.m_generation, f->m_generation);
     EXPECT_EQ(back.m_kind_count, 4);
     EXPECT_EQ(back.m_blocks, 2);
-    ASSERT_EQ(back.m_items.size(), 4u);
+    ASSERT_EQ(back.m_items.size(), 6u);
     auto it = back.m_items.begin();
     for (const SharedPtr<Item>& item : f->m_items) {
         EXPECT_EQ(rtti::type_name_of(it->get()), rtti::type_name_of(item.get()));

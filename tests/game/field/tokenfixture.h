@@ -10,6 +10,7 @@
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
 #include "game/field/bigtoken.h"
+#include "game/field/block.h"
 #include "game/field/cargo.h"
 #include "game/field/field.h"
 #include "game/field/token.h"
@@ -44,6 +45,7 @@ inline constexpr const char* k_token_skin =
     "  tall : field_test_big { dims \"(1,2)\" }\n"
     "  lock [class tev::Lock] : field_test_big { dims \"(1,1)\" }\n"
     "  wide_lock [class tev::Lock] : field_test_big { dims \"(2,1)\" }\n"
+    "  block [class tev::Block] : field_test_big { dims \"(1,1)\" }\n"
     "}\n";
 
 class TokenTest : public FieldTest {

@@ -17,13 +17,16 @@
 #include "engine/base/crtrand.h"
 #include "engine/base/signal.h"
 #include "engine/sprites/textsprite.h"
+#include "engine/skin/createfromskin.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
+#include "game/field/block.h"
 #include "game/field/head.h"
+#include "game/field/prize.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
 #include "tests/support/levelharness.h"
@@ -301,6 +304,58 @@ TEST_F(GameFrameTest, AnswersTheFightsCargoOnTheFighters)
     field.m_pedestal->refresh();
     EXPECT_EQ(enemy->display_text(), u"47");
     EXPECT_EQ(player->display_text(), u"49");
+}
+
+TEST_F(GameFrameTest, OpensThePrizeOfAPrizeRecord)
+{
+    show(101);
+    Field& field = *frame->field();
+    SharedPtr<Prize> prize(dynamic_cast<Prize*>(rtti::create_from_skin<Item>(SkinPath("items.prize"))));
+    ASSERT_NE(prize, nullptr);
+    field.remove_item(field.cell({4, 4})->m_token.get());
+    prize->set_cell({4, 4});
+    field.add_item(prize.get());
+    Field::CargoInfo info;
+    info.type = static_cast<CargoType>(6);
+    info.prize = prize;
+    field.m_cargo_given.emit(info);
+    EXPECT_FALSE(prize->is_opening()) << "answered on a later step";
+    run(10);
+    EXPECT_TRUE(prize->is_opening());
+    EXPECT_NE(dynamic_cast<tev::Block*>(field.cell({4, 4})->m_token.get()), nullptr);
+    EXPECT_EQ(error_text(), "");
+
+    // A record without its prize is a fault of the sender: logged, nothing opens.
+    info.prize = nullptr;
+    GameFrame::answer_cargo(field, info);
+    EXPECT_NE(error_text().find("Unreachable point"), std::string::npos) << error_text();
+}
+
+// The content's prize mission on the frame: once one stone of two is down the level is half
+// done, and the chest opens through the frame's answer to its record.
+TEST_F(GameFrameTest, ThePrizeMissionsChestOpensAtHalfWay)
+{
+    show(105);
+    run_until_play();
+    Field& field = *frame->field();
+    Prize* chest = nullptr;
+    tev::Block* stone = nullptr;
+    field.for_each_item([&](Item* item) {
+        if (auto* p = dynamic_cast<Prize*>(item))
+            chest = p;
+        else if (auto* b = dynamic_cast<tev::Block*>(item); b && !stone)
+            stone = b;
+    });
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(stone, nullptr);
+    ASSERT_EQ(field.m_blocks, 2);
+    stone->kill(1);
+    for (int t = 0; t < 3000 && !chest->is_opening(); t += 10)
+        run(10);
+    EXPECT_TRUE(field.m_halfway_done);
+    EXPECT_TRUE(chest->is_opening());
+    EXPECT_EQ(chest->m_sprite->state(StrCache("state")), 1);
+    EXPECT_EQ(error_text(), "");
 }
 
 TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
