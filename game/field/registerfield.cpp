@@ -22,8 +22,8 @@ namespace tev {
 void register_field_types()
 {
     using rtti::register_class;
-    // Each class takes its place in the order Block, Box, Demon, Nippers, Lock, Prize, Field, Item,
-    // Token, Cargo, Car, Head, Bug, BigToken, Cell, Decor as it is built.
+    // The block's fixed order: Block, Box, Demon, Nippers, Lock, Prize, Field, Item, Token, Cargo,
+    // Car, Head, Bug, BigToken, Cell, Decor.
     register_class<Block, BigToken>();
     register_class<Box, Token>();
     register_class<Demon, Item>();

@@ -119,7 +119,7 @@ inline const std::vector<RegisteredName>& registered_names()
         {B::game, K::enumeration, "enum tev::CargoType", nullptr},
         {B::game, K::enumeration, "enum tev::SpellType", nullptr},
 
-        // The field's classes built so far; each later one adds its row at its place.
+        // The field's classes, the whole block in its order.
         {B::field, K::concrete, "class tev::Block", "class tev::BigToken"},
         {B::field, K::concrete, "class tev::Box", "class tev::Token"},
         {B::field, K::concrete, "class tev::Demon", "class tev::Item"},
