@@ -1,7 +1,7 @@
 // One play step of a full 22 x 17 board of 5 token kinds in the middle of a cascade: runs being
-// destroyed, tokens falling, refill under way. The step is the field's update (the items' motion,
-// the progress check, the purge, the effect layers) with the match step and the gravity pass,
-// the rules its frame runs in play. Every cell has a plate of state 2, so the hits break plates
+// destroyed, tokens falling, refill under way. The step is the field's update as its frame calls
+// it in play: the items' motion, the match step, gravity, the progress check, the purge and the
+// effect layers. Every cell has a plate of state 2, so the hits break plates
 // and the level is not won while the plates last. Each board starts from random kinds, so it
 // opens with many runs; when a board has settled, a new one is dealt outside the timing. The
 // target is under 0.1 ms a step on one core.
@@ -19,8 +19,6 @@ using namespace bench_field;
 void step(Field& field)
 {
     field.update(k_dt, false);
-    field.match_step(k_dt);
-    field.apply_gravity();
 }
 
 void BM_FieldCascadeStep(benchmark::State& state)
