@@ -327,6 +327,12 @@ TEST_F(FieldPowerupTest, TheShockerKeepsItsKindOutOfNewTokens)
     EXPECT_EQ(f->m_excluded_time, 3000);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(f->create_token()->m_gen, 2);
+    // The kind comes back after exactly 3000 ms of the frame's timed rules.
+    for (int t = 0; t < 2960; t += 40)
+        f->update_liana(40);
+    EXPECT_EQ(f->m_excluded_kind, StrCache("test_a"));
+    f->update_liana(40);
+    EXPECT_TRUE(f->m_excluded_kind.empty());
 }
 
 TEST_F(FieldPowerupTest, TheNippersArePutOnAnIcedCellAndCutIt)
