@@ -111,6 +111,8 @@ SharedPtr<ImageSprite> cell_picture(const char* name, const char* texture)
 {
     SharedPtr<ImageSprite> s(new ImageSprite);
     s->set_name(StrCache(name));
+    // Drawn where its item stands.
+    s->set_inherit_bits(IF_ALL, IF_TRANSFORMATION | IF_STATE | IF_DATA);
     s->set_size(Vector2<int>(52, 52));
     s->set_pivot(Vector2<int>(26, 26));
     s->set_texture(ResHandle<Texture>(texture));

@@ -12,6 +12,7 @@
 #include "engine/base/exception.h"
 #include "game/field/field.h"
 #include "engine/sprites/art.h"
+#include "engine/sprites/imagesprite.h"
 #include "tests/support/blanktexture.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
@@ -93,6 +94,36 @@ TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
         EXPECT_GE(view.y + view.height, loaded.m_size.y);
     }
     EXPECT_GT(checked, 0);
+}
+
+// Every picture of an item the content's maps place moves with its item: a child that does not
+// take its parent's transformation is drawn at the field's origin, away from its cell.
+TEST_F(ContentLevels, EveryPlacedItemsPicturesAreDrawnWhereTheItemStands)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(TEV_LEVELS_DIR)) {
+        if (entry.path().extension() != ".level")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        Field field;
+        field.load_level(std::stoi(entry.path().stem().string().substr(1)));
+        for (const SharedPtr<Item>& item : field.m_items) {
+            if (!item->m_sprite)
+                continue;
+            SCOPED_TRACE(rtti::type_name_of(item.get()).c_str());
+            Sprite& root = *item->m_sprite;
+            std::vector<std::pair<Sprite*, Vector2<float>>> before;
+            root.set_position(Vector2<float>(0.0f, 0.0f));
+            root.for_each_child(
+                [&before](Sprite* child) {
+                    if (dynamic_cast<ImageSprite*>(child))
+                        before.emplace_back(child, child->world_position());
+                },
+                true);
+            root.set_position(Vector2<float>(100.0f, 50.0f));
+            for (const auto& [child, at] : before)
+                EXPECT_EQ(child->world_position(), at + Vector2<float>(100.0f, 50.0f)) << child->name().c_str();
+        }
+    }
 }
 
 // The first content mission: a normal 9 x 9 board whose goals are plates and ice, filled with the
