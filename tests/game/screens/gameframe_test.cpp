@@ -418,5 +418,40 @@ TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
                             [](const ResHandle<Sample>& s) { return s.is_loaded(); }));
 }
 
+// The whole content room on the frame: the bot plays each mission to its end through the frame's
+// handlers (the computer taking its own turns in the fight), with the invariants every frame,
+// and the frame goes on to the next until it wraps round to the first.
+TEST_F(GameFrameTest, TheBotPlaysEveryContentMissionToItsEndRoundToTheFirst)
+{
+    crt_srand(3);
+    show(101);
+    Bot bot(3);
+    std::vector<int> played;
+    for (int round = 0; round < 10 && (played.empty() || frame->mission() != 101); ++round) {
+        const SharedPtr<Field> field = frame->field();
+        const int mission = frame->mission();
+        SCOPED_TRACE(mission);
+        played.push_back(mission);
+        int moves = 0;
+        for (int t = 0; t < 900000 && frame->field() == field; t += 10) {
+            if (const std::optional<Bot::Move> move = bot.pick(*field)) {
+                drag(move->first, move->second);
+                ++moves;
+            }
+            run(10);
+            if (frame->field() == field) {
+                const std::vector<std::string> broken = LevelHarness::check_invariants(*field);
+                ASSERT_TRUE(broken.empty()) << t << " ms: " << broken.front();
+            }
+        }
+        ASSERT_NE(frame->field(), field) << moves << " moves, state " << field->m_state;
+        EXPECT_GT(moves, 0);
+        EXPECT_GE(field->m_state, 6);
+    }
+    EXPECT_EQ(played, (std::vector<int>{101, 102, 103, 104, 105}));
+    EXPECT_EQ(frame->mission(), 101);
+    EXPECT_EQ(error_text(), "");
+}
+
 } // namespace
 } // namespace tev::test
