@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,6 +163,38 @@ TEST_F(WholeLevel, TheBotUsesEveryPowerupOnItsWayToTheEnd)
             EXPECT_GT(bot.powerups_used()[static_cast<std::size_t>(p)], 0) << "powerup " << p;
         EXPECT_GT(bot.moves(), 0);
         EXPECT_EQ(error_text(), "");
+    }
+}
+
+// Every content mission played with every powerup at hand, where the features meet: bombs and
+// frogs on stones, the chest and the road train, nippers among liana and beetles, the shocker's
+// kept-out kind with demons riding new tokens; the fight refuses the powerups. Each level comes to
+// its last state with the invariants holding and nothing on the error channel. TEV_SOAK_SEED
+// plays it on another seed, for soaking by hand.
+TEST_F(WholeLevel, EveryContentMissionPlaysToItsEndWithEveryPowerupAtHand)
+{
+    const unsigned seed = std::getenv("TEV_SOAK_SEED") ? unsigned(std::atoi(std::getenv("TEV_SOAK_SEED"))) : 5u;
+    for (const int mission : {101, 102, 103, 104, 105}) {
+        SCOPED_TRACE(mission);
+        profile.new_game();
+        own_powerups();
+        crt_srand(seed);
+        LevelHarness harness(start_level({.level = mission, .kind = gk_normal}));
+        Bot bot(seed);
+        bot.use_powerups(true);
+        harness.use_bot(&bot);
+        const int last = harness.field().m_rules == gr_trail ? 6 : 8;
+        ASSERT_TRUE(harness.run_until([&] { return harness.field().m_state == last; }, 40000))
+            << "state " << harness.field().m_state;
+        EXPECT_EQ(harness.fault_text(), "");
+        EXPECT_EQ(error_text(), "");
+        int used = 0;
+        for (const int n : bot.powerups_used())
+            used += n;
+        if (harness.field().m_rules == gr_fight)
+            EXPECT_EQ(used, 0);
+        else
+            EXPECT_GT(used, 0);
     }
 }
 
