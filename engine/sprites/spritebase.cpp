@@ -99,7 +99,7 @@ public:
     explicit SpriteBaseWalk(SpriteBase& owner) : m_owner(owner) { ++m_owner.m_walk_depth; }
     ~SpriteBaseWalk()
     {
-        if (--m_owner.m_walk_depth == 0)
+        if (--m_owner.m_walk_depth == 0 && m_owner.m_controller_holes)
             m_owner.sweep_controllers();
     }
     SpriteBaseWalk(const SpriteBaseWalk&) = delete;
@@ -496,6 +496,7 @@ SpriteBase::Controllers::iterator SpriteBase::drop_controller(Controllers::itera
 {
     if (m_walk_depth > 0) {
         *it = nullptr;
+        m_controller_holes = true;
         return std::next(it);
     }
     return m_controllers.erase(it);
@@ -511,6 +512,7 @@ SpriteBase::Controllers::iterator SpriteBase::take_out(Controllers::iterator it)
 
 void SpriteBase::sweep_controllers()
 {
+    m_controller_holes = false;
     m_controllers.remove_if([](const SharedPtr<SpriteBase>& c) { return !c; });
 }
 
