@@ -245,17 +245,11 @@ bool Token::can_swap() const
     return is_visible();
 }
 
-bool Token::matches(const Token& other) const
+MatchRole Token::match_role() const
 {
-    if (m_gen == -1 || m_gen != other.m_gen)
-        return false;
-    if (m_moving || other.m_moving || m_dying || other.m_dying)
-        return false;
-    if (m_fall_count != 0 || other.m_fall_count > 0)
-        return false;
-    const SharedPtr<Cell> a = field_cell();
-    const SharedPtr<Cell> b = other.field_cell();
-    return !(a && a->m_gloom) && !(b && b->m_gloom);
+    const Cell* cell = m_field ? m_field->cell_at(m_cell) : nullptr;
+    const bool free = !m_moving && !m_dying && !(cell && cell->m_gloom);
+    return {m_gen, free && m_gen != -1 && m_fall_count == 0, free && m_fall_count <= 0};
 }
 
 // ---- cells and moves ------------------------------------------------------------------------
