@@ -291,6 +291,9 @@ void SpriteBase::stop_all()
 
 void SpriteBase::update(const int& time)
 {
+    // Most objects have no controllers; they skip the walk.
+    if (m_controllers.empty())
+        return;
     SpriteBaseWalk walk(*this);
     for (auto it = m_controllers.begin(); it != m_controllers.end();) {
         SharedPtr<SpriteBase> c = *it;
