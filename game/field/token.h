@@ -108,6 +108,8 @@ public:
     // The cell lies in the field's active rectangle.
     bool is_visible() const;
     SharedPtr<Cell> field_cell() const;
+    // The same without taking a hold, for the checks that run for every token each frame.
+    const Cell* cell_here() const;
 
     // ---- members, in their designed order --------------------------------------------------
     int m_gen = -1;
