@@ -119,16 +119,6 @@ RefPool::Stats RefPool::stats() const
 
 static_assert(sizeof(RefCounter) <= RefPool::chunk_size);
 
-void RefCounter::release(RefCounter*& slot)
-{
-    RefCounter* c = slot;
-    if (!c)
-        return;
-    slot = nullptr;
-    if (--c->refs < 1)
-        RefPool::instance()->free(c);
-}
-
 namespace detail {
 
 void delete_shared_object(void* object)

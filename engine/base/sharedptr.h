@@ -81,6 +81,17 @@ inline RefCounter* RefCounter::allocate()
     return new (chunk) RefCounter{0, 0, nullptr, nullptr};
 }
 
+// Inline: every handle dropped comes here, and most drops leave the block in use.
+inline void RefCounter::release(RefCounter*& slot)
+{
+    RefCounter* c = slot;
+    if (!c)
+        return;
+    slot = nullptr;
+    if (--c->refs < 1)
+        RefPool::instance()->free(c);
+}
+
 // Binary storage: write then read, on a binary stream.
 class BinaryIO {
 public:

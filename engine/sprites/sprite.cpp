@@ -158,10 +158,14 @@ void Sprite::update(const int& time)
     SpriteBase::update(time);
     if (m_transient && m_timer && m_timer->is_started() && m_timer->is_over())
         kill();
-    if (SharedPtr<SpriteDeformer> d = m_deformer)
+    if (m_deformer) {
+        const SharedPtr<SpriteDeformer> d = m_deformer;
         tick(*d, time);
+    }
     ensure_prepared();
 
+    if (m_children.empty())
+        return;
     SpriteChildWalk walk(*this);
     for (auto it = m_children.begin(); it != m_children.end();) {
         SharedPtr<Sprite> c = *it;

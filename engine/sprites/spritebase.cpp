@@ -99,7 +99,7 @@ public:
     explicit SpriteBaseWalk(SpriteBase& owner) : m_owner(owner) { ++m_owner.m_walk_depth; }
     ~SpriteBaseWalk()
     {
-        if (--m_owner.m_walk_depth == 0)
+        if (--m_owner.m_walk_depth == 0 && m_owner.m_controller_holes)
             m_owner.sweep_controllers();
     }
     SpriteBaseWalk(const SpriteBaseWalk&) = delete;
@@ -291,6 +291,9 @@ void SpriteBase::stop_all()
 
 void SpriteBase::update(const int& time)
 {
+    // Most objects have no controllers; they skip the walk.
+    if (m_controllers.empty())
+        return;
     SpriteBaseWalk walk(*this);
     for (auto it = m_controllers.begin(); it != m_controllers.end();) {
         SharedPtr<SpriteBase> c = *it;
@@ -496,6 +499,7 @@ SpriteBase::Controllers::iterator SpriteBase::drop_controller(Controllers::itera
 {
     if (m_walk_depth > 0) {
         *it = nullptr;
+        m_controller_holes = true;
         return std::next(it);
     }
     return m_controllers.erase(it);
@@ -511,6 +515,7 @@ SpriteBase::Controllers::iterator SpriteBase::take_out(Controllers::iterator it)
 
 void SpriteBase::sweep_controllers()
 {
+    m_controller_holes = false;
     m_controllers.remove_if([](const SharedPtr<SpriteBase>& c) { return !c; });
 }
 

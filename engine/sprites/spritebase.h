@@ -207,6 +207,8 @@ private:
     bool reaches(const SpriteBase* target);
 
     int m_walk_depth = 0;
+    // A node was emptied during a walk: the outermost walk's end drops the empty nodes.
+    bool m_controller_holes = false;
 };
 
 // Deepest nesting of sprite-tree records read inside one another.

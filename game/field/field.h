@@ -142,6 +142,15 @@ public:
     static Vector2<int> pixel_to_cell(const Vector2<float>& pixel);
     // Null outside the table and for a hole.
     SharedPtr<Cell> cell(const Vector2<int>& at) const;
+    // The same without taking a hold: for the loops over the whole board that run every frame.
+    Cell* cell_at(const Vector2<int>& at) const
+    {
+        if (at.x < 0 || at.y < 0 || at.x >= m_grid.x || at.y >= m_grid.y)
+            return nullptr;
+        const std::size_t index = static_cast<std::size_t>(at.y) * static_cast<std::size_t>(m_grid.x) +
+                                  static_cast<std::size_t>(at.x);
+        return index < m_cells.size() ? m_cells[index].get() : nullptr;
+    }
     // The 22 x 17 window around the cell under the screen centre.
     Rect<int> view_rect() const;
     // The whole board; in trail rules 17 x 11 cells around road_view_cell.

@@ -47,7 +47,7 @@ void Field::update_waves()
         const int y1 = static_cast<int>(std::ceil((w.centre.y + r) / cell_size));
         for (int y = std::max(y0, active.y); y <= std::min(y1, active.y + active.height - 1); ++y)
             for (int x = std::max(x0, active.x); x <= std::min(x1, active.x + active.width - 1); ++x) {
-                const SharedPtr<Cell> c = cell({x, y});
+                const Cell* c = cell_at({x, y});
                 if (!c || !c->m_token)
                     continue;
                 const Vector2<float> d = cell_to_pixel({x, y}) - w.centre;

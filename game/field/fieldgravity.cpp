@@ -91,7 +91,7 @@ void Field::apply_gravity()
     for (int i = 0; i < w * h; ++i) {
         const Vector2<int> p{r.x + (i / h) * -g.x + (i % w) * -g.y + (from_far ? w - 1 : 0),
                              r.y + (i / w) * -g.y + (i % h) * -g.x + (from_far ? h - 1 : 0)};
-        const SharedPtr<Cell> c = cell(p);
+        Cell* c = cell_at(p);
         if (!c)
             continue;
         c->update(m_time);

@@ -59,6 +59,10 @@ void Field::reindex_items()
 
 void Field::purge_items()
 {
+    // The layer index is swept once for all the removed items (a strike removes dozens); they are
+    // held until then, so that no entry points at a freed item. Nothing reads the index while items
+    // are detached.
+    std::vector<SharedPtr<Item>> gone;
     for (auto it = m_items.begin(); it != m_items.end();) {
         Item* item = it->get();
         if (!item->m_removed) {
@@ -66,11 +70,22 @@ void Field::purge_items()
             continue;
         }
         item->on_detached();
-        for (auto& [layer, list] : m_by_layer)
-            list.erase(std::remove(list.begin(), list.end(), item), list.end());
         item->m_field = nullptr;
+        gone.push_back(std::move(*it));
         it = m_items.erase(it);
     }
+    if (gone.empty())
+        return;
+    std::vector<const Item*> sorted;
+    sorted.reserve(gone.size());
+    for (const SharedPtr<Item>& item : gone)
+        sorted.push_back(item.get());
+    std::sort(sorted.begin(), sorted.end());
+    const auto is_gone = [&sorted](const Item* item) {
+        return std::binary_search(sorted.begin(), sorted.end(), item);
+    };
+    for (auto& [layer, list] : m_by_layer)
+        list.erase(std::remove_if(list.begin(), list.end(), is_gone), list.end());
 }
 
 void Field::update_items(int dt)

@@ -129,7 +129,7 @@ MatchGrid Field::match_grid(const Rect<int>& r) const
     MatchGrid grid(r.width, r.height);
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x)
-            if (const SharedPtr<Cell> c = cell({r.x + x, r.y + y}))
+            if (const Cell* c = cell_at({r.x + x, r.y + y}))
                 grid.at({x, y}).token = c->m_token.get();
     return grid;
 }

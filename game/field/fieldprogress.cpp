@@ -17,7 +17,7 @@ int count_cells(const Field& field, Count count)
     int sum = 0;
     for (int y = 0; y < field.m_size.y; ++y)
         for (int x = 0; x < field.m_size.x; ++x)
-            if (const SharedPtr<Cell> c = field.cell({x, y}))
+            if (const Cell* c = field.cell_at({x, y}))
                 sum += count(*c);
     return sum;
 }

@@ -6,54 +6,62 @@ namespace tev {
 
 namespace {
 
-int& run_on(MatchCell& c, int axis) { return axis == 0 ? c.run_h : c.run_v; }
-
-} // namespace
-
-void scan_runs(MatchGrid& grid, const Vector2<int>& cell, int axis, std::vector<Token*>& out)
+template <int Axis>
+int& run_on(MatchCell& c)
 {
-    MatchCell& e = grid.at(cell);
-    if (!e.token || run_on(e, axis) != 0)
+    return Axis == 0 ? c.run_h : c.run_v;
+}
+
+// Scans the run through the cell on the axis (0 along x, 1 along y) and the runs crossing it,
+// appending the tokens of runs of three or more to the list. Cells are addressed by index: this
+// runs for every cell of the board each frame.
+template <int Axis>
+void scan_runs(MatchGrid& grid, int x, int y, std::vector<Token*>& out)
+{
+    constexpr int other = 1 - Axis;
+    MatchCell* cells = grid.cells.data();
+    const int index = y * grid.width + x;
+    MatchCell& e = cells[index];
+    if (!e.token || run_on<Axis>(e) != 0)
         return;
-    const Token& token = *e.token;
-    const Vector2<int> step = axis == 0 ? Vector2<int>(1, 0) : Vector2<int>(0, 1);
+    const MatchRole role = e.role;
+    const int stride = Axis == 0 ? 1 : grid.width;
+    const int along = Axis == 0 ? x : y;
+    const int length = Axis == 0 ? grid.width : grid.height;
     // Every neighbour is compared with the scanned token, never with the one before it.
-    auto joins = [&](const Vector2<int>& p) {
-        return grid.contains(p) && grid.at(p).token && token.matches(*grid.at(p).token);
-    };
-    int count = 1;
-    Vector2<int> start = cell;
-    while (joins(start - step)) {
-        start -= step;
-        ++count;
-    }
-    Vector2<int> end = cell;
-    while (joins(end + step)) {
-        end += step;
-        ++count;
-    }
-    const int other = 1 - axis;
-    for (Vector2<int> q = start;; q += step) {
-        MatchCell& m = grid.at(q);
-        if (count >= 3 && count > run_on(m, other))
+    int first = along;
+    while (first > 0 && role.leads_to(cells[index + (first - 1 - along) * stride].role))
+        --first;
+    int last = along;
+    while (last + 1 < length && role.leads_to(cells[index + (last + 1 - along) * stride].role))
+        ++last;
+    const int count = last - first + 1;
+    const int start = index + (first - along) * stride;
+    for (int k = 0, i = start; k < count; ++k, i += stride) {
+        MatchCell& m = cells[i];
+        if (count >= 3 && count > run_on<other>(m))
             out.push_back(m.token);
-        run_on(m, axis) = count;
-        if (q == end)
-            break;
+        run_on<Axis>(m) = count;
     }
     if (count < 3)
         return;
-    for (Vector2<int> q = start;; q += step) {
-        scan_runs(grid, q, other, out);
-        if (q == end)
-            break;
-    }
+    for (int k = first; k <= last; ++k)
+        scan_runs<other>(grid, Axis == 0 ? k : x, Axis == 0 ? y : k, out);
 }
+
+void read_roles(MatchGrid& grid)
+{
+    for (MatchCell& c : grid.cells)
+        c.role = c.token ? c.token->match_role() : MatchRole();
+}
+
+} // namespace
 
 bool find_matches(const MatchCallback& callback, MatchGrid& grid)
 {
     for (MatchCell& c : grid.cells)
         c.run_h = c.run_v = 0;
+    read_roles(grid);
     bool found = false;
     std::vector<Token*> group;
     for (int y = 0; y < grid.height; ++y) {
@@ -61,8 +69,8 @@ bool find_matches(const MatchCallback& callback, MatchGrid& grid)
             if (!grid.at({x, y}).token)
                 continue;
             group.clear();
-            scan_runs(grid, {x, y}, 0, group);
-            scan_runs(grid, {x, y}, 1, group);
+            scan_runs<0>(grid, x, y, group);
+            scan_runs<1>(grid, x, y, group);
             if (group.size() < 3)
                 continue;
             if (!callback)
@@ -71,6 +79,8 @@ bool find_matches(const MatchCallback& callback, MatchGrid& grid)
             const int size = static_cast<int>(group.size());
             for (Token* t : group)
                 callback(t, size);
+            // The callback may have changed what matches (a token dying, gloom cleared).
+            read_roles(grid);
         }
     }
     return found;

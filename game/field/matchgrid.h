@@ -17,9 +17,21 @@ namespace tev {
 
 class Token;
 
+// What a token's matching depends on (Token::match_role): a token matches another when it may
+// lead, the other may join, and their kinds are equal.
+struct MatchRole {
+    int gen = -1;
+    bool leads = false;
+    bool joins = false;
+
+    bool leads_to(const MatchRole& other) const { return leads && other.joins && gen == other.gen; }
+};
+
 struct MatchCell {
     // Null for an empty or missing cell.
     Token* token = nullptr;
+    // The token's role, read by find_matches as it starts; an empty cell neither leads nor joins.
+    MatchRole role;
     // The length of the run through the cell along x and along y; 0 while not scanned.
     int run_h = 0;
     int run_v = 0;
@@ -40,9 +52,6 @@ struct MatchGrid {
 // Called for every listed token of a group, with the group's size.
 using MatchCallback = std::function<void(Token*, int)>;
 
-// Scans the run through the cell on the axis (0 along x, 1 along y) and the runs crossing it,
-// appending the tokens of runs of three or more to the list.
-void scan_runs(MatchGrid& grid, const Vector2<int>& cell, int axis, std::vector<Token*>& out);
 
 // Finds every group of three or more. With an empty callback it stops at the first group; else it
 // calls the callback for each listed token, in list order. True when a group was found.

@@ -219,19 +219,21 @@ void Token::mark_moved()
 
 SharedPtr<Cell> Token::field_cell() const { return m_field ? m_field->cell(m_cell) : nullptr; }
 
+const Cell* Token::cell_here() const { return m_field ? m_field->cell_at(m_cell) : nullptr; }
+
 bool Token::is_visible() const { return m_field && m_field->active_rect().contains(m_cell); }
 
 bool Token::can_fall() const
 {
     if (m_removed || m_moving || m_dying)
         return false;
-    const SharedPtr<Cell> cell = field_cell();
+    const Cell* cell = cell_here();
     return !(cell && cell->m_ice > 0);
 }
 
 bool Token::is_fixed() const
 {
-    const SharedPtr<Cell> cell = field_cell();
+    const Cell* cell = cell_here();
     return cell && cell->m_ice > 0;
 }
 
@@ -239,23 +241,17 @@ bool Token::can_swap() const
 {
     if (m_moving || m_dying || m_fall_count != 0)
         return false;
-    const SharedPtr<Cell> cell = field_cell();
+    const Cell* cell = cell_here();
     if (cell && (cell->m_ice > 0 || cell->m_gloom))
         return false;
     return is_visible();
 }
 
-bool Token::matches(const Token& other) const
+MatchRole Token::match_role() const
 {
-    if (m_gen == -1 || m_gen != other.m_gen)
-        return false;
-    if (m_moving || other.m_moving || m_dying || other.m_dying)
-        return false;
-    if (m_fall_count != 0 || other.m_fall_count > 0)
-        return false;
-    const SharedPtr<Cell> a = field_cell();
-    const SharedPtr<Cell> b = other.field_cell();
-    return !(a && a->m_gloom) && !(b && b->m_gloom);
+    const Cell* cell = cell_here();
+    const bool free = !m_moving && !m_dying && !(cell && cell->m_gloom);
+    return {m_gen, free && m_gen != -1 && m_fall_count == 0, free && m_fall_count <= 0};
 }
 
 // ---- cells and moves ------------------------------------------------------------------------

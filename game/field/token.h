@@ -27,6 +27,7 @@
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritelogic.h"
 #include "game/field/item.h"
+#include "game/field/matchgrid.h"
 
 namespace tev {
 
@@ -68,8 +69,10 @@ public:
     virtual bool can_slide() const { return can_fall(); }
     virtual bool can_swap() const;
     // Equal kinds other than -1, neither moving nor dying, this one settled and the other not
-    // falling, and no gloom on either cell. Ice does not prevent a match.
-    virtual bool matches(const Token& other) const;
+    // falling, and no gloom on either cell. Ice does not prevent a match. The same as comparing
+    // the two tokens' match roles, which run finding reads once per cell.
+    bool matches(const Token& other) const { return match_role().leads_to(other.match_role()); }
+    MatchRole match_role() const;
     virtual bool can_destroy() const { return false; }
     virtual bool diverts_fall() const { return false; }
     virtual bool blocks_slide() const { return false; }
@@ -105,6 +108,8 @@ public:
     // The cell lies in the field's active rectangle.
     bool is_visible() const;
     SharedPtr<Cell> field_cell() const;
+    // The same without taking a hold, for the checks that run for every token each frame.
+    const Cell* cell_here() const;
 
     // ---- members, in their designed order --------------------------------------------------
     int m_gen = -1;

@@ -81,6 +81,22 @@ TEST_F(MatchGridTest, AMovingTokenInterruptsARun)
     EXPECT_TRUE(find_matches({}, grid));
 }
 
+// A group's callback may change the board; the rest of the search sees the change: gloom the first
+// group clears lets the row below it match.
+TEST_F(MatchGridTest, TheSearchSeesWhatAGroupsCallbackChanged)
+{
+    SharedPtr<Field> field = board({". . .", ". g ."}, {"a a a", "b b b"});
+    MatchGrid grid = field->match_grid(field->active_rect());
+    std::vector<std::pair<Token*, int>> calls;
+    find_matches(
+        [&](Token* t, int n) {
+            calls.emplace_back(t, n);
+            field->cell({1, 1})->m_gloom = false;
+        },
+        grid);
+    EXPECT_EQ(group_sizes(calls), std::vector<int>({3, 3}));
+}
+
 TEST_F(MatchGridTest, TheGridHoldsNoTokenForHolesAndCellsOutsideTheBoard)
 {
     SharedPtr<Field> field = board({". # ."}, {"a # b"});
