@@ -106,6 +106,14 @@ void Skin::fail(const std::string& text) const { TEV_THROW(ServiceException, *th
 
 // Lookup -----------------------------------------------------------------------------------------
 
+std::size_t Skin::PathHash::operator()(const SkinPath& path) const noexcept
+{
+    std::size_t h = path.size();
+    for (const StrCache& id : path)
+        h = (h ^ id.value()) * 0x9e3779b97f4a7c15ull;
+    return h ^ (h >> 29);
+}
+
 SkinNode* Skin::find_node(const SkinPath& path, bool need_value)
 {
     if (need_value)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/app/service.h"
@@ -92,7 +93,10 @@ private:
     std::vector<ResHandle<SkinDocument>> m_attached;
     std::map<StrCache, std::string> m_definitions;
     std::map<StrCache, FunctionEntry> m_functions;
-    std::map<SkinPath, SkinNode*> m_cache;
+    struct PathHash {
+        std::size_t operator()(const SkinPath& path) const noexcept;
+    };
+    std::unordered_map<SkinPath, SkinNode*, PathHash> m_cache;
     // Paths whose values are being evaluated, innermost last: a repeat is a variable that refers
     // to itself.
     std::vector<const SkinPath*> m_evaluating;

@@ -29,7 +29,21 @@ constexpr u32 max_visit_depth = 4096;
 // States finished by the lookups an inheritance step makes for its parents, by need_value, kept
 // until the outermost search ends (the tree does not change meanwhile). A parent that is missing
 // is otherwise searched for again at every route that reaches the step.
-std::unordered_set<std::string> g_nested_finished[2];
+SearchStateSet g_nested_finished[2];
+// The finished states of the outermost search, emptied when the next one starts.
+SearchStateSet g_outer_finished;
+
+// The states open in all searches under way, innermost last: the words of each in one array.
+struct OpenStates {
+    struct Entry {
+        u64 hash;
+        std::size_t begin;
+        u32 size;
+    };
+    std::vector<std::uintptr_t> words;
+    std::vector<Entry> entries;
+};
+OpenStates g_open;
 
 class DepthGuard {
 public:
@@ -135,22 +149,79 @@ bool EnumIDsFunctor::apply(SkinNode& node)
 
 // Search -----------------------------------------------------------------------------------------
 
+// SearchStateSet ---------------------------------------------------------------------------------
+
 namespace {
 
-std::string search_state(const SkinNode* node, const SkinPath& path, u32 index)
+// Below this many states a scan is as quick as a table.
+constexpr std::size_t max_scanned_states = 16;
+// A table larger than this is let go on reset rather than wiped.
+constexpr std::size_t max_kept_table = 1024;
+
+u64 mix_word(u64 h, u64 w)
 {
-    std::string key;
-    key.reserve(sizeof node + sizeof index + path.size() * sizeof(std::uintptr_t));
-    key.append(reinterpret_cast<const char*>(&node), sizeof node);
-    key.append(reinterpret_cast<const char*>(&index), sizeof index);
-    for (const StrCache& id : path) {
-        const std::uintptr_t value = id.value();
-        key.append(reinterpret_cast<const char*>(&value), sizeof value);
-    }
-    return key;
+    h ^= w + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdull;
 }
 
 } // namespace
+
+bool SearchStateSet::contains(const std::uintptr_t* words, u32 size, u64 hash) const
+{
+    if (m_table.empty()) {
+        for (const Entry& e : m_entries)
+            if (equal(e, words, size, hash))
+                return true;
+        return false;
+    }
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask; m_table[slot]; slot = (slot + 1) & mask)
+        if (equal(m_entries[m_table[slot] - 1], words, size, hash))
+            return true;
+    return false;
+}
+
+void SearchStateSet::add_to_table(u32 entry)
+{
+    const std::size_t mask = m_table.size() - 1;
+    std::size_t slot = static_cast<std::size_t>(m_entries[entry].hash) & mask;
+    while (m_table[slot])
+        slot = (slot + 1) & mask;
+    m_table[slot] = entry + 1;
+}
+
+void SearchStateSet::insert(const std::uintptr_t* words, u32 size, u64 hash)
+{
+    m_entries.push_back(Entry{hash, static_cast<u32>(m_words.size()), size});
+    m_words.insert(m_words.end(), words, words + size);
+    const std::size_t n = m_entries.size();
+    if (n <= max_scanned_states)
+        return;
+    // Kept at most half full.
+    if (n * 2 > m_table.size()) {
+        std::vector<u32>(std::max<std::size_t>(64, m_table.size() * 2), 0).swap(m_table);
+        for (u32 i = 0; i < n; ++i)
+            add_to_table(i);
+    } else {
+        add_to_table(static_cast<u32>(n - 1));
+    }
+}
+
+void SearchStateSet::reset()
+{
+    if (m_table.size() > max_kept_table) {
+        *this = SearchStateSet();
+        return;
+    }
+    m_words.clear();
+    m_entries.clear();
+    if (!m_table.empty())
+        std::fill(m_table.begin(), m_table.end(), 0u);
+}
+
+SkinNodeFunctor::SkinNodeFunctor() : m_open_base(g_open.entries.size()) {}
+
+// Search -----------------------------------------------------------------------------------------
 
 bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
 {
@@ -158,12 +229,10 @@ bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
     struct EndOfSearch {
         ~EndOfSearch()
         {
-            // Let go rather than clear: a cleared set keeps its buckets, and every later lookup
-            // would wipe them again.
             if (g_visit_depth == 1)
                 for (auto& finished : g_nested_finished)
                     if (!finished.empty())
-                        std::unordered_set<std::string>().swap(finished);
+                        finished.reset();
         }
     } end_of_search;
     const auto circular = [&] {
@@ -175,32 +244,52 @@ bool SkinNode::visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index)
     // twice; only past one are states worth remembering.
     const bool open = g_inherit_depth > 0;
     if (open) {
-        std::string state = search_state(this, path, index);
-        if (functor.m_finished->count(state))
+        // The state's words: node, index, then the path's ids, pushed onto the open stack.
+        const std::size_t begin = g_open.words.size();
+        const u32 size = path.size() + 2;
+        g_open.words.push_back(reinterpret_cast<std::uintptr_t>(this));
+        g_open.words.push_back(index);
+        u64 hash = mix_word(mix_word(0, reinterpret_cast<std::uintptr_t>(this)), index);
+        for (const StrCache& id : path) {
+            g_open.words.push_back(id.value());
+            hash = mix_word(hash, id.value());
+        }
+        const std::uintptr_t* words = g_open.words.data() + begin;
+        if (functor.m_finished->contains(words, size, hash)) {
+            g_open.words.resize(begin);
             return false;
+        }
         // A state met again while still open would be searched round the same cycle until the
         // depth limit; it is reported at once.
-        if (std::find(functor.m_open.begin(), functor.m_open.end(), state) != functor.m_open.end())
-            circular();
-        functor.m_open.push_back(std::move(state));
+        for (std::size_t i = functor.m_open_base; i < g_open.entries.size(); ++i) {
+            const OpenStates::Entry& e = g_open.entries[i];
+            if (e.hash == hash && e.size == size &&
+                std::equal(words, words + size, g_open.words.begin() + static_cast<std::ptrdiff_t>(e.begin))) {
+                g_open.words.resize(begin);
+                circular();
+            }
+        }
+        g_open.entries.push_back(OpenStates::Entry{hash, begin, size});
     }
     struct Close {
-        SkinNodeFunctor& functor;
         bool open;
         ~Close()
         {
-            if (open)
-                functor.m_open.pop_back();
+            if (open) {
+                g_open.words.resize(g_open.entries.back().begin);
+                g_open.entries.pop_back();
+            }
         }
-    } close{functor, open};
+    } close{open};
     bool ended;
     if (functor.parents_first())
         ended = visit_parents(path, functor, index) || visit_own(path, functor, index);
     else
         ended = visit_own(path, functor, index) || visit_parents(path, functor, index);
-    // Closing pops the state, so it can move to the finished ones.
-    if (!ended && open)
-        functor.m_finished->insert(std::move(functor.m_open.back()));
+    if (!ended && open) {
+        const OpenStates::Entry& e = g_open.entries.back();
+        functor.m_finished->insert(g_open.words.data() + e.begin, e.size, e.hash);
+    }
     return ended;
 }
 
@@ -250,8 +339,12 @@ bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32
 SkinNode* SkinNode::find(const SkinPath& path, bool need_value)
 {
     FindNodeFunctor functor(need_value);
-    if (g_visit_depth > 0)
+    if (g_visit_depth > 0) {
         functor.m_finished = &g_nested_finished[need_value ? 1 : 0];
+    } else {
+        g_outer_finished.reset();
+        functor.m_finished = &g_outer_finished;
+    }
     visit(path, functor, 0);
     return functor.m_result;
 }
@@ -259,6 +352,10 @@ SkinNode* SkinNode::find(const SkinPath& path, bool need_value)
 void SkinNode::enum_ids(const SkinPath& path, std::vector<StrCache>& out, const std::string& filter)
 {
     EnumIDsFunctor functor(out, StrCache::intern(filter));
+    if (g_visit_depth == 0) {
+        g_outer_finished.reset();
+        functor.m_finished = &g_outer_finished;
+    }
     visit(path, functor, 0);
 }
 

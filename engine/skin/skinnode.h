@@ -4,6 +4,8 @@
 // directives run when their document is loaded, and tags that select children. Lookups walk a path
 // through own children and parents; the text and binary forms of nodes are here too.
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,24 +53,55 @@ private:
     SharedPtr<ValueAtom> m_atom;
 };
 
+// A set of search states (node, path, index), each kept as the words of its node, index and path
+// ids. Its storage is kept over resets, so a search that meets a few states allocates nothing.
+class SearchStateSet {
+public:
+    bool contains(const std::uintptr_t* words, u32 size, u64 hash) const;
+    void insert(const std::uintptr_t* words, u32 size, u64 hash);
+    bool empty() const { return m_entries.empty(); }
+    // Empties the set; storage a large search grew is let go, so later resets stay cheap.
+    void reset();
+
+private:
+    struct Entry {
+        u64 hash;
+        u32 begin;
+        u32 size;
+    };
+    bool equal(const Entry& e, const std::uintptr_t* words, u32 size, u64 hash) const
+    {
+        return e.hash == hash && e.size == size &&
+               std::equal(words, words + size, m_words.begin() + e.begin);
+    }
+    void add_to_table(u32 entry);
+
+    std::vector<std::uintptr_t> m_words;
+    std::vector<Entry> m_entries;
+    // Entry positions + 1 by hash (0 for a free slot), made once the set outgrows a short scan.
+    std::vector<u32> m_table;
+};
+
 // Applied by a search to the nodes reached at the end of the path.
 class SkinNodeFunctor {
 public:
+    SkinNodeFunctor();
+
     // True ends the whole search.
     virtual bool apply(SkinNode& node) = 0;
     // At every node, search the inherited part before the own children.
     virtual bool parents_first() = 0;
 
-    // Search states (node, path, index) met after an inheritance step and searched to the end
-    // without ending the search. Inheritance can reach one state by many routes (a diamond at each
-    // of n levels makes 2^n), and searching it again could only repeat what it gave. A state still
-    // open is not here, so a cycle is still searched into and reported. Lookups made inside
-    // another search share one set (see SkinNode::find).
-    std::unordered_set<std::string> m_own_finished;
-    std::unordered_set<std::string>* m_finished = &m_own_finished;
-    // States this search is inside of, outermost first. Searches nest, so they open and close as a
-    // stack, and a stack a few states deep is searched quicker than it is hashed.
-    std::vector<std::string> m_open;
+    // Search states met after an inheritance step and searched to the end without ending the
+    // search. Inheritance can reach one state by many routes (a diamond at each of n levels makes
+    // 2^n), and searching it again could only repeat what it gave. A state still open is not here,
+    // so a cycle is still searched into and reported. Lookups made inside another search share one
+    // set (see SkinNode::find).
+    SearchStateSet m_own_finished;
+    SearchStateSet* m_finished = &m_own_finished;
+    // This search's states still open lie on one stack shared by all searches (searches nest, so
+    // they open and close as a stack) from this position on.
+    std::size_t m_open_base;
 
 protected:
     ~SkinNodeFunctor() = default;
