@@ -1,5 +1,6 @@
 #include "engine/base/rttibase.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
 
@@ -112,12 +113,20 @@ EnumBase& Registry::find_enum_or_throw(const StrCache& name) const
 void Registry::set_runtime_name(const std::type_info& type, const StrCache& name)
 {
     m_runtime_names[std::type_index(type)] = name;
+    for (RuntimeNameSlot& slot : m_runtime_slots)
+        slot = RuntimeNameSlot();
 }
 
 StrCache Registry::runtime_name(const std::type_info& type) const
 {
+    RuntimeNameSlot& slot = m_runtime_slots[(reinterpret_cast<std::uintptr_t>(&type) >> 4) & 63];
+    if (slot.type == &type)
+        return slot.name;
     auto it = m_runtime_names.find(std::type_index(type));
-    return it == m_runtime_names.end() ? StrCache() : it->second;
+    const StrCache name = it == m_runtime_names.end() ? StrCache() : it->second;
+    slot.type = &type;
+    slot.name = name;
+    return name;
 }
 
 void register_type_alias(const char* alias, TypeDesc* desc)

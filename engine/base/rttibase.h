@@ -62,6 +62,14 @@ private:
     std::unordered_map<StrCache, ClassBase*> m_classes;
     std::unordered_map<StrCache, EnumBase*> m_enums;
     std::unordered_map<std::type_index, StrCache> m_runtime_names;
+    // Answers of runtime_name by type_info address, direct-mapped: the map hashes and compares the
+    // type's name text, and cloning a sprite tree asks once per object. Emptied by every change of
+    // the map; an address is only ever its own type, so an entry never answers for another.
+    struct RuntimeNameSlot {
+        const std::type_info* type = nullptr;
+        StrCache name;
+    };
+    mutable RuntimeNameSlot m_runtime_slots[64];
     // Every descriptor ever adopted, replaced ones included: resolved base links may point at them.
     std::vector<std::unique_ptr<TypeDesc>> m_owned;
 };

@@ -366,6 +366,23 @@ TEST_F(Rtti, ObjectsReportTheirMostDerivedClass)
     EXPECT_EQ(rtti::type_name_of(static_cast<Part*>(&stray)), StrCache("class tev::rttitest::Stray"));
 }
 
+// Answers are remembered per type: a name given after the type was asked for, or given again,
+// must still be the one reported.
+TEST_F(Rtti, ANameGivenLaterIsReported)
+{
+    struct Late : Part {};
+    Late late;
+    const Part* p = &late;
+    rtti::Registry& registry = rtti::Registry::instance();
+    EXPECT_TRUE(registry.runtime_name(typeid(Late)).empty());
+    const StrCache unnamed = rtti::type_name_of(p);
+    registry.set_runtime_name(typeid(Late), StrCache("class tev::rttitest::Late"));
+    EXPECT_EQ(rtti::type_name_of(p), StrCache("class tev::rttitest::Late"));
+    registry.set_runtime_name(typeid(Late), StrCache("class tev::rttitest::Renamed"));
+    EXPECT_EQ(rtti::type_name_of(p), StrCache("class tev::rttitest::Renamed"));
+    EXPECT_NE(unnamed, rtti::type_name_of(p));
+}
+
 TEST_F(Rtti, RegistrationIsGetOrCreate)
 {
     Registry& r = Registry::instance();
