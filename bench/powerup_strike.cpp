@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "bench/levelworld.h"
 #include "engine/base/crtrand.h"
+#include "engine/skin/createfromskin.h"
+#include "game/field/item.h"
 #include "game/data/gamerecords.h"
 #include "tests/support/blocktables.h"
 
@@ -107,6 +110,19 @@ BENCHMARK_CAPTURE(BM_PowerupPress, bomb_25_cells_cold_sounds, pu_bomb, false)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(30);
+
+// One board token made from the skin, as the field makes each new one: its keys, its inherited
+// ones and its sprite.
+void BM_CreateToken(benchmark::State& state)
+{
+    LevelWorld world;
+    const SkinPath path("items.grass");
+    for (auto _ : state) {
+        std::unique_ptr<Item> item(rtti::create_from_skin<Item>(path));
+        benchmark::DoNotOptimize(item.get());
+    }
+}
+BENCHMARK(BM_CreateToken)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
