@@ -174,8 +174,12 @@ void GameFrame::draw(Artist& artist)
 
 void GameFrame::draw_over(Artist& artist)
 {
-    if (m_field)
-        m_field->draw_overlay(artist);
+    if (!m_field)
+        return;
+    // The overlay's effects stand at field pixels, like the board.
+    artist.push_transform(-m_field->m_view_point);
+    m_field->draw_overlay(artist);
+    artist.pop_transform();
 }
 
 void GameFrame::on_mouse_move(const Vector2<int>& p)

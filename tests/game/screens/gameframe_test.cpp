@@ -27,6 +27,7 @@
 #include "game/field/block.h"
 #include "game/field/head.h"
 #include "game/field/prize.h"
+#include "tests/engine/render/probeartist.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
 #include "tests/support/levelharness.h"
@@ -371,6 +372,39 @@ TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
     info.count = 900000;
     GameFrame::answer_cargo(field, info);
     EXPECT_EQ(field.time_left(false), 600000);
+}
+
+// A sprite that draws one small quad at its place.
+class QuadMark : public Sprite {
+public:
+    void draw_self(Artist& artist) override
+    {
+        const Vector2<float> p = world_position();
+        const Color c(1.0f, 1.0f, 1.0f, 1.0f);
+        const Vertex v[4] = {Vertex(p.x, p.y, c, 0, 0), Vertex(p.x + 1, p.y, c, 1, 0),
+                             Vertex(p.x + 1, p.y + 1, c, 1, 1), Vertex(p.x, p.y + 1, c, 0, 1)};
+        artist.draw_quad(v);
+    }
+};
+
+// The overlay's effects (floating texts, the frog's flight) stand at field pixels, so the frame
+// draws them where the board shows those pixels: under the field's view point.
+TEST_F(GameFrameTest, DrawsTheOverlayWhereTheBoardShowsItsFieldPixels)
+{
+    show(101);
+    Field& field = *frame->field();
+    field.m_view_point = {-100.0f, 40.0f};
+    SharedPtr<Sprite> mark(new QuadMark);
+    mark->set_position(Vector2<float>(300.0f, 200.0f));
+    field.add_effect(1, mark);
+    ProbeArtist artist;
+    ASSERT_TRUE(artist.begin_scene());
+    frame->draw_over(artist);
+    artist.flush();
+    ASSERT_FALSE(artist.batches.empty());
+    const gfx::DeviceVertex& corner = artist.batches.back().vertices.front();
+    EXPECT_EQ(corner.x, 400.0f);
+    EXPECT_EQ(corner.y, 160.0f);
 }
 
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
