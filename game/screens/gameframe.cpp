@@ -87,6 +87,17 @@ void GameFrame::tick(int dt)
     }
 }
 
+namespace {
+
+// The pedestal's texts show the fighters' health as of their last refresh.
+void show_health(Field& field)
+{
+    if (field.m_pedestal)
+        field.m_pedestal->refresh();
+}
+
+} // namespace
+
 void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
 {
     // An opening prize, which needs no profile: opened at once, without the pickup's flight.
@@ -108,11 +119,14 @@ void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
     const int turn = field.m_state == 3 ? 1 : 0;
     switch (info.type) {
     case ct_attack:
-        if (info.fighter == 0 || info.fighter == 1)
+        if (info.fighter == 0 || info.fighter == 1) {
             field.hit_fighter(1 - info.fighter, info.count, info.position);
+            show_health(field);
+        }
         return;
     case ct_heal:
         field.hit_fighter(turn, -info.count, info.position);
+        show_health(field);
         return;
     case ct_mana: {
         Field* f = &field;

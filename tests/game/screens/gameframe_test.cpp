@@ -297,14 +297,15 @@ TEST_F(GameFrameTest, AnswersTheFightsCargoOnTheFighters)
     EXPECT_EQ(field.fighter(0).charges, 0);
     field.m_state = 2;
 
-    // The pedestal under the fighters shows their health after a refresh.
+    // The pedestal under the fighters shows their health as the answers change it.
     ASSERT_NE(field.m_pedestal, nullptr);
     auto* enemy = dynamic_cast<TextSprite*>(field.m_pedestal->find(StrCache("enemy_health"), false));
     auto* player = dynamic_cast<TextSprite*>(field.m_pedestal->find(StrCache("player_health"), false));
     ASSERT_TRUE(enemy && player);
-    field.m_pedestal->refresh();
     EXPECT_EQ(enemy->display_text(), u"47");
     EXPECT_EQ(player->display_text(), u"49");
+    answer(ct_attack, 2, 1);
+    EXPECT_EQ(player->display_text(), u"47");
 }
 
 TEST_F(GameFrameTest, OpensThePrizeOfAPrizeRecord)
