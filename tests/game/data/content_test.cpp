@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "engine/app/mainframe.h"
 #include "engine/res/res.h"
+#include "engine/res/reshandle.h"
+#include "engine/skin/dictionary.h"
 #include "engine/skin/skin.h"
 #include "game/data/gamedata.h"
 #include "tests/support/enginetest.h"
@@ -81,6 +87,28 @@ TEST_F(GameContentTest, EverySoundAndTalkTheFieldUsesResolves)
             EXPECT_NE(GameData::sound(talk->m_sound), nullptr) << id;
     }
     EXPECT_EQ(errors.text(), "");
+}
+
+// Every dictionary word the content's documents name ("{#key}") and the field shows by itself
+// is in the program's dictionary; a missing one would be shown to the player as its key.
+TEST_F(GameContentTest, EveryDictionaryWordTheGameNamesIsThere)
+{
+    std::set<std::string> keys{"ui.extra_move"};
+    const std::regex macro(R"(\{#([A-Za-z0-9_.]+)\})");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir() / "skin")) {
+        if (entry.path().extension() != ".sdt")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), macro), end; it != end; ++it)
+            keys.insert((*it)[1].str());
+    }
+    ASSERT_GT(keys.size(), 1u);
+    // The dictionary the program makes current at its start.
+    ResHandle<Dictionary> dictionary("skin/main/dic__" + Res::instance()->language() + ".xml");
+    ASSERT_NE(dictionary.get(), nullptr);
+    for (const std::string& key : keys)
+        EXPECT_EQ(dictionary.get()->words().count(std::u16string(key.begin(), key.end())), 1u) << key;
 }
 
 TEST_F(GameContentTest, TheFieldsTablesAreComplete)
