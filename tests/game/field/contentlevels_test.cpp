@@ -106,11 +106,17 @@ TEST_F(ContentLevels, EveryPlacedItemsPicturesAreDrawnWhereTheItemStands)
         SCOPED_TRACE(entry.path().filename().string());
         Field field;
         field.load_level(std::stoi(entry.path().stem().string().substr(1)));
+        std::vector<std::pair<const Item*, Sprite*>> roots;
         for (const SharedPtr<Item>& item : field.m_items) {
-            if (!item->m_sprite)
-                continue;
-            SCOPED_TRACE(rtti::type_name_of(item.get()).c_str());
-            Sprite& root = *item->m_sprite;
+            if (item->m_sprite)
+                roots.emplace_back(item.get(), item->m_sprite.get());
+            // The mark over a token that carries a prize is drawn at the token's place too.
+            if (const auto* token = dynamic_cast<const Token*>(item.get()); token && token->m_prize_mark)
+                roots.emplace_back(item.get(), token->m_prize_mark.get());
+        }
+        for (const auto& [item, root_sprite] : roots) {
+            SCOPED_TRACE(rtti::type_name_of(item).c_str());
+            Sprite& root = *root_sprite;
             std::vector<std::pair<Sprite*, Vector2<float>>> before;
             root.set_position(Vector2<float>(0.0f, 0.0f));
             root.for_each_child(
