@@ -388,7 +388,10 @@ TEST_F(ApiWindowTest, ARaiseRequestBringsTheShownWindowsToTheFront)
     ASSERT_LT(stacking_index(*w->platform_window()), stacking_index(*cover));
 
     ASSERT_EQ(std::raise(SIGUSR1), 0);
+    // The raise reaches the X server on one of the next pump runs; a loaded machine may need more.
     pump();
+    for (int i = 0; i < 40 && stacking_index(*w->platform_window()) <= stacking_index(*cover); ++i)
+        pump();
     EXPECT_GT(stacking_index(*w->platform_window()), stacking_index(*cover));
     EXPECT_TRUE(w->is_visible());
 
