@@ -11,7 +11,9 @@
 #include "engine/base/rtti.h"
 #include "engine/base/stream.h"
 #include "game/data/profile.h"
+#include "game/field/block.h"
 #include "game/field/matchgrid.h"
+#include "game/field/prize.h"
 #include "game/screens/gameframe.h"
 #include "tests/support/fakeclock.h"
 
@@ -19,30 +21,11 @@ namespace tev::test {
 
 namespace {
 
-// Item classes the checks know by their registered names only, so that the harness needs nothing
-// of theirs.
-const StrCache& block_class()
-{
-    static const StrCache name("class tev::Block");
-    return name;
-}
-
-const StrCache& prize_class()
-{
-    static const StrCache name("class tev::Prize");
-    return name;
-}
-
 // A prize item that has begun to open has already handed its cell to the block it became.
 bool opening_prize(const Item& item)
 {
-    static const StrCache k_open("open");
-    if (rtti::type_name_of(&item) != prize_class())
-        return false;
-    for (const StrCache& w : item.m_waits)
-        if (w == k_open)
-            return true;
-    return false;
+    const auto* prize = dynamic_cast<const Prize*>(&item);
+    return prize && prize->is_opening();
 }
 
 std::string cell_text(const Vector2<int>& c) { return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")"; }
@@ -229,7 +212,7 @@ std::vector<std::string> LevelHarness::check_invariants(const Field& field)
     for (const SharedPtr<Item>& item : field.m_items) {
         if (item->m_removed)
             continue;
-        if (rtti::type_name_of(item.get()) == block_class())
+        if (dynamic_cast<const tev::Block*>(item.get()))
             ++blocks;
         const auto* token = dynamic_cast<const Token*>(item.get());
         if (!token || token->m_dying || opening_prize(*token))
