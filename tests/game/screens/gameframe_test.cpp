@@ -29,6 +29,7 @@
 #include "game/field/prize.h"
 #include "tests/engine/render/probeartist.h"
 #include "tests/support/board.h"
+#include "tests/support/drawscene.h"
 #include "tests/support/fieldtest.h"
 #include "tests/support/levelharness.h"
 #include "tests/support/leveltest.h"
@@ -375,19 +376,6 @@ TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
     EXPECT_EQ(field.time_left(false), 600000);
 }
 
-// A sprite that draws one small quad at its place.
-class QuadMark : public Sprite {
-public:
-    void draw_self(Artist& artist) override
-    {
-        const Vector2<float> p = world_position();
-        const Color c(1.0f, 1.0f, 1.0f, 1.0f);
-        const Vertex v[4] = {Vertex(p.x, p.y, c, 0, 0), Vertex(p.x + 1, p.y, c, 1, 0),
-                             Vertex(p.x + 1, p.y + 1, c, 1, 1), Vertex(p.x, p.y + 1, c, 0, 1)};
-        artist.draw_quad(v);
-    }
-};
-
 // The overlay's effects (floating texts, the frog's flight) stand at field pixels, so the frame
 // draws them where the board shows those pixels: under the field's view point.
 TEST_F(GameFrameTest, DrawsTheOverlayWhereTheBoardShowsItsFieldPixels)
@@ -395,7 +383,8 @@ TEST_F(GameFrameTest, DrawsTheOverlayWhereTheBoardShowsItsFieldPixels)
     show(101);
     Field& field = *frame->field();
     field.m_view_point = {-100.0f, 40.0f};
-    SharedPtr<Sprite> mark(new QuadMark);
+    SharedPtr<Sprite> mark(new QuadSprite);
+    mark->set_size(Vector2<float>(1.0f, 1.0f));
     mark->set_position(Vector2<float>(300.0f, 200.0f));
     field.add_effect(1, mark);
     ProbeArtist artist;
