@@ -36,9 +36,14 @@ enum Shield : i32 { off = 0, appear = 1, idle = 2, reflect = 3, disappear = 4 };
 constexpr i32 k_shield_shift = 4;
 constexpr i32 k_aura_shift = 8;
 
-SharedPtr<ImageSprite> picture(const char* texture, const Vector2<float>& size, const Color& colour)
+// A named picture centred on its parent's place, taking its parent's transformation, state word
+// and data.
+SharedPtr<ImageSprite> picture(const std::string& name, const char* texture, const Vector2<float>& size,
+                               const Color& colour = Color(1.0f, 1.0f, 1.0f, 1.0f))
 {
     SharedPtr<ImageSprite> s(new ImageSprite);
+    s->set_name(StrCache(name));
+    s->set_inherit_bits(IF_ALL, IF_TRANSFORMATION | IF_STATE | IF_DATA);
     s->set_texture(ResHandle<Texture>(texture));
     s->set_placement(atp_full);
     s->set_size(size);
@@ -51,9 +56,8 @@ SharedPtr<ImageSprite> picture(const char* texture, const Vector2<float>& size, 
 // after the period.
 SharedPtr<Sprite> shield_state(Shield value, const Color& colour, int period, int next)
 {
-    SharedPtr<ImageSprite> s = picture("data/images/panel_glass.png", {150.0f, 150.0f}, colour);
-    s->set_name(StrCache("shield_" + std::to_string(value)));
-    s->set_inherit_bits(IF_ALL, IF_TRANSFORMATION | IF_STATE | IF_DATA);
+    SharedPtr<ImageSprite> s =
+        picture("shield_" + std::to_string(value), "data/images/panel_glass.png", {150.0f, 150.0f}, colour);
     s->set_state_condition(7u << k_shield_shift, static_cast<u32>(value) << k_shield_shift);
     if (period > 0) {
         auto* timer = new SpriteTimer;
@@ -89,15 +93,12 @@ SharedPtr<Sprite> fighter(const char* portrait, const Vector2<float>& position)
     aura.shift = k_aura_shift;
     logic->events() = {shield, aura};
 
-    SharedPtr<ImageSprite> glow = picture("data/images/panel_glass.png", {170.0f, 170.0f}, Color(1.0f, 0.85f, 0.3f, 0.6f));
-    glow->set_name(StrCache("aura"));
-    glow->set_inherit_bits(IF_ALL, IF_TRANSFORMATION | IF_STATE | IF_DATA);
+    SharedPtr<ImageSprite> glow =
+        picture("aura", "data/images/panel_glass.png", {170.0f, 170.0f}, Color(1.0f, 0.85f, 0.3f, 0.6f));
     glow->set_state_condition(1u << k_aura_shift, 1u << k_aura_shift);
     root->add_child(glow);
 
-    SharedPtr<ImageSprite> face = picture(portrait, {128.0f, 128.0f}, Color(1.0f, 1.0f, 1.0f, 1.0f));
-    face->set_name(StrCache("portrait"));
-    face->set_inherit_bits(IF_ALL, IF_TRANSFORMATION | IF_STATE | IF_DATA);
+    SharedPtr<ImageSprite> face = picture("portrait", portrait, {128.0f, 128.0f});
     root->add_child(face);
 
     root->add_child(shield_state(appear, Color(0.5f, 0.8f, 1.0f, 0.3f), 400, idle));
@@ -105,19 +106,6 @@ SharedPtr<Sprite> fighter(const char* portrait, const Vector2<float>& position)
     root->add_child(shield_state(reflect, Color(1.0f, 1.0f, 1.0f, 0.8f), 300, idle));
     root->add_child(shield_state(disappear, Color(0.5f, 0.8f, 1.0f, 0.2f), 400, off));
     return root;
-}
-
-SharedPtr<ImageSprite> cell_picture(const char* name, const char* texture)
-{
-    SharedPtr<ImageSprite> s(new ImageSprite);
-    s->set_name(StrCache(name));
-    // Drawn where its item stands.
-    s->set_inherit_bits(IF_ALL, IF_TRANSFORMATION | IF_STATE | IF_DATA);
-    s->set_size(Vector2<int>(52, 52));
-    s->set_pivot(Vector2<int>(26, 26));
-    s->set_texture(ResHandle<Texture>(texture));
-    s->set_placement(atp_full);
-    return s;
 }
 
 template <class C>
@@ -138,11 +126,11 @@ SharedPtr<Sprite> prize()
     state.width = 1;
     top->logic_for_edit()->events().push_back(state);
 
-    SharedPtr<ImageSprite> chest = cell_picture("chest", "data/images/panel_parchment.png");
+    SharedPtr<ImageSprite> chest = picture("chest", "data/images/panel_parchment.png", {52.0f, 52.0f});
     chest->set_state_condition(1, 0);
     top->add_child(chest);
 
-    SharedPtr<ImageSprite> star = cell_picture("opening", "data/atlas/icon_star.png");
+    SharedPtr<ImageSprite> star = picture("opening", "data/atlas/icon_star.png", {52.0f, 52.0f});
     star->set_state_condition(1, 1);
     auto* timer = new SpriteTimer;
     timer->set_period(800);
