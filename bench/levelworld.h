@@ -19,13 +19,7 @@ public:
     using WholeLevelTest::start_level;
 };
 
-// As a level text.
-inline std::string full_board()
-{
-    std::string row;
-    for (int x = 0; x < 22; ++x)
-        row += x ? " p2" : "p2";
-    return tev::test::rows_text(std::vector<std::string>(17, row));
-}
+// The full 22 x 17 board of plates of state 2, as a level text.
+inline std::string full_board() { return tev::test::board_of(22, 17, "p2"); }
 
 } // namespace bench_level

@@ -59,6 +59,21 @@ inline std::string rows_text(const std::vector<std::string>& rows)
     return text;
 }
 
+// A width x height board whose cells are all the one word, as rows.
+inline std::vector<std::string> uniform_rows(int width, int height, const std::string& word)
+{
+    std::string row;
+    for (int x = 0; x < width; ++x)
+        row += (x ? " " : "") + word;
+    return std::vector<std::string>(static_cast<std::size_t>(height), row);
+}
+
+// The same as a level text.
+inline std::string board_of(int width, int height, const std::string& word)
+{
+    return rows_text(uniform_rows(width, height, word));
+}
+
 // Merges the document into the skin node, its values replacing those the node already has.
 inline void overlay_skin(SkinNode& target, const SkinNode& document)
 {

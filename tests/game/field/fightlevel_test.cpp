@@ -15,14 +15,6 @@
 namespace tev::test {
 namespace {
 
-std::vector<std::string> open_board(int width, int height)
-{
-    std::string row;
-    for (int x = 0; x < width; ++x)
-        row += x ? " ." : ".";
-    return std::vector<std::string>(static_cast<std::size_t>(height), row);
-}
-
 using Placed = std::vector<std::pair<std::string, Vector2<int>>>;
 
 // A level text of the rules line, the rows and an item line for each placed item.
@@ -36,7 +28,7 @@ std::string level_text(const char* rules, const std::vector<std::string>& rows, 
 
 LevelSpec fight_level(const Placed& items = {})
 {
-    return {.level = 9506, .kind = gk_normal, .text = level_text("fight", open_board(8, 8), items)};
+    return {.level = 9506, .kind = gk_normal, .text = level_text("fight", uniform_rows(8, 8, "."), items)};
 }
 
 // Counts the computer's moves in each of its turns against the moves the turn allows: one, and

@@ -17,15 +17,6 @@
 namespace tev::test {
 namespace {
 
-// A level text of a width x height board of one word.
-std::string board_of(int width, int height, const std::string& word)
-{
-    std::string row;
-    for (int x = 0; x < width; ++x)
-        row += (x ? " " : "") + word;
-    return rows_text(std::vector<std::string>(static_cast<std::size_t>(height), row));
-}
-
 // The wanted states appear in this order among those seen.
 bool passes_through(const std::vector<int>& seen, const std::vector<int>& wanted)
 {
