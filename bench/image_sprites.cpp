@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
-#include "engine/app/window.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/tstream.h"
 #include "engine/render/dxartist.h"
@@ -29,6 +28,7 @@
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
 #include "engine/sprites/imagesprite.h"
+#include "engine/window/window.h"
 #include "tests/support/blocktables.h"
 #include "tests/support/drawscene.h"
 #include "tests/support/imagefiles.h"

@@ -1,15 +1,12 @@
-# tev_library(<folder> DEPS ... [EXCLUDE <file> ...]): the static library tev_<folder with _> from
-# the folder's .cpp files, except the EXCLUDE ones (which a tev_library_part builds).
+# tev_library(<folder> DEPS ...): the static library tev_<folder with _> from the folder's .cpp
+# files.
 # A folder without sources yet becomes an interface library, so dependants link the same way.
 function(tev_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   string(REPLACE "/" "_" name "tev_${folder}")
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
   # A program's entry stays out of its folder's library.
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  foreach(file IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${folder}/${file})
-  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -19,16 +16,6 @@ function(tev_library folder)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-endfunction()
-
-# tev_library_part(<name> <folder> FILES <file> ... DEPS ...): a static library of some of a folder's
-# files, for parts that build on libraries which themselves build on the folder's library.
-function(tev_library_part name folder)
-  cmake_parse_arguments(ARG "" "" "FILES;DEPS" ${ARGN})
-  list(TRANSFORM ARG_FILES PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
-  add_library(${name} STATIC ${ARG_FILES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # tev_test(<folder> DEPS ... [ENV ...]): the test executable test_<folder with _> from

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/app/window.h"
 #include "engine/base/exception.h"
 #include "engine/render/dxdraw.h"
 #include "engine/render/dxscreen.h"
 #include "engine/render/texture.h"
+#include "engine/window/window.h"
 #include "platform/gfx/matrix.h"
 
 namespace tev {

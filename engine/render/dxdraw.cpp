@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
-#include "engine/app/window.h"
 #include "engine/base/exception.h"
 #include "engine/base/log.h"
 #include "engine/base/tstream.h"
@@ -15,6 +13,8 @@
 #include "engine/render/textureloader.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
+#include "engine/window/apiwindow.h"
+#include "engine/window/window.h"
 
 namespace tev {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/app/window.h"
 #include "engine/base/signal.h"
 #include "engine/base/tstream.h"
 #include "engine/render/dxartist.h"
 #include "engine/render/dxdraw.h"
+#include "engine/window/window.h"
 
 namespace tev {
 

@@ -23,8 +23,8 @@
 
 #include <boost/noncopyable.hpp>
 
-#include "engine/app/uicursor.h"
-#include "engine/app/window.h"
+#include "engine/sprites/uicursorset.h"
+#include "engine/window/window.h"
 #include "engine/base/geometry.h"
 #include "engine/base/sharedptr.h"
 #include "engine/base/signal.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/app/mainframe.h"
-#include "engine/app/profiles.h"
 #include "engine/base/files.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinreader.h"
@@ -11,6 +10,7 @@
 #include "engine/ui/controliniter.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
+#include "engine/window/profiles.h"
 
 namespace tev {
 

@@ -16,7 +16,7 @@
 // Failures: none of its own; a missing skin node fails in the skin reader while it is built.
 
 #include "engine/app/service.h"
-#include "engine/app/window.h"
+#include "engine/window/window.h"
 #include "engine/base/sharedptr.h"
 #include "engine/res/reshandle.h"
 #include "engine/skin/skinpath.h"

@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "engine/app/mainframe.h"
-#include "engine/app/profiles.h"
 #include "engine/base/exception.h"
 #include "engine/base/system.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinreader.h"
 #include "engine/ui/rootcontrol.h"
+#include "engine/window/profiles.h"
 
 namespace tev {
 

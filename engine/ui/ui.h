@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/app/service.h"
-#include "engine/app/window.h"
+#include "engine/window/window.h"
 #include "engine/base/geometry.h"
 #include "engine/base/sharedptr.h"
 #include "engine/base/signal.h"

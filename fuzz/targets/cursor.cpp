@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/app/cursorfile.h"
+#include "engine/window/cursorfile.h"
 #include "fuzz/fuzz.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/profiles.h"
+#include "engine/window/profiles.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/records.h"
 #include "tests/support/blocktables.h"

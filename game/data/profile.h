@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/profiles.h"
+#include "engine/window/profiles.h"
 #include "engine/base/signal.h"
 #include "engine/base/strcache.h"
 #include "engine/base/types.h"

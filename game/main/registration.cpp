@@ -2,13 +2,13 @@
 
 #include "engine/anim/keycontroller.h"
 #include "engine/anim/spline.h"
-#include "engine/app/window.h"
 #include "engine/render/texture.h"
 #include "engine/res/reshandledesc.h"
 #include "engine/skin/skinatom.h"
 #include "engine/sound/audio.h"
 #include "engine/sprites/spritebase.h"
 #include "engine/ui/registerui.h"
+#include "engine/window/window.h"
 #include "game/data/registergame.h"
 #include "game/field/registerfield.h"
 

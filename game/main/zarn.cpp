@@ -1,6 +1,5 @@
 #include "game/main/zarn.h"
 
-#include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
 #include "engine/base/signal.h"
 #include "engine/base/system.h"
@@ -17,6 +16,7 @@
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
+#include "engine/window/apiwindow.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/screens/gameframe.h"

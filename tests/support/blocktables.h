@@ -8,7 +8,7 @@
 
 #include "engine/anim/keycontroller.h"
 #include "engine/anim/spline.h"
-#include "engine/app/window.h"
+#include "engine/window/window.h"
 #include "engine/render/texture.h"
 #include "engine/res/reshandledesc.h"
 #include "engine/skin/skinatom.h"
@@ -36,7 +36,7 @@ inline std::span<const BlockEntry> skin_blocks()
     return blocks;
 }
 
-// The window library of engine/app with the sound and the skin.
+// engine/window with the sound and the skin.
 inline std::span<const BlockEntry> window_blocks()
 {
     static const BlockEntry blocks[] = {{Block::skin, &register_skin_types},

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "engine/app/uicursor.h"
-#include "engine/app/window.h"
+#include "engine/window/uicursor.h"
+#include "engine/window/window.h"
 #include "engine/base/system.h"
 #include "engine/skin/skinpath.h"
 

@@ -1,8 +1,8 @@
-#include "tests/support/blocktables.h"
+#include "tests/support/blocks.h"
 
 namespace tev::test {
 
-// The blocks of the libraries this executable links.
-std::span<const BlockEntry> linked_blocks() { return sprite_blocks(); }
+// engine/app registers no types of its own: its foundation block is implied.
+std::span<const BlockEntry> linked_blocks() { return {}; }
 
 } // namespace tev::test

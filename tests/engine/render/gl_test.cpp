@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/app/apiwindow.h"
+#include "engine/window/apiwindow.h"
 #include "platform/sdl/window.h"
 #include "tests/engine/render/gltest.h"
 

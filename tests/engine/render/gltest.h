@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/app/apiwindow.h"
+#include "engine/window/apiwindow.h"
 #include "engine/render/texture.h"
 #include "tests/engine/render/rendertest.h"
 #include "tests/support/imagefiles.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
-#include "engine/app/window.h"
+#include "engine/window/window.h"
 #include "engine/render/artist.h"
 #include "engine/render/dxartist.h"
 #include "engine/render/dxdraw.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
-#include "engine/app/uicursor.h"
 #include "engine/res/filesource.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinreader.h"
+#include "engine/sprites/uicursorset.h"
 #include "tests/engine/skin/skintest.h"
 #include "tests/engine/sprites/spritenode.h"
 #include "tests/support/blocks.h"

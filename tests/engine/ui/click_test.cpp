@@ -2,14 +2,14 @@
 // input through the window's pump reaches the hovered control one scheduler step later.
 #include <gtest/gtest.h>
 
-#include "engine/app/apiwindow.h"
 #include "engine/ui/control.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
+#include "engine/window/apiwindow.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/inject.h"
 #include "platform/sdl/window.h"
-#include "tests/engine/app/windowtest.h"
+#include "tests/engine/window/windowtest.h"
 
 namespace tev {
 namespace {

@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/app/profiles.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
+#include "engine/window/profiles.h"
 #include "tests/support/uitest.h"
 
 namespace tev::test {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/app/profiles.h"
 #include "engine/sound/audio.h"
 #include "engine/ui/shell.h"
+#include "engine/window/profiles.h"
 #include "platform/audio/soundlib.h"
 #include "tests/engine/ui/widgettest.h"
 #include "tests/platform/audio/soundfiles.h"

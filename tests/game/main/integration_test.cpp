@@ -25,7 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/log.h"
@@ -44,6 +43,7 @@
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
+#include "engine/window/apiwindow.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"

@@ -1,6 +1,6 @@
-// Cursor files decoded in memory, the cursor loader, the cursor records of the skin and the cursor
-// set of a play frame, and the window showing and hiding hardware cursors.
-#include "engine/app/uicursor.h"
+// Cursor files decoded in memory, the cursor loader, and the window showing and hiding hardware
+// cursors.
+#include "engine/window/uicursor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/apiwindow.h"
-#include "engine/app/cursorfile.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
-#include "engine/sprites/sprite.h"
+#include "engine/window/apiwindow.h"
+#include "engine/window/cursorfile.h"
 #include "platform/sdl/window.h"
-#include "tests/engine/app/windowtest.h"
+#include "tests/engine/window/windowtest.h"
 #include "tests/support/logcapture.h"
 
 namespace tev {
@@ -62,8 +61,8 @@ Rgba quadrants(int x, int y)
 // the painter gives alpha 0). Palettes hold black, white, red, green, blue.
 Bytes dib(int w, int h, int bits, Painter paint, bool with_mask = true)
 {
-    const std::vector<Rgba> palette = {{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 255},
-                                       {0, 0, 255, 255}};
+    const std::vector<Rgba> palette = {
+        {0, 0, 0, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
     Bytes b;
     put32(b, 40);
     put32(b, static_cast<std::uint32_t>(w));
@@ -317,8 +316,8 @@ TEST(CursorFile, AnimatedCursorsGiveTheirFirstFrame)
 {
     auto red = [](int, int) { return Rgba{255, 0, 0, 255}; };
     auto blue = [](int, int) { return Rgba{0, 0, 255, 255}; };
-    const Bytes ani = ani_file({cursor_file({{8, 8, 2, 3, dib(8, 8, 32, red)}}),
-                                cursor_file({{8, 8, 0, 0, dib(8, 8, 32, blue)}})});
+    const Bytes ani =
+        ani_file({cursor_file({{8, 8, 2, 3, dib(8, 8, 32, red)}}), cursor_file({{8, 8, 0, 0, dib(8, 8, 32, blue)}})});
     CursorImage image;
     ASSERT_TRUE(decode(ani, image));
     EXPECT_EQ(pixel(image, 4, 4), (Rgba{255, 0, 0, 255}));
@@ -382,13 +381,15 @@ TEST(CursorFile, DamagedFilesFailWithoutHarm)
         {"image beyond the end", far_offset},
         {"too wide", wide},
         {"odd height", odd_height},
-        {"compressed", [&] {
+        {"compressed",
+         [&] {
              Bytes b = cursor_file({{16, 16, 0, 0, dib(16, 16, 8, colours)}});
              b[22 + 16] = 1;
              return b;
          }()},
         {"no mask", cursor_file({{16, 16, 0, 0, dib(16, 16, 8, colours, false)}})},
-        {"plain RIFF", [] {
+        {"plain RIFF",
+         [] {
              Bytes b;
              put_tag(b, "RIFF");
              put32(b, 4);
@@ -424,8 +425,8 @@ protected:
 
     void write(const std::string& name, const Bytes& data)
     {
-        std::ofstream(tmp.path() / name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                                  static_cast<std::streamsize>(data.size()));
+        std::ofstream(tmp.path() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
 
     void add_loader()
@@ -482,72 +483,6 @@ TEST_F(CursorServices, TheWindowShowsAndHidesTheMouse)
     write("arrow.cur", cursor_file({{16, 16, 1, 1, dib(16, 16, 32, quadrants)}}));
     w->set_cursor(ResHandle<Cursor>("arrow.cur").get());
     EXPECT_TRUE(sdl::cursor_shown());
-}
-
-class CursorRecords : public test::SkinServicesTest {};
-
-TEST_F(CursorRecords, ACursorSetLoadsAndSelects)
-{
-    // Records without a software cursor (its sprites are the sprite tree's tests).
-    test::attach_skin("frame { cursor { normal { hardware default.cur software [] }\n"
-                      "                 busy { hardware \"busy.ani\" software [] } } }\n"
-                      "again { cursor { busy { hardware wait.cur software [] } } }\n");
-    std::vector<std::string> given;
-    UICursorSet set([&](UICursor& c) { given.push_back(c.hardware.name().str()); });
-    set.load(SkinPath("frame"));
-    ASSERT_EQ(set.cursors().size(), 2u);
-    EXPECT_EQ(set.cursors().at(StrCache("busy")).hardware.name().str(), "busy.ani");
-    EXPECT_EQ(set.cursors().at(StrCache("busy")).software.get(), nullptr);
-    EXPECT_TRUE(set.current().empty());
-
-    set.select(StrCache("busy"));
-    set.select(StrCache("busy")); // the current one: the owner hears nothing
-    EXPECT_EQ(given, (std::vector<std::string>{"busy.ani"}));
-    EXPECT_EQ(set.current(), StrCache("busy"));
-
-    {
-        test::LogCapture errors("error");
-        set.select(StrCache("lost"));
-        EXPECT_TRUE(errors.contains("Cursor not found."));
-    }
-    EXPECT_EQ(set.current(), StrCache("busy"));
-    EXPECT_EQ(given.size(), 1u);
-
-    // A second load replaces the records it names and keeps the others.
-    set.load(SkinPath("again"));
-    EXPECT_EQ(set.cursors().size(), 2u);
-    EXPECT_EQ(set.cursors().at(StrCache("busy")).hardware.name().str(), "wait.cur");
-    EXPECT_EQ(set.cursors().at(StrCache("normal")).hardware.name().str(), "default.cur");
-
-    UICursor record;
-    EXPECT_EQ(test::thrown_text([&] { record.load(SkinPath("frame")); }),
-              "SERVICE [skin]: node not found [frame.hardware]");
-}
-
-TEST_F(CursorRecords, ASpriteClockTicksItsSpriteToTheClock)
-{
-    SpriteClock empty;
-    advance_sprite_clock(empty, 30);
-    EXPECT_EQ(empty.clock, 30);
-
-    SpriteClock record;
-    record.owner_value = 7;
-    record.sprite = SharedPtr<Sprite>(new Sprite);
-    auto* timer = new SpriteTimer;
-    record.sprite->set_timer(timer);
-    advance_sprite_clock(record, 40);
-    EXPECT_TRUE(record.sprite->is_started());
-    EXPECT_EQ(timer->start_time(), 40);
-    advance_sprite_clock(record, 25);
-    EXPECT_EQ(record.clock, 65);
-    EXPECT_EQ(timer->local_time(), 25);
-
-    // A sprite whose state test fails stands still while the clock runs on.
-    record.sprite->set_state_condition(1, 1);
-    advance_sprite_clock(record, 10);
-    EXPECT_EQ(record.clock, 75);
-    EXPECT_EQ(timer->current_time(), 65);
-    EXPECT_EQ(record.owner_value, 7);
 }
 
 } // namespace

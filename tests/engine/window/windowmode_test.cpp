@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/window.h"
 #include "engine/base/enumdesc.h"
 #include "engine/base/rttibase.h"
-#include "tests/engine/app/windowtest.h"
+#include "engine/window/window.h"
+#include "tests/engine/window/windowtest.h"
 #include "tests/support/testwindow.h"
 
 namespace tev {
@@ -39,7 +39,7 @@ protected:
     void node(const std::string& size, bool fullscreen, const std::string& fixed = "true")
     {
         std::string text = "w { name api_window fullscreen " + std::string(fullscreen ? "true" : "false") +
-                           " color_depth 16 size \"" + size + "\"";
+            " color_depth 16 size \"" + size + "\"";
         if (!fixed.empty())
             text += " fixed " + fixed;
         test::attach_skin(text + " }\n");

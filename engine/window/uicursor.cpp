@@ -1,11 +1,11 @@
-#include "engine/app/uicursor.h"
+#include "engine/window/uicursor.h"
 
 #include <vector>
 
-#include "engine/app/cursorfile.h"
 #include "engine/base/buffer.h"
 #include "engine/base/log.h"
 #include "engine/base/tstream.h"
+#include "engine/window/cursorfile.h"
 #include "platform/sdl/window.h"
 
 namespace tev {

@@ -3,14 +3,14 @@
 // The main window over the platform's window layer. The service ("api_window" in the skin) reads
 // its node, fixes its mode, opens the platform window in that mode, files the built-in cursors and
 // pumps the platform's events every 10 ms as a Mainframe task, turning them into the window
-// signals. The pump also serves the operating system's requests: termination signals stop the
-// Mainframe, and a second copy's raise request restores and raises the shown windows.
+// signals. The pump also serves the operating system's requests: termination signals stop the Mainframe, and a
+// second copy's raise request restores and raises the shown windows. Layer: engine/window, over the sound.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "engine/app/window.h"
+#include "engine/window/window.h"
 
 namespace tev {
 

@@ -3,7 +3,7 @@
 // The engine's part of a player profile: the settings its services apply (the channel-group
 // volumes of the sound, the full-screen wish of the main window, the hardware-cursor choice of
 // the UI), with their binary records. The game's profile derives from StaticProfile<Profile,
-// ShellProfile> and adds its progress; the profile file belongs to the game's profile manager.
+// ShellProfile> and adds its progress; the profile file belongs to the game's profile manager. Layer: engine/window.
 
 #include <functional>
 #include <map>

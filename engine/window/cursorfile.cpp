@@ -1,4 +1,4 @@
-#include "engine/app/cursorfile.h"
+#include "engine/window/cursorfile.h"
 
 #include "engine/base/types.h"
 #include "platform/gfx/image.h"
@@ -32,9 +32,9 @@ constexpr std::size_t dir_entry = 16;
 constexpr std::size_t info_header = 40;
 
 struct Entry {
-    int width;  // as the directory says; 0 stands for 256
+    int width; // as the directory says; 0 stands for 256
     int height;
-    int hot_x;  // cursors only
+    int hot_x; // cursors only
     int hot_y;
     std::size_t offset;
     std::size_t size;

@@ -1,4 +1,4 @@
-#include "engine/app/window.h"
+#include "engine/window/window.h"
 
 #include <cmath>
 #include <string>
@@ -47,10 +47,7 @@ Recti centered_rect(Vector2<int> centre, Vector2<int> size)
     return Recti(centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y);
 }
 
-int round_half_away(float v)
-{
-    return static_cast<int>(v + std::copysign(0.5f, v));
-}
+int round_half_away(float v) { return static_cast<int>(v + std::copysign(0.5f, v)); }
 
 TStream& operator<<(TStream& s, Key v) { return rtti::write_enum(s, v); }
 TStream& operator>>(TStream& s, Key& v) { return rtti::read_enum(s, v); }
@@ -221,7 +218,8 @@ void Window::update_transform()
     // in floats puts a client pixel on a design boundary just short of it (32 / 1.6 = 19.99998),
     // and the mouse signal truncates.
     const Vector2<float> inverse(static_cast<float>(fx) / w, static_cast<float>(fy) / h);
-    m_inverse_transform = Matrix3::from_transform(inverse, 0.0f, Vector2<float>(-offset.x * inverse.x, -offset.y * inverse.y));
+    m_inverse_transform =
+        Matrix3::from_transform(inverse, 0.0f, Vector2<float>(-offset.x * inverse.x, -offset.y * inverse.y));
 }
 
 Vector2<int> Window::map_point(Vector2<float> design) const

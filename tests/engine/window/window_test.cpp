@@ -1,7 +1,7 @@
 // The main window service under the X server that scripts/test starts (1280 × 1024, no window
 // manager): opening from the skin, synthetic events through the pump into the signals in design
 // coordinates, modes at run time, the raise request, shutdown.
-#include "engine/app/apiwindow.h"
+#include "engine/window/apiwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "engine/app/application.h"
-#include "engine/app/uicursor.h"
 #include "engine/skin/dictionary.h"
+#include "engine/window/uicursor.h"
 #include "platform/os/os.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/inject.h"
 #include "platform/sdl/window.h"
-#include "tests/engine/app/windowtest.h"
+#include "tests/engine/window/windowtest.h"
+#include "tests/support/freedisplay.h"
 #include "tests/support/logcapture.h"
 
 // Last: the X headers' macros would reach everything after them.
@@ -38,7 +39,9 @@ public:
     explicit SignalLog(Window& w) : m_window(w)
     {
         auto key = [this](const char* what) {
-            return [this, what](Key k, KeyState s) { lines.push_back(std::string(what) + " " + std::to_string(k) + " " + std::to_string(s)); };
+            return [this, what](Key k, KeyState s) {
+                lines.push_back(std::string(what) + " " + std::to_string(k) + " " + std::to_string(s));
+            };
         };
         sign_instant(w.key_signal, this, key("key"));
         sign_instant(w.sys_key_signal, this, key("sys"));
@@ -215,9 +218,9 @@ TEST_F(ApiWindowTest, InputBecomesSignalsInWindow)
     ASSERT_TRUE(inject::button(id, 1, false, 10, 10));
     ASSERT_TRUE(inject::button(id, 2, true, 10, 10, 2)); // a double click is the UI's to find
     ASSERT_TRUE(inject::button(id, 4, false, 10, 10));
-    const Lines want = {"key 65 0",  "char 97",   "char 8364", "key 65 0",   "key 65 1", "sys 18 0",
-                        "sys 13 0",  "sys 13 1",  "sys 18 1",  "key 8 0",    "char 8",   "wheel -240",
-                        "key 1 0",   "key 1 1",   "key 2 0",   "key 4 1"};
+    const Lines want = {"key 65 0", "char 97",  "char 8364", "key 65 0", "key 65 1", "sys 18 0",
+                        "sys 13 0", "sys 13 1", "sys 18 1",  "key 8 0",  "char 8",   "wheel -240",
+                        "key 1 0",  "key 1 1",  "key 2 0",   "key 4 1"};
     EXPECT_EQ(pump(), want);
 }
 
@@ -454,7 +457,7 @@ TEST_F(ApiWindowTest, DesktopModesAndClipboard)
     // Without a display the mode is unknown, and the failure is logged.
     {
         const std::string display = std::getenv("DISPLAY");
-        setenv("DISPLAY", ":9999", 1);
+        setenv("DISPLAY", tev::test::absent_display().c_str(), 1);
         test::LogCapture errors("error");
         VideoMode untouched{7, 7, 7, 7};
         EXPECT_FALSE(get_desktop_video_mode(untouched));
@@ -473,7 +476,7 @@ TEST_F(ApiWindowTest, DesktopModesAndClipboard)
     EXPECT_NE(std::find_if(modes.begin(), modes.end(),
                            [&](const VideoMode& m) {
                                return m.width == desktop.width && m.height == desktop.height &&
-                                      m.bits_per_pixel == desktop.bits_per_pixel;
+                                   m.bits_per_pixel == desktop.bits_per_pixel;
                            }),
               modes.end());
     EXPECT_EQ(std::count_if(modes.begin(), modes.end(), [](const VideoMode& m) { return m.width == 1; }), 0);
@@ -484,7 +487,6 @@ TEST_F(ApiWindowTest, DesktopModesAndClipboard)
     EXPECT_EQ(get_clipboard_text(), "Gr\xC3\xBC\xC3\x9F aus dem Spiel");
     set_clipboard_text("");
     EXPECT_EQ(get_clipboard_text(), "");
-
 }
 
 TEST_F(ApiWindowTest, AMissingNodeOrKeyFailsBeforeAnythingOpens)

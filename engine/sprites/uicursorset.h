@@ -1,61 +1,22 @@
 #pragma once
 
-// Mouse cursors. A hardware cursor is a Cursor resource shown by the main window; the two built-in
-// ones, "default.cur" (the system arrow) and "empty.cur" (no cursor), are filed by the window when
-// it is created, and every other one comes from a cursor, icon or animated-cursor file through the
-// CursorLoader. A UICursor is the cursor record a skin node describes, with both the hardware
-// cursor and the software one (a sprite the UI draws at the mouse); a UICursorSet holds the named
-// cursors of a play frame.
-//
-// The records read their sprites through the sprite tree (uicursorset.cpp), so only what uses them
-// links the sprite library.
+// The cursor records of the skin. A UICursor is the cursor record a skin node describes, with both
+// the hardware cursor (engine/window/uicursor.h) and the software one (a sprite the UI draws at the
+// mouse); a UICursorSet holds the named cursors of a play frame. They make sprites, so they live in
+// the sprite layer, above the window.
 
 #include <functional>
 #include <map>
-#include <memory>
 
+#include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
-#include "engine/base/typedesc.h"
 #include "engine/res/reshandle.h"
-#include "engine/res/resloader.h"
-#include "engine/res/resource.h"
 #include "engine/skin/skinpath.h"
+#include "engine/window/uicursor.h"
 
 namespace tev {
 
 class Sprite;
-
-namespace sdl {
-class Cursor;
-}
-
-// A hardware cursor resource.
-class Cursor : public Resource {
-public:
-    Cursor() = default;
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-};
-
-// A cursor the platform shows. Holding no platform cursor (a file that could not be made into
-// one, or "empty.cur") it hides the mouse like any other resource would.
-class WinCursor : public Cursor {
-public:
-    explicit WinCursor(std::unique_ptr<sdl::Cursor> cursor = nullptr);
-    ~WinCursor() override;
-
-    const sdl::Cursor* handle() const { return m_cursor.get(); }
-
-private:
-    std::unique_ptr<sdl::Cursor> m_cursor;
-};
-
-// Cursor files by extension: "cur", "ani" and "ico" give a WinCursor (with no platform cursor when
-// the file cannot be decoded or shown), any other extension no resource.
-class CursorLoader : public SimpleResLoader {
-public:
-    SharedPtr<Resource> load_from_file(const ResKey& key, const SharedPtr<ResFile>& file) override;
-};
 
 // The cursor record of a skin node: "hardware" names the cursor file, loaded when first used;
 // "software" describes the cursor sprite (possibly none).
@@ -110,5 +71,3 @@ struct SpriteClock {
 void advance_sprite_clock(SpriteClock& record, int elapsed_ms);
 
 } // namespace tev
-
-TEV_TYPE_NAME(tev::Cursor, "class tev::Cursor");

@@ -1,19 +1,19 @@
 // The engine's profile: its defaults, its binary record byte for byte, damaged records, and what
 // applying it does to the sound, the main window and the UI.
-#include "engine/app/profiles.h"
+#include "engine/window/profiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "engine/app/apiwindow.h"
 #include "engine/base/buffer.h"
 #include "engine/base/stream.h"
 #include "engine/sound/audio.h"
+#include "engine/window/apiwindow.h"
 #include "platform/audio/soundlib.h"
 #include "platform/sdl/window.h"
-#include "tests/engine/app/windowtest.h"
+#include "tests/engine/window/windowtest.h"
 
 namespace tev {
 namespace {

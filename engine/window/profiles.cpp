@@ -1,9 +1,9 @@
-#include "engine/app/profiles.h"
+#include "engine/window/profiles.h"
 
-#include "engine/app/apiwindow.h"
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/sound/audio.h"
+#include "engine/window/apiwindow.h"
 
 namespace tev {
 

@@ -1,11 +1,10 @@
-#include "engine/app/apiwindow.h"
+#include "engine/window/apiwindow.h"
 
 #include <map>
 #include <vector>
 
 #include "engine/app/application.h"
 #include "engine/app/mainframe.h"
-#include "engine/app/uicursor.h"
 #include "engine/base/exception.h"
 #include "engine/base/log.h"
 #include "engine/base/system.h"
@@ -15,6 +14,7 @@
 #include "engine/skin/skin.h"
 #include "engine/skin/skinreader.h"
 #include "engine/skin/textpreprocessor.h"
+#include "engine/window/uicursor.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/window.h"
 
@@ -266,46 +266,24 @@ void APIWindow::handle_event(const sdl::Event& e)
 {
     using sdl::EventKind;
     switch (e.kind) {
-    case EventKind::key_down:
-        key_signal.emit(static_cast<Key>(e.key), ks_press);
-        break;
-    case EventKind::key_up:
-        key_signal.emit(static_cast<Key>(e.key), ks_release);
-        break;
-    case EventKind::sys_key_down:
-        sys_key_signal.emit(static_cast<Key>(e.key), ks_press);
-        break;
-    case EventKind::sys_key_up:
-        sys_key_signal.emit(static_cast<Key>(e.key), ks_release);
-        break;
-    case EventKind::character:
-        char_signal.emit(e.code_point);
-        break;
+    case EventKind::key_down: key_signal.emit(static_cast<Key>(e.key), ks_press); break;
+    case EventKind::key_up: key_signal.emit(static_cast<Key>(e.key), ks_release); break;
+    case EventKind::sys_key_down: sys_key_signal.emit(static_cast<Key>(e.key), ks_press); break;
+    case EventKind::sys_key_up: sys_key_signal.emit(static_cast<Key>(e.key), ks_release); break;
+    case EventKind::character: char_signal.emit(e.code_point); break;
     // Double clicks are the UI's to find: every button press is a press.
-    case EventKind::button_down:
-        key_signal.emit(static_cast<Key>(e.key), ks_press);
-        break;
-    case EventKind::button_up:
-        key_signal.emit(static_cast<Key>(e.key), ks_release);
-        break;
-    case EventKind::wheel:
-        wheel_signal.emit(e.wheel);
-        break;
-    case EventKind::mouse_move:
-        on_mouse_move(e.x, e.y);
-        break;
+    case EventKind::button_down: key_signal.emit(static_cast<Key>(e.key), ks_press); break;
+    case EventKind::button_up: key_signal.emit(static_cast<Key>(e.key), ks_release); break;
+    case EventKind::wheel: wheel_signal.emit(e.wheel); break;
+    case EventKind::mouse_move: on_mouse_move(e.x, e.y); break;
     case EventKind::mouse_leave:
         if (m_mouse_inside) {
             m_mouse_inside = false;
             mouse_leave_signal.emit();
         }
         break;
-    case EventKind::resized:
-        on_size(e.width, e.height);
-        break;
-    case EventKind::close:
-        close_signal.emit();
-        break;
+    case EventKind::resized: on_size(e.width, e.height); break;
+    case EventKind::close: close_signal.emit(); break;
     case EventKind::destroyed:
         // Another client destroyed the window: nothing shows any more, so the run ends as when the
         // window is destroyed at shutdown.
@@ -336,8 +314,7 @@ void APIWindow::handle_event(const sdl::Event& e)
     case EventKind::mouse_enter:
     case EventKind::shown:
     case EventKind::hidden:
-    case EventKind::exposed:
-        break;
+    case EventKind::exposed: break;
     }
 }
 

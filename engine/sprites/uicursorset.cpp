@@ -1,5 +1,4 @@
-// The cursor records of the skin, which make their software cursors through the sprite tree.
-#include "engine/app/uicursor.h"
+#include "engine/sprites/uicursorset.h"
 
 #include "engine/base/exception.h"
 #include "engine/skin/skinreader.h"

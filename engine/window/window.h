@@ -1,10 +1,10 @@
 #pragma once
 
-// What the rest of the system sees of the main window: its signals, its client size, its design
-// size (the "format"), full screen, colour depth, and the transform between design coordinates and
-// client pixels. The game is laid out in the format; in a window the client area equals it, in
-// full screen the window covers the desktop and the format is scaled to fit, centred with bars.
-// APIWindow (apiwindow.h) is the implementation over the platform's window.
+// What the rest of the system sees of the main window: its signals, its client size, its design size (the
+// "format"), full screen, colour depth, and the transform between design coordinates and client pixels. The game
+// is laid out in the format; in a window the client area equals it, in full screen the window covers the desktop
+// and the format is scaled to fit, centred with bars. APIWindow (apiwindow.h) is the implementation over the
+// platform's window. The window layer (engine/window) sits over the skin and the sound; the renderer is above it.
 
 #include <cstdint>
 #include <vector>

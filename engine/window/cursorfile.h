@@ -2,7 +2,7 @@
 
 // Cursor, icon and animated-cursor files decoded in memory into one RGBA image with its hot spot,
 // for the platform to make a hardware cursor of. Every size and offset in a file is checked
-// against the bytes there are; nothing is allocated beyond what the image needs.
+// against the bytes there are; nothing is allocated beyond what the image needs. Layer: engine/window.
 
 #include <cstddef>
 #include <cstdint>
