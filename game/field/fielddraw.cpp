@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/render/artist.h"
+#include "engine/ui/shell.h"
 #include "game/field/field.h"
 
 namespace tev {
@@ -67,6 +68,8 @@ void Field::draw_layer(Artist& artist, int layer)
 {
     // Items hide while the shell's hider is shown; the shell comes with the game service, and
     // until then they are always drawn.
+    if (const Shell* shell = Shell::instance(); shell && shell->hider_count() > 0)
+        return;
     const auto it = m_by_layer.find(layer);
     if (it == m_by_layer.end())
         return;

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "engine/base/class.h"
+#include "engine/ui/shell.h"
+#include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/field/field.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
+#include "tests/support/testwindow.h"
 
 namespace tev::test {
 
@@ -211,6 +214,38 @@ TEST_F(FieldDrawTest, FightLevelsDrawThePedestalAndThenThePortraitsInScreenSpace
     field.m_rules = gr_normal;
     field.draw(artist);
     EXPECT_THAT(drawn(), testing::IsEmpty());
+}
+
+// A dialog that hides the board hides its items too; the cells and effects stay.
+TEST_F(FieldDrawTest, ItemsAreNotDrawnWhileTheShellsHiderIsShown)
+{
+    Skin::instance()->root().merge(*parse_skin(
+        "fd_window { name fd_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
+        "fd_ui { name fd_ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n"));
+    SharedPtr<TestWindow> window(new TestWindow(SkinPath("fd_window"), {1024, 768, 32, 60}));
+    window->initialize();
+    SharedPtr<UI> ui(new UI(SkinPath("fd_ui"), window, nullptr));
+    Shell shell(SkinPath("brindlewood.game"), ui);
+
+    SharedPtr<Field> field = build_board({"p1 ."});
+    add_item(*field, 7, {0, 0});
+    add_item(*field, 10, {1, 0});
+    field->add_effect(0, PlaceMark::make("effect0"));
+    const auto frame = [&] {
+        clear_journal();
+        field->draw(artist);
+        return drawn();
+    };
+    EXPECT_THAT(frame(), ElementsAre("plate1", "item7", "item10", "effect0"));
+
+    // Requests nest: the items come back when the last one goes.
+    shell.show_hider();
+    shell.show_hider();
+    EXPECT_THAT(frame(), ElementsAre("plate1", "effect0"));
+    shell.hide_hider();
+    EXPECT_THAT(frame(), ElementsAre("plate1", "effect0"));
+    shell.hide_hider();
+    EXPECT_THAT(frame(), ElementsAre("plate1", "item7", "item10", "effect0"));
 }
 
 TEST_F(FieldDrawTest, CellsGoBackToTheirHomes)
