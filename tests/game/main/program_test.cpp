@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/freedisplay.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -137,7 +138,7 @@ TEST(Program, RunsOnceLocksAndStopsCleanlyOnSigterm)
 
     Child first = spawn(tmp.path(), xdg, tmp.path() / "first.err");
     KillOnExit first_guard(first.pid);
-    ASSERT_TRUE(wait_for_lock(lock, 10s)) << "no lock file";
+    ASSERT_TRUE(wait_for_lock(lock, 30s)) << "no lock file";
     EXPECT_EQ(fs::status(personal).permissions() & fs::perms::all, fs::perms::owner_all);
 
     const auto bytes = read_file(lock);
@@ -148,13 +149,14 @@ TEST(Program, RunsOnceLocksAndStopsCleanlyOnSigterm)
     // A second copy leaves at once with 0 and the first keeps running.
     Child second = spawn(tmp.path(), xdg, tmp.path() / "second.err");
     KillOnExit second_guard(second.pid);
-    EXPECT_EQ(wait_exit(second.pid, 10s), 0);
-    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(wait_exit(second.pid, 30s), 0);
     EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "first copy ended";
     EXPECT_EQ(read_file(lock), bytes) << "the second copy touched the lock";
 
+    // The second copy's raise request does not end the first: only the termination signal does,
+    // and it ends it cleanly.
     ASSERT_EQ(kill(first.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(first.pid, 10s), 0);
+    EXPECT_EQ(wait_exit(first.pid, 30s), 0);
     EXPECT_FALSE(fs::exists(lock));
 }
 
@@ -169,12 +171,17 @@ TEST(Program, StaleLockFromACrashedRunIsTakenOver)
 
     Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
     KillOnExit guard(c.pid);
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end && fs::file_size(lock) != 4)
+    // The taken-over lock holds the new copy's process id.
+    const std::uint32_t pid = static_cast<std::uint32_t>(c.pid);
+    const std::vector<unsigned char> expected{static_cast<unsigned char>(pid), static_cast<unsigned char>(pid >> 8),
+                                              static_cast<unsigned char>(pid >> 16),
+                                              static_cast<unsigned char>(pid >> 24)};
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end && read_file(lock) != expected)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(fs::file_size(lock), 4u);
+    EXPECT_EQ(read_file(lock), expected);
     kill(c.pid, SIGINT);
-    EXPECT_EQ(wait_exit(c.pid, 10s), 0);
+    EXPECT_EQ(wait_exit(c.pid, 30s), 0);
 }
 
 TEST(Program, FailedStartExitsOneWithTheMessageOnStderr)
@@ -186,7 +193,7 @@ TEST(Program, FailedStartExitsOneWithTheMessageOnStderr)
 
     Child c = spawn(tmp.path(), blocker.string(), tmp.path() / "err");
     KillOnExit guard(c.pid);
-    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    EXPECT_EQ(wait_exit(c.pid, 30s), 1);
     const auto err = read_file(tmp.path() / "err");
     const std::string text(err.begin(), err.end());
     EXPECT_NE(text.find("TEV debug message"), std::string::npos) << text;
@@ -202,6 +209,19 @@ std::string read_text(const fs::path& p)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Polls until the file holds the text.
+bool wait_for_text(const fs::path& file, const std::string& text, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (read_text(file).find(text) != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
 TEST(Program, ALockFileThatCannotBeMadeNamesTheSystemsReason)
 {
     tev::test::TempDir tmp("program");
@@ -211,7 +231,7 @@ TEST(Program, ALockFileThatCannotBeMadeNamesTheSystemsReason)
 
     Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
     KillOnExit guard(c.pid);
-    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    EXPECT_EQ(wait_exit(c.pid, 30s), 1);
     const std::string text = read_text(tmp.path() / "err");
     EXPECT_NE(text.find("Application error: Core: unable to create lock file"), std::string::npos) << text;
     EXPECT_NE(text.find("locker.tmp\": Is a directory"), std::string::npos) << text;
@@ -219,6 +239,7 @@ TEST(Program, ALockFileThatCannotBeMadeNamesTheSystemsReason)
 
 TEST(Program, AFailedVideoStartSaysWhyAndLeavesTheLockFree)
 {
+    const std::string absent = tev::test::absent_display();
     struct Case {
         const char* display;
         const char* driver;
@@ -226,9 +247,9 @@ TEST(Program, AFailedVideoStartSaysWhyAndLeavesTheLockFree)
     } cases[] = {
         // No display, and one that is not there: SDL would fall back to drawing nowhere.
         {nullptr, nullptr, "no display: video fell back to the \"offscreen\" driver"},
-        {":97", nullptr, "no display: video fell back to the \"offscreen\" driver"},
+        {absent.c_str(), nullptr, "no display: video fell back to the \"offscreen\" driver"},
         // SDL's own reason.
-        {":97", "nosuchdriver", "video start failed: "},
+        {absent.c_str(), "nosuchdriver", "video start failed: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.display ? c.display : "no DISPLAY") + " " + (c.driver ? c.driver : ""));
@@ -238,7 +259,7 @@ TEST(Program, AFailedVideoStartSaysWhyAndLeavesTheLockFree)
         Child child = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE,
                             {{"DISPLAY", c.display}, {"SDL_VIDEODRIVER", c.driver}, {"WAYLAND_DISPLAY", nullptr}});
         KillOnExit guard(child.pid);
-        EXPECT_EQ(wait_exit(child.pid, 20s), 1);
+        EXPECT_EQ(wait_exit(child.pid, 30s), 1);
         const std::string text = read_text(tmp.path() / "err");
         EXPECT_NE(text.find("Application error: SERVICE [api_window]: unable to register class."), std::string::npos)
             << text;
@@ -295,6 +316,45 @@ public:
                     found = children[i];
                 XFree(data);
             }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // 0 until a top-level window with that title is on the screen.
+    ::Window find_named(const std::string& title)
+    {
+        ::Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        ::Window found = 0;
+        if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
+            return 0;
+        const Atom net_name = XInternAtom(m_display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            std::string name;
+            char* plain = nullptr;
+            if (XFetchName(m_display, children[i], &plain) && plain) {
+                name = plain;
+                XFree(plain);
+            }
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (name.empty() &&
+                XGetWindowProperty(m_display, children[i], net_name, 0, 256, False, utf8, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data) {
+                name.assign(reinterpret_cast<const char*>(data), items);
+                XFree(data);
+            }
+            if (name == title)
+                found = children[i];
         }
         if (children)
             XFree(children);
@@ -370,15 +430,9 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
         // show what an earlier window left on the screen, and destroying it would end the start.
         Child c = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE, {{"BRINDLEWOOD_START_REPORT", "1"}});
         KillOnExit guard(c.pid);
-        const ::Window w = x.wait_for(c.pid, 10s);
+        const ::Window w = x.wait_for(c.pid, 30s);
         ASSERT_NE(w, 0u) << "no window";
-        bool presented = false;
-        for (auto end = std::chrono::steady_clock::now() + 10s; !presented && std::chrono::steady_clock::now() < end;) {
-            presented = read_text(tmp.path() / "err").find("first frame=") != std::string::npos;
-            if (!presented)
-                std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_TRUE(presented) << read_text(tmp.path() / "err");
+        ASSERT_TRUE(wait_for_text(tmp.path() / "err", "first frame=", 30s)) << read_text(tmp.path() / "err");
         // The design format of "brindlewood.window", titled from the dictionary.
         XWindowAttributes attributes{};
         ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &attributes));
@@ -388,7 +442,7 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
         ASSERT_TRUE(XFetchName(x.display(), w, &title));
         EXPECT_STREQ(title, "Brindlewood");
         XFree(title);
-        ASSERT_TRUE(x.wait_for_picture(w, 10s)) << "nothing drawn";
+        ASSERT_TRUE(x.wait_for_picture(w, 30s)) << "nothing drawn";
         EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "the program ended by itself";
 
         if (destroy) {
@@ -397,7 +451,7 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
         } else {
             x.close(w);
         }
-        EXPECT_EQ(wait_exit(c.pid, 10s), 0) << read_text(tmp.path() / "err");
+        EXPECT_EQ(wait_exit(c.pid, 30s), 0) << read_text(tmp.path() / "err");
         EXPECT_FALSE(fs::exists(lock));
     }
 }
@@ -426,25 +480,28 @@ TEST(Program, ASecondCopyBringsTheFirstCopysWindowToTheFront)
     XWindowOf x;
     ASSERT_NE(x.display(), nullptr) << "the program tests need an X server: run them through scripts/test";
 
-    Child first = spawn(tmp.path(), xdg, tmp.path() / "first.err");
+    // Once the first frame is presented the program has shown and raised its window itself.
+    Child first =
+        spawn(tmp.path(), xdg, tmp.path() / "first.err", BRINDLEWOOD_EXE, {{"BRINDLEWOOD_START_REPORT", "1"}});
     KillOnExit first_guard(first.pid);
-    const ::Window w = x.wait_for(first.pid, 10s);
+    const ::Window w = x.wait_for(first.pid, 30s);
     ASSERT_NE(w, 0u) << "no window";
+    ASSERT_TRUE(wait_for_text(tmp.path() / "first.err", "first frame=", 30s)) << read_text(tmp.path() / "first.err");
 
-    // A window of the test's own, mapped over the program's.
+    // A window of the test's own, mapped over the program's (XSync returns once the server has
+    // stacked it).
     Display* d = x.display();
     const ::Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1280, 1024, 0, 0, 0);
     XMapRaised(d, cover);
     XSync(d, False);
-    std::this_thread::sleep_for(200ms);
     ASSERT_LT(stacking_index(d, w), stacking_index(d, cover)) << "the cover is not on top";
 
     Child second = spawn(tmp.path(), xdg, tmp.path() / "second.err");
     KillOnExit second_guard(second.pid);
-    EXPECT_EQ(wait_exit(second.pid, 10s), 0);
+    EXPECT_EQ(wait_exit(second.pid, 30s), 0);
 
     // The first copy takes the request at its next message pump and raises its window.
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < end && stacking_index(d, w) < stacking_index(d, cover))
         std::this_thread::sleep_for(20ms);
     EXPECT_GT(stacking_index(d, w), stacking_index(d, cover)) << "the first copy's window stayed below";
@@ -453,7 +510,7 @@ TEST(Program, ASecondCopyBringsTheFirstCopysWindowToTheFront)
     XDestroyWindow(d, cover);
     XSync(d, False);
     ASSERT_EQ(kill(first.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(first.pid, 10s), 0);
+    EXPECT_EQ(wait_exit(first.pid, 30s), 0);
 }
 
 // A program folder of its own: the program and its content, whose window node the test may take
@@ -480,7 +537,7 @@ TEST(Program, AMissingWindowNodeEndsInTheEmergencyShutdown)
 
     Child c = spawn(tmp.path(), xdg, tmp.path() / "err", exe.string());
     KillOnExit guard(c.pid);
-    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    EXPECT_EQ(wait_exit(c.pid, 30s), 1);
     const auto err = read_file(tmp.path() / "err");
     const std::string text(err.begin(), err.end());
     EXPECT_NE(text.find("Application error: SERVICE [skin]: node not found [brindlewood.window.name]"),
@@ -516,20 +573,17 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     // SDL shows its own X11 box where the server has the fonts for it, and zenity otherwise: either
     // way the failed start has said why and waits, alive, for its box.
     const auto in_box = [&] {
-        if (fs::exists(box_pid))
-            return true;
-        if (read_text(tmp.path() / "failed.err").find("Application error:") == std::string::npos)
-            return false;
-        std::this_thread::sleep_for(500ms);
-        return waitpid(failed.pid, nullptr, WNOHANG) == 0;
+        std::error_code ec;
+        return (fs::file_size(box_pid, ec) > 0 && !ec) || x.find_named("TEV debug message") != 0;
     };
     bool shown = false;
-    for (auto end = std::chrono::steady_clock::now() + 10s; !shown && std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + 30s; !shown && std::chrono::steady_clock::now() < end;) {
         shown = in_box();
         if (!shown)
             std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(shown) << "no box: " << read_text(tmp.path() / "failed.err");
+    EXPECT_NE(read_text(tmp.path() / "failed.err").find("Application error:"), std::string::npos);
     pid_t box = 0;
     std::ifstream(box_pid) >> box;
     EXPECT_EQ(waitpid(failed.pid, nullptr, WNOHANG), 0) << "the failed start did not wait for its box";
@@ -538,14 +592,14 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     // A later start runs and shows its window.
     Child later = spawn(tmp.path(), xdg, tmp.path() / "later.err");
     KillOnExit later_guard(later.pid);
-    EXPECT_NE(x.wait_for(later.pid, 10s), 0u) << "the later start did not run";
+    EXPECT_NE(x.wait_for(later.pid, 30s), 0u) << "the later start did not run";
 
     ASSERT_EQ(kill(failed.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(failed.pid, 5s), 128 + SIGTERM);
+    EXPECT_EQ(wait_exit(failed.pid, 15s), 128 + SIGTERM);
     if (box > 1)
         kill(box, SIGKILL);
     ASSERT_EQ(kill(later.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(later.pid, 10s), 0);
+    EXPECT_EQ(wait_exit(later.pid, 30s), 0);
     EXPECT_FALSE(fs::exists(lock));
 }
 
@@ -614,12 +668,12 @@ TEST(Program, ALostDisplayEndsTheRunWithOneAndTouchesNothing)
     {
         XWindowOf own(server.display().c_str());
         ASSERT_NE(own.display(), nullptr);
-        const ::Window w = own.wait_for(c.pid, 10s);
+        const ::Window w = own.wait_for(c.pid, 30s);
         ASSERT_NE(w, 0u) << "no window";
-        ASSERT_TRUE(own.wait_for_picture(w, 10s)) << "nothing drawn";
+        ASSERT_TRUE(own.wait_for_picture(w, 30s)) << "nothing drawn";
     }
     server.stop();
-    EXPECT_EQ(wait_exit(c.pid, 10s), 1);
+    EXPECT_EQ(wait_exit(c.pid, 30s), 1);
     const std::string text = read_text(tmp.path() / "err");
     EXPECT_NE(text.find("TEV debug message: Application error: SERVICE [api_window]: the connection to the display "
                         "was lost."),

@@ -11,13 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/apiwindow.h"
 #include "engine/app/mainframe.h"
 #include "engine/base/log.h"
 #include "engine/base/registerall.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/sound/audio.h"
+#include "engine/window/apiwindow.h"
+#include "tests/support/freedisplay.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
 
@@ -85,7 +86,7 @@ TEST_F(ZarnTest, AWindowThatCannotOpenIsStoppedBeforeTheSkin)
     test::LogCapture window("api_window");
     test::LogCapture res("res");
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    setenv("DISPLAY", ":9999", 1);
+    setenv("DISPLAY", tev::test::absent_display().c_str(), 1);
     Zarn app;
     const int code = app.run();
     if (display.empty())

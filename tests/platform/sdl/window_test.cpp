@@ -12,6 +12,7 @@
 
 #include "platform/sdl/events.h"
 #include "platform/sdl/inject.h"
+#include "tests/support/freedisplay.h"
 
 namespace tev::sdl {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(SdlWindowTest, ABadSizeOrAMissingServerIsAFailureNotACrash)
     EXPECT_FALSE(video_running());
 
     const std::string display = std::getenv("DISPLAY");
-    setenv("DISPLAY", ":9999", 1);
+    setenv("DISPLAY", tev::test::absent_display().c_str(), 1);
     EXPECT_EQ(Window::create(WindowDesc{}), nullptr);
     DisplayMode mode;
     EXPECT_FALSE(desktop_display_mode(mode));
