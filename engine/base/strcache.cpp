@@ -1,6 +1,7 @@
 #include "engine/base/strcache.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/base/exception.h"
@@ -11,6 +12,41 @@
 namespace tev {
 
 namespace {
+
+// The slots of the table's index, mapped from the system rather than the heap: like the texts,
+// the index grows with every name a long process interns, and it is no allocation of a reader's.
+// Fresh pages are zero, which is an empty slot.
+template <class T>
+class MappedArray {
+public:
+    explicit MappedArray(std::size_t size) : m_size(size)
+    {
+        m_data = static_cast<T*>(os::reserve_address_space(bytes()));
+        if (!m_data || !os::commit_address_space(m_data, bytes())) {
+            os::release_address_space(m_data, bytes());
+            throw CoreException("unable to map the interned string index.");
+        }
+    }
+    ~MappedArray() { os::release_address_space(m_data, bytes()); }
+    MappedArray(const MappedArray&) = delete;
+    MappedArray& operator=(const MappedArray&) = delete;
+
+    void swap(MappedArray& other)
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+    }
+    std::size_t size() const { return m_size; }
+    T& operator[](std::size_t i) { return m_data[i]; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+
+private:
+    std::size_t bytes() const { return m_size * sizeof(T); }
+
+    T* m_data = nullptr;
+    std::size_t m_size = 0;
+};
 
 // The stored texts live in one reserved block, committed as it grows, so text pointers are in
 // interning order and every run with the same history iterates name-keyed containers alike.
@@ -91,7 +127,7 @@ private:
 
     void rehash(std::size_t size)
     {
-        std::vector<Slot> slots(size);
+        MappedArray<Slot> slots(size);
         const std::size_t mask = size - 1;
         for (const Slot& slot : m_slots) {
             if (!slot.text)
@@ -117,7 +153,7 @@ private:
     char* m_base = nullptr;
     std::size_t m_used = 0;
     std::size_t m_committed = 0;
-    std::vector<Slot> m_slots = std::vector<Slot>(k_first_slots);
+    MappedArray<Slot> m_slots{k_first_slots};
     std::size_t m_mask = k_first_slots - 1;
     std::size_t m_count = 0;
     std::uintptr_t m_next_unique = StrCache::k_unique_base;

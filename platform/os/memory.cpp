@@ -16,6 +16,12 @@ bool commit_address_space(void* address, std::size_t bytes)
     return mprotect(address, bytes, PROT_READ | PROT_WRITE) == 0;
 }
 
+void release_address_space(void* address, std::size_t bytes)
+{
+    if (address)
+        munmap(address, bytes);
+}
+
 std::size_t page_size()
 {
     static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
