@@ -1,9 +1,13 @@
 #pragma once
 
-// The level-map targets' world: a skin service of its own with the field's item bases, token and
-// decoration kinds without pictures, and mission 1 deriving from the field's level rules; the game
-// data read from it. Built once per process: the readers only look it up.
+// The level-map targets' world: a skin service of its own with the game's own item documents (the
+// sprite bases, the field's item bases, the items and the effects they name, from the checkout's
+// content), so that every map of the game reads to its end; over them the field's item bases,
+// token and decoration kinds without pictures, and mission 1 deriving from the field's level rules;
+// the game data read from it. Built once per process: the readers only look it up.
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -45,11 +49,20 @@ inline constexpr const char* k_field_skin =
     "  head [class tev::Head] : items.car { trail_effect \"\" }\n"
     "}\n";
 
+// The game's documents the items of its maps are made from, relative to the content folder.
+inline constexpr const char* k_item_documents[] = {"data/skin/art/sprites.sdt", "data/skin/game/field.sdt",
+                                                   "skin/game/effects.sdt", "skin/game/items.sdt"};
+
 inline void field_world_once()
 {
     static const bool done = [] {
         static std::unique_ptr<Skin> skin = std::make_unique<Skin>();
         register_builtin_functions(*skin);
+        for (const char* name : k_item_documents) {
+            std::ifstream in(std::string(TEV_FUZZ_CONTENT_DIR) + "/" + name, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            skin->root().merge(*test::parse_skin(text));
+        }
         skin->root().merge(*test::parse_skin(k_field_skin));
         GameData::load();
         return true;

@@ -1,11 +1,15 @@
 // The replay driver: a main for a fuzz target that needs no libFuzzer, so GCC's sanitizers can
 // run the corpora in CI.
 //
-//   fuzz_replay_<target> [--sweep] [--sweep-max BYTES] [--timeout SECONDS] [--verbose] PATH...
+//   fuzz_replay_<target> [--sweep] [--sweep-max BYTES] [--sweep-dense BYTES --sweep-stride BYTES]
+//                        [--timeout SECONDS] [--verbose] PATH...
 //   fuzz_replay_<target> --seeds FOLDER
 //
-// Each file (folders are walked) is one case: the whole input, then with --sweep every prefix of
-// it. A case fails on an exception outside the system's own family, on a hang past the timeout,
+// Each file (folders are walked) is one case: the whole input, then with --sweep its prefixes:
+// every one of a file up to --sweep-max bytes; with --sweep-dense, every one shorter than that many
+// bytes and beyond it one every --sweep-stride bytes, and the last --sweep-stride of the file again
+// each one, whatever the file's size (a stride that is prime and no longer than the format's
+// smallest record cuts every record, at every phase of any power-of-two alignment). A case fails on an exception outside the system's own family, on a hang past the timeout,
 // and for targets whose records read to their last byte, on a prefix of an accepted input that is
 // accepted too. Crashes, sanitizer reports and huge allocations end the process with the input
 // named. The last line reads "N passed, N failed"; the exit code is 1 when any case failed.
@@ -132,10 +136,21 @@ int write_seeds(const std::string& folder)
     return 0;
 }
 
+// The prefix length after n: every one when no stride is set; else every one below the dense
+// limit and in the last stride of the file, and one every stride between.
+std::size_t next_cut(std::size_t n, std::size_t size, std::size_t dense, std::size_t stride)
+{
+    if (dense == 0 || stride == 0 || n + 1 < dense || n + 1 + stride >= size)
+        return n + 1;
+    return std::min(n + stride, size - stride);
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: fuzz_replay_<target> [--sweep] [--sweep-max BYTES] [--timeout SECONDS] "
-                         "[--verbose] PATH...\n       fuzz_replay_<target> --seeds FOLDER\n");
+    std::fprintf(
+        stderr,
+        "usage: fuzz_replay_<target> [--sweep] [--sweep-max BYTES] [--sweep-dense BYTES "
+        "--sweep-stride BYTES] [--timeout SECONDS] [--verbose] PATH...\n       fuzz_replay_<target> --seeds FOLDER\n");
     return 2;
 }
 
@@ -146,6 +161,8 @@ int main(int argc, char** argv)
     bool sweep = false;
     bool verbose = false;
     std::size_t sweep_max = 64 * 1024;
+    std::size_t sweep_dense = 0;
+    std::size_t sweep_stride = 0;
     unsigned timeout = 20;
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
@@ -156,6 +173,10 @@ int main(int argc, char** argv)
             verbose = true;
         } else if (arg == "--sweep-max" && i + 1 < argc) {
             sweep_max = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--sweep-dense" && i + 1 < argc) {
+            sweep_dense = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--sweep-stride" && i + 1 < argc) {
+            sweep_stride = std::strtoull(argv[++i], nullptr, 10);
         } else if (arg == "--timeout" && i + 1 < argc) {
             timeout = unsigned(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--seeds" && i + 1 < argc) {
@@ -194,8 +215,9 @@ int main(int argc, char** argv)
         bool ok = run_one(data.data(), data.size(), timeout, why);
         const bool accepted = ok && tev::fuzz::last_outcome() == tev::fuzz::Outcome::accepted;
         std::size_t accepted_prefixes = 0;
-        if (ok && sweep && data.size() <= sweep_max) {
-            for (std::size_t n = 0; n < data.size() && ok; ++n) {
+        const bool strided = sweep_dense > 0 && sweep_stride > 0;
+        if (ok && sweep && (strided || data.size() <= sweep_max)) {
+            for (std::size_t n = 0; n < data.size() && ok; n = next_cut(n, data.size(), sweep_dense, sweep_stride)) {
                 set_current(name, n, data.size());
                 ok = run_one(data.data(), n, timeout, why);
                 ++prefixes;
