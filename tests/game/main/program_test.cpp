@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
@@ -209,6 +211,28 @@ std::string read_text(const fs::path& p)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The processes whose parent is the given one.
+std::vector<pid_t> children_of(pid_t parent)
+{
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (comm) state ppid ...": the command may hold spaces and parentheses.
+        const std::string stat = read_text(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
 // Polls until the file holds the text.
 bool wait_for_text(const fs::path& file, const std::string& text, std::chrono::milliseconds limit)
 {
@@ -322,17 +346,17 @@ public:
         return found;
     }
 
-    // 0 until a top-level window with that title is on the screen.
-    ::Window find_named(const std::string& title)
+    // The top-level windows on the screen with that title.
+    std::vector<::Window> find_named(const std::string& title)
     {
         ::Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
         unsigned count = 0;
-        ::Window found = 0;
+        std::vector<::Window> found;
         if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
-            return 0;
+            return found;
         const Atom net_name = XInternAtom(m_display, "_NET_WM_NAME", False);
         const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-        for (unsigned i = 0; i < count && !found; ++i) {
+        for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes{};
             if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
                 continue;
@@ -354,7 +378,7 @@ public:
                 XFree(data);
             }
             if (name == title)
-                found = children[i];
+                found.push_back(children[i]);
         }
         if (children)
             XFree(children);
@@ -567,14 +591,23 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     const char* path = std::getenv("PATH");
     const std::string search = tools.string() + ":" + (path ? path : "/usr/bin:/bin");
 
+    // SDL shows its own X11 box where the server has the fonts for it, and zenity otherwise: either
+    // way the failed start has said why and waits, alive, for its box. Boxes of earlier runs on the
+    // same server are not this one.
+    const std::vector<::Window> earlier_boxes = x.find_named("TEV debug message");
     Child failed = spawn(tmp.path(), xdg, tmp.path() / "failed.err", exe.string(),
                          {{"BRINDLEWOOD_NO_MESSAGEBOX", nullptr}, {"PATH", search.c_str()}});
     KillOnExit failed_guard(failed.pid);
-    // SDL shows its own X11 box where the server has the fonts for it, and zenity otherwise: either
-    // way the failed start has said why and waits, alive, for its box.
     const auto in_box = [&] {
+        if (read_text(tmp.path() / "failed.err").find("Application error:") == std::string::npos)
+            return false;
         std::error_code ec;
-        return (fs::file_size(box_pid, ec) > 0 && !ec) || x.find_named("TEV debug message") != 0;
+        if (fs::file_size(box_pid, ec) > 0 && !ec)
+            return true;
+        for (::Window w : x.find_named("TEV debug message"))
+            if (std::find(earlier_boxes.begin(), earlier_boxes.end(), w) == earlier_boxes.end())
+                return true;
+        return false;
     };
     bool shown = false;
     for (auto end = std::chrono::steady_clock::now() + 30s; !shown && std::chrono::steady_clock::now() < end;) {
@@ -583,9 +616,6 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
             std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(shown) << "no box: " << read_text(tmp.path() / "failed.err");
-    EXPECT_NE(read_text(tmp.path() / "failed.err").find("Application error:"), std::string::npos);
-    pid_t box = 0;
-    std::ifstream(box_pid) >> box;
     EXPECT_EQ(waitpid(failed.pid, nullptr, WNOHANG), 0) << "the failed start did not wait for its box";
     EXPECT_FALSE(fs::exists(lock)) << "the box holds the lock";
 
@@ -594,10 +624,13 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     KillOnExit later_guard(later.pid);
     EXPECT_NE(x.wait_for(later.pid, 30s), 0u) << "the later start did not run";
 
+    // The box is shown by a process of the failed start's own (SDL's, or zenity), which the signal
+    // does not reach: the test ends it.
+    const std::vector<pid_t> box_processes = children_of(failed.pid);
     ASSERT_EQ(kill(failed.pid, SIGTERM), 0);
     EXPECT_EQ(wait_exit(failed.pid, 15s), 128 + SIGTERM);
-    if (box > 1)
-        kill(box, SIGKILL);
+    for (pid_t p : box_processes)
+        kill(p, SIGKILL);
     ASSERT_EQ(kill(later.pid, SIGTERM), 0);
     EXPECT_EQ(wait_exit(later.pid, 30s), 0);
     EXPECT_FALSE(fs::exists(lock));
