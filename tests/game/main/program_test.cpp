@@ -14,10 +14,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -220,8 +220,15 @@ std::vector<pid_t> children_of(pid_t parent)
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        // "pid (comm) state ppid ...": the command may hold spaces and parentheses.
-        const std::string stat = read_text(entry.path() / "stat");
+        // "pid (comm) state ppid ...": the command may hold spaces and parentheses. A process may
+        // end while it is looked at, so its file is read without the streams, which throw then.
+        char buffer[512] = {};
+        std::FILE* file = std::fopen((entry.path() / "stat").c_str(), "r");
+        if (!file)
+            continue;
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
+        std::fclose(file);
+        const std::string stat(buffer, got);
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
