@@ -2,9 +2,9 @@
 
 // The level-map targets' world: a skin service of its own with the game's own item documents (the
 // sprite bases, the field's item bases, the items and the effects they name, from the checkout's
-// content), so that every map of the game reads to its end; over them the field's item bases,
-// token and decoration kinds without pictures, and mission 1 deriving from the field's level rules;
-// the game data read from it. Built once per process: the readers only look it up.
+// content), so that every map of the game reads to its end; over them token and decoration kinds
+// without pictures, and mission 1 deriving from the field's level rules; the game data read from
+// it. Built once per process: the readers only look it up.
 
 #include <fstream>
 #include <iterator>
@@ -19,18 +19,8 @@
 
 namespace tev::fuzz {
 
+// Mission 1 and the fuzz kinds, over the game's own item bases.
 inline constexpr const char* k_field_skin =
-    "item { size \"(52,52)\" tip \"\" sprite \"\" }\n"
-    "token : item { gen -1 fall_speed 900 fall_acceleration 3000 swap_speed 420 swap_acceleration 5000\n"
-    "  bounce_speed 160 bounce_acceleration 2400 fade_time 300 }\n"
-    "decor : item { size \"(0,0)\" bottom false }\n"
-    "level_rules { growing_share 20 growing_time 10000 growing_limit -1\n"
-    "  player { health 100 iq 0 spell aura sprite \"\" } enemy { health 50 iq 40 spell none sprite \"\" }\n"
-    "  demons_limit 0 demons_on_screen 1 head_light true bad_move -1 bad_talk \"\"\n"
-    "  explode_token_samples { 3 {} 4 {} 5 {} 6 {} } explode_samples {} explode_tones { a \"t.ogg\" }\n"
-    "  explode_plate_sample \"\" explode_chain_sample \"\" explode_liana_sample \"\" explode_gloom_sample \"\"\n"
-    "  select_sample \"\" swap_sample \"\" mismatch_sample \"\" win_sample \"\" fail_sample \"\"\n"
-    "  background \"\" pedestal \"\" }\n"
     "map { r1 <room> { id 1 mission : level_rules { desc \"One\" talk \"\" factors \"{}\" music \"\" rlx_bonus 0 }\n"
     "  sprite \"\" desc \"\" ambient \"\" ambient_mutable 0 music \"\" level 0 } }\n"
     "field_fuzz_kinds {\n"
@@ -43,10 +33,6 @@ inline constexpr const char* k_field_skin =
     "  bug [class tev::Bug] : token { gen -1 }\n"
     "  demon [class tev::Demon] : item {}\n"
     "  nippers [class tev::Nippers] : item {}\n"
-    "}\n"
-    "items {\n"
-    "  car [class tev::Car] : token { drive_speed 150 drive_acceleration 400 }\n"
-    "  head [class tev::Head] : items.car { trail_effect \"\" }\n"
     "}\n";
 
 // The game's documents the items of its maps are made from, relative to the content folder.
