@@ -310,6 +310,31 @@ TEST_F(ContentLevels, OvergrownAndTrailLevelsRestWithEveryCellFilledAndTheTrailB
     }
 }
 
+// Cut liana falls away from its cell as a picture of its own on the board's effect layer, and is
+// gone within a second: the content's liana, not the tests' marked decorations.
+TEST_F(ContentLevels, CutLianaLeavesTheBoardWithinASecond)
+{
+    GameData::unload();
+    GameData::load();
+    LevelSpec spec;
+    spec.level = 103;
+    const SharedPtr<Field> field = start_level(spec);
+    ASSERT_EQ(field->cell({0, 0})->m_ice, 3);
+    const auto effects = [&field] {
+        int n = 0;
+        field->m_layers[0].for_each_child([&n](Sprite*) { ++n; });
+        return n;
+    };
+    field->update(40, false);
+    const int before = effects();
+    field->hit_cell({0, 0}, 1, 3);
+    EXPECT_EQ(field->cell({0, 0})->m_ice, 0);
+    EXPECT_EQ(effects(), before + 1);
+    for (int t = 0; t < 1000; t += 40)
+        field->update(40, false);
+    EXPECT_LE(effects(), before);
+}
+
 TEST(LevelText, ReadsRowsItemsStartAndRules)
 {
     const LevelText level = parse_level_text("// a board\n\nrow . p2g #\r\nrow r r\n"
