@@ -20,25 +20,41 @@ void write(const path& root, const std::string& name, const Canvas& c)
     write_file(root, "data/images/field/" + name + ".png", encode_png(c));
 }
 
-// Plate states 0 to 3: a stone slab that grows firmer, 3 with a crack.
+// Plate states 0 to 3. 0 is the plain floor, a quiet grey stone; each plate a player must break
+// reads apart from it and from the others by hue and weight, also around a token, which hides the
+// middle: 1 a golden slab with one inset line, 2 a copper slab with two lines and corner studs,
+// 3 a cracked slab of dark violet slate.
 Canvas plate(int state)
 {
+    static const Rgba bases[4] = {{120, 124, 132, 120}, {222, 172, 64, 225}, {170, 78, 36, 240}, {64, 40, 96, 250}};
+    const Rgba base = bases[state];
+    const int lines = state == 1 ? 1 : state == 2 ? 2 : 0;
     Canvas c(kSize, kSize);
-    const Rgba base = mix(Rgba{150, 120, 90, 110}, Rgba{110, 80, 50, 230}, float(state) / 3);
-    fill(c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::box(x, y, kMid, kMid, 30, 30, 6); },
-         [&](float x, float y, float d) {
-             const float grain = hash01(std::uint32_t(x), std::uint32_t(y), 11 + std::uint32_t(state));
-             Rgba p = scale(base, 0.85f + 0.3f * grain);
-             if (d > -3)
-                 p = scale(base, 0.5f);
-             return p;
-         });
+    fill(
+        c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::box(x, y, kMid, kMid, 30, 30, 6); },
+        [&](float x, float y, float d) {
+            if (d > -3)
+                return scale(base, state == 0 ? 0.8f : 0.45f);
+            const float grain = hash01(std::uint32_t(x), std::uint32_t(y), 11 + std::uint32_t(state));
+            Rgba p = scale(base, 0.85f + 0.3f * grain);
+            for (int line = 0; line < lines; ++line)
+                if (std::abs(-d - float(8 + 6 * line)) < 1.5f)
+                    p = scale(base, 1.35f);
+            return p;
+        });
+    if (state == 2)
+        for (const float sx : {12.f, 52.f})
+            for (const float sy : {12.f, 52.f})
+                fill(
+                    c, 0, 0, kSize, kSize, [=](float x, float y) { return sdf::circle(x, y, sx, sy, 3.5f); },
+                    Rgba{250, 210, 150, 255});
     if (state == 3)
-        fill(c, 0, 0, kSize, kSize,
-             [](float x, float y) {
-                 return std::min(sdf::capsule(x, y, 14, 10, 30, 34, 1.2f), sdf::capsule(x, y, 30, 34, 50, 52, 1.2f));
-             },
-             Rgba{40, 25, 15, 255});
+        fill(
+            c, 0, 0, kSize, kSize,
+            [](float x, float y) {
+                return std::min(sdf::capsule(x, y, 14, 10, 30, 34, 1.2f), sdf::capsule(x, y, 30, 34, 50, 52, 1.2f));
+            },
+            Rgba{20, 12, 24, 255});
     return c;
 }
 
@@ -112,26 +128,38 @@ Canvas road(int mask)
     return c;
 }
 
-// Border pieces: edges 0..3 (+x, +y, -x, -y sides), outer corners 4..7 and inner corners 8..11
-// in the same turn.
+// Border pieces: edges 0..3, outer corners 4..7 and inner corners 8..11 in the same turn. A piece
+// stands on a hole, centred where the hole meets the board (the middle of the shared side, or the
+// shared corner), and its wood lies on the hole's side, so the frame runs around the outer cells.
+// An edge of kind d has its cell in direction d (+x, +y, -x, -y); an outer corner's cell, and an
+// inner corner's two cells, lie towards directions d and d + 1.
 Canvas border(int piece)
 {
     Canvas c(kSize, kSize);
     const Rgba wood = {120, 80, 40, 255};
+    // A bar's line: 6 pixels from the middle, away from the cell.
+    constexpr float kIn = kMid - 6, kOut = kMid + 6;
     Sdf shape;
     if (piece < 4) {
-        static const float bars[4][4] = {{58, 0, 58, 64}, {0, 58, 64, 58}, {6, 0, 6, 64}, {0, 6, 64, 6}};
+        static const float bars[4][4] = {
+            {kIn, 0, kIn, 64}, {0, kIn, 64, kIn}, {kOut, 0, kOut, 64}, {0, kOut, 64, kOut}};
         const float* b = bars[piece];
         shape = [b](float x, float y) { return sdf::capsule(x, y, b[0], b[1], b[2], b[3], 5); };
     } else {
-        // The corner's point: (+x, +y), (-x, +y), (-x, -y), (+x, -y) by turn.
-        static const float corners[4][2] = {{58, 58}, {6, 58}, {6, 6}, {58, 6}};
-        const float* p = corners[(piece - 4) % 4];
-        const bool outer = piece < 8;
-        shape = [p, outer](float x, float y) {
-            const float r = std::hypot(x - p[0], y - p[1]);
-            return outer ? std::abs(r - 26) - 5 : sdf::circle(x, y, p[0], p[1], 10);
-        };
+        // The signs of directions d and d + 1: (+x, +y), (-x, +y), (-x, -y), (+x, -y) by turn.
+        static const float turns[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+        const float sx = turns[(piece - 4) % 4][0], sy = turns[(piece - 4) % 4][1];
+        if (piece < 8) {
+            // Outer: a quarter ring round the cell's corner, away from the cell, joining the bars
+            // of the two edges that meet there.
+            shape = [sx, sy](float x, float y) {
+                const float ring = std::abs(std::hypot(x - kMid, y - kMid) - 6) - 5;
+                return std::max({ring, (x - kMid) * sx, (y - kMid) * sy});
+            };
+        } else {
+            // Inner: a knob where the bars of the hole's two edges cross.
+            shape = [sx, sy](float x, float y) { return sdf::circle(x, y, kMid - 6 * sx, kMid - 6 * sy, 6); };
+        }
     }
     fill(c, 0, 0, kSize, kSize, shape, [&](float x, float y, float d) {
         return d > -1.5f ? scale(wood, 0.5f) : scale(wood, 0.9f + 0.2f * hash01(std::uint32_t(x), std::uint32_t(y), 3));
@@ -171,6 +199,64 @@ Canvas glow()
     });
 }
 
+// A beetle seen from above, facing +x: six legs and two feelers, a head and a green shell split
+// down its back, so that it reads as a creature and not as one of the tokens.
+Canvas beetle()
+{
+    Canvas c(kSize, kSize);
+    auto legs = [](float x, float y) {
+        float d = std::min(sdf::capsule(x, y, 50, 28, 60, 18, 1.5f), sdf::capsule(x, y, 50, 36, 60, 46, 1.5f));
+        for (const float lx : {22.f, 32.f, 42.f})
+            d = std::min({d, sdf::capsule(x, y, lx, 32, lx - 6, 6, 2), sdf::capsule(x, y, lx, 32, lx - 6, 58, 2)});
+        return d;
+    };
+    fill(c, 0, 0, kSize, kSize, legs, Rgba{30, 24, 20, 255});
+    fill(
+        c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::circle(x, y, 47, kMid, 7); }, Rgba{45, 35, 30, 255});
+    const Rgba shell = {40, 120, 95, 255};
+    fill(
+        c, 0, 0, kSize, kSize, [](float x, float y) { return (std::hypot((x - 28) / 20, (y - kMid) / 17) - 1) * 17; },
+        [&](float x, float y, float d) {
+            if (d > -2 || std::abs(y - kMid) < 1.2f)
+                return scale(shell, 0.3f);
+            const float spot = clamp01(1 - std::hypot(x - 22, y - 24) / 9);
+            return mix(scale(shell, 0.8f + 0.3f * clamp01(-d / 10)), Rgba{200, 255, 220, 255}, 0.6f * spot);
+        });
+    return c;
+}
+
+// A demon: a pale horned face with slanted eyes and a grin, drawn over the token it rides. It is
+// light, so that the red the field tints it with shows.
+Canvas demon()
+{
+    Canvas c(kSize, kSize);
+    const Rgba ink = {50, 10, 40, 255};
+    const std::vector<float> left = {14, 26, 6, 4, 26, 18}, right = {50, 26, 58, 4, 38, 18};
+    fill(
+        c, 0, 0, kSize, kSize,
+        [&](float x, float y) { return std::min(sdf::polygon(x, y, left), sdf::polygon(x, y, right)) - 1; },
+        [&](float, float, float d) {
+            return d > -1.5f ? ink : Rgba{235, 225, 215, 255};
+        });
+    fill(
+        c, 0, 0, kSize, kSize, [](float x, float y) { return sdf::circle(x, y, kMid, 36, 22); },
+        [&](float x, float y, float d) {
+            if (d > -2)
+                return ink;
+            return mix(Rgba{250, 245, 240, 255}, Rgba{205, 195, 195, 255}, clamp01(std::hypot(x - 26, y - 28) / 26));
+        });
+    const std::vector<float> eye_l = {18, 30, 29, 34, 20, 38}, eye_r = {46, 30, 35, 34, 44, 38};
+    fill(
+        c, 0, 0, kSize, kSize,
+        [&](float x, float y) {
+            const float eyes = std::min(sdf::polygon(x, y, eye_l), sdf::polygon(x, y, eye_r));
+            const float mouth = std::max(std::abs(std::hypot(x - kMid, y - 36) - 13) - 2, 44 - y);
+            return std::min(eyes, mouth);
+        },
+        ink);
+    return c;
+}
+
 } // namespace
 
 std::vector<int> road_masks()
@@ -200,6 +286,8 @@ void field_art(const path& root)
     write(root, "head", cart(true));
     write(root, "car", cart(false));
     write(root, "glow", glow());
+    write(root, "beetle", beetle());
+    write(root, "demon", demon());
 }
 
 } // namespace tev::tools

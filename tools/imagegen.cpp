@@ -127,17 +127,37 @@ Sdf gem_shape(int i)
         const std::vector<float> p = {32, 4, 61, 56, 3, 56};
         return [p](float x, float y) { return sdf::polygon(x, y, p) - 2; };
     }
-    default: {
+    case 6: {
         const std::vector<float> p = sdf::regular(32, 32, 29, 8, 0.5f);
         return [p](float x, float y) { return sdf::polygon(x, y, p); };
+    }
+    // The cargo tokens' own shapes: a spiked star, a heart, a drop and a bolt.
+    case 7: {
+        const std::vector<float> p = sdf::star(32, 32, 30, 17, 8);
+        return [p](float x, float y) { return sdf::polygon(x, y, p); };
+    }
+    case 8:
+        return [](float x, float y) {
+            const std::vector<float> tip = {6, 30, 58, 30, 32, 60};
+            return std::min({sdf::circle(x, y, 20, 22, 15), sdf::circle(x, y, 44, 22, 15), sdf::polygon(x, y, tip)});
+        };
+    case 9:
+        return [](float x, float y) {
+            const std::vector<float> tip = {32, 3, 53, 36, 11, 36};
+            return std::min(sdf::circle(x, y, 32, 40, 21), sdf::polygon(x, y, tip));
+        };
+    default: {
+        const std::vector<float> p = {42, 1, 10, 38, 30, 38, 22, 63, 56, 22, 36, 22};
+        return [p](float x, float y) { return sdf::polygon(x, y, p) - 2; };
     }
     }
 }
 
 const GemSpec kGems[] = {
-    {"red", {220, 40, 50, 255}},    {"green", {50, 190, 70, 255}},   {"blue", {40, 110, 230, 255}},
-    {"yellow", {245, 200, 40, 255}}, {"purple", {150, 60, 200, 255}}, {"orange", {245, 130, 30, 255}},
-    {"white", {215, 230, 240, 255}},
+    {"red", {220, 40, 50, 255}},     {"green", {50, 190, 70, 255}},    {"blue", {40, 110, 230, 255}},
+    {"yellow", {245, 200, 40, 255}}, {"purple", {150, 60, 200, 255}},  {"orange", {245, 130, 30, 255}},
+    {"white", {215, 230, 240, 255}}, {"crimson", {150, 20, 40, 255}},  {"pink", {250, 120, 190, 255}},
+    {"cyan", {40, 210, 225, 255}},   {"violet", {200, 120, 255, 255}},
 };
 
 Canvas gem_image(int i)

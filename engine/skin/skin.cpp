@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -47,6 +48,63 @@ public:
 private:
     std::vector<const SkinPath*>& m_stack;
 };
+
+// The node at the path through the tree's own children, without inheritance; null when absent.
+const SkinNode* plain_node(const SkinNode& root, const SkinPath& path)
+{
+    const SkinNode* node = &root;
+    for (const StrCache& id : path) {
+        const auto it = node->find_child(id);
+        if (it == node->children().end())
+            return nullptr;
+        node = it->node.get();
+    }
+    return node;
+}
+
+// For an error about the path: " (in <files>)", the attached documents that hold its deepest
+// existing node or a node that node inherits from; empty when no document holds any.
+std::string documents_text(const SkinNode& root, const std::vector<ResHandle<SkinDocument>>& attached,
+                           const SkinPath& path)
+{
+    SkinPath deepest;
+    for (const StrCache& id : path) {
+        SkinPath next = deepest;
+        next.push_back(id);
+        if (!plain_node(root, next))
+            break;
+        deepest = next;
+    }
+    if (deepest.empty())
+        return {};
+    // Bounded: an error text needs only the first few steps of a chain.
+    std::vector<SkinPath> nodes{deepest};
+    for (std::size_t i = 0; i < nodes.size() && nodes.size() < 16; ++i) {
+        const SkinNode* node = plain_node(root, nodes[i]);
+        if (!node)
+            continue;
+        for (const SkinPath& parent : node->parents()) {
+            SkinPath resolved = nodes[i].sub_path(0, nodes[i].size() - 1);
+            resolved.resolve(parent);
+            if (plain_node(root, resolved) && std::find(nodes.begin(), nodes.end(), resolved) == nodes.end())
+                nodes.push_back(resolved);
+        }
+    }
+    std::vector<std::string> files;
+    for (const SkinPath& node : nodes)
+        for (const ResHandle<SkinDocument>& handle : attached) {
+            const SharedPtr<ResRecord> record = handle.loaded();
+            const auto* doc = record ? dynamic_cast<const SkinDocument*>(record->resource.get()) : nullptr;
+            const std::string file = handle.name().str();
+            if (doc && doc->root() && plain_node(*doc->root(), node) &&
+                std::find(files.begin(), files.end(), file) == files.end())
+                files.push_back(file);
+        }
+    std::string text;
+    for (const std::string& file : files)
+        text += (text.empty() ? " (in " : ", ") + file;
+    return text.empty() ? text : text + ")";
+}
 
 } // namespace
 
@@ -131,7 +189,7 @@ void Skin::value(std::string& out, const SkinPath& path)
 {
     SkinNode* node = find_node(path, true);
     if (!node)
-        fail("node not found [" + path.str() + "]");
+        fail("node not found [" + path.str() + "]" + documents_text(m_root, m_attached, path));
     for (const SkinPath* open : m_evaluating)
         if (*open == path)
             fail("variable refers to itself at node [" + path.str() + "]");

@@ -19,6 +19,8 @@ namespace {
 
 // Depth of the node whose text is being read, below the node the reading started at.
 u32 g_text_depth = 0;
+// Set when a node's block is closed by the end of the text instead of its "}".
+bool g_closed_by_end = false;
 // Nodes whose binary records are being read, outermost first: a child reference to one of them
 // would make the tree hold itself.
 std::vector<const SkinNode*> g_reading;
@@ -595,6 +597,8 @@ void SkinNode::read_text(TStream& s)
         // A block still open at the end of the text is closed by the end.
         if (!s.eof())
             s.next_token();
+        else
+            g_closed_by_end = true;
     }
 }
 
@@ -761,9 +765,16 @@ void SkinDocument::load_references()
 void SkinDocument::read_text(TStream& s)
 {
     SharedPtr<SkinNode> root(new SkinNode);
+    g_closed_by_end = false;
     root->read_children(s);
     if (!s.eof())
         s.error("spare data in skin document.");
+    // Kept as read, but a document cut short is told with its file: its missing nodes are only
+    // found missing later, by their paths.
+    if (g_closed_by_end)
+        log_error("Text stream " + s.buffer()->name() + " at line " + std::to_string(s.line()) +
+                      ": the text ends inside a node; the end closes its block.",
+                  __FILE__, __LINE__);
     m_root = std::move(root);
 }
 

@@ -56,6 +56,10 @@ public:
     static constexpr float cell_size = 52.0f;
     static constexpr Vector2<float> screen_size{1024.0f, 768.0f};
     static constexpr Vector2<float> screen_centre{512.0f, 384.0f};
+    // The part of the screen in which a trail board's view keeps the board's cells: the screen
+    // less a margin for the board's frame and the developer dialogs (the statistics at the top
+    // right end 104 pixels down, the console takes the bottom 150).
+    static constexpr Rect<float> view_area{8.0f, 108.0f, 1008.0f, 506.0f};
 
     // One side of a fight level: 0 the player, 1 the computer opponent.
     struct Fighter {
@@ -425,13 +429,19 @@ public:
     // road cell ahead, both facing along the road. A road that does not end, or has no cell for
     // the head, fails with an Exception.
     void place_train();
-    // The view two cells ahead of the head, the background scrolled with it, the blink due in 3 s.
+    // The view two cells ahead of the head (within clamp_view), the background scrolled with it,
+    // the blink due in 3 s.
     void view_ahead_of_head();
     // The blink running along the road ahead of an idle head, and the shine sweeping over the
     // board every minute.
     void update_road(int dt);
-    // The view creeps toward two cells ahead of the head, at most 100 pixels per second.
+    // The view creeps toward two cells ahead of the head, at most 100 pixels per second, within
+    // clamp_view.
     void follow_head(int dt);
+    // The view point nearest to the given one at which the board's cells lie inside view_area, on
+    // each axis where the board fits in it; on an axis where it does not, the nearest at which the
+    // view shows no more than the board's edge.
+    Vector2<float> clamp_view(const Vector2<float>& point) const;
 
     // ---- powerups, camera quake, shock waves and event sounds ----
     // The cell offsets a bomb of that shape hits, rows from the top: 1 a diamond of radius 1 (5

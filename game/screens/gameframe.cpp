@@ -2,6 +2,7 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/base/exception.h"
+#include "engine/base/files.h"
 #include "engine/base/signal.h"
 #include "engine/render/artist.h"
 #include "engine/ui/controliniter.h"
@@ -28,11 +29,40 @@ GameFrame::~GameFrame()
     detach_from_parent();
 }
 
-void GameFrame::start_level(int mission)
+namespace {
+
+// The mission's level, loaded and started on a new field. A map that is not there leaves the
+// field's board empty, which no level can be played on: that fails here, naming the file.
+SharedPtr<Field> new_level(int mission)
 {
     SharedPtr<Field> field(new Field);
     field->load_level(mission);
+    if (field->m_grid.x <= 0 || field->m_grid.y <= 0)
+        TEV_THROW(Exception, "file not found.");
     field->start_new();
+    return field;
+}
+
+} // namespace
+
+void GameFrame::start_level(int mission)
+{
+    // A level that cannot start is logged and the next one tried at once; only when none of the
+    // room's levels starts (a file they all need is broken) does the error go on.
+    SharedPtr<Field> field;
+    for (int tried = mission;;) {
+        try {
+            field = new_level(tried);
+            mission = tried;
+            break;
+        } catch (const Exception& e) {
+            const std::string map = FilePath("maps/m" + std::to_string(tried) + ".map").str();
+            log_error("Level " + std::to_string(tried) + " skipped, " + map + ": " + e.what(), __FILE__, __LINE__);
+            tried = next_mission(tried);
+            if (tried == mission)
+                throw;
+        }
+    }
     if (m_field) {
         m_field->m_state_changed.disconnect_owner(this);
         m_field->m_cargo_given.disconnect_owner(this);

@@ -13,8 +13,10 @@
 // starts. The field's signals are connected deferred under the frame; the destructor drops them
 // and runs the calls still pending as no-ops.
 //
-// Failures: starting a level passes on the errors of the level's loading (an unknown mission, a
-// map that breaks the board's rules) and of the skin node "frames.game_frame".
+// Failures: a level that cannot start (its map missing or damaged, a broken picture or rule of its
+// mission) is logged on the "error" channel with its map's name and the cause, and the next
+// mission of the room starts at once; only when no mission of the room starts is the last error
+// passed on, as are the errors of the skin node "frames.game_frame".
 
 #include "engine/base/sharedptr.h"
 #include "engine/ui/frame.h"
@@ -31,7 +33,8 @@ public:
     explicit GameFrame(int mission);
     ~GameFrame() override;
 
-    // A new field for the mission: its level loaded and started, its signals connected.
+    // A new field for the mission, or for the first mission after it that starts: its level
+    // loaded and started, its signals connected.
     void start_level(int mission);
     // One step: Field::update, paused while the shell's pause count is above 0; unless paused, the
     // play clock advances and a result shown long enough ends. The frame's own timer calls it

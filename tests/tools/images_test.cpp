@@ -43,7 +43,8 @@ TEST(GeneratedImages, EveryPictureDecodes)
     EXPECT_GE(count, 30);
 }
 
-const char* const kGems[] = {"red", "green", "blue", "yellow", "purple", "orange", "white"};
+const char* const kGems[] = {"red",   "green",   "blue", "yellow", "purple", "orange",
+                             "white", "crimson", "pink", "cyan",   "violet"};
 
 TEST(GeneratedImages, GemsAreDistinctTokensWithAlpha)
 {

@@ -219,6 +219,26 @@ TEST_F(SkinDocumentTest, DirectiveFailures)
                 HasSubstr("Text stream [file \"bad.sdt\"] at line 2: invalid path format: b-c."));
 }
 
+// A document cut short keeps what it holds, and the error channel names its file; a node that is
+// then missing is reported with the files of the nodes its path reaches and inherits from.
+TEST_F(SkinDocumentTest, ACutDocumentAndAMissingNodeAreToldWithTheirFiles)
+{
+    test::LogCapture errors("error");
+    write("rules.sdt", "rules { share 20\n  time { first 10\n");
+    write("levels.sdt", "#[uses rules.sdt]\nlevels { one : level\n two 2 }\nlevel : rules { kind 1 }\n");
+    use("levels.sdt");
+    EXPECT_THAT(errors.text(), HasSubstr("Text stream [file \"rules.sdt\"] at line 3: the text ends inside a node"));
+    EXPECT_EQ(value("levels.one.time.first"), "10");
+    EXPECT_EQ(thrown_text([&] { value("levels.one.limit"); }),
+              "SERVICE [skin]: node not found [levels.one.limit] (in levels.sdt, rules.sdt)");
+    EXPECT_EQ(thrown_text([&] { value("nowhere.limit"); }), "SERVICE [skin]: node not found [nowhere.limit]");
+    // A whole document tells nothing.
+    const std::size_t told = errors.text().size();
+    write("whole.sdt", "whole { a 1 }\n");
+    use("whole.sdt");
+    EXPECT_EQ(errors.text().substr(told), "");
+}
+
 TEST_F(SkinDocumentTest, ACorruptTwinGivesWayToItsText)
 {
     write("doc.sdt", "n { v 1 }\n");

@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
-#include "game/field/field.h"
+#include "engine/skin/createfromskin.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/imagesprite.h"
+#include "game/field/field.h"
+#include "game/field/token.h"
 #include "tests/support/blanktexture.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
@@ -168,6 +172,167 @@ TEST_F(ContentLevels, ThePrizeMissionHoldsStonesAndAChestWithItsPrize)
             ++prizes;
     EXPECT_EQ(prizes, 1);
     ASSERT_NE(field.prize(0), nullptr);
+}
+
+// The picture a token is drawn with: its image's texture.
+std::string picture_of(const Token& token)
+{
+    const auto* image = dynamic_cast<const ImageSprite*>(token.m_sprite.get());
+    return image ? image->texture().name().str() : std::string();
+}
+
+// Runs of three or more resting tokens of one picture that the match step can take (a kind, no
+// move, no gloom), as the cells of each run's first token.
+std::vector<Vector2<int>> runs_that_look_alike(const Field& f)
+{
+    const auto picture_at = [&f](int x, int y) -> std::string {
+        const SharedPtr<Cell> c = f.cell({x, y});
+        const Token* t = c ? c->m_token.get() : nullptr;
+        if (!t || t->m_gen == -1 || t->m_moving || t->m_dying || c->m_gloom)
+            return {};
+        return picture_of(*t);
+    };
+    std::vector<Vector2<int>> runs;
+    for (const Vector2<int> step : {Vector2<int>(1, 0), Vector2<int>(0, 1)})
+        for (int y = 0; y < f.m_size.y; ++y)
+            for (int x = 0; x < f.m_size.x; ++x) {
+                const std::string p = picture_at(x, y);
+                if (p.empty() || picture_at(x - step.x, y - step.y) == p)
+                    continue;
+                int n = 1;
+                while (picture_at(x + step.x * n, y + step.y * n) == p)
+                    ++n;
+                if (n >= 3)
+                    runs.push_back({x, y});
+            }
+    return runs;
+}
+
+// The duel's board, played by the bot with the computer taking its turns: tokens that look alike
+// are of one kind, so a run of them never stands once the board rests. Its kinds (the fight's
+// attack, heal and mana among the plain kinds of a new game) each have a picture of their own.
+TEST_F(ContentLevels, TheDuelsBoardNeverRestsWithARunOfTokensThatLookAlike)
+{
+    for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        crt_srand(seed);
+        profile.new_game();
+        LevelSpec duel;
+        duel.level = 102;
+        duel.kind = gk_normal;
+        const SharedPtr<Field> field = start_level(duel);
+        ASSERT_EQ(field->m_rules, gr_fight);
+        std::map<std::string, std::string> kind_of_picture;
+        for (const auto& [kind, weight] : field->m_generation) {
+            const SharedPtr<Token> token(rtti::create_from_skin<Token>(SkinPath("items." + kind.str())));
+            ASSERT_NE(token, nullptr);
+            const auto [it, added] = kind_of_picture.emplace(picture_of(*token), kind.str());
+            EXPECT_TRUE(added) << kind.str() << " looks like " << it->second;
+        }
+        LevelHarness harness(field);
+        Bot bot(seed);
+        harness.use_bot(&bot);
+        int resting = 0;
+        for (int frame = 0; frame < 500; ++frame) {
+            harness.step();
+            if (field->m_busy[0] || field->m_busy[1] || field->m_state >= 4)
+                continue;
+            ++resting;
+            const std::vector<Vector2<int>> runs = runs_that_look_alike(*field);
+            ASSERT_TRUE(runs.empty()) << "frame " << frame << ": a run from " << runs[0].x << ", " << runs[0].y;
+        }
+        EXPECT_GT(resting, 50);
+        EXPECT_GT(bot.moves(), 0);
+        EXPECT_TRUE(harness.faults().empty()) << harness.fault_text();
+    }
+}
+
+// An empty cell that the gravity rules leave waiting: the cell upstream holds a token that does not
+// fall (under liana or ice, a beetle, the road train), and neither of that cell's side cells holds
+// a token that could slide down past it.
+bool waits_under_a_fixed_token(const Field& f, const Vector2<int>& at)
+{
+    const Vector2<int> g = f.m_gravity, side(g.y, g.x), up = at - g;
+    const SharedPtr<Cell> above = f.cell(up);
+    if (!above || !above->m_token || above->m_token->can_fall())
+        return false;
+    for (const Vector2<int> s : {up + side, up - side}) {
+        const SharedPtr<Cell> c = f.cell(s);
+        if (c && c->m_token && c->m_token->can_slide())
+            return false;
+    }
+    return true;
+}
+
+// The overgrown and the trail levels played by the bot to their ends: whenever the board rests in
+// play, every cell holds a token unless the road's head has reserved it or the gravity rules keep
+// it waiting, and on the trail every cell of the board stays inside the part of the screen the
+// developer dialogs leave free.
+TEST_F(ContentLevels, OvergrownAndTrailLevelsRestWithEveryCellFilledAndTheTrailBoardInView)
+{
+    for (const int mission : {103, 104}) {
+        SCOPED_TRACE(mission);
+        crt_srand(5);
+        profile.new_game();
+        LevelSpec spec;
+        spec.level = mission;
+        spec.kind = gk_normal;
+        const SharedPtr<Field> field = start_level(spec);
+        LevelHarness harness(field);
+        Bot bot(5);
+        harness.use_bot(&bot);
+        int resting = 0;
+        while (field->m_state < 6 && harness.frame() < 30000) {
+            harness.step();
+            if (field->m_rules == gr_trail) {
+                const Rect<float>& area = Field::view_area;
+                const Vector2<float> first = Field::cell_to_pixel({0, 0}) - field->m_view_point;
+                const Vector2<float> last =
+                    Field::cell_to_pixel(field->m_size - Vector2<int>(1, 1)) - field->m_view_point;
+                ASSERT_GE(first.x - 26.0f, area.x) << "frame " << harness.frame();
+                ASSERT_GE(first.y - 26.0f, area.y) << "frame " << harness.frame();
+                ASSERT_LE(last.x + 26.0f, area.right()) << "frame " << harness.frame();
+                ASSERT_LE(last.y + 26.0f, area.bottom()) << "frame " << harness.frame();
+            }
+            if (field->m_busy[0] || field->m_busy[1] || field->m_state != 2)
+                continue;
+            ++resting;
+            for (int y = 0; y < field->m_size.y; ++y)
+                for (int x = 0; x < field->m_size.x; ++x) {
+                    const SharedPtr<Cell> c = field->cell({x, y});
+                    ASSERT_TRUE(!c || c->m_token || c->clean > 0 || waits_under_a_fixed_token(*field, {x, y}))
+                        << "frame " << harness.frame() << ": cell " << x << ", " << y << " rests empty";
+                }
+        }
+        EXPECT_GE(field->m_state, 6) << "state " << field->m_state << " after " << harness.frame() << " frames";
+        EXPECT_GT(resting, 20);
+        EXPECT_TRUE(harness.faults().empty()) << harness.fault_text();
+    }
+}
+
+// Cut liana falls away from its cell as a picture of its own on the board's effect layer, and is
+// gone within a second: the content's liana, not the tests' marked decorations.
+TEST_F(ContentLevels, CutLianaLeavesTheBoardWithinASecond)
+{
+    GameData::unload();
+    GameData::load();
+    LevelSpec spec;
+    spec.level = 103;
+    const SharedPtr<Field> field = start_level(spec);
+    ASSERT_EQ(field->cell({0, 0})->m_ice, 3);
+    const auto effects = [&field] {
+        int n = 0;
+        field->m_layers[0].for_each_child([&n](Sprite*) { ++n; });
+        return n;
+    };
+    field->update(40, false);
+    const int before = effects();
+    field->hit_cell({0, 0}, 1, 3);
+    EXPECT_EQ(field->cell({0, 0})->m_ice, 0);
+    EXPECT_EQ(effects(), before + 1);
+    for (int t = 0; t < 1000; t += 40)
+        field->update(40, false);
+    EXPECT_LE(effects(), before);
 }
 
 TEST(LevelText, ReadsRowsItemsStartAndRules)

@@ -122,7 +122,10 @@ TEST_F(TrailTest, TheLevelStartPutsTheCarOnTheStartAndTheHeadAheadWithTheViewTwo
     EXPECT_EQ(head->m_direction, 0);
     EXPECT_EQ(f->cell({2, 5})->m_token.get(), car.get());
     EXPECT_EQ(f->cell({3, 5})->m_token.get(), head.get());
-    EXPECT_EQ(f->m_view_point, head->position() + Vector2<float>(104.0f, 0.0f) - Vector2<float>(512.0f, 384.0f));
+    // Two cells ahead of the head at the screen's centre would put the top row above the part of
+    // the screen the board is kept in: the view stops where that row's edge meets it.
+    const Vector2<float> ahead = head->position() + Vector2<float>(104.0f, 0.0f) - Vector2<float>(512.0f, 384.0f);
+    EXPECT_EQ(f->m_view_point, Vector2<float>(ahead.x, -26.0f - Field::view_area.y));
     EXPECT_EQ(f->m_road_end, Vector2<int>(7, 5));
     EXPECT_EQ(head->m_road_length, 4);
     EXPECT_EQ(f->m_gravity, Vector2<int>(1, 0));
@@ -138,7 +141,7 @@ TEST_F(TrailTest, TheLevelStartPutsTheCarOnTheStartAndTheHeadAheadWithTheViewTwo
     f->m_view_point = {0.0f, 0.0f};
     f->m_time = 500;
     f->resume();
-    EXPECT_EQ(f->m_view_point, head->position() + Vector2<float>(104.0f, 0.0f) - Vector2<float>(512.0f, 384.0f));
+    EXPECT_EQ(f->m_view_point, Vector2<float>(ahead.x, -26.0f - Field::view_area.y));
     EXPECT_EQ(f->m_road_timers[0], 3500);
 }
 
@@ -570,6 +573,29 @@ TEST_F(TrailTest, TheViewCreepsAfterTheHeadAtAHundredPixelsASecond)
         EXPECT_LE((f->m_view_point - before).length(), 2.0f + 1e-3f) << i;
     }
     EXPECT_GT(f->m_view_point.x, wanted.x);
+}
+
+// The view keeps a board that fits in the free part of the screen wholly inside it, and over a
+// larger board shows nothing beyond its edges.
+TEST_F(TrailTest, TheViewKeepsTheBoardInsideTheFreePartOfTheScreen)
+{
+    const SharedPtr<Field> small = build_board(std::vector<std::string>(7, ". . . . . . . ."));
+    std::string wide = ".";
+    for (int x = 1; x < 30; ++x)
+        wide += " .";
+    const SharedPtr<Field> big = build_board(std::vector<std::string>(20, wide));
+    // The small board spans field pixels -26..390 by -26..338, the big one -26..1534 by -26..1014.
+    struct Case {
+        const Field* field;
+        Vector2<float> asked, given;
+    };
+    const Case cases[] = {
+        {small.get(), {-200.0f, -200.0f}, {-200.0f, -200.0f}},   {small.get(), {0.0f, 0.0f}, {-34.0f, -134.0f}},
+        {small.get(), {-1000.0f, -1000.0f}, {-626.0f, -276.0f}}, {big.get(), {100.0f, 100.0f}, {100.0f, 100.0f}},
+        {big.get(), {-1000.0f, 2000.0f}, {-34.0f, 400.0f}},      {big.get(), {900.0f, -500.0f}, {518.0f, -134.0f}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.field->clamp_view(c.asked), c.given) << c.asked.x << ", " << c.asked.y;
 }
 
 TEST_F(TrailTest, ASettleWhileTheHeadMovesDoesNothing)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -395,6 +396,116 @@ TEST_F(GameFrameTest, DrawsTheOverlayWhereTheBoardShowsItsFieldPixels)
     const gfx::DeviceVertex& corner = artist.batches.back().vertices.front();
     EXPECT_EQ(corner.x, 400.0f);
     EXPECT_EQ(corner.y, 160.0f);
+}
+
+// The looks that light a token or a plate, as the frame draws them: the selection's yellowish glass
+// and any translucent white quad (the hover shine, a plate's blink) that is centred on a cell,
+// each with its corners. The border's pieces, centred on the board's edges, are not looks.
+struct Look {
+    gfx::DeviceVertex from, to;
+    Vector2<float> centre() const { return {(from.x + to.x) * 0.5f, (from.y + to.y) * 0.5f}; }
+};
+
+std::vector<Look> drawn_looks(GameFrame& frame)
+{
+    const Vector2<float> view = frame.field()->m_view_point;
+    const auto on_a_cell = [&view](const Look& l) {
+        const Vector2<float> at = l.centre() + view;
+        return std::fmod(std::abs(at.x), Field::cell_size) == 0.0f &&
+            std::fmod(std::abs(at.y), Field::cell_size) == 0.0f;
+    };
+    ProbeArtist artist;
+    artist.screen = {0, 0, 1024, 768};
+    EXPECT_TRUE(artist.begin_scene());
+    frame.draw(artist);
+    artist.flush();
+    std::vector<Look> looks;
+    for (const ProbeArtist::Batch& b : artist.batches) {
+        if (b.kind != PrimitiveKind::quads)
+            continue;
+        for (std::size_t i = 0; i + 4 <= b.vertices.size(); i += 4) {
+            const std::uint32_t c = b.vertices[i].color;
+            const std::uint32_t alpha = c >> 24, rgb = c & 0xFFFFFFu;
+            const Look look{b.vertices[i], b.vertices[i + 2]};
+            if ((rgb == 0xFFFF99u || (rgb == 0xFFFFFFu && alpha > 0 && alpha < 255)) && on_a_cell(look))
+                looks.push_back(look);
+        }
+    }
+    return looks;
+}
+
+// Nothing is lit before the player points or presses (the plates' blink at the fly-in's end fades
+// on its plates); the selection and the hover shine then sit on their tokens' cells.
+TEST_F(GameFrameTest, TheSelectionAndHoverLooksSitOnTheirCellsAndNothingIsLitBefore)
+{
+    show(101);
+    EXPECT_TRUE(drawn_looks(*frame).empty()) << "first frame";
+    run_until_play();
+    run(1000);
+    const std::vector<Look> idle = drawn_looks(*frame);
+    EXPECT_TRUE(idle.empty()) << idle.size() << " lit, the first at " << idle.front().centre().x << ", "
+                              << idle.front().centre().y;
+    Field& field = *frame->field();
+    const auto cell_centre = [&](const Vector2<int>& cell) { return Field::cell_to_pixel(cell) - field.m_view_point; };
+
+    ui->on_mouse_move(screen_of({2, 2}));
+    ui->on_key(key_mouse_left, ks_press);
+    ui->on_key(key_mouse_left, ks_release);
+    run(10);
+    ASSERT_NE(field.m_selected.lock(), nullptr);
+    std::vector<Look> lit = drawn_looks(*frame);
+    ASSERT_EQ(lit.size(), 1u);
+    EXPECT_EQ(lit[0].centre(), cell_centre({2, 2}));
+    EXPECT_EQ(lit[0].to.x - lit[0].from.x, 52.0f);
+
+    field.select_token({});
+    ui->on_mouse_move(screen_of({5, 6}));
+    run(200);
+    ASSERT_NE(field.m_hover.lock(), nullptr);
+    lit = drawn_looks(*frame);
+    ASSERT_EQ(lit.size(), 1u);
+    EXPECT_EQ(lit[0].centre(), cell_centre({5, 6}));
+}
+
+// A level whose map is missing or damaged is told on the error channel with its file and cause,
+// and the next level starts at once; only when no level of the room starts does the frame fail.
+TEST_F(GameFrameTest, ALevelWhoseMapIsMissingOrDamagedIsLoggedAndTheNextStartsAtOnce)
+{
+    // A sixth mission of the content room, which no map was written for, and the fight's map cut
+    // in half.
+    Skin::instance()->root().merge(*parse_skin("map { content_room { 6 <mission> : match_level { desc \"\" talk \"\""
+                                               " factors \"{}\" music \"\" rlx_bonus 0 } } }\n"));
+    GameData::unload();
+    GameData::load();
+    use_marked_decorations(*GameData::instance());
+    const fs::path maps = tmp.path() / "bin" / "maps";
+    const auto cut = [&maps](int n) {
+        const fs::path map = maps / ("m" + std::to_string(n) + ".map");
+        fs::resize_file(map, fs::file_size(map) / 2);
+    };
+    cut(102);
+
+    show(105);
+    EXPECT_EQ(error_text(), "");
+    run_until_play();
+    frame->field()->force_win();
+    for (int t = 0; t < 20000 && frame->mission() == 105; t += 10)
+        run(10);
+    EXPECT_EQ(frame->mission(), 101);
+    EXPECT_EQ(frame->field()->m_level, 101);
+    EXPECT_NE(error_text().find("Level 106 skipped, maps/m106.map: file not found."), std::string::npos)
+        << error_text();
+
+    // Started on a bad level, the frame opens on the next good one.
+    frame = SharedPtr<GameFrame>(new GameFrame(102));
+    EXPECT_EQ(frame->mission(), 103);
+    EXPECT_NE(error_text().find("Level 102 skipped, maps/m102.map: "), std::string::npos) << error_text();
+    EXPECT_NE(error_text().find("unexpected end of buffer."), std::string::npos) << error_text();
+
+    // With no level that can start, the start fails.
+    for (int n : {101, 103, 104, 105})
+        cut(n);
+    EXPECT_THROW(GameFrame(101), Exception);
 }
 
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
