@@ -1,8 +1,10 @@
 #include "game/screens/balloon.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/base/exception.h"
+#include "engine/skin/skinreader.h"
 #include "engine/sprites/canvassprite.h"
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/button.h"
@@ -84,6 +86,18 @@ void Balloon::clear_buttons()
             detach(button.get());
         m_retired.push_back(button);
     }
+}
+
+int Balloon::button_width() const
+{
+    static const StrCache k_button("button"), k_sx("sx");
+    int width = 0;
+    try {
+        read_skin_child(m_path + k_button, k_sx, width);
+    } catch (const std::exception&) {
+        // The skin has logged the gap; add_button meets it again.
+    }
+    return width;
 }
 
 void Balloon::set_y_snap(YSnap snap)

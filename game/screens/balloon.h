@@ -53,6 +53,8 @@ public:
     void add_button(const std::string& caption, std::function<void()> on_click, int index, int count);
     // Every button detached, the last one first.
     void clear_buttons();
+    // The width of one reply button ("sx" of its node); 0 when the node has none.
+    int button_width() const;
 
     // Lays out again on a change.
     void set_y_snap(YSnap snap);

@@ -129,13 +129,22 @@ void TalkDlg::show_phrase(Phrase& entry)
         w += picture_size.x + picture_gap;
         h = std::max(h, picture_size.y);
     }
+    // With the replies the balloon is at least as wide as their row, so that every button can be
+    // clicked; the room widens the content to the right.
     const bool replies_shown = !m_replies.empty() && m_phrases.size() == 1;
+    const int content_h = replies_shown ? h + buttons_room : h;
+    int content_w = w;
+    if (replies_shown) {
+        const int row = int(m_replies.size()) * m_balloon.button_width();
+        content_w = std::max(
+            w, canvas ? row + canvas->left_def() + canvas->right_def() - canvas->left() - canvas->right() : row);
+    }
     if (canvas)
-        canvas->fit_content(float(w), float(replies_shown ? h + buttons_room : h));
+        canvas->fit_content(float(content_w), float(content_h));
 
     // The balloon control around the canvas, its appearance played anew.
     m_balloon.set_position({indent, anchor});
-    m_balloon.set_size(canvas ? pixel_size(*canvas) : Vector2<int>{w, h});
+    m_balloon.set_size(canvas ? pixel_size(*canvas) : Vector2<int>{content_w, content_h});
     if (Sprite* look = m_balloon.sprite().get())
         look->restart();
 
@@ -151,7 +160,7 @@ void TalkDlg::show_phrase(Phrase& entry)
 
     // The content anchored at the balloon's snapped corner or edge, so that the appearance grows
     // out of it; the content itself stays inside the canvas whatever the anchor.
-    const Vector2<int> canvas_size = canvas ? pixel_size(*canvas) : Vector2<int>{w, h};
+    const Vector2<int> canvas_size = canvas ? pixel_size(*canvas) : Vector2<int>{content_w, content_h};
     int ax = w / 2, px = canvas_size.x / 2;
     if (m_balloon.x_snap() == xs_left)
         ax = 0, px = 0;
