@@ -64,11 +64,20 @@ void TalkDlg::hold(bool wait)
             return;
         set_exclusive(true);
         set_transparency(tr_none);
-        // A dialog taken off the screen could never be clicked through: the wait ends with it.
-        mainframe->run_while([this] { return m_exclusive && is_attached(); });
-        if (m_exclusive)
-            set_exclusive(false);
-        set_transparency(tr_self);
+        // A dialog taken off the screen could never be clicked through: the wait ends with it. A
+        // stopped loop, or a task's error passing through it, leaves the dialog free as well.
+        auto let_go = [this] {
+            if (m_exclusive)
+                set_exclusive(false);
+            set_transparency(tr_self);
+        };
+        try {
+            mainframe->run_while([this] { return m_exclusive && is_attached(); });
+        } catch (...) {
+            let_go();
+            throw;
+        }
+        let_go();
     } else if (m_exclusive && !need) {
         set_exclusive(false);
     }

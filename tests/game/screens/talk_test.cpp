@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,33 @@ TEST_F(TalkTest, ClearingAWaitingTalkEndsTheWait)
     EXPECT_FALSE(timed_out);
     EXPECT_FALSE(showing());
     EXPECT_FALSE(dlg->exclusive());
+}
+
+// A wait also ends when the dialog leaves the screen, or when a task's error passes through the
+// loop; either way the dialog is left free.
+TEST_F(TalkTest, AWaitEndsWhenTheDialogGoesOrATaskFails)
+{
+    make();
+    fill(3);
+    at(500, [&] { dlg->detach_from_parent(); });
+    at(20000, [&] { dlg->set_exclusive(false); });
+    const int start = clock_->now();
+    EXPECT_TRUE(dlg->run(true).empty());
+    EXPECT_LT(clock_->now() - start, 20000);
+    EXPECT_FALSE(dlg->exclusive());
+    EXPECT_EQ(dlg->transparency(), Control::tr_self);
+    drop_scheduled();
+
+    make();
+    fill(3);
+    at(500, [] { throw std::runtime_error("task failed"); });
+    EXPECT_THROW(dlg->run(true), std::runtime_error);
+    EXPECT_FALSE(dlg->exclusive());
+    EXPECT_EQ(dlg->transparency(), Control::tr_self);
+    // Still on screen, the talk goes on with clicks.
+    play(300);
+    tap(outside());
+    EXPECT_EQ(dlg->phrases().size(), 2u);
 }
 
 // A talk with replies cleared on an earlier phrase keeps its last: it shows its buttons then.
