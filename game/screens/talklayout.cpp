@@ -25,6 +25,8 @@ namespace {
 constexpr int picture_gap = 8;
 // Room below the text for the reply buttons.
 constexpr int buttons_room = 64;
+// The least gap around the reply buttons when the balloon is widened to hold their row.
+constexpr int button_margin = 8;
 
 Vector2<int> pixel_size(const Sprite& s) { return {round_int(s.size().x), round_int(s.size().y)}; }
 
@@ -129,13 +131,14 @@ void TalkDlg::show_phrase(Phrase& entry)
         w += picture_size.x + picture_gap;
         h = std::max(h, picture_size.y);
     }
-    // With the replies the balloon is at least as wide as their row, so that every button can be
-    // clicked; the room widens the content to the right.
+    // With the replies the balloon is at least as wide as their row with its gaps, so that every
+    // button can be clicked; the room widens the content to the right.
     const bool replies_shown = !m_replies.empty() && m_phrases.size() == 1;
     const int content_h = replies_shown ? h + buttons_room : h;
     int content_w = w;
     if (replies_shown) {
-        const int row = int(m_replies.size()) * m_balloon.button_width();
+        const int n = int(m_replies.size());
+        const int row = n * m_balloon.button_width() + (n + 1) * button_margin;
         content_w = std::max(
             w, canvas ? row + canvas->left_def() + canvas->right_def() - canvas->left() - canvas->right() : row);
     }

@@ -109,9 +109,11 @@ TEST_F(TalkTest, ALastPhraseWithRepliesEndsOnlyByAReply)
             captions.push_back(caption ? caption->display_text() : u"?");
         }
         ASSERT_EQ(dlg->balloon().buttons().size(), 2u);
-        // However short the phrase, the balloon holds the row of buttons.
-        for (const SharedPtr<Control>& b : dlg->balloon().buttons())
-            EXPECT_LE(b->position().x + b->size().x, dlg->balloon().size().x);
+        // However short the phrase, the balloon holds the row of buttons with gaps of 8 or more.
+        for (const SharedPtr<Control>& b : dlg->balloon().buttons()) {
+            EXPECT_GE(b->position().x, 8);
+            EXPECT_LE(b->position().x + b->size().x + 8, dlg->balloon().size().x);
+        }
         tap(on_control(*dlg->balloon().buttons()[1]));
     });
     at(20000, [&] { dlg->set_exclusive(false); });
