@@ -22,6 +22,7 @@
 #include "engine/base/rtti.h"
 #include "engine/render/dxartist.h"
 #include "engine/render/dxdraw.h"
+#include "engine/res/filesource.h"
 #include "engine/skin/createfromskin.h"
 #include "engine/sprites/art.h"
 #include "engine/ui/controliniter.h"
@@ -38,7 +39,8 @@
 namespace tev::test {
 
 // The window and UI the editor is shown on, decorations of three kinds, a token of another class
-// under a decoration's name and an entry that gives no item, and a big token.
+// under a decoration's name and an entry that gives no item, and room 96 whose own mission has
+// three prizes, the second without a sprite.
 inline constexpr const char* k_editor_test_skin =
     "editor_window { name editor_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
     "editor_ui { name editor_ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n"
@@ -50,6 +52,16 @@ inline constexpr const char* k_editor_test_skin =
     "  test_twig [class tev::Decor] : decor { size \"(20,10)\"\n"
     "    sprite [class tev::test::MarkSprite] : sprite {} }\n"
     "  test_nothing \"\"\n"
+    "}\n"
+    "map {\n"
+    "  editor_test_room <room> { id 96\n"
+    "    mission : level_rules { desc \"Prizes\" talk \"\" factors \"{}\" music \"\" rlx_bonus 0\n"
+    "      first <prize> { sprite [class tev::test::MarkSprite] : sprite {} event \"\" }\n"
+    "      second <prize> { sprite \"\" event \"\" }\n"
+    "      third <prize> { sprite [class tev::test::MarkSprite] : sprite {} event \"\" }\n"
+    "    }\n"
+    "    sprite \"\" desc \"\" ambient \"\" ambient_mutable 0 music \"\" level 0\n"
+    "  }\n"
     "}\n";
 
 // A UI whose mouse the test puts where it likes.
@@ -78,12 +90,15 @@ protected:
     void SetUp() override
     {
         FieldTest::SetUp();
-        namespace fs = std::filesystem;
-        fs::copy(program_dir() / "data" / "fonts", tmp.path() / "bin" / "data" / "fonts", fs::copy_options::recursive);
-        fs::copy(program_dir() / "data" / "images", tmp.path() / "bin" / "data" / "images",
-                 fs::copy_options::recursive);
+        // The built program folder's generated files (fonts, images, sprite files) after the copy's
+        // own, read-only: what the editor writes lands in the copy.
+        Res::instance()->add_source(
+            100, SharedPtr<ResSource>(new FileResSource(FilePath(program_dir().string() + "/"), true)));
         rtti::register_class<MarkSprite, Sprite>();
+        GameData::unload();
         Skin::instance()->root().merge(*parse_skin(k_editor_test_skin));
+        GameData::load();
+        use_marked_decorations(*GameData::instance());
         // The talk asks for a sound no one has: each talk shown leaves one line in the error log.
         if (TalkData* talk = GameData::talk(StrCache("editor_invalid_mode")))
             talk->m_sound = StrCache("editor_talk_probe");

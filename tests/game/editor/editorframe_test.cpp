@@ -74,6 +74,47 @@ TEST_F(EditorFrameTest, StartsWithoutAMapAndLevelZeroDropsTheFieldAndThePrizeBru
     EXPECT_EQ(game->m_talk_screens, 0);
 }
 
+TEST_F(EditorFrameTest, TheContentFrameHasTheSubmenusTheEditorFills)
+{
+    EXPECT_EQ(frame->path().str(), "frames.editor_frame");
+    EXPECT_EQ(frame->m_menu.parent(), frame.get());
+    EXPECT_NE(frame->m_info.font(), nullptr);
+    EXPECT_NE(frame->m_prize_label.font(), nullptr);
+    auto submenu = [](const Menu* menu, const char* id) {
+        return menu ? dynamic_cast<Menu*>(menu->submenu(StrCache(id))) : nullptr;
+    };
+    for (const char* id : {"rooms", "brushes", "items", "decors"})
+        EXPECT_NE(submenu(&frame->m_menu, id), nullptr) << id;
+    EXPECT_NE(submenu(submenu(&frame->m_menu, "brushes"), "plates"), nullptr);
+    EXPECT_NE(submenu(submenu(&frame->m_menu, "brushes"), "chains"), nullptr);
+    EXPECT_NE(submenu(submenu(&frame->m_menu, "items"), "prizes"), nullptr);
+    const TalkData* talk = GameData::talk(StrCache("editor_invalid_mode"));
+    ASSERT_NE(talk, nullptr);
+    EXPECT_FALSE(talk->m_once) << "said every time a tool is refused";
+}
+
+TEST_F(EditorFrameTest, EachPrizeWithASpriteGetsATokenBrushOfItsIndex)
+{
+    auto* prizes = dynamic_cast<Menu*>(
+        dynamic_cast<Menu*>(frame->m_menu.submenu(StrCache("items")))->submenu(StrCache("prizes")));
+    ASSERT_NE(prizes, nullptr);
+    frame->select_level(96);
+    ASSERT_EQ(prizes->options().size(), 2u) << "the prize without a sprite has none";
+    EXPECT_NE(prizes->options()[0].sprite, GameData::mission(96).m_prizes[0].m_sprite) << "a copy of the picture";
+    prizes->options()[1].handler();
+    auto* tool = dynamic_cast<TokenTool*>(frame->m_tool.get());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->m_prize, 2) << "the third prize keeps its own index";
+    EXPECT_EQ(tool->m_token->m_prize, 2);
+    EXPECT_EQ(tool->m_frame, frame.get());
+    prizes->options()[1].handler();
+    EXPECT_EQ(frame->m_tool.get(), tool) << "the option holds one tool";
+
+    frame->select_level(level);
+    EXPECT_TRUE(prizes->options().empty());
+    EXPECT_EQ(frame->m_tool.get(), tool) << "the current tool stays";
+}
+
 TEST_F(EditorFrameTest, TheStatisticsLineCountsTheBoard)
 {
     board(5, 5);
