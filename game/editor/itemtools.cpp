@@ -156,10 +156,13 @@ void DecorTool::apply(Key key)
 void DecorTool::switch_kind(int step)
 {
     EditorFrame* frame = m_frame;
+    Mainframe* mainframe = Mainframe::instance();
+    if (!mainframe)
+        return;
     SharedPtr<Tool> next(new DecorTool(frame->next_decor(kind(), step)));
     // This tool stays current until its own apply has returned: the frame switches at its next
     // scheduler step, and drops the switch if it goes first.
-    Mainframe::instance()->add_task([frame, next] { frame->set_tool(next); }, owner_id(frame), 0, Mainframe::run_once);
+    mainframe->add_task([frame, next] { frame->set_tool(next); }, owner_id(frame), 0, Mainframe::run_once);
 }
 
 void DecorTool::draw(Artist& artist)
