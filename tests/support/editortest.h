@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <list>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,7 +85,7 @@ struct Shape {
 
 class EditorTest : public FieldTest {
 protected:
-    // A content mission; the test folder has no maps, so its board is built in code.
+    // A content mission; its board is built in code.
     static constexpr int level = 101;
 
     void SetUp() override
@@ -136,11 +137,16 @@ protected:
     }
 
     // ---- the board ---------------------------------------------------------------------------
-    // Level 101 chosen, its board w x h empty cells under the rules.
+    // Level 101 chosen, its board w x h empty cells under the rules, and nothing on them.
     Field& board(int w, int h, GameRules rules = gr_normal)
     {
         frame->select_level(level);
         Field& field = *frame->m_field;
+        // The program's own map of the level, when the build made one, gives way to the test's.
+        const std::list<SharedPtr<Item>> items = field.m_items;
+        for (const SharedPtr<Item>& item : items)
+            field.remove_item(item.get());
+        field.crop({0, 0, -1, -1});
         field.m_rules = rules;
         field.crop({0, 0, w, h});
         for (int y = 0; y < h; ++y)
