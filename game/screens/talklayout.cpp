@@ -6,7 +6,7 @@
 
 #include "engine/anim/bezier.h"
 #include "engine/anim/sckspline.h"
-#include "engine/app/window.h"
+#include "engine/window/window.h"
 #include "engine/base/exception.h"
 #include "engine/base/rtticlone.h"
 #include "engine/sprites/canvassprite.h"
