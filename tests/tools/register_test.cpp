@@ -87,9 +87,9 @@ TEST_F(RegisterTest, PreloadingLoadsTheRegisteredTextures)
     EXPECT_FALSE(res->has_pending(textures));
 }
 
-// A hand-edited program folder: a registered file that has gone leaves the registry when the
-// preload reaches it, and the rest loads.
-TEST_F(RegisterTest, AFileGoneSinceTheBuildLeavesTheRegistryOnPreload)
+// A hand-edited program folder: a registered file that has gone fails nothing when the preload
+// reaches it, and the rest loads.
+TEST_F(RegisterTest, AFileGoneSinceTheBuildFailsNoPreload)
 {
     fs::remove(tmp.path() / "bin" / "data" / "sprites" / "car.spr");
     start();
@@ -98,10 +98,11 @@ TEST_F(RegisterTest, AFileGoneSinceTheBuildLeavesTheRegistryOnPreload)
     const ResID car(FilePath("data/sprites/car.spr"), 0);
     ASSERT_TRUE(res->registry().at(sprite).count(car));
     const Res::Filter sprites = make_type_filter(sprite);
-    res->preload(sprites);
-    EXPECT_FALSE(res->registry().at(sprite).count(car));
-    EXPECT_TRUE(res->registry().at(sprite).count(ResID(FilePath("data/sprites/head.spr"), 0)));
-    EXPECT_FALSE(res->has_pending(sprites));
+    EXPECT_NO_THROW(res->preload(sprites));
+    EXPECT_FALSE(res->find_record(ResKey(sprite, car)).lock());
+    EXPECT_TRUE(res->find_record(ResKey(sprite, ResID(FilePath("data/sprites/head.spr"), 0))).lock());
+    EXPECT_EQ(res->count_pending(sprites), 1u);
+    EXPECT_EQ(res->fallback_count(), 0u);
 }
 
 } // namespace
