@@ -10,17 +10,12 @@
 
 #include "engine/anim/keycontroller.h"
 #include "engine/anim/spline.h"
-#include "engine/app/mainframe.h"
 #include "engine/base/files.h"
 #include "engine/base/registerall.h"
 #include "engine/render/texture.h"
-#include "engine/res/res.h"
 #include "engine/res/reshandledesc.h"
-#include "engine/res/resource.h"
-#include "engine/skin/skin.h"
 #include "engine/skin/skinatom.h"
 #include "engine/sound/audio.h"
-#include "engine/sprites/art.h"
 #include "engine/sprites/spritebase.h"
 #include "engine/ui/registerui.h"
 #include "engine/window/window.h"
@@ -28,9 +23,9 @@
 #include "game/data/registergame.h"
 #include "game/field/field.h"
 #include "game/field/registerfield.h"
-#include "platform/os/os.h"
 #include "tools/genutil.h"
 #include "tools/levelfile.h"
+#include "tools/services.h"
 
 namespace {
 
@@ -54,24 +49,6 @@ void register_blocks()
     };
     tev::run_blocks(blocks);
 }
-
-// The writer makes items only to write their records, and never draws them: a texture that a
-// sprite file names (a prize's picture) loads as an empty stand-in without a device.
-class UndrawnTexture : public tev::Texture {
-public:
-    tev::gfx::Texture* native_handle() const override { return nullptr; }
-    void mix(tev::Texture*) override {}
-    tev::u32 pixel(tev::Vector2<int>) override { return 0; }
-    tev::u32 pixel_at(tev::Vector2<float>) override { return 0; }
-};
-
-class UndrawnTextureLoader : public tev::ResLoader {
-public:
-    tev::SharedPtr<tev::ResRecord> load(tev::ResKey&) override
-    {
-        return make_record(tev::SharedPtr<tev::Resource>(new UndrawnTexture), 0, tev::WeakPtr<tev::ResSource>());
-    }
-};
 
 // The level number of "m<N>.level".
 int level_number(const fs::path& file)
@@ -99,35 +76,16 @@ std::string read_text(const fs::path& file)
     return text;
 }
 
-// The services the field's map writer and the items need, stopped in reverse.
-class Services {
+// The tools' services and, over them, the game data the items read.
+class GameServices {
 public:
-    explicit Services(const fs::path& folder)
-    {
-        tev::os::set_program_dir_override(fs::absolute(folder).string() + "/");
-        fs::current_path(folder);
-        tev::Mainframe::create();
-        tev::Res::start_service();
-        // Items whose picture is a sprite file (the prize) load it when they are made.
-        tev::Art::start_service();
-        tev::Res::instance()->add_loader(tev::rtti::TypeName<tev::Texture>::get(),
-                                         tev::SharedPtr<tev::ResLoader>(new UndrawnTextureLoader));
-        tev::Skin::start_service();
-        tev::GameData::load();
-    }
-    ~Services()
-    {
-        tev::GameData::unload();
-        if (tev::Skin::instance())
-            tev::Skin::stop_service();
-        tev::Art::stop_service();
-        if (tev::Res::instance())
-            tev::Res::stop_service();
-        tev::Mainframe::destroy();
-        tev::os::set_program_dir_override("");
-    }
-    Services(const Services&) = delete;
-    Services& operator=(const Services&) = delete;
+    explicit GameServices(const fs::path& folder) : m_services(folder) { tev::GameData::load(); }
+    ~GameServices() { tev::GameData::unload(); }
+    GameServices(const GameServices&) = delete;
+    GameServices& operator=(const GameServices&) = delete;
+
+private:
+    tev::tools::Services m_services;
 };
 
 } // namespace
@@ -141,7 +99,7 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i)
             files.push_back(fs::absolute(argv[i]));
         register_blocks();
-        Services services(argv[1]);
+        GameServices services(argv[1]);
         for (const fs::path& file : files) {
             const int number = level_number(file);
             const tev::LevelText level = tev::parse_level_text(read_text(file), file.filename().string());

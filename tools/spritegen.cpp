@@ -1,12 +1,15 @@
-// tev_spritegen <program folder>: writes the sprite files whose state logic the skin cannot
-// describe, under data/sprites/. A fighter's picture carries the named state fields the field
-// drives: "aura" (its turn) and "shield" (off, appear, idle, reflect, disappear), and moves the
-// shield on by itself: "appear" and "reflect" to "idle", "disappear" to "off". The closed mission
-// prize (prize.spr) is a chest while its field "state" is 0; at 1 a star swells and fades over
-// 800 ms and the logic tells "open" at its end.
-#include <cstdio>
+// tev_spritegen <program folder> [tools document...]: writes the program folder's sprite files, the
+// ones whose state logic (named fields of the state word) the skin cannot describe. The fighters'
+// pictures and the closed prize are built here in code; every other sprite file is a node of a
+// tools document (tools/sprites/*.sdt, tools/spritefiles.h), made over the folder's own skin. A
+// fighter's picture carries the named state fields the field drives: "aura" (its turn) and "shield"
+// (off, appear, idle, reflect, disappear), and moves the shield on by itself: "appear" and
+// "reflect" to "idle", "disappear" to "off". The closed mission prize (prize.spr) is a chest while
+// its field "state" is 0; at 1 a star swells and fades over 800 ms and the logic tells "open" at
+// its end. Everything is made before the first file is written, so a broken document leaves every
+// file as it was.
 #include <filesystem>
-#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,19 +17,21 @@
 #include "engine/anim/interpolatecontroller.h"
 #include "engine/anim/keycontroller.h"
 #include "engine/anim/spline.h"
-#include "engine/base/buffer.h"
-#include "engine/base/exception.h"
+#include "engine/app/window.h"
 #include "engine/base/registerall.h"
 #include "engine/base/rtti.h"
-#include "engine/base/stream.h"
 #include "engine/base/tstream.h"
 #include "engine/render/texture.h"
 #include "engine/res/reshandledesc.h"
 #include "engine/skin/skinatom.h"
+#include "engine/sound/audio.h"
 #include "engine/sprites/imagesprite.h"
 #include "engine/sprites/spritebase.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/sprites/spritetimer.h"
+#include "tools/genutil.h"
+#include "tools/services.h"
+#include "tools/spritefiles.h"
 
 namespace tev {
 
@@ -146,21 +151,6 @@ SharedPtr<Sprite> prize()
     return top;
 }
 
-void write_sprite(const std::filesystem::path& file, const SharedPtr<Sprite>& sprite)
-{
-    MemBuffer buffer;
-    {
-        BStream s(&buffer);
-        write_shared(s, sprite);
-    }
-    const std::vector<u8>& bytes = buffer.data();
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + file.string());
-}
-
 } // namespace
 
 } // namespace tev
@@ -168,11 +158,12 @@ void write_sprite(const std::filesystem::path& file, const SharedPtr<Sprite>& sp
 int main(int argc, char** argv)
 {
     using namespace tev;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tev_spritegen <program folder>\n");
-        return 1;
-    }
-    try {
+    return tools::run_main("tev_spritegen", [&] {
+        if (argc < 2)
+            throw std::runtime_error("usage: tev_spritegen <program folder> [tools document...]");
+        std::vector<std::filesystem::path> documents;
+        for (int i = 2; i < argc; ++i)
+            documents.push_back(std::filesystem::absolute(argv[i]));
         static const BlockEntry blocks[] = {
             {RegistrationBlock::skin, &register_skin_types},
             {RegistrationBlock::resources, &register_resource_types},
@@ -180,15 +171,25 @@ int main(int argc, char** argv)
             {RegistrationBlock::sprites, &register_sprite_types},
             {RegistrationBlock::animation, &register_animation_types},
             {RegistrationBlock::splines, &register_spline_types},
+            {RegistrationBlock::sound, &register_sound_types},
+            {RegistrationBlock::window, &register_window_types},
         };
         run_blocks(blocks);
-        const std::filesystem::path root = std::filesystem::path(argv[1]) / "data" / "sprites";
-        write_sprite(root / "fighter_enemy.spr", fighter("data/images/gems/purple.png", {874.0f, 150.0f}));
-        write_sprite(root / "fighter_player.spr", fighter("data/images/gems/green.png", {150.0f, 150.0f}));
-        write_sprite(root / "prize.spr", prize());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tev_spritegen: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+        tools::Services services(argv[1]);
+        std::vector<tools::SpriteFile> files = {
+            {"data/sprites/fighter_enemy.spr", fighter("data/images/gems/purple.png", {874.0f, 150.0f})},
+            {"data/sprites/fighter_player.spr", fighter("data/images/gems/green.png", {150.0f, 150.0f})},
+            {"data/sprites/prize.spr", prize()},
+        };
+        for (const std::filesystem::path& document : documents) {
+            for (const SkinPath& node : tools::attach_tools_document(document)) {
+                try {
+                    files.push_back(tools::sprite_file_from_node(node));
+                } catch (const std::exception& e) {
+                    throw std::runtime_error(document.string() + ": " + node.str() + ": " + e.what());
+                }
+            }
+        }
+        tools::write_sprite_files(files);
+    });
 }

@@ -8,6 +8,7 @@
 #include "engine/base/log.h"
 #include "engine/base/tstream.h"
 #include "engine/res/filesource.h"
+#include "engine/res/registerfile.h"
 #include "engine/res/reshandledesc.h"
 
 namespace tev {
@@ -80,14 +81,19 @@ void Res::shutdown()
     FileBuffer buffer(m_register_file.str(), BM_CREATE | BM_WRITE);
     {
         TStream s(&buffer);
-        for (const auto& [type, ids] : m_registry) {
-            s << "TYPE " << type << t_io::endl;
-            for (const ResID& id : ids)
-                s << "RES " << id << t_io::endl;
-            s << t_io::endl;
-        }
+        write_register(s, m_registry);
     }
     buffer.commit();
+}
+
+void write_register(TStream& s, const Res::Registry& registry)
+{
+    for (const auto& [type, ids] : registry) {
+        s << "TYPE " << type << t_io::endl;
+        for (const ResID& id : ids)
+            s << "RES " << id << t_io::endl;
+        s << t_io::endl;
+    }
 }
 
 TStream& Res::log_line() const
@@ -388,10 +394,7 @@ void Res::file_record(const ResKey& key, const SharedPtr<ResRecord>& record)
     slot = record;
 }
 
-void Res::insert_record(const ResKey& key, const SharedPtr<ResRecord>& record)
-{
-    file_record(key, record);
-}
+void Res::insert_record(const ResKey& key, const SharedPtr<ResRecord>& record) { file_record(key, record); }
 
 void Res::release_record(const SharedPtr<ResRecord>& record)
 {
@@ -498,8 +501,9 @@ void Res::flush(const SharedPtr<ResRecord>& record, const ResKey& reference)
 {
     SharedPtr<ResLoader> loader = record ? record->loader.lock() : SharedPtr<ResLoader>();
     if (!loader)
-        TEV_THROW(ResException,
-                  res_error_text(reference, "unable to flush resource. ResRecord not initialized or data root has changed."));
+        TEV_THROW(
+            ResException,
+            res_error_text(reference, "unable to flush resource. ResRecord not initialized or data root has changed."));
     const ResKey key = key_of(record);
     if (key.type.empty())
         TEV_THROW(ResException, res_error_text(reference, "unable to flush resource. ResRecord not in manager."));
@@ -569,9 +573,8 @@ Res::Filter make_type_filter(const StrCache& type)
 Res::Filter make_record_filter(const SharedPtr<ResRecord>& record)
 {
     const ResRecord* target = record.get();
-    return [target](const StrCache&, const ResID&, const SharedPtr<ResRecord>& r) {
-        return target && r.get() == target;
-    };
+    return
+        [target](const StrCache&, const ResID&, const SharedPtr<ResRecord>& r) { return target && r.get() == target; };
 }
 
 // Here, in the manager every user of resources links, so the block is present wherever resources

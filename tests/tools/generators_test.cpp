@@ -1,6 +1,6 @@
 // The generators themselves: run again into a fresh folder they write exactly the bytes the build
 // put into the program folder (so builds are reproducible), together exactly the program folder's
-// "data" tree, and a failure ends in exit code 1.
+// generated folders and its register, and a failure ends in exit code 1.
 
 #include <gtest/gtest.h>
 
@@ -39,27 +39,56 @@ std::set<std::string> files_under(const fs::path& root)
     return out;
 }
 
+// The tools documents, in the order the build names them.
+std::string sprite_documents()
+{
+    std::set<std::string> docs;
+    for (const auto& e : fs::directory_iterator(TEV_SPRITE_DOCS_DIR))
+        if (e.path().extension() == ".sdt")
+            docs.insert(quoted(e.path().string()));
+    std::string out;
+    for (const std::string& d : docs)
+        out += " " + d;
+    return out;
+}
+
 TEST(Generators, RunAgainTheyWriteTheSameBytes)
 {
     TempDir out("gen");
     const std::string dir = quoted(out.path().string());
+    // The sprite files are made over the folder's skin, as the build makes them after the content copy.
+    fs::copy_file(program_dir() / "default.root", out.path() / "default.root");
+    copy_authored(program_dir() / "skin", out.path() / "skin");
+    copy_authored(program_dir() / "data" / "skin", out.path() / "data" / "skin");
+    const std::set<std::string> copied = files_under(out.path());
     ASSERT_EQ(0, run(quoted(TEV_FONTGEN) + " " + dir + " " + quoted(TEV_FONT_REGULAR) + " " + quoted(TEV_FONT_BOLD)));
     ASSERT_EQ(0, run(quoted(TEV_IMAGEGEN) + " " + dir));
     ASSERT_EQ(0, run(quoted(TEV_SOUNDGEN) + " " + dir));
-    ASSERT_EQ(0, run(quoted(TEV_SPRITEGEN) + " " + dir));
+    ASSERT_EQ(0, run(quoted(TEV_SPRITEGEN) + " " + dir + sprite_documents()));
+    ASSERT_EQ(0, run(quoted(TEV_REGISTERGEN) + " " + dir + " resources.reg"));
+    EXPECT_EQ(read_bytes(program_dir() / "resources.reg"), read_bytes(out.path() / "resources.reg"));
 
     // Everything they write lies in their own folders, and those hold nothing else.
-    std::set<std::string> fresh = files_under(out.path());
+    std::set<std::string> fresh;
     std::set<std::string> built;
     for (const char* folder : kGeneratedFolders) {
+        for (const std::string& f : files_under(out.path() / folder))
+            fresh.insert(std::string(folder) + "/" + f);
         for (const std::string& f : files_under(program_dir() / folder))
             built.insert(std::string(folder) + "/" + f);
     }
     EXPECT_EQ(built, fresh);
+    // Everything they write lies in those folders, beside the register and the skin's binary twins.
+    std::set<std::string> written;
+    for (const std::string& f : files_under(out.path())) {
+        EXPECT_EQ(std::string::npos, f.find(".temp")) << "temporary file left behind: " << f;
+        if (!copied.count(f) && f != "resources.reg" && fs::path(f).extension() != ".sdb")
+            written.insert(f);
+    }
+    EXPECT_EQ(written, fresh);
     EXPECT_GE(fresh.size(), 50u);
     for (const std::string& f : fresh) {
         EXPECT_EQ(read_bytes(program_dir() / f), read_bytes(out.path() / f)) << f;
-        EXPECT_EQ(std::string::npos, f.find(".temp")) << "temporary file left behind: " << f;
     }
 }
 
@@ -71,10 +100,13 @@ TEST(Generators, FailuresEndWithExitCodeOne)
     EXPECT_EQ(1, run(quoted(TEV_FONTGEN) + " " + dir + " " + dir + "/missing.ttf " + dir + "/missing.ttf"));
     // A file where a folder must go.
     fs::create_directories(out.path() / "x");
-    { std::ofstream(out.path() / "x" / "data"); }
+    {
+        std::ofstream(out.path() / "x" / "data");
+    }
     EXPECT_EQ(1, run(quoted(TEV_SOUNDGEN) + " " + quoted((out.path() / "x").string())));
     EXPECT_EQ(1, run(quoted(TEV_SPRITEGEN) + " " + quoted((out.path() / "x").string())));
     EXPECT_EQ(1, run(quoted(TEV_SPRITEGEN)));
+    EXPECT_EQ(1, run(quoted(TEV_REGISTERGEN) + " " + dir));
 }
 
 } // namespace

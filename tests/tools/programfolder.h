@@ -15,7 +15,7 @@ inline std::filesystem::path program_dir() { return TEV_PROGRAM_DIR; }
 // The folders the generators fill; the rest of "data" is authored content.
 inline const char* const kGeneratedFolders[] = {"data/fonts", "data/images", "data/atlas", "data/bitmaps",
                                                 "data/cursors", "data/sounds", "data/music", "data/ambience",
-                                                "data/sprites"};
+                                                "data/sprites", "data/story", "data/locations", "talks"};
 
 std::vector<unsigned char> read_bytes(const std::filesystem::path& file);
 // A file of the program folder by its resource name ("data/fonts/sans_16.fnt").

@@ -16,6 +16,7 @@
 #include "engine/sprites/art.h"
 #include "engine/sprites/imagesprite.h"
 #include "game/field/field.h"
+#include "game/field/head.h"
 #include "game/field/token.h"
 #include "tests/support/blanktexture.h"
 #include "tests/support/board.h"
@@ -333,6 +334,39 @@ TEST_F(ContentLevels, CutLianaLeavesTheBoardWithinASecond)
     for (int t = 0; t < 1000; t += 40)
         field->update(40, false);
     EXPECT_LE(effects(), before);
+}
+
+// The trail mission's road train: its pictures are sprite files whose logic knows the fields the
+// field drives, and the head's lamp is drawn on layer 10 only while the level lights it.
+TEST_F(ContentLevels, TheTrainsPicturesKnowTheFieldsTheFieldDrives)
+{
+    SharedPtr<Field> field(new Field);
+    field->load_level(104);
+    field->place_train();
+    const SharedPtr<Head> head = field->m_head.lock();
+    ASSERT_TRUE(head);
+    const SharedPtr<Car> car = head->m_follower.lock();
+    ASSERT_TRUE(car && head->m_sprite && car->m_sprite && head->m_trail);
+    const StrCache k_state("state");
+    for (Sprite* picture : {head->m_sprite.get(), car->m_sprite.get()}) {
+        picture->set_state(k_state, StrCache("moving"));
+        EXPECT_EQ(picture->state_name(k_state), StrCache("moving"));
+    }
+    head->stop();
+    EXPECT_EQ(head->m_sprite->state_name(k_state), StrCache("idle"));
+    EXPECT_NE(head->m_trail->state_field(StrCache("power")), nullptr);
+
+    // Drawing the lamp leaves its additive blend as the artist's state; the head's own layer is
+    // not 10, so nothing else is drawn.
+    NullArtist artist;
+    head->draw(artist, 10);
+    EXPECT_EQ(artist.render_state() & 7u, 1u);
+    EXPECT_EQ(head->m_sprite->state(StrCache("light")), 0);
+    NullArtist unlit;
+    field->m_head_light = false;
+    head->draw(unlit, 10);
+    EXPECT_EQ(unlit.render_state() & 7u, 0u);
+    EXPECT_EQ(error_text(), "");
 }
 
 TEST(LevelText, ReadsRowsItemsStartAndRules)

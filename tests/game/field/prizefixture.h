@@ -13,6 +13,8 @@
 #include <string>
 
 #include "engine/app/mainframe.h"
+#include "engine/res/filesource.h"
+#include "engine/sprites/art.h"
 #include "game/field/block.h"
 #include "game/field/prize.h"
 #include "tests/game/field/matchfixture.h"
@@ -47,12 +49,22 @@ protected:
         Skin::instance()->root().merge(*parse_skin(k_prize_skin));
         redefine("prize_box", "prize_test.box");
         redefine("prize_block", "prize_test.block");
-        // The road train's pictures: nothing is drawn.
+        // The road train's pictures are the build's sprite files (after the copy's own files);
+        // nothing is drawn.
+        Res::instance()->add_source(
+            100, SharedPtr<ResSource>(new FileResSource(FilePath(program_dir().string() + "/"), true)));
+        Art::start_service();
         Res::instance()->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new BlankTextureLoader));
         // The sounds they play, on the test's one short sample.
         for (const char* id : {"stone_fall", "take_thing", "prize_appear", "open_light2"})
             if (SoundData* sound = GameData::sound(StrCache(id)))
                 sound->m_sample = ResHandle<Sample>("field_test.wav");
+    }
+
+    void TearDown() override
+    {
+        Art::stop_service();
+        MatchTest::TearDown();
     }
 
     // Gives the item node "items.<node>" the parent in place of the one it has: a merge would

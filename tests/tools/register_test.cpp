@@ -1,0 +1,109 @@
+// The program folder's resource register, as the resource manager reads it at its start: every
+// texture outside atlas pages, sample, font and sprite file the folder holds, each once, and
+// nothing else; preloading loads what it names.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/base/files.h"
+#include "engine/render/font.h"
+#include "engine/render/textureatlas.h"
+#include "engine/res/res.h"
+#include "engine/sound/sound.h"
+#include "tests/support/logcapture.h"
+#include "tests/tools/toolservices.h"
+
+namespace tev::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using RegisterTest = ToolServicesTest;
+
+// The files of the built program folder by the type the register gives them, atlas pages left out.
+Res::Registry expected_registry()
+{
+    const StrCache texture = rtti::TypeName<Texture>::get();
+    const std::map<std::string, StrCache> types = {
+        {"png", texture},
+        {"jpg", texture},
+        {"tga", texture},
+        {"dds", texture},
+        {"ogg", rtti::TypeName<Sample>::get()},
+        {"wav", rtti::TypeName<Sample>::get()},
+        {"fnt", rtti::TypeName<Font>::get()},
+        {"spr", rtti::TypeName<Sprite>::get()},
+    };
+    std::set<std::string> pages;
+    Res::Registry registry;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(program_dir())) {
+        const FilePath name(fs::relative(e.path(), program_dir()).generic_string());
+        if (name.extension() == "res" || name.extension() == "ta") {
+            TextureAtlas atlas;
+            FileBuffer buffer(e.path().string(), BM_READ);
+            EXPECT_TRUE(name.extension() == "res" ? atlas.parse(buffer) : atlas.read(buffer)) << name.str();
+            for (const AtlasPage& page : atlas.pages())
+                pages.insert(page.texture.name().str());
+        }
+        const auto type = types.find(name.extension());
+        if (e.is_regular_file() && type != types.end())
+            registry[type->second].insert(ResID(name, 0));
+    }
+    EXPECT_FALSE(pages.empty());
+    for (const std::string& page : pages)
+        registry[texture].erase(ResID(FilePath(page), 0));
+    return registry;
+}
+
+TEST_F(RegisterTest, TheRootReadsEveryResourceOfTheFolderOnce)
+{
+    LogCapture log("res");
+    start();
+    const Res::Registry expected = expected_registry();
+    std::size_t total = 0;
+    for (const auto& [type, ids] : expected)
+        total += ids.size();
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_TRUE(log.contains("New register file: \"resources.reg\", files total: " + std::to_string(total) + "\r\n"))
+        << log.text();
+    EXPECT_FALSE(Res::instance()->manage());
+    EXPECT_EQ(Res::instance()->registry(), expected);
+    EXPECT_TRUE(expected.at(rtti::TypeName<Sprite>::get()).count(ResID(FilePath("data/sprites/head.spr"), 0)));
+}
+
+TEST_F(RegisterTest, PreloadingLoadsTheRegisteredTextures)
+{
+    start();
+    Res* res = Res::instance();
+    const Res::Filter textures = [](const StrCache& type, const ResID& id, const SharedPtr<ResRecord>&) {
+        return type == rtti::TypeName<Texture>::get() && id.name.str().rfind("data/", 0) == 0;
+    };
+    EXPECT_TRUE(res->has_pending(textures));
+    res->preload(textures);
+    EXPECT_FALSE(res->has_pending(textures));
+}
+
+// A hand-edited program folder: a registered file that has gone fails nothing when the preload
+// reaches it, and the rest loads.
+TEST_F(RegisterTest, AFileGoneSinceTheBuildFailsNoPreload)
+{
+    fs::remove(tmp.path() / "bin" / "data" / "sprites" / "car.spr");
+    start();
+    Res* res = Res::instance();
+    const StrCache sprite = rtti::TypeName<Sprite>::get();
+    const ResID car(FilePath("data/sprites/car.spr"), 0);
+    ASSERT_TRUE(res->registry().at(sprite).count(car));
+    const Res::Filter sprites = make_type_filter(sprite);
+    EXPECT_NO_THROW(res->preload(sprites));
+    EXPECT_FALSE(res->find_record(ResKey(sprite, car)).lock());
+    EXPECT_TRUE(res->find_record(ResKey(sprite, ResID(FilePath("data/sprites/head.spr"), 0))).lock());
+    EXPECT_EQ(res->count_pending(sprites), 1u);
+    EXPECT_EQ(res->fallback_count(), 0u);
+}
+
+} // namespace
+} // namespace tev::test

@@ -1,0 +1,104 @@
+// tev_registergen <program folder> <register file>: writes the program folder's resource register,
+// run by the build after every generator. It lists, by resource type and in ResID order, every
+// texture (outside atlas pages, which the atlases load under their own numbers), sample, font and
+// sprite file the folder holds, in the text the resource manager reads. The root names the file
+// without MANAGE, so the game only reads it.
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/base/files.h"
+#include "engine/base/registerall.h"
+#include "engine/base/tstream.h"
+#include "engine/render/font.h"
+#include "engine/render/textureatlas.h"
+#include "engine/res/registerfile.h"
+#include "engine/res/res.h"
+#include "engine/res/reshandledesc.h"
+#include "engine/skin/skinatom.h"
+#include "engine/sound/sound.h"
+#include "engine/sprites/sprite.h"
+#include "tools/genutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The registered type of a file, by its lower-case extension; empty for files not registered.
+tev::StrCache type_of(const std::string& extension)
+{
+    using tev::rtti::TypeName;
+    static const std::map<std::string, tev::StrCache> types = {
+        {".png", TypeName<tev::Texture>::get()}, {".jpg", TypeName<tev::Texture>::get()},
+        {".tga", TypeName<tev::Texture>::get()}, {".dds", TypeName<tev::Texture>::get()},
+        {".ogg", TypeName<tev::Sample>::get()},  {".wav", TypeName<tev::Sample>::get()},
+        {".fnt", TypeName<tev::Font>::get()},    {".spr", TypeName<tev::Sprite>::get()},
+    };
+    const auto it = types.find(extension);
+    return it == types.end() ? tev::StrCache() : it->second;
+}
+
+// The resource names of the folder's files, sorted, with '/' separators.
+std::vector<std::string> files_of(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            names.push_back(fs::relative(e.path(), folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The page textures the folder's atlases name, in both forms.
+std::set<std::string> atlas_pages(const std::vector<std::string>& names)
+{
+    std::set<std::string> pages;
+    for (const std::string& name : names) {
+        const std::string extension = tev::FilePath(name).extension();
+        if (extension != "res" && extension != "ta")
+            continue;
+        tev::TextureAtlas atlas;
+        tev::FileBuffer buffer(name, tev::BM_READ);
+        if (!(extension == "res" ? atlas.parse(buffer) : atlas.read(buffer)))
+            throw std::runtime_error(name + ": not an atlas");
+        for (const tev::AtlasPage& page : atlas.pages())
+            pages.insert(page.texture.name().str());
+    }
+    return pages;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tev::tools::run_main("tev_registergen", [&] {
+        if (argc != 3)
+            throw std::runtime_error("usage: tev_registergen <program folder> <register file>");
+        using B = tev::RegistrationBlock;
+        static const tev::BlockEntry blocks[] = {
+            {B::skin, &tev::register_skin_types},
+            {B::resources, &tev::register_resource_types},
+            {B::render, &tev::register_render_types},
+        };
+        tev::run_blocks(blocks);
+        fs::current_path(argv[1]);
+        const std::vector<std::string> names = files_of(".");
+        const std::set<std::string> pages = atlas_pages(names);
+        tev::Res::Registry registry;
+        for (const std::string& name : names) {
+            const tev::FilePath path(name);
+            const tev::StrCache type = type_of("." + path.extension());
+            if (!type.empty() && !pages.count(path.str()))
+                registry[type].insert(tev::ResID(path, 0));
+        }
+        tev::FileBuffer buffer(tev::FilePath(argv[2]).str(), tev::BM_CREATE | tev::BM_WRITE);
+        {
+            tev::TStream s(&buffer);
+            tev::write_register(s, registry);
+        }
+        buffer.commit();
+    });
+}
