@@ -176,6 +176,7 @@ void window(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b, Vecto
             MatchCell& to = sub.at({x, y});
             if (p.x != a.x && p.x != b.x && p.y != a.y && p.y != b.y) {
                 to.token = nullptr;
+                to.role = MatchRole();
                 continue;
             }
             const MatchCell& from = grid.at(p);

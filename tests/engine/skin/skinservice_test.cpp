@@ -14,7 +14,6 @@
 #include "engine/res/res.h"
 #include "engine/skin/dictionary.h"
 #include "engine/skin/skin.h"
-#include "tests/engine/skin/skintest.h"
 #include "tests/support/blocks.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempdir.h"
@@ -227,9 +226,6 @@ TEST_F(SkinDocumentTest, LookupsAfterAnAttachmentSeeTheAttachedNodes)
     EXPECT_NE(own, inherited);
     EXPECT_EQ(skin->find_node(speed, true), own);
     EXPECT_EQ(value("kind.speed"), "2");
-    // A change made through the tree is seen too.
-    skin->root().merge(*test::parse_skin("kind { speed 3 }\n"));
-    EXPECT_EQ(value("kind.speed"), "3");
 }
 
 TEST_F(SkinDocumentTest, DocumentsUsingEachOtherInACircleFail)

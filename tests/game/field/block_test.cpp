@@ -287,17 +287,19 @@ TEST_F(BlockTest, TheListedMovesScoreTheWayUnderBlocksAsAWalkUpTheColumnDoes)
         std::vector<std::string> tokens;
         std::vector<Vector2<int>> blocks;
         Vector2<int> gravity;
+        // Some move clears the way under a block.
+        bool under_block;
     };
     const std::vector<std::string> cells{". . . . .", ". # . . .", ". . . i1 .", ". . g . .", ". . . . ."};
-    const std::vector<std::string> tokens{"a b c d e", "c # a b a", "a c b a c", "d a d c b", "e b a e a"};
+    const std::vector<std::string> tokens{"e a e e c", "d # c d c", "e c e c a", "d e c a d", "e e b a c"};
     const Case cases[] = {
-        {"no block", cells, tokens, {}, {0, 1}},
-        {"a block on top", cells, tokens, {{0, 0}}, {0, 1}},
-        {"a block over a hole", cells, tokens, {{1, 0}}, {0, 1}},
-        {"two blocks, one deep", cells, tokens, {{0, 0}, {3, 2}}, {0, 1}},
-        {"a block, gravity up", cells, tokens, {{2, 4}}, {0, -1}},
-        {"a block, gravity right", cells, tokens, {{0, 2}}, {1, 0}},
-        {"a block, gravity left", cells, tokens, {{4, 3}}, {-1, 0}},
+        {"no block", cells, tokens, {}, {0, 1}, false},
+        {"a block on top", cells, tokens, {{0, 0}}, {0, 1}, true},
+        {"a block over a hole", cells, tokens, {{1, 0}}, {0, 1}, false},
+        {"two blocks, one deep", cells, tokens, {{0, 0}, {3, 2}}, {0, 1}, true},
+        {"a block, gravity up", cells, tokens, {{2, 4}}, {0, -1}, true},
+        {"a block, gravity right", cells, tokens, {{0, 2}}, {1, 0}, true},
+        {"a block, gravity left", cells, tokens, {{4, 3}}, {-1, 0}, true},
     };
     for (const Case& c : cases) {
         SharedPtr<Field> field = board(c.cells, c.tokens);
@@ -318,10 +320,9 @@ TEST_F(BlockTest, TheListedMovesScoreTheWayUnderBlocksAsAWalkUpTheColumnDoes)
         const auto expected = walked_moves(*field);
         EXPECT_FALSE(expected.empty()) << c.what;
         EXPECT_EQ(listed, expected) << c.what;
-        if (!c.blocks.empty())
-            EXPECT_TRUE(
-                std::any_of(expected.begin(), expected.end(), [](const auto& m) { return -std::get<0>(m) >= 5000; }))
-                << c.what << ": some move clears the way under a block";
+        const bool under_block =
+            std::any_of(expected.begin(), expected.end(), [](const auto& m) { return -std::get<0>(m) >= 5000; });
+        EXPECT_EQ(under_block, c.under_block) << c.what;
     }
 }
 

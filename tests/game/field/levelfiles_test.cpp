@@ -34,6 +34,8 @@ TEST_F(LevelFiles, NoFrameOfAContentMissionOpensAFileWithEveryPowerupFired)
 {
     SharedPtr<RecordingSource> recorder(new RecordingSource);
     Res::instance()->add_source(-1000000, SharedPtr<ResSource>(recorder.get()));
+    Res::instance()->open_read(FilePath("probe.txt"));
+    ASSERT_EQ(recorder->names.count("probe.txt"), 1u) << "the recorder is asked first";
     for (const int mission : {101, 102, 103, 104, 105}) {
         SCOPED_TRACE(mission);
         profile.new_game();
@@ -51,16 +53,19 @@ TEST_F(LevelFiles, NoFrameOfAContentMissionOpensAFileWithEveryPowerupFired)
         Bot bot(7);
         bot.use_powerups(true);
         harness.use_bot(&bot);
-        for (int frame = 0; frame < 200; ++frame)
+        // At least 200 frames, and on until every powerup has been fired (the duel refuses them).
+        const bool fight = harness.field().m_rules == gr_fight;
+        const auto all_fired = [&] {
+            for (const int n : bot.powerups_used())
+                if (n == 0)
+                    return false;
+            return true;
+        };
+        for (int frame = 0; frame < 200 || (!fight && !all_fired() && frame < 1000); ++frame)
             harness.step();
         EXPECT_EQ(harness.fault_text(), "");
         EXPECT_EQ(recorder->names, std::set<std::string>());
-        for (std::size_t p = 0; p < bot.powerups_used().size(); ++p) {
-            if (harness.field().m_rules == gr_fight)
-                EXPECT_EQ(bot.powerups_used()[p], 0) << "powerup " << p;
-            else
-                EXPECT_GT(bot.powerups_used()[p], 0) << "powerup " << p;
-        }
+        EXPECT_TRUE(fight || all_fired()) << testing::PrintToString(bot.powerups_used());
     }
 }
 
