@@ -1,6 +1,7 @@
 #pragma once
 
-// Full 22 x 17 boards of 5 token kinds for the field's benchmarks, on a skin service of their own.
+// Full boards of 5 token kinds for the field's benchmarks (22 x 17 unless sized), on a skin service
+// of their own.
 
 #include <memory>
 #include <string>
@@ -50,27 +51,27 @@ private:
     std::unique_ptr<Skin> m_skin;
 };
 
-inline SharedPtr<Field> random_board()
+inline SharedPtr<Field> random_board(int width = k_width, int height = k_height)
 {
     SharedPtr<Field> field(new Field);
-    field->m_grid = {k_width, k_height};
+    field->m_grid = {width, height};
     field->m_size = field->m_grid;
-    field->m_cells.resize(std::size_t(k_width * k_height));
+    field->m_cells.resize(std::size_t(width * height));
     for (int i = 1; i <= 5; ++i)
         field->m_generation.push_back({StrCache("k" + std::to_string(i)), 1});
-    for (int y = 0; y < k_height; ++y) {
-        for (int x = 0; x < k_width; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             SharedPtr<Cell> cell(new Cell);
             cell->set_position(Field::cell_to_pixel({x, y}));
             cell->set_plate(2);
-            field->m_cells[std::size_t(y * k_width + x)] = cell;
+            field->m_cells[std::size_t(y * width + x)] = cell;
             const SharedPtr<Token> token = field->create_token();
             token->set_cell({x, y});
             field->attach_new_token(token);
         }
     }
     // The view on the board's centre cell, so that refill comes from above the top row.
-    field->set_view_point(Field::cell_to_pixel({11, 8}) - Field::screen_centre);
+    field->set_view_point(Field::cell_to_pixel({width / 2, height / 2}) - Field::screen_centre);
     return field;
 }
 

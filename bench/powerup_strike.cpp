@@ -1,24 +1,29 @@
 // Powerups on a full 22 x 17 normal level (plates of state 2 on every cell): a level-3 shocker and
 // a 25-cell bomb pressed on the centre cell of a settled board, then the frames of 40 ms until the
-// board has settled again. The timed figure is the press itself (manual time); the counters give
-// the slowest and the mean later update step (Field::update with the match step and gravity, as a
-// frame runs them). Each board is dealt and settled outside the timing. Targets: the press under
-// 0.5 ms, no later step above 0.2 ms, on one core (run under taskset -c 6). The settling frame,
-// which lists the possible swaps of the whole board, is given apart (settling_step_us). The level's
-// sounds are loaded before the press, except in the cold run, where the first frame to play each
-// one loads its file.
+// board has settled again. The timed figure is the press itself (thread CPU time); the counters give
+// each later update step's thread CPU time (Field::update with the match step and gravity, as a
+// frame runs them): the slowest of them, step01_us ... step10_us the slowest of each of the first
+// ten, and the mean. Each board is dealt and settled outside the timing. Targets: the press under
+// 0.5 ms, no later step above 0.2 ms, on one core (run under taskset). The settling frame, which
+// lists the possible swaps of the whole board, is also given apart (settling_step_us). In the warm
+// runs the level's sounds are loaded before the press; in the cold runs no sound or font is loaded
+// before the level starts, so whatever the level loads, it loads there or in its frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "bench/levelworld.h"
+#include "bench/threadcpu.h"
 #include "engine/base/crtrand.h"
+#include "engine/render/font.h"
+#include "engine/res/res.h"
 #include "engine/skin/createfromskin.h"
-#include "game/field/item.h"
 #include "game/data/gamerecords.h"
+#include "game/field/item.h"
 #include "tests/support/blocktables.h"
 
 namespace {
@@ -26,9 +31,6 @@ namespace {
 using namespace tev;
 using namespace tev::test;
 using namespace bench_level;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The level's sounds loaded before the press; otherwise the frame that first plays one loads it.
 void load_samples(Field& field)
@@ -53,6 +55,7 @@ void BM_PowerupPress(benchmark::State& state, Powerup powerup, bool preload)
         level.m_param2 = 4;
     const LevelSpec spec{.level = 9504, .kind = gk_normal, .text = full_board(), .time_limit = 600000};
     double slowest = 0.0;
+    std::array<double, 10> first{};
     double settling = 0.0;
     double steps_time = 0.0;
     std::int64_t steps = 0;
@@ -60,6 +63,10 @@ void BM_PowerupPress(benchmark::State& state, Powerup powerup, bool preload)
     for (auto _ : state) {
         crt_srand(seed++);
         world.profile.m_powerups[powerup] = {3, float(level.m_param1)};
+        if (!preload) {
+            Res::instance()->unload(make_type_filter(rtti::TypeName<Sample>::get()));
+            Res::instance()->unload(make_type_filter(rtti::TypeName<Font>::get()));
+        }
         std::optional<LevelHarness> harness(std::in_place, world.start_level(spec));
         harness->run_until([&] { return Bot::can_move(harness->field()); }, 1000);
         Field& field = harness->field();
@@ -69,20 +76,23 @@ void BM_PowerupPress(benchmark::State& state, Powerup powerup, bool preload)
         }
         if (preload)
             load_samples(field);
-        const Clock::time_point pressed = Clock::now();
+        const double pressed = bench_cpu::thread_seconds();
         field.on_press(Field::cell_to_pixel({11, 8}), 1);
-        state.SetIterationTime(seconds(Clock::now() - pressed));
+        state.SetIterationTime(bench_cpu::thread_seconds() - pressed);
         // The frames up to the settled board, each timed alone.
         // The hits show as busy from the next frame's match step on. The last frame is the
         // settling one, which lists the board's possible swaps; it is counted apart.
         std::vector<double> times;
         for (int frame = 0; frame < 2000 && (frame < 3 || !Bot::can_move(field)); ++frame) {
-            const Clock::time_point start = Clock::now();
+            const double start = bench_cpu::thread_seconds();
             field.update(40, false);
-            times.push_back(seconds(Clock::now() - start));
+            times.push_back(bench_cpu::thread_seconds() - start);
         }
-        for (std::size_t i = 0; i + 1 < times.size(); ++i)
+        for (std::size_t i = 0; i + 1 < times.size(); ++i) {
             slowest = std::max(slowest, times[i]);
+            if (i < first.size())
+                first[i] = std::max(first[i], times[i]);
+        }
         if (!times.empty())
             settling = std::max(settling, times.back());
         for (const double t : times)
@@ -93,6 +103,8 @@ void BM_PowerupPress(benchmark::State& state, Powerup powerup, bool preload)
         harness.reset();
     }
     state.counters["slowest_step_us"] = slowest * 1e6;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        state.counters[(i < 9 ? "step0" : "step") + std::to_string(i + 1) + "_us"] = first[i] * 1e6;
     state.counters["settling_step_us"] = settling * 1e6;
     state.counters["mean_step_us"] = steps ? steps_time / double(steps) * 1e6 : 0.0;
     state.counters["steps/press"] = double(steps) / double(std::max<std::int64_t>(state.iterations(), 1));
@@ -105,7 +117,11 @@ BENCHMARK_CAPTURE(BM_PowerupPress, bomb_25_cells, pu_bomb, true)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(30);
-// The same with the sounds loading on their first play.
+// The same with nothing loaded before the level starts.
+BENCHMARK_CAPTURE(BM_PowerupPress, shocker_level3_cold_sounds, pu_shocker, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
 BENCHMARK_CAPTURE(BM_PowerupPress, bomb_25_cells_cold_sounds, pu_bomb, false)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)

@@ -174,14 +174,19 @@ std::size_t Skin::PathHash::operator()(const SkinPath& path) const noexcept
 
 SkinNode* Skin::find_node(const SkinPath& path, bool need_value)
 {
-    if (need_value)
-        return m_root.find(path, true);
-    auto it = m_cache.find(path);
-    if (it != m_cache.end())
+    if (m_cached_changes != m_changes) {
+        m_cache.clear();
+        m_value_cache.clear();
+        m_cached_changes = m_changes;
+    }
+    auto& cache = need_value ? m_value_cache : m_cache;
+    auto it = cache.find(path);
+    if (it != cache.end())
         return it->second;
-    SkinNode* node = m_root.find(path, false);
+    // The search looks up the parents' paths through here, so the entry is made afresh.
+    SkinNode* node = m_root.find(path, need_value);
     if (node)
-        m_cache.emplace(path, node);
+        cache.emplace(path, node);
     return node;
 }
 
@@ -258,6 +263,8 @@ void Skin::attach(const ResHandle<SkinDocument>& document)
     const std::string name = quote_text(document.name().str());
     log() << "Attaching " << name.c_str() << t_io::endl << t_io::push_tab;
     m_attached.push_back(document);
+    // Even a failed merge may have added nodes.
+    ++m_changes;
     SkinDocument* doc = document.get();
     try {
         if (doc && doc->root())
@@ -301,9 +308,8 @@ void Skin::queue_define(const std::string& name, const std::string& text)
 
 void Skin::queue_function(const std::string& name, Function function, bool constant)
 {
-    queue_action([name, function, constant] {
-        skin_service().register_function(StrCache::intern(name), function, constant);
-    });
+    queue_action(
+        [name, function, constant] { skin_service().register_function(StrCache::intern(name), function, constant); });
 }
 
 void queue_standard_skin_actions()
@@ -323,11 +329,24 @@ void queue_standard_skin_actions()
     Skin::queue_uses("art/art.sdt");
     Skin::queue_uses("art/sprites.sdt");
     define_all({{"SP_TEXTURE", 2000}, {"SP_TBEGIN", 2010}, {"SP_SEC_TBEGIN", 2110}});
-    define_all({{"IF_NONE", 0}, {"IF_TRANSFORMATION", 1}, {"IF_RECT", 8}, {"IF_STATE", 32}, {"IF_DATA", 64},
-                {"IF_COLOR", 16}, {"IF_GLOBALCOLOR", 256}, {"IF_DEFAULT", 96}, {"IF_ACCEPTOR", 65536},
+    define_all({{"IF_NONE", 0},
+                {"IF_TRANSFORMATION", 1},
+                {"IF_RECT", 8},
+                {"IF_STATE", 32},
+                {"IF_DATA", 64},
+                {"IF_COLOR", 16},
+                {"IF_GLOBALCOLOR", 256},
+                {"IF_DEFAULT", 96},
+                {"IF_ACCEPTOR", 65536},
                 {"IF_ALL", 255}});
-    define_all({{"SP_POSITION", 1000}, {"SP_ROTATION", 1001}, {"SP_SCALE", 1002}, {"SP_SIZE", 1010},
-                {"SP_PIVOT", 1011}, {"SP_COLOR", 1020}, {"SP_ALPHA", 1021}, {"SP_VISIBLE", 1030}});
+    define_all({{"SP_POSITION", 1000},
+                {"SP_ROTATION", 1001},
+                {"SP_SCALE", 1002},
+                {"SP_SIZE", 1010},
+                {"SP_PIVOT", 1011},
+                {"SP_COLOR", 1020},
+                {"SP_ALPHA", 1021},
+                {"SP_VISIBLE", 1030}});
     Skin::queue_uses("audio/audio.sdt");
     // Application shell.
     Skin::queue_uses("window/window.sdt");
@@ -344,7 +363,11 @@ void queue_standard_skin_actions()
     // UI toolkit.
     Skin::queue_uses("ui/ui.sdt");
     Skin::queue_uses("ui/controls.sdt");
-    define_all({{"VF_NONE", 0}, {"VF_DISABLED", 1}, {"VF_POINTED", 2}, {"VF_PRESSED", 4}, {"VF_FOCUSED", 8},
+    define_all({{"VF_NONE", 0},
+                {"VF_DISABLED", 1},
+                {"VF_POINTED", 2},
+                {"VF_PRESSED", 4},
+                {"VF_FOCUSED", 8},
                 {"IF_CONTROL", 104}});
     Skin::queue_define("SN_COMMON", "common");
     define_all({{"VF_CHECKED", 16}});
@@ -572,8 +595,8 @@ SharedPtr<ResRecord> SkinDocumentLoader::load(ResKey& key)
                     doc->write(s);
                     publish(*out, image.data());
                 } catch (const std::exception& e) {
-                    skin_log() << "Binary twin " << quote_text(twin_name.str()).c_str()
-                               << " not written: " << e.what() << t_io::endl;
+                    skin_log() << "Binary twin " << quote_text(twin_name.str()).c_str() << " not written: " << e.what()
+                               << t_io::endl;
                 }
             }
         }

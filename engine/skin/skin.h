@@ -42,7 +42,8 @@ public:
     // Unloads the dictionaries and skin documents; the tree and the tables live on.
     void shutdown() override;
 
-    // Lookup from the root; found nodes are cached when no value is needed.
+    // Lookup from the root. Found nodes are cached per path (with and without a value apart) until
+    // the tree may have changed: a document attached, or the tree handed out for changing (root).
     SkinNode* find_node(const SkinPath& path, bool need_value);
     // The value text of the node at the path, evaluated with the path as context;
     // "node not found [<path>]" when no node with a value is there.
@@ -68,8 +69,16 @@ public:
     bool is_attached(const SkinDocument* document) const;
     const std::vector<ResHandle<SkinDocument>>& attached() const { return m_attached; }
 
-    SkinNode& root() { return m_root; }
+    // The tree for changing: the lookup cache is dropped, so the changes are seen.
+    SkinNode& root()
+    {
+        ++m_changes;
+        return m_root;
+    }
     const SkinNode& root() const { return m_root; }
+    // Counts the times the tree may have changed (attachments, root handed out for changing): what
+    // was read from the skin under one count holds while the count stays.
+    u64 changes() const { return m_changes; }
 
     // Logs the text and throws it as the service's exception.
     [[noreturn]] void fail(const std::string& text) const;
@@ -97,6 +106,10 @@ private:
         std::size_t operator()(const SkinPath& path) const noexcept;
     };
     std::unordered_map<SkinPath, SkinNode*, PathHash> m_cache;
+    std::unordered_map<SkinPath, SkinNode*, PathHash> m_value_cache;
+    u64 m_changes = 0;
+    // The count the caches were filled under.
+    u64 m_cached_changes = 0;
     // Paths whose values are being evaluated, innermost last: a repeat is a variable that refers
     // to itself.
     std::vector<const SkinPath*> m_evaluating;

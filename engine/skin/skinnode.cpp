@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
-#include "engine/base/exception.h"
 #include "engine/base/class.h"
+#include "engine/base/exception.h"
 #include "engine/base/files.h"
 #include "engine/base/rtti.h"
 #include "engine/base/stream.h"
@@ -324,8 +325,7 @@ bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32
         SkinNode* node = skin->find_node(resolved, false);
         if (!node) {
             log_error("Invalid inheritance.\r\nNode path: " + path.sub_path(0, index).str() +
-                          "\r\nParent path: " + parent.str() + "\r\nResult path: " + resolved.str() +
-                          "\r\n",
+                          "\r\nParent path: " + parent.str() + "\r\nResult path: " + resolved.str() + "\r\n",
                       __FILE__, __LINE__);
             continue;
         }
@@ -364,10 +364,12 @@ void SkinNode::enum_ids(const SkinPath& path, std::vector<StrCache>& out, const 
 // Tree -------------------------------------------------------------------------------------------
 
 SkinNode::SkinNode(const SkinNode& other)
-    : SharedObject(other), TextIO(other), m_value(other.m_value), m_children(other.m_children),
+    : SharedObject(other),
+      TextIO(other),
+      m_value(other.m_value),
+      m_children(other.m_children),
       m_extras(other.m_extras ? std::make_unique<Extras>(*other.m_extras) : nullptr)
-{
-}
+{}
 
 SkinNode& SkinNode::operator=(const SkinNode& other)
 {
@@ -493,7 +495,7 @@ SkinPath node_path(const SkinNode* node)
 {
     SkinPath path;
     Skin* skin = Skin::instance();
-    if (skin && skin->root().path_to(node, path))
+    if (skin && std::as_const(*skin).root().path_to(node, path))
         return path;
     path.resize(0);
     path.push_back(StrCache("unattached node"));

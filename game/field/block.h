@@ -36,6 +36,7 @@ public:
     // runs on the field clock even when the block is not drawn.
     void update(int dt) override;
     bool can_fall() const override { return !m_appearing && BigToken::can_fall(); }
+    bool is_block() const override { return true; }
     // The token's snap, then the collection when the block rests on the bottom.
     void snap_to_cell() override;
     // With an "image", the shake and the wait for "fall"; without, the big token's destroy.

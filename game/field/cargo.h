@@ -26,6 +26,7 @@ public:
     bool can_destroy() const override;
     // Gives the reward and starts the tumble; the field calls it once, after marking it dying.
     void destroy(int group) override;
+    const Cargo* as_cargo() const override { return this; }
     void load(const SkinPath& path) override;
 
     // What a group of that size yields, before the clock bonus and the plate.

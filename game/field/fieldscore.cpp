@@ -2,10 +2,11 @@
 // possible swaps with the choice among them by skill.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
-#include "game/field/block.h"
 #include "game/field/cargo.h"
 #include "game/field/field.h"
 #include "game/field/head.h"
@@ -15,21 +16,69 @@ namespace tev {
 
 namespace {
 
-int normal_score(const Field& f, const Cell& c, const Vector2<int>& at)
+// For every cell of the board, whether walking from it against gravity through consecutive cells
+// meets a block: worked out once per listing in one pass along gravity, so that scoring a cell no
+// longer walks its column. Knows nothing (and costs nothing) on a board without blocks.
+class BlocksUpstream {
+public:
+    explicit BlocksUpstream(const Field& f) : m_width(f.m_grid.x)
+    {
+        const Vector2<int> g = f.m_gravity;
+        if (f.m_rules != gr_normal || f.m_blocks <= 0 || std::abs(g.x) + std::abs(g.y) != 1)
+            return;
+        m_above.assign(static_cast<std::size_t>(f.m_grid.x) * static_cast<std::size_t>(f.m_grid.y), 0);
+        // Each cell's upstream neighbour is visited before it.
+        const int x0 = g.x < 0 ? f.m_grid.x - 1 : 0;
+        const int y0 = g.y < 0 ? f.m_grid.y - 1 : 0;
+        const int dx = g.x < 0 ? -1 : 1;
+        const int dy = g.y < 0 ? -1 : 1;
+        for (int j = 0, y = y0; j < f.m_grid.y; ++j, y += dy)
+            for (int i = 0, x = x0; i < f.m_grid.x; ++i, x += dx) {
+                const Vector2<int> up{x - g.x, y - g.y};
+                const Cell* c = f.cell_at(up);
+                if (c && ((c->m_token && c->m_token->is_block()) || m_above[index(up)]))
+                    m_above[index({x, y})] = 1;
+            }
+        m_known = true;
+    }
+
+    // Whether the table was worked out; without it the column is walked.
+    bool known() const { return m_known; }
+    bool above(const Vector2<int>& at) const { return m_above[index(at)] != 0; }
+
+private:
+    std::size_t index(const Vector2<int>& at) const
+    {
+        return static_cast<std::size_t>(at.y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(at.x);
+    }
+
+    int m_width;
+    bool m_known = false;
+    std::vector<unsigned char> m_above;
+};
+
+// The walk itself, for single cells scored outside a listing.
+bool block_upstream(const Field& f, const Vector2<int>& at)
+{
+    if (f.m_blocks <= 0)
+        return false;
+    for (Vector2<int> p = at - f.m_gravity; const Cell* up = f.cell_at(p); p -= f.m_gravity)
+        if (up->m_token && up->m_token->is_block())
+            return true;
+    return false;
+}
+
+int normal_score(const Field& f, const Cell& c, const Vector2<int>& at, const BlocksUpstream* blocks)
 {
     int s = (c.m_ice > 0 ? 1000 : 0) + (c.m_plate != 0 ? 2000 : 0);
     for (int d = 0; d < 4; ++d) {
-        const SharedPtr<Cell> n = f.cell(at + direction(d));
+        const Cell* n = f.cell_at(at + direction(d));
         if (n && n->m_gloom)
             s += 500;
     }
     // Clearing the way below a block brings it nearer to the bottom.
-    for (Vector2<int> p = at - f.m_gravity; const SharedPtr<Cell> up = f.cell(p); p -= f.m_gravity) {
-        if (dynamic_cast<const Block*>(up->m_token.get())) {
-            s += 5000;
-            break;
-        }
-    }
+    if (blocks && blocks->known() ? blocks->above(at) : block_upstream(f, at))
+        s += 5000;
     return s;
 }
 
@@ -50,34 +99,35 @@ int trail_score(const Field& f, const Cell& c, const Vector2<int>& at)
 int fight_score(const Token& t, int group)
 {
     int s = group > 3 ? 3 : 0;
-    if (const auto* cargo = dynamic_cast<const Cargo*>(&t)) {
+    if (const Cargo* cargo = t.as_cargo()) {
         if (cargo->m_type == ct_attack || cargo->m_type == ct_heal || cargo->m_type == ct_mana)
             s += cargo->m_count;
     }
     return s;
 }
 
-// Loose, symmetric: used only to rule swaps out before the exact search.
-bool joins(MatchGrid& grid, const Token& t, const Vector2<int>& p)
+// Loose, symmetric: used only to rule swaps out before the exact search. Reads the roles the
+// listing's first search left in the grid.
+bool joins(const MatchGrid& grid, const MatchRole& t, const Vector2<int>& p)
 {
     if (!grid.contains(p))
         return false;
-    const Token* o = grid.at(p).token;
+    const MatchCell& o = grid.cells[static_cast<std::size_t>(p.y * grid.width + p.x)];
     // The kind first: it rules out most neighbours before the fuller test.
-    return o && o->m_gen == t.m_gen && (t.matches(*o) || o->matches(t));
+    return o.token && o.role.gen == t.gen && (t.leads_to(o.role) || o.role.leads_to(t));
 }
 
 bool run_through(MatchGrid& grid, const Vector2<int>& at)
 {
-    const Token* t = grid.at(at).token;
-    if (!t)
+    const MatchCell& c = grid.at(at);
+    if (!c.token)
         return false;
     for (int axis = 0; axis < 2; ++axis) {
         const Vector2<int> step = axis == 0 ? Vector2<int>(1, 0) : Vector2<int>(0, 1);
         int count = 1;
-        for (Vector2<int> p = at - step; count < 3 && joins(grid, *t, p); p -= step)
+        for (Vector2<int> p = at - step; count < 3 && joins(grid, c.role, p); p -= step)
             ++count;
-        for (Vector2<int> p = at + step; count < 3 && joins(grid, *t, p); p += step)
+        for (Vector2<int> p = at + step; count < 3 && joins(grid, c.role, p); p += step)
             ++count;
         if (count >= 3)
             return true;
@@ -85,55 +135,76 @@ bool run_through(MatchGrid& grid, const Vector2<int>& at)
     return false;
 }
 
-// Whether the exchange could make a run through one of its cells.
+// Exchanges two entries' tokens with their roles.
+void exchange(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b)
+{
+    std::swap(grid.at(a).token, grid.at(b).token);
+    std::swap(grid.at(a).role, grid.at(b).role);
+}
+
+// Whether the exchange could make a run through one of its cells. Two tokens of the same role
+// exchange nothing that matching sees.
 bool may_match(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b)
 {
     if (!grid.contains(b) || !grid.at(a).token || !grid.at(b).token)
         return false;
-    std::swap(grid.at(a).token, grid.at(b).token);
+    const MatchRole& ra = grid.at(a).role;
+    const MatchRole& rb = grid.at(b).role;
+    if (ra.gen == rb.gen && ra.leads == rb.leads && ra.joins == rb.joins)
+        return false;
+    exchange(grid, a, b);
     const bool found = run_through(grid, a) || run_through(grid, b);
-    std::swap(grid.at(a).token, grid.at(b).token);
+    exchange(grid, a, b);
     return found;
 }
 
-// The part of the grid within two cells of a and b. On a board without runs every run a swap
-// makes passes through a or b, and so does every run crossing it: all of them lie in this window,
-// and the search over it lists what the search over the whole grid would, in the same order.
-MatchGrid window(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b, Vector2<int>& corner)
+// The part of the grid within two cells of a and b, into sub (its storage reused). On a board
+// without runs every run a swap makes passes through a or b, and so does every run crossing it:
+// all of them lie in this window, and the search over it lists what the search over the whole grid
+// would, in the same order. They lie on the rows and columns of a and b, too: the window's other
+// cells are left empty, since a run of fewer than three through them lists nothing.
+void window(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b, Vector2<int>& corner, MatchGrid& sub)
 {
     corner = {std::max(0, a.x - 2), std::max(0, a.y - 2)};
     const Vector2<int> end{std::min(grid.width, b.x + 3), std::min(grid.height, b.y + 3)};
-    MatchGrid sub(end.x - corner.x, end.y - corner.y);
+    sub.width = end.x - corner.x;
+    sub.height = end.y - corner.y;
+    sub.cells.resize(static_cast<std::size_t>(sub.width * sub.height));
     for (int y = 0; y < sub.height; ++y)
-        for (int x = 0; x < sub.width; ++x)
-            sub.at({x, y}).token = grid.at(corner + Vector2<int>(x, y)).token;
-    return sub;
+        for (int x = 0; x < sub.width; ++x) {
+            const Vector2<int> p = corner + Vector2<int>(x, y);
+            MatchCell& to = sub.at({x, y});
+            if (p.x != a.x && p.x != b.x && p.y != a.y && p.y != b.y) {
+                to.token = nullptr;
+                to.role = MatchRole();
+                continue;
+            }
+            const MatchCell& from = grid.at(p);
+            to.token = from.token;
+            to.role = from.role;
+        }
 }
 
-} // namespace
-
-int Field::score_cell(const Vector2<int>& at, int group, const Token* token) const
+int cell_score(const Field& f, const Vector2<int>& at, int group, const Token* token, const BlocksUpstream* blocks)
 {
-    const SharedPtr<Cell> c = cell(at);
+    const Cell* c = f.cell_at(at);
     if (!c)
         return 0;
     const Token* t = token ? token : c->m_token.get();
     if (!t || !t->can_destroy())
         return 0;
-    switch (m_rules) {
-    case gr_normal:
-        return normal_score(*this, *c, at);
-    case gr_trail:
-        return trail_score(*this, *c, at);
-    case gr_fight:
-        return fight_score(*t, group);
-    default:
-        return 0;
+    switch (f.m_rules) {
+    case gr_normal: return normal_score(f, *c, at, blocks);
+    case gr_trail: return trail_score(f, *c, at);
+    case gr_fight: return fight_score(*t, group);
+    default: return 0;
     }
 }
 
-bool Field::test_swap(MatchGrid& grid, const Vector2<int>& origin, const Vector2<int>& a,
-                      const Vector2<int>& b, int* sum) const
+// One swap tried on the grid, scored with what the listing knows of the board: with roles_given,
+// the tokens' roles in the grid (which a search over it filled, and which scoring leaves as they are).
+bool scored_swap(const Field& f, MatchGrid& grid, const Vector2<int>& origin, const Vector2<int>& a,
+                 const Vector2<int>& b, int* sum, const BlocksUpstream* blocks, bool roles_given)
 {
     if (!grid.contains(a) || !grid.contains(b))
         return false;
@@ -141,25 +212,51 @@ bool Field::test_swap(MatchGrid& grid, const Vector2<int>& origin, const Vector2
     Token* tb = grid.at(b).token;
     if (!ta || !tb || !ta->can_swap() || !tb->can_swap())
         return false;
-    std::swap(grid.at(a).token, grid.at(b).token);
+    exchange(grid, a, b);
+    // Everything the callback needs behind one pointer, so that making it allocates nothing.
+    struct Scoring {
+        const Field& field;
+        const BlocksUpstream* blocks;
+        const Token* ta;
+        const Token* tb;
+        Vector2<int> at_a;
+        Vector2<int> at_b;
+        int* sum;
+    } scoring{f, blocks, ta, tb, origin + b, origin + a, sum};
     MatchCallback score;
     if (sum) {
-        score = [&](Token* t, int group) {
-            const Vector2<int> p = t == ta ? origin + b : t == tb ? origin + a : t->m_cell;
-            *sum += score_cell(p, group, t);
+        score = [s = &scoring](Token* t, int group) {
+            const Vector2<int> p = t == s->ta ? s->at_a : t == s->tb ? s->at_b : t->m_cell;
+            *s->sum += cell_score(s->field, p, group, t, s->blocks);
         };
     }
-    const bool found = find_matches(score, grid);
-    std::swap(grid.at(a).token, grid.at(b).token);
+    const bool found = find_matches(score, grid, roles_given);
+    exchange(grid, a, b);
     return found;
+}
+
+} // namespace
+
+int Field::score_cell(const Vector2<int>& at, int group, const Token* token) const
+{
+    return cell_score(*this, at, group, token, nullptr);
+}
+
+bool Field::test_swap(MatchGrid& grid, const Vector2<int>& origin, const Vector2<int>& a, const Vector2<int>& b,
+                      int* sum) const
+{
+    return scored_swap(*this, grid, origin, a, b, sum, nullptr, false);
 }
 
 bool Field::find_possible_swaps(MatchGrid& grid, const Vector2<int>& origin,
                                 const std::function<void(const PossibleSwap&)>& found) const
 {
     // A board that already holds a run makes every swap match; only a board without one can be
-    // searched around each swap.
+    // searched around each swap. This search reads every token's role into the grid once; the
+    // tests below exchange the roles with the tokens and read them from there.
     const bool local = !find_matches(MatchCallback(), grid);
+    const BlocksUpstream blocks(*this);
+    MatchGrid sub;
     bool any = false;
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
@@ -168,11 +265,11 @@ bool Field::find_possible_swaps(MatchGrid& grid, const Vector2<int>& origin,
                 int sum = 0;
                 bool hit = false;
                 if (!local) {
-                    hit = test_swap(grid, origin, a, b, &sum);
+                    hit = scored_swap(*this, grid, origin, a, b, &sum, &blocks, true);
                 } else if (may_match(grid, a, b)) {
                     Vector2<int> corner;
-                    MatchGrid sub = window(grid, a, b, corner);
-                    hit = test_swap(sub, origin + corner, a - corner, b - corner, &sum);
+                    window(grid, a, b, corner, sub);
+                    hit = scored_swap(*this, sub, origin + corner, a - corner, b - corner, &sum, &blocks, true);
                 }
                 if (hit) {
                     any = true;

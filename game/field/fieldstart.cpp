@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "engine/base/crtrand.h"
+#include "engine/render/font.h"
+#include "engine/res/res.h"
+#include "engine/skin/skinreader.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
@@ -45,6 +48,97 @@ const CargoData* cargo_of(const GameData& data, StrCache kind)
     return it == data.m_cargo.end() ? nullptr : &it->second;
 }
 
+// Loads the sample or font a handle names unless it is loaded, so that the frame that first plays
+// or shows it opens no file. A file that is not there is left to its first use to report.
+void preload(const ResHandleBase& handle)
+{
+    Res* res = Res::instance();
+    if (!res || handle.name().empty() || handle.is_loaded())
+        return;
+    FilePath name = handle.name();
+    if (res->find_file(name))
+        handle.resolve();
+}
+
+void preload_sound(StrCache id)
+{
+    if (const SoundData* sound = GameData::sound(id))
+        preload(sound->m_sample);
+}
+
+void preload_talk(StrCache id)
+{
+    if (const TalkData* talk = GameData::talk(id); talk && !talk->m_sound.empty())
+        preload_sound(talk->m_sound);
+}
+
+// The samples and fonts of a sprite tree made already (the game data's effects); textures stay lazy.
+void preload_sprite(Sprite* sprite)
+{
+    if (!sprite)
+        return;
+    static const StrCache k_sample = rtti::TypeName<Sample>::get();
+    static const StrCache k_font = rtti::TypeName<Font>::get();
+    sprite->enum_resources([](ResHandleBase& handle) {
+        if (handle.type() == k_sample || handle.type() == k_font)
+            preload(handle);
+    });
+}
+
+// Everything the field's frames may play in this level, and the font of its floating texts, loaded
+// before its first frame: the level's own sounds, the named sounds and talks its rules and items
+// play, and the powerups' effects.
+void preload_level_sounds(const Field& f)
+{
+    for (const SampleVariants& list : f.m_explode_token_samples)
+        for (const ResHandle<Sample>& sample : list)
+            preload(sample);
+    for (const SampleVariants* list : {&f.m_explode_samples, &f.m_explode_tones})
+        for (const ResHandle<Sample>& sample : *list)
+            preload(sample);
+    for (const ResHandle<Sample>* sample :
+         {&f.m_plate_sample, &f.m_chain_sample, &f.m_liana_sample, &f.m_gloom_sample, &f.m_select_sample,
+          &f.m_swap_sample, &f.m_mismatch_sample, &f.m_win_sample, &f.m_fail_sample})
+        preload(*sample);
+    if (!GameData::instance())
+        return;
+    // The stalemate strike, the items' sounds (blocks, prizes, liana) and the talks of the board.
+    for (const char* id : {"earthquake", "take_thing", "stone_fall", "prize_appear", "open_light2", "liana_grow"})
+        preload_sound(StrCache(id));
+    for (const char* id : {"m3_first_prize", "m3_nippers_fail", "powerup_not_ready"})
+        preload_talk(StrCache(id));
+    if (!f.m_bad_talk.empty())
+        preload_talk(f.m_bad_talk);
+    if (f.m_rules == gr_fight) {
+        for (const char* id : {"extra_move", "shield_reflect", "shield_appear"})
+            preload_sound(StrCache(id));
+        for (const char* id : {"m3_fight_wait", "m3_fight_4x"})
+            preload_talk(StrCache(id));
+    } else {
+        for (const char* id : {"use_bonus_time", "bonus_unready", "use_bonus_hammer", "use_bonus_dynamite",
+                               "use_bonus_shocker", "use_bonus_frog"})
+            preload_sound(StrCache(id));
+        for (PowerupData& powerup : GameData::instance()->m_powerups)
+            for (PowerupLevel& level : powerup.m_levels)
+                preload_sprite(level.m_effect.get());
+    }
+    if (f.m_rules == gr_trail) {
+        // The train's strikes, one sound per bomb level, and their effects.
+        const std::vector<PowerupLevel>& bombs = GameData::powerup(pu_bomb).m_levels;
+        for (std::size_t level = 1; level < bombs.size(); ++level) {
+            preload_sound(StrCache("head_power" + std::to_string(level)));
+            preload_sprite(bombs[level].m_effect.get());
+        }
+    }
+    // The floating texts' font, read from the skin without making the sprite.
+    static const SkinPath k_font("effects.floating_text.font");
+    if (skin_node_exists(k_font, true)) {
+        ResHandle<Font> font("");
+        read_skin_value(k_font, font);
+        preload(font);
+    }
+}
+
 } // namespace
 
 void Field::start_new()
@@ -73,11 +167,13 @@ void Field::start_new()
     for (const SharedPtr<Cell>& c : m_cells)
         if (c)
             c->clean = 0;
+    preload_level_sounds(*this);
     set_state(0);
 }
 
 void Field::resume()
 {
+    preload_level_sounds(*this);
     build_border(false);
     if (m_rules == gr_trail)
         view_ahead_of_head();
@@ -94,8 +190,8 @@ void Field::add_kinds(CargoType type, int count)
     for (const StrCache& kind : profile->m_known_tokens) {
         const CargoData* cargo = cargo_of(*data, kind);
         // A kind the level already draws would only weigh double and leave the board a kind short.
-        const bool listed = std::any_of(m_generation.begin(), m_generation.end(),
-                                        [&](const auto& g) { return g.first == kind; });
+        const bool listed =
+            std::any_of(m_generation.begin(), m_generation.end(), [&](const auto& g) { return g.first == kind; });
         if (cargo && cargo->m_type == type && !listed)
             candidates.push_back(kind);
     }

@@ -57,11 +57,12 @@ void read_roles(MatchGrid& grid)
 
 } // namespace
 
-bool find_matches(const MatchCallback& callback, MatchGrid& grid)
+bool find_matches(const MatchCallback& callback, MatchGrid& grid, bool roles_given)
 {
     for (MatchCell& c : grid.cells)
         c.run_h = c.run_v = 0;
-    read_roles(grid);
+    if (!roles_given)
+        read_roles(grid);
     bool found = false;
     std::vector<Token*> group;
     for (int y = 0; y < grid.height; ++y) {
@@ -80,7 +81,8 @@ bool find_matches(const MatchCallback& callback, MatchGrid& grid)
             for (Token* t : group)
                 callback(t, size);
             // The callback may have changed what matches (a token dying, gloom cleared).
-            read_roles(grid);
+            if (!roles_given)
+                read_roles(grid);
         }
     }
     return found;

@@ -52,9 +52,11 @@ struct MatchGrid {
 // Called for every listed token of a group, with the group's size.
 using MatchCallback = std::function<void(Token*, int)>;
 
-
 // Finds every group of three or more. With an empty callback it stops at the first group; else it
-// calls the callback for each listed token, in list order. True when a group was found.
-bool find_matches(const MatchCallback& callback, MatchGrid& grid);
+// calls the callback for each listed token, in list order. True when a group was found. The tokens'
+// roles are read as the search starts and again after each group's callbacks; with roles_given the
+// grid's roles are taken as they stand instead, for a caller that has filled them (a search before
+// on the same tokens leaves them filled) and whose callback changes nothing matching depends on.
+bool find_matches(const MatchCallback& callback, MatchGrid& grid, bool roles_given = false);
 
 } // namespace tev

@@ -31,6 +31,7 @@
 
 namespace tev {
 
+class Cargo;
 class Cell;
 
 class Token : public Item {
@@ -82,6 +83,10 @@ public:
     // Marks the token removed and hands a carried prize to the field.
     virtual void destroy(int group);
     virtual bool shows_prize_mark() const { return true; }
+    // The kinds the board's scoring asks about in its loops over every cell, answered without a
+    // cast: a Block, a Cargo (itself, else null).
+    virtual bool is_block() const { return false; }
+    virtual const Cargo* as_cargo() const { return nullptr; }
 
     // ---- interface -------------------------------------------------------------------------
     void set_cell(const Vector2<int>& cell);

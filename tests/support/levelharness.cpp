@@ -1,5 +1,6 @@
 #include "tests/support/levelharness.h"
 
+#include <ctime>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -31,6 +32,13 @@ bool opening_prize(const Item& item)
 std::string cell_text(const Vector2<int>& c) { return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")"; }
 
 std::string item_text(const Item& item) { return rtti::type_name_of(&item).str(); }
+
+double thread_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 } // namespace
 
@@ -177,8 +185,11 @@ void LevelHarness::step(int dt_ms)
     advance_clock(dt_ms);
     m_field->update(dt_ms, false);
     ++m_frame;
+    const double start = m_time_checks ? thread_cpu_seconds() : 0.0;
     for (std::string& what : check_invariants(*m_field))
         m_faults.push_back({m_frame, std::move(what)});
+    if (m_time_checks)
+        m_checks_seconds += thread_cpu_seconds() - start;
     if (after_frame)
         after_frame(m_frame);
 }
@@ -312,8 +323,9 @@ std::optional<Vector2<int>> Bot::pick_target(Field& field)
     field.for_each_cell_in(field.active_rect(), [&](const Vector2<int>& at) {
         const SharedPtr<Cell> c = field.cell(at);
         const Token* t = c->m_token.get();
-        const bool takes = field.m_powerup_mode == 3 ? c->m_ice > 0 && !c->m_gloom
-                                                     : t && t->can_destroy() && (field.m_powerup_mode != 4 || t->m_gen != -1);
+        const bool takes = field.m_powerup_mode == 3
+            ? c->m_ice > 0 && !c->m_gloom
+            : t && t->can_destroy() && (field.m_powerup_mode != 4 || t->m_gen != -1);
         if (takes)
             cells.push_back(at);
     });

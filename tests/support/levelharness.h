@@ -87,6 +87,10 @@ public:
     void play_script(InputScript script);
     // Called after each frame's checks with the frame number, for taking hashes.
     std::function<void(int)> after_frame;
+    // With timing on, the thread CPU time the invariant checks took is summed, so that benchmarks
+    // can tell the game's own share of a frame.
+    void time_checks(bool on) { m_time_checks = on; }
+    double checks_seconds() const { return m_checks_seconds; }
 
     const InputScript& recorded() const { return m_recorded; }
     // The field's state when the harness took it, then every state its signal reported.
@@ -112,6 +116,8 @@ private:
     InputScript m_recorded;
     std::vector<int> m_states;
     std::vector<Fault> m_faults;
+    bool m_time_checks = false;
+    double m_checks_seconds = 0.0;
 };
 
 // A player that makes one of the field's possible moves whenever the board rests in its turn.

@@ -98,11 +98,13 @@ TEST_F(SkinNodeTest, LookupsAreCachedAndFailuresRetried)
     EXPECT_EQ(find("a.y"), nullptr);
     attach("b { y 2 }\n");
     EXPECT_NE(find("a.y"), nullptr);
-    // A found path answers from the cache even after a merge adds an own node.
+    // A found path is cached, until a merge adds an own node: then both kinds of lookup see it.
     SkinNode* inherited = find("a.x");
     EXPECT_EQ(inherited, raw("b.x"));
+    EXPECT_EQ(find("a.x", true), inherited);
     attach("a { x 9 }\n");
-    EXPECT_EQ(find("a.x"), inherited);
+    EXPECT_EQ(find("a.x"), raw("a.x"));
+    EXPECT_NE(find("a.x"), inherited);
     EXPECT_EQ(find("a.x", true), raw("a.x"));
 }
 

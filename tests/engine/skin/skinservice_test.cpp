@@ -27,13 +27,32 @@ using testing::HasSubstr;
 // The documents the standard start-up actions name, each with a node of its own.
 const std::vector<std::string>& standard_documents()
 {
-    static const std::vector<std::string> docs = {
-        "dxdraw/dxdraw.sdt", "art/art.sdt", "art/sprites.sdt", "audio/audio.sdt", "window/window.sdt",
-        "skin/game/controls.sdt", "skin/game/game.sdt", "skin/game/dialogs.sdt", "skin/game/panels.sdt",
-        "skin/game/items.sdt", "skin/game/effects.sdt", "skin/game/talks.sdt", "skin/game/missions.sdt",
-        "skin/game/frames.sdt", "skin/game/playframe.sdt", "skin/game/gameframe.sdt", "skin/game/cursors.sdt",
-        "skin/game/mapframe.sdt", "skin/game/locationframe.sdt", "skin/game/things.sdt", "skin/game/tasks.sdt",
-        "skin/game/sounds.sdt", "game/field.sdt", "ui/ui.sdt", "ui/controls.sdt", "skin/skin.sdt"};
+    static const std::vector<std::string> docs = {"dxdraw/dxdraw.sdt",
+                                                  "art/art.sdt",
+                                                  "art/sprites.sdt",
+                                                  "audio/audio.sdt",
+                                                  "window/window.sdt",
+                                                  "skin/game/controls.sdt",
+                                                  "skin/game/game.sdt",
+                                                  "skin/game/dialogs.sdt",
+                                                  "skin/game/panels.sdt",
+                                                  "skin/game/items.sdt",
+                                                  "skin/game/effects.sdt",
+                                                  "skin/game/talks.sdt",
+                                                  "skin/game/missions.sdt",
+                                                  "skin/game/frames.sdt",
+                                                  "skin/game/playframe.sdt",
+                                                  "skin/game/gameframe.sdt",
+                                                  "skin/game/cursors.sdt",
+                                                  "skin/game/mapframe.sdt",
+                                                  "skin/game/locationframe.sdt",
+                                                  "skin/game/things.sdt",
+                                                  "skin/game/tasks.sdt",
+                                                  "skin/game/sounds.sdt",
+                                                  "game/field.sdt",
+                                                  "ui/ui.sdt",
+                                                  "ui/controls.sdt",
+                                                  "skin/skin.sdt"};
     return docs;
 }
 
@@ -117,8 +136,8 @@ TEST_F(SkinServiceTest, StandardStartUpAttachesEveryDocumentAndPrefersTheTwinsAf
     Skin::startup_actions() = saved_actions;
     ASSERT_FALSE(Skin::startup_actions().empty());
     for (const std::string& doc : standard_documents()) {
-        std::string text = stem_of(doc) + "_" + fs::path(doc).parent_path().filename().string() + " { file \"" +
-                           doc + "\" }\n";
+        std::string text =
+            stem_of(doc) + "_" + fs::path(doc).parent_path().filename().string() + " { file \"" + doc + "\" }\n";
         write("data/skin/" + doc, text);
     }
     // Definitions and functions of the start-up list are in place for the documents.
@@ -186,6 +205,27 @@ TEST_F(SkinDocumentTest, DirectivesRunBeforeTheDocumentIsAttached)
     // Using an attached document again changes nothing.
     use("base.sdt");
     EXPECT_EQ(skin->attached().size(), 3u);
+}
+
+TEST_F(SkinDocumentTest, LookupsAfterAnAttachmentSeeTheAttachedNodes)
+{
+    // "kind.speed" comes from the parent until a later document gives the kind its own; both kinds
+    // of lookup were made (and cached) before.
+    write("base.sdt", "token { speed 1 }\nkind : token {}\n");
+    write("later.sdt", "kind { speed 2 }\n");
+    use("base.sdt");
+    Skin* skin = Skin::instance();
+    const SkinPath speed("kind.speed");
+    SkinNode* inherited = skin->find_node(speed, false);
+    ASSERT_NE(inherited, nullptr);
+    EXPECT_EQ(skin->find_node(speed, true), inherited);
+    EXPECT_EQ(value("kind.speed"), "1");
+    use("later.sdt");
+    SkinNode* own = skin->find_node(speed, false);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, inherited);
+    EXPECT_EQ(skin->find_node(speed, true), own);
+    EXPECT_EQ(value("kind.speed"), "2");
 }
 
 TEST_F(SkinDocumentTest, DocumentsUsingEachOtherInACircleFail)

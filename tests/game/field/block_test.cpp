@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/anim/movecontroller.h"
@@ -228,6 +230,100 @@ TEST_F(BlockTest, ClearingTheWayUnderABlockIsWorthMore)
         EXPECT_EQ(field->score_cell(c.at, 3, nullptr), c.score) << c.at.x << "," << c.at.y;
     field->m_gravity = {0, -1};
     EXPECT_EQ(field->score_cell({0, 2}, 3, nullptr), 0) << "the block lies downstream";
+}
+
+// What destroying the token at the cell is worth in normal rules, the way up to a block found by
+// walking the column cell by cell.
+int walked_score(const Field& f, const Vector2<int>& at, const Token& t)
+{
+    const SharedPtr<Cell> c = f.cell(at);
+    if (!c || !t.can_destroy())
+        return 0;
+    int s = (c->m_ice > 0 ? 1000 : 0) + (c->m_plate != 0 ? 2000 : 0);
+    for (int d = 0; d < 4; ++d)
+        if (const SharedPtr<Cell> n = f.cell(at + direction(d)); n && n->m_gloom)
+            s += 500;
+    for (Vector2<int> p = at - f.m_gravity; const SharedPtr<Cell> up = f.cell(p); p -= f.m_gravity)
+        if (dynamic_cast<const tev::Block*>(up->m_token.get()))
+            return s + 5000;
+    return s;
+}
+
+// Every swap that matches on the whole board, scored with walked_score, by score then cells.
+std::vector<std::tuple<int, int, int, int, int>> walked_moves(Field& f)
+{
+    MatchGrid grid = f.match_grid(f.active_rect());
+    std::vector<std::tuple<int, int, int, int, int>> moves;
+    for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x)
+            for (const Vector2<int> b : {Vector2<int>(x + 1, y), Vector2<int>(x, y + 1)}) {
+                const Vector2<int> a{x, y};
+                if (!grid.contains(b))
+                    continue;
+                Token* ta = grid.at(a).token;
+                Token* tb = grid.at(b).token;
+                if (!ta || !tb || !ta->can_swap() || !tb->can_swap())
+                    continue;
+                std::swap(grid.at(a).token, grid.at(b).token);
+                int sum = 0;
+                const bool hit = find_matches(
+                    [&](Token* t, int) {
+                        sum += walked_score(f, t == ta ? b : t == tb ? a : t->m_cell, *t);
+                    },
+                    grid);
+                std::swap(grid.at(a).token, grid.at(b).token);
+                if (hit)
+                    moves.emplace_back(-sum, a.x, a.y, b.x, b.y);
+            }
+    std::sort(moves.begin(), moves.end());
+    return moves;
+}
+
+TEST_F(BlockTest, TheListedMovesScoreTheWayUnderBlocksAsAWalkUpTheColumnDoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> cells;
+        std::vector<std::string> tokens;
+        std::vector<Vector2<int>> blocks;
+        Vector2<int> gravity;
+        // Some move clears the way under a block.
+        bool under_block;
+    };
+    const std::vector<std::string> cells{". . . . .", ". # . . .", ". . . i1 .", ". . g . .", ". . . . ."};
+    const std::vector<std::string> tokens{"e a e e c", "d # c d c", "e c e c a", "d e c a d", "e e b a c"};
+    const Case cases[] = {
+        {"no block", cells, tokens, {}, {0, 1}, false},
+        {"a block on top", cells, tokens, {{0, 0}}, {0, 1}, true},
+        {"a block over a hole", cells, tokens, {{1, 0}}, {0, 1}, false},
+        {"two blocks, one deep", cells, tokens, {{0, 0}, {3, 2}}, {0, 1}, true},
+        {"a block, gravity up", cells, tokens, {{2, 4}}, {0, -1}, true},
+        {"a block, gravity right", cells, tokens, {{0, 2}}, {1, 0}, true},
+        {"a block, gravity left", cells, tokens, {{4, 3}}, {-1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SharedPtr<Field> field = board(c.cells, c.tokens);
+        field->m_gravity = c.gravity;
+        for (const Vector2<int>& cell : c.blocks) {
+            at(*field, cell.x, cell.y)->m_removed = true;
+            field->purge_items();
+            field->cell(cell)->set_token(nullptr);
+            put<tev::Block>(*field, "block", cell);
+        }
+        field->build_possible_swaps();
+        std::vector<std::tuple<int, int, int, int, int>> listed;
+        for (const PossibleSwap& p : field->m_possible)
+            listed.emplace_back(-p.score, p.a.x, p.a.y, p.b.x, p.b.y);
+        for (std::size_t i = 1; i < listed.size(); ++i)
+            EXPECT_LE(std::get<0>(listed[i - 1]), std::get<0>(listed[i])) << c.what << ": best first";
+        std::sort(listed.begin(), listed.end());
+        const auto expected = walked_moves(*field);
+        EXPECT_FALSE(expected.empty()) << c.what;
+        EXPECT_EQ(listed, expected) << c.what;
+        const bool under_block =
+            std::any_of(expected.begin(), expected.end(), [](const auto& m) { return -std::get<0>(m) >= 5000; });
+        EXPECT_EQ(under_block, c.under_block) << c.what;
+    }
 }
 
 TEST_F(BlockTest, RecordsOfBlocksAndBoxes)
