@@ -17,7 +17,7 @@
 #include "engine/anim/interpolatecontroller.h"
 #include "engine/anim/keycontroller.h"
 #include "engine/anim/spline.h"
-#include "engine/app/window.h"
+#include "engine/window/window.h"
 #include "engine/base/registerall.h"
 #include "engine/base/rtti.h"
 #include "engine/base/tstream.h"
