@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "engine/base/log.h"
 #include "game/quest/quest.h"
 #include "game/quest/questtag.h"
 #include "tests/support/questharness.h"
@@ -224,6 +225,23 @@ TEST_F(QuestDispatch, ACodeWithoutItsDataIsLeftToTheScripts)
     quest().process(qc_rooms_connected, &wrong);
     EXPECT_EQ(trace.scripts_for(qc_rooms_connected).size(), 14u);
     EXPECT_TRUE(host.calls.empty());
+}
+
+// Each engine listens to the console from construction to destruction; a gone engine hears nothing.
+TEST(QuestConsole, TheListenerLivesWithTheEngine)
+{
+    int first = -1;
+    {
+        Quest a;
+        Quest b;
+        first = a.m_listener_id;
+        EXPECT_GE(first, 0);
+        EXPECT_NE(b.m_listener_id, first);
+        broadcast_debug_message("command", "quest.tags");
+    }
+    broadcast_debug_message("command", "quest.tags");
+    Quest c;
+    EXPECT_GT(c.m_listener_id, first);
 }
 
 } // namespace
