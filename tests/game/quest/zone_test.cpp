@@ -79,7 +79,7 @@ TEST_F(Zones, TheSpriteFollowsTheStateOnLoadAndOnChange)
 
 TEST_F(Zones, BindingFindsTheFirstSpriteOfTheNameAnywhereInTheRoom)
 {
-    // A deeper "lamp" under the door comes first, depth first; an inactive sprite still counts.
+    // A deeper "lamp" under the door comes first, depth first; the room sprite itself counts too.
     SharedPtr<Sprite> inner(new Sprite);
     inner->set_name(StrCache("lamp"));
     room.sprite("door")->add_child(inner);
