@@ -16,7 +16,7 @@
 namespace tev {
 
 // The fixed order of the blocks. foundation is engine/base's and always runs.
-enum class RegistrationBlock { skin, foundation, resources, render, sprites, animation, splines, sound, game, field, window, ui };
+enum class RegistrationBlock { skin, foundation, resources, render, sprites, animation, splines, sound, game, scripts, field, window, ui };
 
 struct BlockEntry {
     RegistrationBlock block;

@@ -1,8 +1,8 @@
 #pragma once
 
-// game/data's registration block: the game enumerations' name tables. register_all reaches it
-// through its weak reference; test executables of the game call it themselves. Running it again
-// changes nothing.
+// game/data's registration block (game/quest's files included): the game enumerations' name
+// tables. The program's register_all and the test executables of the game name it in their block
+// tables. Running it again changes nothing.
 
 namespace tev {
 

@@ -11,6 +11,7 @@
 #include "engine/window/window.h"
 #include "game/data/registergame.h"
 #include "game/field/registerfield.h"
+#include "game/scripts/registerscripts.h"
 
 namespace tev {
 
@@ -26,6 +27,7 @@ std::span<const BlockEntry> program_blocks()
         {B::splines, &register_spline_types},
         {B::sound, &register_sound_types},
         {B::game, &register_game_types},
+        {B::scripts, &register_quest_scripts},
         {B::field, &register_field_types},
         {B::window, &register_window_types},
         {B::ui, &register_ui_types},

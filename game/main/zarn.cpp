@@ -62,6 +62,7 @@ void Zarn::start()
     Mainframe::instance()->register_service(m_shell);
     mark("shell");
     GameData::load();
+    GameData::quest().set_host(&m_quest_host);
     mark("game data");
     m_profile = std::make_unique<Profile>();
     // The window keeps the mode its skin gave it: a profile's own choice comes with the profile

@@ -6,6 +6,7 @@
 
 #include "engine/app/application.h"
 #include "engine/base/sharedptr.h"
+#include "game/data/gamehost.h"
 
 namespace tev {
 
@@ -18,9 +19,9 @@ class Sprite;
 class UI;
 
 // The game application: starts the services in their fixed order and stops them in reverse.
-// Until the game's start-up frames and its game service exist, the start loads the game data, makes
-// a fresh profile current (never saved: the profile file belongs to the game service) and pushes a
-// game frame playing the first content mission. The showcase, the root control's sprite
+// Until the game's start-up frames and its game service exist, the start loads the game data, gives
+// its quest engine the program's host, makes a fresh profile current (never saved: the profile file
+// belongs to the game service) and pushes a game frame playing the first content mission. The showcase, the root control's sprite
 // ("brindlewood.ui.root_control.sprite"), stays beneath it.
 class Zarn : public Application {
 public:
@@ -55,6 +56,7 @@ private:
     UI* m_ui = nullptr;
     SharedPtr<Shell> m_shell;
     std::unique_ptr<Profile> m_profile;
+    GameQuestHost m_quest_host;
     std::function<void()> m_first_frame;
     std::vector<Mark> m_marks;
 };

@@ -3,22 +3,146 @@
 // The quest engine: one, a member of the game data, created and destroyed with the tables. It
 // keeps no progress of its own; every tag, zone state and trigger flag lives in the current
 // profile.
+//
+// Every message (questdata.h) goes through process(): the 17 global tags, the way rules, the
+// quest scripts in list order and last the fallback. Events are posted with the busy signal around
+// them; events posted while another is processed run completely first, depth first, and busy is
+// emitted only at the outermost level. The engine catches nothing: whatever a script or an
+// operation throws reaches the caller unchanged, and post() still lowers the busy depth on the way
+// out. The scripts come from game/scripts, which fills the default list that every new engine
+// copies; the engine itself never calls up into that layer.
 
+#include <array>
+#include <functional>
+#include <list>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/base/geometry.h"
+#include "engine/base/sharedptr.h"
+#include "engine/base/signal.h"
+#include "engine/base/strcache.h"
+#include "engine/res/reshandle.h"
+#include "engine/sound/sound.h"
+#include "game/data/gameenums.h"
+#include "game/quest/questdata.h"
+#include "game/quest/questtag.h"
 
 namespace tev {
 
 class Profile;
+class QuestHost;
+class Sprite;
+struct SpriteClock;
+struct Zone;
+
+// The global tags, in m_global_tags's order; keys "quest." + name.
+enum GlobalTag : int {
+    gt_global_snow,
+    gt_store_task1_t,
+    gt_store_commodities,
+    gt_sham_task5,
+    gt_grapnel,
+    gt_radio_taken,
+    gt_use_scissors_count,
+    gt_queen_task3,
+    gt_grandfather,
+    gt_trap,
+    gt_mother,
+    gt_hiding,
+    gt_queen,
+    gt_kill_king_progress,
+    gt_gabriel,
+    gt_way8to_store,
+    gt_way22to26,
+    global_tag_count
+};
+
+struct QuestAlarm {
+    StrCache m_id;
+    int m_due = 0; // quest-clock ms
+};
+
+// The current situation, passed to every script. Scripts write m_handled; the rest is the
+// engine's and the screens'.
+struct QuestState {
+    bool m_started = false;
+    Sprite* m_map_scene = nullptr;
+    // The location screen's room holder (owner_value is the room number); null on the map.
+    SpriteClock* m_location = nullptr;
+    Vector2<float> m_mouse{-1.0f, -1.0f};
+    Zone* m_pointed_zone = nullptr;
+    StrCache m_cursor;
+    int m_cursor_state = 0;
+    ResHandle<Sample> m_ambient;
+    ResHandle<Sample> m_music;
+    bool m_handled = false;
+    StrCache m_held_thing;
+};
+
+class Quest;
+
+// One receiver of every message. A callable, so that a script can keep state that lives and dies
+// with its engine; the name shows in traces.
+struct QuestScript {
+    using Run = std::function<void(Quest* quest, QuestState* state, int code, QuestData* data)>;
+    std::string name;
+    Run run;
+};
 
 class Quest {
 public:
+    // Rooms the engine knows by number.
+    static constexpr int first_room = 8;
+    static constexpr int shaman_room = 90;
+    static constexpr int store_room = 91;
+    static constexpr int home_room = 92;
+    // A full hint charge, ms.
+    static constexpr int full_hint_charge = 30000;
+
     Quest();
     ~Quest();
     Quest(const Quest&) = delete;
     Quest& operator=(const Quest&) = delete;
 
-    // Begins a new game in the profile: room 8 opened.
+    // An event with the busy signal around it.
+    void post(int code, SharedPtr<QuestData>& data);
+    // Offers a message to every receiver at once, without the busy signal; data may be null.
+    void process(int code, QuestData* data);
+    // What the engine itself does with a message after the scripts: an unhandled click drops the
+    // held thing (and grumbles over a zone), an unhandled knapsack click picks the thing up.
+    void process_fallback(int code, QuestData* data);
+    void begin_busy();
+    void end_busy();
+    bool busy() const { return m_busy_depth > 0; }
+
+    // Per frame: recharges the hint; while not busy, runs the quest clock and fires due alarms.
+    void update(int dt);
+    // Processes code 10 at once with the alarm's id.
+    void fire_alarm(StrCache alarm);
+    // Enters an alarm due delay ms from now on the quest clock.
+    void add_alarm(StrCache alarm, int delay);
+    // Posts code 1 with the map scene set; the engine counts as started only afterwards.
+    void start(Sprite* map_scene);
+    // A new game in the profile being reset: a fresh state, the clock at 0, room 8 opened, code 0
+    // posted. Alarms, the glint zone and the busy depth stay.
     void reset(Profile& profile);
+
+    // For scripts of locations with a zoomed view: false for the pointer codes (6, 7, 16, 19, 20)
+    // while the main view is covered.
+    static bool event_applies(bool main_view_active, int code);
+    // Whether the message concerns the room: the location guard of the scripts.
+    bool in_location(int code, int room, QuestData* data) const;
+    // A location is current and it is this room.
+    bool in_room(int room) const;
+    // The current location's room number, or -1 on the map.
+    int current_room() const;
+
+    // Makes the thing the held one (the empty id drops it): nothing for the held thing itself or a
+    // thing whose record is not selectable ("No thing found: " for an unknown one).
+    void select_thing(StrCache thing);
+    void drop_thing() { select_thing(StrCache()); }
 
     // Prize tags: "quest.prize.m<mission>p<prize>" in the current profile, 1 when taken. Without a
     // current profile nothing changes and no prize is taken.
@@ -28,6 +152,60 @@ public:
     // Marks the prize taken unless it was; the mission must exist ("No mission found: <id>"), and a
     // prize number outside its list is logged and changes nothing.
     void take_prize(int mission, int prize);
+
+    // The developer console's listener (registered by the constructor).
+    void console_command(const std::string& kind, const std::string& text);
+
+    // The host the engine asks for talks, sounds and waits; without one set, a host that answers
+    // nothing. Not owned: it must outlive its use here.
+    QuestHost& host() const;
+    void set_host(QuestHost* host) { m_host = host; }
+
+    // This engine's receivers, called in order for every message; tests replace or extend them.
+    // The list must not change while a message is processed.
+    std::vector<QuestScript>& scripts() { return m_scripts; }
+    // The list every new engine starts with (game/scripts' registration fills it).
+    static const std::vector<QuestScript>& default_scripts();
+    static void set_default_scripts(std::vector<QuestScript> scripts);
+
+    std::array<std::unique_ptr<QuestTag>, global_tag_count> m_global_tags;
+
+    Socket<void(StrCache)> m_held_thing_changed;
+    Socket<void(int)> m_cursor_state_changed;
+    Socket<void(StrCache, unsigned, SharedPtr<Sprite>)> m_thing_given;
+    Socket<void(StrCache)> m_thing_removed;
+    Socket<void(StrCache)> m_token_introduced;
+    Socket<void(Powerup, int, SharedPtr<Sprite>)> m_powerup_given;
+    Socket<void(int, SharedPtr<Sprite>)> m_gold_given;
+    Socket<void(int)> m_hint_charge_changed;
+    Socket<void(std::string)> m_hint_shown;
+    Socket<void(int)> m_exit_location;
+    Socket<void(int)> m_enter_location;
+    Socket<void(int)> m_start_mission;
+    Socket<void(std::string)> m_pointed_text_changed;
+    Socket<void(StrCache)> m_cursor_changed;
+    Socket<void(SharedPtr<Sample>)> m_ambient_changed;
+    Socket<void(ResHandle<Sample>)> m_music_changed;
+    Socket<void(StrCache)> m_task_added;
+    Socket<void(StrCache)> m_task_removed;
+    Socket<void()> m_map_changed;
+    Socket<void(int)> m_show_scene;
+    Socket<void()> m_items_cleared;
+    Socket<void(bool)> m_busy;
+
+    QuestState m_state;
+    int m_busy_depth = 0;
+    Zone* m_glint_zone = nullptr;
+    std::list<QuestAlarm> m_alarms;
+    int m_clock = 0;
+    int m_listener_id = -1;
+
+private:
+    void build_global_tags(int code);
+    void apply_way_rules(QDRoomsConnected& query);
+
+    QuestHost* m_host = nullptr;
+    std::vector<QuestScript> m_scripts;
 };
 
 } // namespace tev

@@ -17,6 +17,7 @@
 #include "engine/ui/registerui.h"
 #include "game/data/registergame.h"
 #include "game/field/registerfield.h"
+#include "game/scripts/registerscripts.h"
 #include "tests/support/blocks.h"
 
 namespace tev::test {
@@ -96,7 +97,7 @@ inline std::span<const BlockEntry> ui_blocks()
     return blocks;
 }
 
-// game/data and game/quest with the UI and the animation, whose classes the game's sprites use.
+// game/data (the quest engine included) with the UI and the animation, whose classes the game's sprites use.
 inline std::span<const BlockEntry> game_blocks()
 {
     static const BlockEntry blocks[] = {{Block::skin, &register_skin_types},
@@ -107,6 +108,23 @@ inline std::span<const BlockEntry> game_blocks()
                                         {Block::splines, &register_spline_types},
                                         {Block::sound, &register_sound_types},
                                         {Block::game, &register_game_types},
+                                        {Block::window, &register_window_types},
+                                        {Block::ui, &register_ui_types}};
+    return blocks;
+}
+
+// game/scripts with the game data and everything under it.
+inline std::span<const BlockEntry> script_blocks()
+{
+    static const BlockEntry blocks[] = {{Block::skin, &register_skin_types},
+                                        {Block::resources, &register_resource_types},
+                                        {Block::render, &register_render_types},
+                                        {Block::sprites, &register_sprite_types},
+                                        {Block::animation, &register_animation_types},
+                                        {Block::splines, &register_spline_types},
+                                        {Block::sound, &register_sound_types},
+                                        {Block::game, &register_game_types},
+                                        {Block::scripts, &register_quest_scripts},
                                         {Block::window, &register_window_types},
                                         {Block::ui, &register_ui_types}};
     return blocks;

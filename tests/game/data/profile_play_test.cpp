@@ -150,7 +150,12 @@ TEST_F(ProfilePlay, NewGameWipesTheProgressAndOpensRoomEight)
 
     EXPECT_TRUE(profile.game_started());
     EXPECT_EQ(profile.m_gold[0], 0);
-    EXPECT_TRUE(profile.m_tags.empty());
+    // The old progress is gone; the new game's first event stores the quest engine's 17 global
+    // tags at 0.
+    EXPECT_EQ(profile.m_tags.count("quest.a"), 0u);
+    EXPECT_EQ(profile.m_tags.size(), 17u);
+    for (const auto& [key, value] : profile.m_tags)
+        EXPECT_EQ(value, 0) << key;
     EXPECT_EQ(profile.m_powerups[pu_hammer], Profile::PowerupState());
     EXPECT_EQ(profile.m_rooms, (std::map<int, bool>{{8, true}}));
     EXPECT_EQ(profile.m_current_room, 8);

@@ -1,0 +1,13 @@
+#include "game/scripts/questscripts.h"
+
+namespace tev {
+
+void quest_script_part_b(Quest* quest, QuestState* state, int code, QuestData* data)
+{
+    (void)quest;
+    (void)state;
+    (void)code;
+    (void)data;
+}
+
+} // namespace tev

@@ -1,0 +1,63 @@
+// The quest scripts as the engine calls them: every new engine runs the seven, in their fixed
+// order, for every message.
+#include <gtest/gtest.h>
+
+#include "game/quest/quest.h"
+#include "game/scripts/questscripts.h"
+#include "game/scripts/registerscripts.h"
+#include "tests/support/questharness.h"
+
+namespace tev {
+namespace {
+
+using ScriptFn = void (*)(Quest*, QuestState*, int, QuestData*);
+
+const std::vector<std::pair<std::string, ScriptFn>>& seven()
+{
+    static const std::vector<std::pair<std::string, ScriptFn>> list = {
+        {"quest_script_part_c", &quest_script_part_c}, {"quest_script_part_b", &quest_script_part_b},
+        {"quest_script_part_d", &quest_script_part_d}, {"quest_script_part_a", &quest_script_part_a},
+        {"quest_script_shaman", &quest_script_shaman}, {"quest_script_store", &quest_script_store},
+        {"quest_script_home", &quest_script_home}};
+    return list;
+}
+
+void expect_the_seven(std::vector<QuestScript>& scripts)
+{
+    ASSERT_EQ(scripts.size(), seven().size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        EXPECT_EQ(scripts[i].name, seven()[i].first);
+        const ScriptFn* fn = scripts[i].run.target<ScriptFn>();
+        ASSERT_NE(fn, nullptr) << i;
+        EXPECT_EQ(*fn, seven()[i].second) << i;
+    }
+}
+
+using QuestScripts = test::QuestTest;
+
+TEST_F(QuestScripts, ANewEngineRunsTheSevenInOrder)
+{
+    register_quest_scripts(); // again: changes nothing
+    Quest fresh;
+    expect_the_seven(fresh.scripts());
+    expect_the_seven(const_cast<std::vector<QuestScript>&>(Quest::default_scripts()));
+
+    // The game data's engine, traced by the harness.
+    post(qc_map_shown);
+    std::vector<std::string> names;
+    for (const auto& [name, fn] : seven())
+        names.push_back(name);
+    EXPECT_EQ(trace.scripts_for(qc_map_shown), names);
+}
+
+// Each engine owns its list: a test's change stays with its engine.
+TEST_F(QuestScripts, EachEngineOwnsItsList)
+{
+    trace.add(quest(), "extra", {});
+    Quest other;
+    EXPECT_EQ(other.scripts().size(), 7u);
+    EXPECT_EQ(quest().scripts().size(), 8u);
+}
+
+} // namespace
+} // namespace tev
