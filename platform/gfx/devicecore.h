@@ -161,6 +161,8 @@ public:
     Result begin_scene() override;
     Result end_scene() override;
     Result present() override;
+    // See vertical_sync(const Device&).
+    virtual bool vertical_sync() const { return false; }
     Result clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) override;
 
     std::unique_ptr<Surface> back_buffer() override;

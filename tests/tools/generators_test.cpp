@@ -49,16 +49,21 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
     ASSERT_EQ(0, run(quoted(TEV_SPRITEGEN) + " " + dir));
 
     // Everything they write lies in their own folders, and those hold nothing else.
+    // The packed pictures are counted where they keep their files; the atlas indexes the packing
+    // wrote beside them are not the generators'.
     std::set<std::string> fresh = files_under(out.path());
-    std::set<std::string> built;
+    std::set<std::string> built = files_under(packed_dir());
     for (const char* folder : kGeneratedFolders) {
-        for (const std::string& f : files_under(program_dir() / folder))
-            built.insert(std::string(folder) + "/" + f);
+        for (const std::string& f : files_under(program_dir() / folder)) {
+            const fs::path name = fs::path(folder) / f;
+            if (name.filename() != "default.tah" || !fs::is_directory(packed_dir() / name.parent_path()))
+                built.insert(name.string());
+        }
     }
     EXPECT_EQ(built, fresh);
     EXPECT_GE(fresh.size(), 50u);
     for (const std::string& f : fresh) {
-        EXPECT_EQ(read_bytes(program_dir() / f), read_bytes(out.path() / f)) << f;
+        EXPECT_EQ(read_resource(f), read_bytes(out.path() / f)) << f;
         EXPECT_EQ(std::string::npos, f.find(".temp")) << "temporary file left behind: " << f;
     }
 }
