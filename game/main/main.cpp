@@ -82,8 +82,9 @@ private:
         m_quads += artist ? artist->frame_triangles() / 2 : 0;
         if (m_seen == m_warm + 1 + m_frames) {
             std::fprintf(stderr, "frames %d main_cpu_ms %.1f process_cpu_ms %.1f wall_ms %.1f dips %llu quads %llu\n",
-                         m_frames, cpu_ms(CLOCK_THREAD_CPUTIME_ID) - m_thread, cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - m_process,
-                         cpu_ms(CLOCK_MONOTONIC) - m_wall, m_dips, m_quads);
+                         m_frames, cpu_ms(CLOCK_THREAD_CPUTIME_ID) - m_thread,
+                         cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - m_process, cpu_ms(CLOCK_MONOTONIC) - m_wall, m_dips,
+                         m_quads);
             std::fflush(stderr);
             if (tev::Mainframe* mainframe = tev::Mainframe::instance())
                 mainframe->stop();

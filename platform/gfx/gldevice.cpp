@@ -58,7 +58,6 @@ uniform int u_alpha_ref;
 out vec4 o_color;
 )";
 
-
 constexpr std::uint32_t kDefaultStreamBytes = 4u << 20;
 std::uint32_t g_stream_bytes = kDefaultStreamBytes;
 
@@ -961,10 +960,7 @@ private:
 
 } // namespace
 
-void set_gl_stream_bytes(std::uint32_t bytes)
-{
-    g_stream_bytes = bytes ? bytes : kDefaultStreamBytes;
-}
+void set_gl_stream_bytes(std::uint32_t bytes) { g_stream_bytes = bytes ? bytes : kDefaultStreamBytes; }
 
 std::unique_ptr<Driver> create_gl_driver()
 {

@@ -29,7 +29,8 @@ std::string read_text(const std::string& name)
 
 bool resource_exists(const std::string& name)
 {
-    return std::filesystem::is_regular_file(program_dir() / name) || std::filesystem::is_regular_file(packed_dir() / name);
+    return std::filesystem::is_regular_file(program_dir() / name) ||
+        std::filesystem::is_regular_file(packed_dir() / name);
 }
 
 Pixels decode_resource(const std::string& name)

@@ -626,8 +626,9 @@ TEST_F(GlStreamTest, BatchesThatWrapTheStreamEachLandWhereTheyBelong)
     for (int k = 0; cell < kCells; ++k) {
         const int n = std::min(1 + k * 7 % 40, kCells - cell);
         write_cells(0, cell, n, lock::discard);
-        ASSERT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, std::uint32_t(n) * 4, 0,
-                                                             std::uint32_t(n) * 2));
+        ASSERT_EQ(Result::ok,
+                  m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, std::uint32_t(n) * 4, 0,
+                                                std::uint32_t(n) * 2));
         cell += n;
     }
     ASSERT_GE(std::uint64_t(kCells) * 4 * 32, 3ull * kStreamBytes);
