@@ -311,7 +311,7 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     EXPECT_GT(fading, particles / 2);
 
     // The background stretches the gradient over the screen; column 20 shows nothing else.
-    const Image gradient(dir() / "data/images/panel_gradient.png");
+    const Image gradient(picture("data/images/panel_gradient.png"));
     ASSERT_EQ(gradient.width, 64);
     for (int y : {40, 300, 600}) {
         const int ty = int(float(y) * float(gradient.height) / 768.0f);
@@ -362,7 +362,7 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     // stretches the translucent fill over the backdrop, and the right column starts one texel
     // before the source's last column.
     {
-        const Image nine(dir() / "data/images/frame9.png");
+        const Image nine(picture("data/images/frame9.png"));
         ASSERT_EQ(nine.width, 49);
         int wrong = 0;
         for (int y = 0; y < 16; ++y)
@@ -498,7 +498,9 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
 
 // The board of the first mission at rest, drawn once from the atlas pages the build packed and
 // once from the pictures as files: the same picture, but for single channels off by one where a
-// sprite's edge samples the rim around its rectangle.
+// sprite's edge samples the rim around its rectangle. The program seeds its generator from the
+// clock, so the two runs fill the cells with other tokens: the cells' square and the statistics'
+// changing numbers are left out; the rest (the panels, the board's rim, the backdrop) is compared.
 TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFiles)
 {
     const auto board_at_rest = [this](Frame& board) {
@@ -538,15 +540,22 @@ TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFil
     }
     fs::remove_all(dir() / "data/pages");
     board_at_rest(files);
+    EXPECT_TRUE(save_png(packed, from().parent_path() / "integration_board_pages.png"));
+    EXPECT_TRUE(save_png(files, from().parent_path() / "integration_board_files.png"));
     ASSERT_EQ(packed.pixels.size(), files.pixels.size());
-    int differ = 0, worst = 0;
+    int differ = 0, worst = 0, compared = 0;
     for (std::size_t i = 0; i < packed.pixels.size(); ++i) {
+        const int x = int(i % std::size_t(packed.width)), y = int(i / std::size_t(packed.width));
+        if ((x >= 274 && x < 751 && y >= 146 && y < 623) || (x >= 800 && y < 110))
+            continue;
+        ++compared;
         const Rgb a = rgb_of(packed.pixels[i]), b = rgb_of(files.pixels[i]);
         const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
         differ += d > 0;
         worst = std::max(worst, d);
     }
-    std::cout << "board from pages against files: " << differ << " pixels differ, by at most " << worst << "\n";
+    std::cout << "board from pages against files: " << differ << " of " << compared << " pixels differ, by at most "
+              << worst << "\n";
     EXPECT_LE(worst, 1);
     EXPECT_LE(differ, 200);
 }
