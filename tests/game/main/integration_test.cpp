@@ -510,6 +510,11 @@ TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFil
         test::Bot bot;
         std::uintptr_t watch = 0;
         app.set_first_frame_handler([&] {
+            // Active whatever the X server's focus: an inactive program pauses its board.
+            const std::uint32_t input_id = APIWindow::instance()->window_id() + 1000;
+            APIWindow::instance()->set_input_window_id(input_id);
+            sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
+            sdl::inject::window_event(input_id, sdl::EventKind::restored);
             const auto first = std::chrono::steady_clock::now();
             watch = Mainframe::instance()->add_task(
                 [&, first] {
