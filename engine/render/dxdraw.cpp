@@ -15,6 +15,7 @@
 #include "engine/skin/skin.h"
 #include "engine/window/apiwindow.h"
 #include "engine/window/window.h"
+#include "platform/gfx/vsync.h"
 
 namespace tev {
 
@@ -292,6 +293,14 @@ void DXDraw::clear(u32 argb)
     m_device->clear(flags, argb, 1.0f, 0);
 }
 
+float DXDraw::frame_period_ms() const
+{
+    if (!m_device || gfx::vertical_sync(*m_device))
+        return 0.0f;
+    const u32 hz = m_desktop.refresh_rate ? m_desktop.refresh_rate : 60;
+    return 1000.0f / float(hz);
+}
+
 // Presentation parameters ------------------------------------------------------------------------
 
 void DXDraw::fill_present_parameters(Window* window, gfx::PresentParameters& p)
@@ -346,7 +355,7 @@ void DXDraw::fill_present_parameters(Window* window, gfx::PresentParameters& p)
     } else {
         p.windowed = true;
         p.back_buffer_format = m_desktop.format;
-        p.swap_effect = gfx::SwapEffect::discard;
+        p.swap_effect = m_vertical_sync ? gfx::SwapEffect::copy_vsync : gfx::SwapEffect::discard;
     }
 
     log() << "New present parameters:" << t_io::endl;

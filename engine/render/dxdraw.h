@@ -72,6 +72,12 @@ public:
     const SharedPtr<Window>& window() const { return m_window; }
     bool window_given() const { return m_window_given; }
     bool vertical_sync() const { return m_vertical_sync; }
+    // Asks for presentation in step with the display (on by default), from the next parameters
+    // filled on (a screen's restore or reset).
+    void set_vertical_sync(bool on) { m_vertical_sync = on; }
+    // The shortest time between two presented frames that drawing should keep: 0 when presenting
+    // already waits for the display, else one refresh of the desktop mode (60 Hz when unknown).
+    float frame_period_ms() const;
     bool depth_buffer() const { return m_depth_buffer; }
     const std::vector<SharedPtr<DXScreen>>& screens() const { return m_screens; }
     DXScreen* current_screen() const { return m_current; }
@@ -88,7 +94,7 @@ private:
     SharedPtr<Window> m_window;
     bool m_window_given;
     APIWindow* m_default_window = nullptr; // the window the service made itself, when none was given
-    bool m_vertical_sync = false;
+    bool m_vertical_sync = true;
     bool m_depth_buffer = false;
     std::vector<SharedPtr<DXScreen>> m_screens;
     DXScreen* m_current = nullptr;

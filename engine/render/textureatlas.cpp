@@ -107,6 +107,18 @@ bool TextureAtlas::read(Buffer& buffer)
     return true;
 }
 
+void TextureAtlas::write(Buffer& buffer) const
+{
+    BStream s(&buffer);
+    s << u32(m_pages.size());
+    for (const AtlasPage& page : m_pages) {
+        s << u8(0) << u8(0) << page.texture.id().name.str() << page.texture.id().number;
+        s << u32(page.sprites.size());
+        for (const auto& [name, r] : page.sprites)
+            s << name << r.x << r.y << r.width << r.height;
+    }
+}
+
 bool TextureAtlas::find(const std::string& name, ResHandle<Texture>& texture, AtlasRect& rect) const
 {
     for (const AtlasPage& page : m_pages) {

@@ -35,6 +35,9 @@ public:
     // The binary form; replaces every page. A cut or oversized file throws "unexpected end of
     // buffer.".
     bool read(Buffer& buffer);
+    // The binary form of every page, as read takes it back; the content tools write atlases so.
+    void write(Buffer& buffer) const;
+    void add_page(AtlasPage page) { m_pages.push_back(std::move(page)); }
     // The first page holding the name wins; the outputs are untouched when none does.
     bool find(const std::string& name, ResHandle<Texture>& texture, AtlasRect& rect) const;
 

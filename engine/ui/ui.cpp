@@ -6,9 +6,11 @@
 #include "engine/app/mainframe.h"
 #include "engine/base/exception.h"
 #include "engine/base/system.h"
+#include "engine/render/dxdraw.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinreader.h"
+#include "engine/ui/framepacer.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/window/profiles.h"
 
@@ -82,7 +84,13 @@ void UI::start()
     m_last_tick = clock_ms();
     if (Mainframe* mainframe = Mainframe::instance()) {
         m_timers_task = mainframe->add_task([this] { tick_timers(); }, 0, task_period_ms, Mainframe::periodic);
-        m_draw_task = mainframe->add_task([this] { draw(); }, 0, task_period_ms, Mainframe::periodic);
+        // Where presenting does not wait for the display, the task draws no more often than it shows.
+        auto draw_when_due = [this, pacer = FramePacer()]() mutable {
+            const DXDraw* service = DXDraw::instance();
+            if (pacer.due(clock_ms(), service ? service->frame_period_ms() : 0.0f))
+                draw();
+        };
+        m_draw_task = mainframe->add_task(draw_when_due, 0, task_period_ms, Mainframe::periodic);
     }
     UIProfile::set_target([this](bool hw) { set_hw_cursor(hw); });
 }

@@ -1,11 +1,16 @@
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "engine/app/mainframe.h"
 #include "engine/base/buffer.h"
 #include "engine/base/log.h"
 #include "engine/base/registerall.h"
+#include "engine/render/artist.h"
+#include "engine/ui/ui.h"
 #include "game/main/zarn.h"
 
 namespace {
@@ -41,6 +46,59 @@ void report_start(const tev::Zarn& app)
     std::fflush(stderr);
 }
 
+double cpu_ms(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
+}
+
+// With BRINDLEWOOD_FRAME_REPORT=<warm-up>,<frames> the program presents the warm-up frames, then
+// measures the next frames and prints one line to stderr before it stops: "frames" n, the main
+// thread's and the whole process's CPU time and the wall time over them in ms, and the draw calls
+// and quads the statistics count, summed over them (bench/frame_cpu.cpp reads it).
+class FrameReport {
+public:
+    FrameReport(tev::UI& ui, int warm, int frames) : m_ui(ui), m_warm(warm), m_frames(frames)
+    {
+        // The UI's stop drops the connection; this outlives the UI.
+        tev::sign_instant(ui.m_presented, this, [this] { on_frame(); });
+    }
+
+private:
+    void on_frame()
+    {
+        const tev::Artist* artist = m_ui.screen();
+        if (m_seen++ == m_warm) {
+            m_thread = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+            m_process = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+            m_wall = cpu_ms(CLOCK_MONOTONIC);
+            return;
+        }
+        if (m_seen <= m_warm + 1 || m_seen > m_warm + 1 + m_frames)
+            return;
+        // Until the next frame begins, the artist's frame counts are this frame's.
+        m_dips += artist ? artist->frame_draw_calls() : 0;
+        m_quads += artist ? artist->frame_triangles() / 2 : 0;
+        if (m_seen == m_warm + 1 + m_frames) {
+            std::fprintf(stderr, "frames %d main_cpu_ms %.1f process_cpu_ms %.1f wall_ms %.1f dips %llu quads %llu\n",
+                         m_frames, cpu_ms(CLOCK_THREAD_CPUTIME_ID) - m_thread,
+                         cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - m_process, cpu_ms(CLOCK_MONOTONIC) - m_wall, m_dips,
+                         m_quads);
+            std::fflush(stderr);
+            if (tev::Mainframe* mainframe = tev::Mainframe::instance())
+                mainframe->stop();
+        }
+    }
+
+    tev::UI& m_ui;
+    int m_warm;
+    int m_frames;
+    int m_seen = 0;
+    double m_thread = 0, m_process = 0, m_wall = 0;
+    unsigned long long m_dips = 0, m_quads = 0;
+};
+
 } // namespace
 
 int main()
@@ -49,7 +107,17 @@ int main()
     tev::register_all();
     tev::Zarn app;
     const char* report = std::getenv("BRINDLEWOOD_START_REPORT");
-    if (report && std::string(report) == "1")
-        app.set_first_frame_handler([&app] { report_start(app); });
-    return app.run();
+    const char* frames = std::getenv("BRINDLEWOOD_FRAME_REPORT");
+    int warm = 0, count = 0;
+    std::unique_ptr<FrameReport> frame_report;
+    const bool measure = frames && std::sscanf(frames, "%d,%d", &warm, &count) == 2 && warm >= 0 && count > 0;
+    app.set_first_frame_handler([&] {
+        if (report && std::string(report) == "1")
+            report_start(app);
+        if (measure && app.ui())
+            frame_report = std::make_unique<FrameReport>(*app.ui(), warm, count);
+    });
+    const int result = app.run();
+    frame_report.reset();
+    return result;
 }

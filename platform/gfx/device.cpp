@@ -1,6 +1,8 @@
 #include "platform/gfx/device.h"
 
+#include "platform/gfx/devicecore.h"
 #include "platform/gfx/gldevice.h"
+#include "platform/gfx/vsync.h"
 
 namespace tev::gfx {
 namespace {
@@ -24,6 +26,12 @@ std::unique_ptr<Driver> create_driver()
 void set_driver_factory(DriverFactory f)
 {
     factory() = std::move(f);
+}
+
+bool vertical_sync(const Device& device)
+{
+    const auto* core = dynamic_cast<const CoreDevice*>(&device);
+    return core && core->vertical_sync();
 }
 
 } // namespace tev::gfx

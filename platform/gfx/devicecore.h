@@ -75,6 +75,12 @@ struct BufferData {
     std::uint32_t dirty_hi = 0;
     bool discarded = false;
     std::uint32_t gl_name = 0;
+    // Where a back end that streams last copied bytes [copy_lo, copy_hi): at copy_at of its
+    // stream in round copy_round. Stale once anything is written (dirty) or the round moves on.
+    std::uint32_t copy_lo = 0;
+    std::uint32_t copy_hi = 0;
+    std::uint64_t copy_at = 0;
+    std::uint64_t copy_round = 0;
 
     ~BufferData();
 };
@@ -155,6 +161,8 @@ public:
     Result begin_scene() override;
     Result end_scene() override;
     Result present() override;
+    // See vertical_sync(const Device&).
+    virtual bool vertical_sync() const { return false; }
     Result clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) override;
 
     std::unique_ptr<Surface> back_buffer() override;

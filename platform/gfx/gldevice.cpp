@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +58,19 @@ uniform int u_alpha_ref;
 out vec4 o_color;
 )";
 
+constexpr std::uint32_t kDefaultStreamBytes = 4u << 20;
+std::uint32_t g_stream_bytes = kDefaultStreamBytes;
+
+// A GL buffer that draws' vertices (or indices) are written into at increasing offsets. Nothing
+// written there is overwritten before the storage is given up (orphaned) when the writing wraps
+// round, so a write never waits for a draw still reading and a draw never costs fresh storage.
+struct Stream {
+    GLenum kind = GL_ARRAY_BUFFER;
+    GLuint name = 0;
+    std::uint64_t capacity = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t round = 0;
+};
 
 bool start_video()
 {
@@ -251,6 +265,7 @@ public:
     ~GlDevice() override;
 
     std::uint32_t max_texture_side() const override { return m_max_side; }
+    bool vertical_sync() const override { return m_sync; }
 
 private:
     explicit GlDevice(std::shared_ptr<GlLink> link) : CoreDevice(link), m_gl(std::move(link)) {}
@@ -260,6 +275,8 @@ private:
     void apply_interval(const PresentParameters& params);
     void bind_target();
     void upload(BufferData& b, GLenum target, std::uint32_t need_hi);
+    // Bytes [lo, hi) of b in the stream, bound; the stream offset of byte lo.
+    std::uint64_t stream_range(Stream& s, BufferData& b, std::uint32_t lo, std::uint32_t hi, std::uint32_t align);
 
     std::shared_ptr<BackBufferData> remake_back_buffer(const PresentParameters& params) override;
     std::shared_ptr<BackBufferData> make_chain_buffer(const PresentParameters& params) override;
@@ -289,6 +306,10 @@ private:
     GLuint m_samplers[kStageCount] = {};
     std::uint32_t m_max_side = 0;
     GLint m_max_renderbuffer = 0;
+    bool m_sync = false;
+    // Dynamic buffers are drawn from these; static ones keep storage of their own.
+    Stream m_vertex_stream{GL_ARRAY_BUFFER};
+    Stream m_index_stream{GL_ELEMENT_ARRAY_BUFFER};
 };
 
 // The main function of the fragment shader for a stage set-up, in the fixed-function model: each
@@ -410,6 +431,11 @@ GlDevice::~GlDevice()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteSamplers(kStageCount, m_samplers);
     glDeleteVertexArrays(1, &m_vao);
+    for (const Stream* st : {&m_vertex_stream, &m_index_stream}) {
+        if (st->name) {
+            glDeleteBuffers(1, &st->name);
+        }
+    }
     for (const auto& entry : m_programs) {
         glDeleteProgram(entry.second.name);
     }
@@ -459,6 +485,8 @@ bool GlDevice::init()
         return false;
     }
 
+    m_vertex_stream.capacity = g_stream_bytes;
+    m_index_stream.capacity = g_stream_bytes;
     glGenVertexArrays(1, &m_vao);
     glBindVertexArray(m_vao);
     for (GLuint i = 0; i < 4; ++i) {
@@ -537,8 +565,13 @@ std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const 
 void GlDevice::apply_interval(const PresentParameters& params)
 {
     m_gl->make_current();
-    const bool sync = !params.windowed && params.full_screen_presentation_interval == present_interval::one;
-    SDL_GL_SetSwapInterval(sync ? 1 : 0);
+    const bool asked = params.windowed ? params.swap_effect == SwapEffect::copy_vsync
+                                       : params.full_screen_presentation_interval == present_interval::one;
+    // Adaptive first: a late frame is shown at once instead of waiting a whole refresh.
+    m_sync = asked && (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
+    if (!m_sync) {
+        SDL_GL_SetSwapInterval(0);
+    }
 }
 
 std::shared_ptr<BackBufferData> GlDevice::remake_back_buffer(const PresentParameters& params)
@@ -662,8 +695,9 @@ void GlDevice::upload_texture(TextureData& t, const RectI& area)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-// Sends what the draw needs of what was written since the last upload; a discarding lock orphans
-// the GL buffer first, so the driver need not wait for earlier draws.
+// A static buffer's own storage: sends what the draw needs of what was written since the last
+// upload; a discarding lock orphans the storage first, so the driver need not wait for earlier
+// draws.
 void GlDevice::upload(BufferData& b, GLenum target_kind, std::uint32_t need_hi)
 {
     if (!b.gl_name) {
@@ -689,6 +723,50 @@ void GlDevice::upload(BufferData& b, GLenum target_kind, std::uint32_t need_hi)
         glBufferSubData(target_kind, GLintptr(b.dirty_lo), GLsizeiptr(hi - b.dirty_lo), b.bytes.data() + b.dirty_lo);
         b.dirty_lo = hi;
     }
+}
+
+std::uint64_t GlDevice::stream_range(Stream& s, BufferData& b, std::uint32_t lo, std::uint32_t hi, std::uint32_t align)
+{
+    const bool written = b.dirty_hi > b.dirty_lo || b.discarded;
+    if (!written && s.name && b.copy_round == s.round && lo >= b.copy_lo && hi <= b.copy_hi) {
+        glBindBuffer(s.kind, s.name);
+        return b.copy_at + (lo - b.copy_lo);
+    }
+    const std::uint64_t n = hi - lo;
+    std::uint64_t at = (s.offset + align - 1) / align * align;
+    if (!s.name || at + n > s.capacity) {
+        if (!s.name) {
+            glGenBuffers(1, &s.name);
+        }
+        while (s.capacity < n) {
+            s.capacity *= 2;
+        }
+        glBindBuffer(s.kind, s.name);
+        glBufferData(s.kind, GLsizeiptr(s.capacity), nullptr, GL_STREAM_DRAW);
+        ++s.round;
+        at = 0;
+    } else {
+        glBindBuffer(s.kind, s.name);
+    }
+    if (n > 0) {
+        // Unsynchronised: this range has not been handed to any draw of this round.
+        void* dst = glMapBufferRange(s.kind, GLintptr(at), GLsizeiptr(n),
+                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+        if (dst) {
+            std::memcpy(dst, b.bytes.data() + lo, std::size_t(n));
+            glUnmapBuffer(s.kind);
+        } else {
+            glBufferSubData(s.kind, GLintptr(at), GLsizeiptr(n), b.bytes.data() + lo);
+        }
+    }
+    s.offset = at + n;
+    b.copy_lo = lo;
+    b.copy_hi = hi;
+    b.copy_at = at;
+    b.copy_round = s.round;
+    b.dirty_lo = b.dirty_hi = 0;
+    b.discarded = false;
+    return at;
 }
 
 void GlDevice::draw(const DrawCall& call)
@@ -784,26 +862,45 @@ void GlDevice::draw(const DrawCall& call)
     glUniform4fv(program->factor, 1, factor);
     glUniform1i(program->alpha_ref, GLint(s.rs(RenderState::alpha_ref) & 0xFF));
 
+    // A streamed buffer's draw sees its vertices from the stream offset on: vertex `first` of
+    // the buffer sits at `base`, and the draw counts from there.
     BufferData& vb = *stream();
     const std::uint32_t first = call.indexed ? call.base_vertex + call.min_index : call.start_vertex;
-    upload(vb, GL_ARRAY_BUFFER, (first + call.num_vertices) * call.stride);
+    const std::uint32_t end = (first + call.num_vertices) * call.stride;
+    const bool streamed = (vb.usage & usage::dynamic) != 0;
+    std::uint64_t base = 0;
+    if (streamed) {
+        base = stream_range(m_vertex_stream, vb, first * call.stride, end, call.stride);
+    } else {
+        upload(vb, GL_ARRAY_BUFFER, end);
+    }
     const GLsizei stride = GLsizei(call.stride);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+    const auto at = [base](std::uint64_t field) { return reinterpret_cast<const void*>(std::uintptr_t(base + field)); };
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(16));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(24));
     const GLenum mode = primitive_mode(call.type);
     if (!call.indexed) {
-        glDrawArrays(mode, GLint(call.start_vertex), GLsizei(call.num_vertices));
+        glDrawArrays(mode, streamed ? 0 : GLint(call.start_vertex), GLsizei(call.num_vertices));
         return;
     }
     BufferData& ib = *indices();
     const bool wide = ib.index_format == Format::index32;
     const std::uint32_t isz = wide ? 4 : 2;
-    upload(ib, GL_ELEMENT_ARRAY_BUFFER, (call.start_index + call.index_count) * isz);
+    const std::uint32_t index_lo = call.start_index * isz;
+    const std::uint32_t index_hi = (call.start_index + call.index_count) * isz;
+    std::uint64_t index_at = index_lo;
+    if ((ib.usage & usage::dynamic) != 0) {
+        index_at = stream_range(m_index_stream, ib, index_lo, index_hi, isz);
+    } else {
+        upload(ib, GL_ELEMENT_ARRAY_BUFFER, index_hi);
+    }
+    // Every index lies in [min_index, min_index + num_vertices) (checked), so index - min_index
+    // never goes below the streamed copy's first vertex.
+    const GLint bias = streamed ? -GLint(call.min_index) : GLint(call.base_vertex);
     glDrawElementsBaseVertex(mode, GLsizei(call.index_count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(std::uintptr_t(call.start_index) * isz),
-                             GLint(call.base_vertex));
+                             reinterpret_cast<const void*>(std::uintptr_t(index_at)), bias);
 }
 
 class GlDriver final : public Driver {
@@ -862,6 +959,8 @@ private:
 };
 
 } // namespace
+
+void set_gl_stream_bytes(std::uint32_t bytes) { g_stream_bytes = bytes ? bytes : kDefaultStreamBytes; }
 
 std::unique_ptr<Driver> create_gl_driver()
 {

@@ -7,6 +7,7 @@
 // fixed-function stages of the device; pixels and texels land where Direct3D 8 puts them.
 // GL never loses its device. Back-buffer formats: a8r8g8b8 when asked for, else x8r8g8b8.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/gfx/device.h"
@@ -15,5 +16,10 @@ namespace tev::gfx {
 
 // Null when SDL's video cannot start.
 std::unique_ptr<Driver> create_gl_driver();
+
+// Dynamic buffers are drawn through streaming buffers of this many bytes (4 MiB, several frames
+// of the renderer's batches), given up only when the writing wraps round; devices made afterwards
+// use it, 0 restores the default. Tests make it small to see the wrap.
+void set_gl_stream_bytes(std::uint32_t bytes);
 
 } // namespace tev::gfx

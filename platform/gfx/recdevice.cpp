@@ -208,6 +208,14 @@ std::shared_ptr<BackBufferData> RecDevice::make_chain_buffer(const PresentParame
     return make_buffer(params);
 }
 
+bool RecDevice::vertical_sync() const
+{
+    const PresentParameters& p = params();
+    const bool asked = p.windowed ? p.swap_effect == SwapEffect::copy_vsync
+                                  : p.full_screen_presentation_interval == present_interval::one;
+    return asked && (!m_adapter || m_adapter->vertical_sync);
+}
+
 Result RecDevice::show(BackBufferData&)
 {
     ++m_present_count;

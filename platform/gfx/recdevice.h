@@ -32,6 +32,8 @@ struct RecAdapter {
     Result desktop_result = Result::ok;
     std::vector<DisplayMode> modes{{1024, 768, 60, Format::x8r8g8b8}};
     bool fail_create_device = false;
+    // Whether presentation waits for the display when the parameters ask for it.
+    bool vertical_sync = true;
     // The device made last while it lives.
     RecDevice* device = nullptr;
     std::uint32_t devices_made = 0;
@@ -125,6 +127,7 @@ public:
 
     std::uint32_t max_texture_side() const override { return m_max_side; }
     bool supports_texture_format(Format format) const override;
+    bool vertical_sync() const override;
 
 private:
     explicit RecDevice(RecAdapter* adapter);

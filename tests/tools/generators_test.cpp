@@ -65,31 +65,40 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
     ASSERT_EQ(0, run(quoted(TEV_IMAGEGEN) + " " + dir));
     ASSERT_EQ(0, run(quoted(TEV_SOUNDGEN) + " " + dir));
     ASSERT_EQ(0, run(quoted(TEV_SPRITEGEN) + " " + dir + sprite_documents()));
-    ASSERT_EQ(0, run(quoted(TEV_REGISTERGEN) + " " + dir + " resources.reg"));
-    EXPECT_EQ(read_bytes(program_dir() / "resources.reg"), read_bytes(out.path() / "resources.reg"));
 
-    // Everything they write lies in their own folders, and those hold nothing else.
+    // Everything they write lies in their own folders, and those hold nothing else. The packed
+    // pictures are counted where they keep their files; the atlas indexes the packing wrote beside
+    // them are not the generators'.
     std::set<std::string> fresh;
-    std::set<std::string> built;
+    std::set<std::string> built = files_under(packed_dir());
     for (const char* folder : kGeneratedFolders) {
         for (const std::string& f : files_under(out.path() / folder))
             fresh.insert(std::string(folder) + "/" + f);
-        for (const std::string& f : files_under(program_dir() / folder))
-            built.insert(std::string(folder) + "/" + f);
+        for (const std::string& f : files_under(program_dir() / folder)) {
+            const fs::path name = fs::path(folder) / f;
+            if (name.filename() != "default.tah" || !fs::is_directory(packed_dir() / name.parent_path()))
+                built.insert(name.string());
+        }
     }
     EXPECT_EQ(built, fresh);
-    // Everything they write lies in those folders, beside the register and the skin's binary twins.
+    // Everything they write lies in those folders, beside the skin's binary twins.
     std::set<std::string> written;
     for (const std::string& f : files_under(out.path())) {
         EXPECT_EQ(std::string::npos, f.find(".temp")) << "temporary file left behind: " << f;
-        if (!copied.count(f) && f != "resources.reg" && fs::path(f).extension() != ".sdb")
+        if (!copied.count(f) && fs::path(f).extension() != ".sdb")
             written.insert(f);
     }
     EXPECT_EQ(written, fresh);
     EXPECT_GE(fresh.size(), 50u);
-    for (const std::string& f : fresh) {
-        EXPECT_EQ(read_bytes(program_dir() / f), read_bytes(out.path() / f)) << f;
-    }
+    for (const std::string& f : fresh)
+        EXPECT_EQ(read_resource(f), read_bytes(out.path() / f)) << f;
+
+    // Packed and registered as the build does, the folder's register is the build's.
+    TempDir packed("packed");
+    ASSERT_EQ(0, run(quoted(TEV_ATLASPACK) + " " + dir + " " + quoted(packed.path().string()) + " " +
+                     quoted(TEV_ATLAS_PAGES)));
+    ASSERT_EQ(0, run(quoted(TEV_REGISTERGEN) + " " + dir + " resources.reg"));
+    EXPECT_EQ(read_bytes(program_dir() / "resources.reg"), read_bytes(out.path() / "resources.reg"));
 }
 
 TEST(Generators, FailuresEndWithExitCodeOne)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -26,12 +28,15 @@ unsigned u16le(const std::vector<unsigned char>& b, std::size_t at) { return uns
 TEST(GeneratedImages, EveryPictureDecodes)
 {
     int count = 0;
-    for (const char* folder : kGeneratedFolders) {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(program_dir() / folder)) {
+    // The pictures packed into atlas pages are counted where they keep their files.
+    for (const std::filesystem::path& root : {program_dir(), packed_dir()}) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string name = std::filesystem::relative(e.path(), root).string();
             const std::string ext = e.path().extension().string();
-            if (ext != ".png" && ext != ".jpg" && ext != ".tga" && ext != ".dds")
+            const bool generated = std::any_of(std::begin(kGeneratedFolders), std::end(kGeneratedFolders),
+                                               [&](const char* f) { return name.rfind(std::string(f) + "/", 0) == 0; });
+            if (!generated || (ext != ".png" && ext != ".jpg" && ext != ".tga" && ext != ".dds"))
                 continue;
-            const std::string name = std::filesystem::relative(e.path(), program_dir()).string();
             SCOPED_TRACE(name);
             const Pixels p = decode_resource(name);
             EXPECT_GT(p.width, 0);

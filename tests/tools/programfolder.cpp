@@ -15,7 +15,11 @@ std::vector<unsigned char> read_bytes(const std::filesystem::path& file)
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-std::vector<unsigned char> read_resource(const std::string& name) { return read_bytes(program_dir() / name); }
+std::vector<unsigned char> read_resource(const std::string& name)
+{
+    const std::filesystem::path file = program_dir() / name;
+    return read_bytes(std::filesystem::is_regular_file(file) ? file : packed_dir() / name);
+}
 
 std::string read_text(const std::string& name)
 {
@@ -23,7 +27,11 @@ std::string read_text(const std::string& name)
     return std::string(b.begin(), b.end());
 }
 
-bool resource_exists(const std::string& name) { return std::filesystem::is_regular_file(program_dir() / name); }
+bool resource_exists(const std::string& name)
+{
+    return std::filesystem::is_regular_file(program_dir() / name) ||
+        std::filesystem::is_regular_file(packed_dir() / name);
+}
 
 Pixels decode_resource(const std::string& name)
 {

@@ -11,6 +11,9 @@ namespace tev::test {
 
 // The build's program folder (build/bin), where the generators wrote their files.
 inline std::filesystem::path program_dir() { return TEV_PROGRAM_DIR; }
+// Where the pictures packed into atlas pages keep their files as generated (the program folder
+// holds them only on the pages).
+inline std::filesystem::path packed_dir() { return TEV_PACKED_DIR; }
 
 // The folders the generators fill; the rest of "data" is authored content.
 inline const char* const kGeneratedFolders[] = {"data/fonts", "data/images", "data/atlas", "data/bitmaps",
@@ -18,7 +21,8 @@ inline const char* const kGeneratedFolders[] = {"data/fonts", "data/images", "da
                                                 "data/sprites", "data/story", "data/locations", "talks"};
 
 std::vector<unsigned char> read_bytes(const std::filesystem::path& file);
-// A file of the program folder by its resource name ("data/fonts/sans_16.fnt").
+// A file of the program folder by its resource name ("data/fonts/sans_16.fnt"); a packed picture
+// as generated.
 std::vector<unsigned char> read_resource(const std::string& name);
 std::string read_text(const std::string& name);
 bool resource_exists(const std::string& name);

@@ -562,7 +562,7 @@ TEST_F(RecTest, WindowedParametersTakeTheClientSizeAndDesktopFormat)
     EXPECT_EQ(p.back_buffer_height, 48u);
     EXPECT_EQ(p.back_buffer_format, gfx::Format::x8r8g8b8);
     EXPECT_EQ(p.back_buffer_count, 1u);
-    EXPECT_EQ(p.swap_effect, gfx::SwapEffect::discard);
+    EXPECT_EQ(p.swap_effect, gfx::SwapEffect::copy_vsync) << "vertical sync is on by default";
     EXPECT_FALSE(p.enable_auto_depth_stencil);
 
     // A client area of nothing gets a one-pixel back buffer.
@@ -572,6 +572,32 @@ TEST_F(RecTest, WindowedParametersTakeTheClientSizeAndDesktopFormat)
     draw().fill_present_parameters(window.get(), q);
     EXPECT_EQ(q.back_buffer_width, 1u);
     EXPECT_EQ(q.back_buffer_height, 1u);
+}
+
+TEST_F(RecTest, VerticalSyncSwitchGovernsBothModesAndTheFramePeriod)
+{
+    adapter.desktop = {1280, 1024, 75, gfx::Format::x8r8g8b8};
+    start_draw(make_window("win"));
+    EXPECT_TRUE(device().vertical_sync());
+    EXPECT_EQ(draw().frame_period_ms(), 0.0f) << "presenting waits for the display itself";
+
+    SharedPtr<TestWindow> window = make_window("other");
+    gfx::PresentParameters q;
+    draw().set_vertical_sync(false);
+    draw().fill_present_parameters(window.get(), q);
+    EXPECT_EQ(q.swap_effect, gfx::SwapEffect::discard);
+    draw().set_vertical_sync(true);
+    DXDraw::stop_service();
+
+    // A driver that gives no sync: drawing keeps to the desktop's refresh rate, or 60 Hz.
+    adapter.vertical_sync = false;
+    start_draw(make_window("win"));
+    EXPECT_FALSE(device().vertical_sync());
+    EXPECT_FLOAT_EQ(draw().frame_period_ms(), 1000.0f / 75.0f);
+    DXDraw::stop_service();
+    adapter.desktop.refresh_rate = 0;
+    start_draw(make_window("win"));
+    EXPECT_FLOAT_EQ(draw().frame_period_ms(), 1000.0f / 60.0f);
 }
 
 struct ModeCase {
@@ -614,7 +640,7 @@ TEST_F(RecTest, FullScreenFormatComesFromAModeOfTheWindowSize)
         EXPECT_EQ(p.back_buffer_height, 600u);
         EXPECT_EQ(p.back_buffer_format, c.chosen);
         EXPECT_EQ(p.full_screen_refresh_rate_hz, 0u);
-        EXPECT_EQ(p.full_screen_presentation_interval, gfx::present_interval::immediate);
+        EXPECT_EQ(p.full_screen_presentation_interval, gfx::present_interval::one);
         EXPECT_THAT(log.text(), HasSubstr("Modes count: " + std::to_string(c.modes.size())));
         if (!c.modes.empty()) {
             EXPECT_THAT(log.text(), HasSubstr("# 0 size: " + std::to_string(c.modes[0].width) + "x"));

@@ -158,6 +158,36 @@ TEST(TextureAtlasBinary, ReadsEveryPage)
     EXPECT_EQ(r.height, 16);
 }
 
+TEST(TextureAtlasBinary, WrittenPagesReadBackTheSame)
+{
+    TextureAtlas atlas;
+    for (int i = 0; i < 2; ++i) {
+        AtlasPage page;
+        page.texture.set_id(ResID(FilePath::raw("data/pages/p" + std::to_string(i) + ".png"), 16));
+        page.sprites["a/x" + std::to_string(i) + ".png"] = AtlasRect{2 + i, 3, 64, 30};
+        page.sprites["a/y.png"] = AtlasRect{70, 2, 10 + i, 12};
+        atlas.add_page(std::move(page));
+    }
+    MemBuffer written;
+    atlas.write(written);
+    std::vector<u8> bytes = written.data();
+    MemBuffer b;
+    b.swap(bytes);
+    TextureAtlas back;
+    ASSERT_TRUE(back.read(b));
+    ASSERT_EQ(back.pages().size(), 2u);
+    EXPECT_EQ(back.pages()[1].texture.name().str(), "data/pages/p1.png");
+    EXPECT_EQ(back.pages()[1].texture.number(), 16);
+    ResHandle<Texture> page;
+    AtlasRect r;
+    ASSERT_TRUE(back.find("a/x1.png", page, r));
+    EXPECT_EQ(page.name().str(), "data/pages/p1.png");
+    EXPECT_EQ((std::vector<i32>{r.x, r.y, r.width, r.height}), (std::vector<i32>{3, 3, 64, 30}));
+    ASSERT_TRUE(back.find("a/y.png", page, r));
+    EXPECT_EQ(page.name().str(), "data/pages/p0.png") << "the first page holding a name wins";
+    EXPECT_EQ(r.width, 10);
+}
+
 TEST(TextureAtlasBinary, CutAndOversizedFilesThrow)
 {
     const std::vector<u8> whole = binary_atlas();

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/dxdraw.h"
 #include "engine/sprites/framesprite.h"
 #include "engine/sprites/sprite.h"
+#include "engine/ui/framepacer.h"
 #include "tests/engine/render/probeartist.h"
 #include "tests/support/uitest.h"
 
@@ -160,6 +162,68 @@ TEST_F(UiTest, DrawTaskRunsOnTheRecordingDevice)
             found = found || (std::fabs(v.x - 10.0f) < 1.0f && std::fabs(v.y - 12.0f) < 1.0f);
     }
     EXPECT_TRUE(found) << "the panel's corner reached the device";
+}
+
+TEST(FramePacer, KeepsThePeriodOnAverageAndStartsAfreshAfterAPauseOrAClockThatWentBack)
+{
+    FramePacer pacer;
+    EXPECT_TRUE(pacer.due(1000, 0.0f)) << "period 0: every frame";
+    EXPECT_TRUE(pacer.due(1000, 0.0f));
+    // Ticks of 10 ms at 60 Hz: three frames in every 50 ms.
+    std::vector<int> drawn;
+    for (int t = 0; t <= 100; t += 10)
+        if (pacer.due(t, 1000.0f / 60.0f))
+            drawn.push_back(t);
+    EXPECT_THAT(drawn, ElementsAre(0, 20, 40, 50, 70, 90, 100));
+    // After a pause the count starts afresh at 200; the frame due at 250 runs 10 ms late, and the
+    // next may follow it by half a period, not sooner.
+    const float p = 1000.0f / 60.0f;
+    EXPECT_TRUE(pacer.due(200, p));
+    EXPECT_FALSE(pacer.due(208, p));
+    EXPECT_TRUE(pacer.due(217, p));
+    EXPECT_TRUE(pacer.due(234, p));
+    EXPECT_TRUE(pacer.due(260, p));
+    EXPECT_FALSE(pacer.due(267, p));
+    EXPECT_TRUE(pacer.due(269, p));
+    EXPECT_TRUE(pacer.due(100, p)) << "the clock went back";
+    EXPECT_FALSE(pacer.due(110, p));
+}
+
+// One second of the draw task every 10 ms on the fake clock: where the device gives vertical
+// sync the task presents every time; where it gives none, at most at the desktop's refresh rate
+// (60 Hz when it reports none).
+TEST_F(UiTest, DrawTaskKeepsToTheDisplayRateWhereTheDeviceGivesNoVerticalSync)
+{
+    struct Case {
+        const char* name;
+        bool sync_given;
+        u32 refresh;
+        int presents;
+    };
+    const Case cases[] = {
+        {"sync given", true, 60, 100},
+        {"no sync, 50 Hz", false, 50, 50},
+        {"no sync, 75 Hz", false, 75, 75},
+        {"no sync, refresh unknown", false, 0, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adapter.vertical_sync = c.sync_given;
+        adapter.desktop.refresh_rate = c.refresh;
+        draw_on_recording();
+        const int start = clock_->now();
+        while (clock_->now() - start < 10)
+            Mainframe::instance()->step();
+        const u64 before = device().present_count();
+        while (clock_->now() - start < 1010)
+            Mainframe::instance()->step();
+        const int presents = int(device().present_count() - before);
+        EXPECT_LE(presents, c.presents);
+        EXPECT_GE(presents, c.presents - 1);
+        Mainframe::instance()->unregister_service(ui);
+        ui = SharedPtr<TestUI>();
+        DXDraw::stop_service();
+    }
 }
 
 } // namespace

@@ -157,6 +157,12 @@ protected:
 
     static fs::path from() { return fs::path(BRINDLEWOOD_EXE).parent_path(); }
     fs::path dir() const { return tmp.path() / "bin"; }
+    // A generated picture's file: in the program folder, or where the build keeps the pictures it
+    // packed into atlas pages.
+    fs::path picture(const std::string& name) const
+    {
+        return fs::exists(dir() / name) ? dir() / name : fs::path(TEV_PACKED_DIR) / name;
+    }
 
     void write(const std::string& name, const std::string& text)
     {
@@ -305,7 +311,7 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     EXPECT_GT(fading, particles / 2);
 
     // The background stretches the gradient over the screen; column 20 shows nothing else.
-    const Image gradient(dir() / "data/images/panel_gradient.png");
+    const Image gradient(picture("data/images/panel_gradient.png"));
     ASSERT_EQ(gradient.width, 64);
     for (int y : {40, 300, 600}) {
         const int ty = int(float(y) * float(gradient.height) / 768.0f);
@@ -356,7 +362,7 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     // stretches the translucent fill over the backdrop, and the right column starts one texel
     // before the source's last column.
     {
-        const Image nine(dir() / "data/images/frame9.png");
+        const Image nine(picture("data/images/frame9.png"));
         ASSERT_EQ(nine.width, 49);
         int wrong = 0;
         for (int y = 0; y < 16; ++y)
@@ -465,7 +471,7 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     EXPECT_TRUE(near(board.rgb(900, 100), slate, 6)) << text_of(board.rgb(900, 100));
     std::vector<Rgb> gems;
     for (const char* name : {"green", "white", "blue", "orange", "red", "yellow", "purple"})
-        gems.push_back(Image(dir() / "data/images/gems" / (std::string(name) + ".png")).over(32, 32, slate));
+        gems.push_back(Image(picture("data/images/gems/" + std::string(name) + ".png")).over(32, 32, slate));
     int tokens_seen = 0;
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x) {
@@ -488,6 +494,75 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     expect_stopped_in_reverse();
     EXPECT_EQ(Mainframe::instance(), nullptr);
     EXPECT_EQ(DXDraw::instance(), nullptr);
+}
+
+// The board of the first mission at rest, drawn once from the atlas pages the build packed and
+// once from the pictures as files: the same picture, but for single channels off by one where a
+// sprite's edge samples the rim around its rectangle. The program seeds its generator from the
+// clock, so the two runs fill the cells with other tokens: the cells' square and the statistics'
+// changing numbers are left out; the rest (the panels, the board's rim, the backdrop) is compared.
+TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFiles)
+{
+    const auto board_at_rest = [this](Frame& board) {
+        drop_sprite_prototypes();
+        Zarn app;
+        crt_srand(11);
+        test::Bot bot;
+        std::uintptr_t watch = 0;
+        app.set_first_frame_handler([&] {
+            // Active whatever the X server's focus: an inactive program pauses its board.
+            const std::uint32_t input_id = APIWindow::instance()->window_id() + 1000;
+            APIWindow::instance()->set_input_window_id(input_id);
+            sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
+            sdl::inject::window_event(input_id, sdl::EventKind::restored);
+            const auto first = std::chrono::steady_clock::now();
+            watch = Mainframe::instance()->add_task(
+                [&, first] {
+                    GameFrame* frame = app.game_frame();
+                    const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(30);
+                    if (frame && !late && !bot.pick(*frame->field()))
+                        return;
+                    if (frame && !late)
+                        capture(app, board);
+                    Mainframe::instance()->remove_task(watch);
+                    Mainframe::instance()->stop();
+                },
+                0, 5, Mainframe::periodic);
+        });
+        ASSERT_EQ(app.run(), 0);
+        ASSERT_TRUE(board.drawn) << "the board never came to rest";
+    };
+    Frame packed, files;
+    board_at_rest(packed);
+    // The pictures back as files; without the indexes and pages the loader finds nothing else.
+    const fs::path keep(TEV_PACKED_DIR);
+    for (const auto& e : fs::recursive_directory_iterator(keep)) {
+        const fs::path name = fs::relative(e.path(), keep);
+        if (e.is_regular_file()) {
+            fs::copy_file(e.path(), dir() / name, fs::copy_options::overwrite_existing);
+            fs::remove(dir() / name.parent_path() / "default.tah");
+        }
+    }
+    fs::remove_all(dir() / "data/pages");
+    board_at_rest(files);
+    EXPECT_TRUE(save_png(packed, from().parent_path() / "integration_board_pages.png"));
+    EXPECT_TRUE(save_png(files, from().parent_path() / "integration_board_files.png"));
+    ASSERT_EQ(packed.pixels.size(), files.pixels.size());
+    int differ = 0, worst = 0, compared = 0;
+    for (std::size_t i = 0; i < packed.pixels.size(); ++i) {
+        const int x = int(i % std::size_t(packed.width)), y = int(i / std::size_t(packed.width));
+        if ((x >= 274 && x < 751 && y >= 146 && y < 623) || (x >= 800 && y < 110))
+            continue;
+        ++compared;
+        const Rgb a = rgb_of(packed.pixels[i]), b = rgb_of(files.pixels[i]);
+        const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        differ += d > 0;
+        worst = std::max(worst, d);
+    }
+    std::cout << "board from pages against files: " << differ << " of " << compared << " pixels differ, by at most "
+              << worst << "\n";
+    EXPECT_LE(worst, 1);
+    EXPECT_LE(differ, 200);
 }
 
 // Every base node of the shared sprite document gives its kind all the keys it reads, so a node

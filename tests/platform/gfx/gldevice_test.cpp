@@ -558,6 +558,113 @@ TEST_F(GlDeviceTest, ManyBatchesThroughOneDiscardedBuffer)
     EXPECT_EQ(Result::ok, m_dev->present());
 }
 
+// A small stream (16 KiB: 128 quads) so that one frame of many batches wraps it several times.
+class GlStreamTest : public GlDeviceTest {
+protected:
+    static constexpr std::uint32_t kStreamBytes = 16 * 1024;
+    static constexpr int kCell = 2;
+    static constexpr int kColumns = int(kWidth) / kCell;
+    static constexpr int kCells = kColumns * (int(kHeight) / kCell);
+
+    void SetUp() override
+    {
+        set_gl_stream_bytes(kStreamBytes);
+        GlDeviceTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GlDeviceTest::TearDown();
+        set_gl_stream_bytes(0);
+    }
+
+    static std::uint32_t cell_color(int cell, std::uint32_t salt = 0)
+    {
+        return rgb(std::uint32_t(cell % 251), std::uint32_t(cell / 251 * 60 + 20), 100 + salt);
+    }
+
+    // Quad `at` of the vertex buffer becomes the cell's square, by a lock of the given flags.
+    void write_cells(std::uint32_t at, int first_cell, int count, std::uint32_t flags, std::uint32_t salt = 0)
+    {
+        void* p = nullptr;
+        ASSERT_EQ(Result::ok, m_vb->lock(at * 4 * 32, std::uint32_t(count) * 4 * 32, &p, flags));
+        auto* v = static_cast<DeviceVertex*>(p);
+        for (int i = 0; i < count; ++i) {
+            const int cell = first_cell + i;
+            const float x = float(cell % kColumns * kCell);
+            const float y = float(cell / kColumns * kCell);
+            const std::uint32_t c = cell_color(cell, salt);
+            const float s = float(kCell);
+            v[i * 4 + 0] = DeviceVertex{x, y, 0.5f, c};
+            v[i * 4 + 1] = DeviceVertex{x + s, y, 0.5f, c};
+            v[i * 4 + 2] = DeviceVertex{x + s, y + s, 0.5f, c};
+            v[i * 4 + 3] = DeviceVertex{x, y + s, 0.5f, c};
+        }
+        ASSERT_EQ(Result::ok, m_vb->unlock());
+    }
+
+    void expect_cell(const std::vector<std::uint32_t>& px, int cell, std::uint32_t color)
+    {
+        const int x = cell % kColumns * kCell;
+        const int y = cell / kColumns * kCell;
+        for (int dy = 0; dy < kCell; ++dy) {
+            for (int dx = 0; dx < kCell; ++dx) {
+                ASSERT_EQ(color, px[std::size_t(y + dy) * kWidth + std::size_t(x + dx)])
+                    << std::hex << "cell " << std::dec << cell;
+            }
+        }
+    }
+};
+
+TEST_F(GlStreamTest, BatchesThatWrapTheStreamEachLandWhereTheyBelong)
+{
+    clear(rgb(0, 0, 0));
+    blend_mode(3);
+    ASSERT_EQ(Result::ok, m_dev->begin_scene());
+    // Batches of 1 to 40 quads, each discarding and rewriting the buffer from the start as the
+    // renderer's flushes do, every cell drawn once: six times the stream's size in all.
+    int cell = 0;
+    for (int k = 0; cell < kCells; ++k) {
+        const int n = std::min(1 + k * 7 % 40, kCells - cell);
+        write_cells(0, cell, n, lock::discard);
+        ASSERT_EQ(Result::ok,
+                  m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, std::uint32_t(n) * 4, 0,
+                                                std::uint32_t(n) * 2));
+        cell += n;
+    }
+    ASSERT_GE(std::uint64_t(kCells) * 4 * 32, 3ull * kStreamBytes);
+    ASSERT_EQ(Result::ok, m_dev->end_scene());
+    const auto px = read(RectI{0, 0, int(kWidth), int(kHeight)});
+    for (int c = 0; c < kCells; ++c) {
+        expect_cell(px, c, cell_color(c));
+    }
+}
+
+TEST_F(GlStreamTest, LocksWithoutDiscardKeepWhatWasWrittenBeforeTheWrap)
+{
+    // Quads 0..39 of the buffer hold cells 0..39, drawn; many batches of other cells from the
+    // buffer's far end then wrap the stream; a lock without discard changes quad 10 only, and a
+    // draw of quads 5..14 from their middle of the buffer shows the kept cells and the new one.
+    clear(rgb(0, 0, 0));
+    blend_mode(3);
+    ASSERT_EQ(Result::ok, m_dev->begin_scene());
+    write_cells(0, 0, 40, lock::discard);
+    ASSERT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 160, 0, 80));
+    for (int k = 0; k < 30; ++k) {
+        write_cells(500, 100 + k * 20, 20, lock::no_overwrite);
+        ASSERT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 2000, 80, 3000, 40));
+    }
+    ASSERT_EQ(Result::ok, m_dev->end_scene());
+    clear(rgb(0, 0, 0));
+    write_cells(10, 10, 1, 0, 55);
+    ASSERT_EQ(Result::ok, m_dev->begin_scene());
+    ASSERT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 20, 40, 30, 20));
+    ASSERT_EQ(Result::ok, m_dev->end_scene());
+    const auto px = read(RectI{0, 0, int(kWidth), int(kHeight)});
+    for (int c = 0; c < 40; ++c) {
+        expect_cell(px, c, c < 5 || c >= 15 ? rgb(0, 0, 0) : cell_color(c, c == 10 ? 55 : 0));
+    }
+}
+
 TEST_F(GlDeviceTest, ResetResizesAndRestoresDefaultStates)
 {
     {
