@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/window/uicursor.h"
+#include "engine/sprites/uicursorset.h"
 #include "engine/base/tstream.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"

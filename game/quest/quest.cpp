@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/window/uicursor.h"
+#include "engine/sprites/uicursorset.h"
 #include "engine/base/log.h"
 #include "game/data/profile.h"
 #include "game/quest/questhost.h"

@@ -1,6 +1,6 @@
 #include "game/quest/zone.h"
 
-#include "engine/window/uicursor.h"
+#include "engine/sprites/uicursorset.h"
 #include "engine/sprites/sprite.h"
 #include "game/data/profile.h"
 #include "game/quest/quest.h"

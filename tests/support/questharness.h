@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/window/uicursor.h"
+#include "engine/sprites/uicursorset.h"
 #include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
 #include "game/data/profile.h"
