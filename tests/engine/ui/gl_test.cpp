@@ -10,22 +10,11 @@
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "tests/engine/render/gltest.h"
+#include "tests/engine/ui/readingcursor.h"
 #include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {
-
-// A filled cursor that, once drawn (the last thing of the frame), hands the frame to the test.
-class ReadingCursor : public FrameSprite {
-public:
-    void draw_post(Artist& artist) override
-    {
-        artist.flush();
-        if (on_drawn)
-            on_drawn();
-    }
-    std::function<void()> on_drawn;
-};
 
 using UiGlTest = GlTest;
 

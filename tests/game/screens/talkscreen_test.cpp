@@ -32,6 +32,7 @@
 #include "platform/gfx/image.h"
 #include "tests/engine/render/gltest.h"
 #include "tests/engine/ui/programfile.h"
+#include "tests/engine/ui/readingcursor.h"
 #include "tests/game/screens/talktest.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/uitest.h"
@@ -81,18 +82,6 @@ TEST_F(TalkContentTest, TheShippedNodesMakeAWorkingDialog)
     EXPECT_FALSE(showing());
     EXPECT_EQ(dlg->reply(), StrCache("a"));
 }
-
-// A filled cursor of no size: drawn last, it hands the finished frame to the test.
-class FrameReader : public FrameSprite {
-public:
-    void draw_post(Artist& artist) override
-    {
-        artist.flush();
-        if (on_drawn)
-            on_drawn();
-    }
-    std::function<void()> on_drawn;
-};
 
 constexpr u32 backdrop = rgb(30, 110, 50);
 constexpr u32 face_color = rgb(220, 40, 40);
@@ -214,7 +203,7 @@ TEST_F(TalkGlTest, ATalkShowsItsFaceCanvasPictureAndRepliesWhereTheyWereLaidOut)
     ASSERT_TRUE(dlg->is_shown());
     ASSERT_TRUE(dlg->phrases().front().picture);
 
-    SharedPtr<FrameReader> reader(new FrameReader);
+    SharedPtr<ReadingCursor> reader(new ReadingCursor);
     reader->set_solid();
     reader->set_size(Vector2<float>(0, 0));
     reader->set_inherit_bits(IF_ALL, 0);
