@@ -58,15 +58,21 @@ uniform int u_alpha_ref;
 out vec4 o_color;
 )";
 
-constexpr std::uint32_t kDefaultStreamBytes = 4u << 20;
+constexpr std::uint32_t kDefaultStreamBytes = 1u << 20;
 std::uint32_t g_stream_bytes = kDefaultStreamBytes;
 
-// A GL buffer that draws' vertices (or indices) are written into at increasing offsets. Nothing
-// written there is overwritten before the storage is given up (orphaned) when the writing wraps
-// round, so a write never waits for a draw still reading and a draw never costs fresh storage.
+// GL buffers that draws' vertices (or indices) are written into at increasing offsets. When the
+// writing wraps round it moves on to the next buffer of the ring, after waiting for the fence of
+// the draws that last read it (long finished, a few frames back): storage is made once, never
+// given up, so a wrap costs neither fresh pages nor the driver's zero-filling of them, and a write
+// never waits for a draw still reading.
 struct Stream {
+    static constexpr int kRing = 3;
     GLenum kind = GL_ARRAY_BUFFER;
-    GLuint name = 0;
+    GLuint names[kRing] = {};
+    GLsync fences[kRing] = {};
+    std::uint64_t sizes[kRing] = {};
+    int current = 0;
     std::uint64_t capacity = 0;
     std::uint64_t offset = 0;
     std::uint64_t round = 0;
@@ -431,10 +437,13 @@ GlDevice::~GlDevice()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteSamplers(kStageCount, m_samplers);
     glDeleteVertexArrays(1, &m_vao);
-    for (const Stream* st : {&m_vertex_stream, &m_index_stream}) {
-        if (st->name) {
-            glDeleteBuffers(1, &st->name);
+    for (Stream* st : {&m_vertex_stream, &m_index_stream}) {
+        for (int i = 0; i < Stream::kRing; ++i) {
+            if (st->fences[i]) {
+                glDeleteSync(st->fences[i]);
+            }
         }
+        glDeleteBuffers(Stream::kRing, st->names);
     }
     for (const auto& entry : m_programs) {
         glDeleteProgram(entry.second.name);
@@ -728,28 +737,49 @@ void GlDevice::upload(BufferData& b, GLenum target_kind, std::uint32_t need_hi)
 std::uint64_t GlDevice::stream_range(Stream& s, BufferData& b, std::uint32_t lo, std::uint32_t hi, std::uint32_t align)
 {
     const bool written = b.dirty_hi > b.dirty_lo || b.discarded;
-    if (!written && s.name && b.copy_round == s.round && lo >= b.copy_lo && hi <= b.copy_hi) {
-        glBindBuffer(s.kind, s.name);
+    if (!written && s.names[0] && b.copy_round == s.round && lo >= b.copy_lo && hi <= b.copy_hi) {
+        glBindBuffer(s.kind, s.names[s.current]);
         return b.copy_at + (lo - b.copy_lo);
     }
     const std::uint64_t n = hi - lo;
     std::uint64_t at = (s.offset + align - 1) / align * align;
-    if (!s.name || at + n > s.capacity) {
-        if (!s.name) {
-            glGenBuffers(1, &s.name);
+    if (!s.names[0]) {
+        glGenBuffers(Stream::kRing, s.names);
+        at = s.capacity; // start on a fresh buffer below
+        s.current = Stream::kRing - 1;
+    }
+    if (at + n > s.capacity) {
+        // The draws so far read the buffer being left; the next one is written only once the
+        // draws that read it last are done.
+        if (s.sizes[s.current]) {
+            s.fences[s.current] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        }
+        s.current = (s.current + 1) % Stream::kRing;
+        bool waited = true;
+        if (GLsync f = s.fences[s.current]) {
+            GLenum r = GL_TIMEOUT_EXPIRED;
+            while (r == GL_TIMEOUT_EXPIRED) {
+                r = glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u);
+            }
+            waited = r != GL_WAIT_FAILED;
+            glDeleteSync(f);
+            s.fences[s.current] = nullptr;
         }
         while (s.capacity < n) {
             s.capacity *= 2;
         }
-        glBindBuffer(s.kind, s.name);
-        glBufferData(s.kind, GLsizeiptr(s.capacity), nullptr, GL_STREAM_DRAW);
+        glBindBuffer(s.kind, s.names[s.current]);
+        if (s.sizes[s.current] != s.capacity || !waited) {
+            glBufferData(s.kind, GLsizeiptr(s.capacity), nullptr, GL_STREAM_DRAW);
+            s.sizes[s.current] = s.capacity;
+        }
         ++s.round;
         at = 0;
     } else {
-        glBindBuffer(s.kind, s.name);
+        glBindBuffer(s.kind, s.names[s.current]);
     }
     if (n > 0) {
-        // Unsynchronised: this range has not been handed to any draw of this round.
+        // Unsynchronised: no draw that has not finished reads this range of this buffer.
         void* dst = glMapBufferRange(s.kind, GLintptr(at), GLsizeiptr(n),
                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
         if (dst) {
