@@ -183,6 +183,17 @@ public:
     // prize number outside its list is logged and changes nothing.
     void take_prize(int mission, int prize);
 
+    // Ambience and music, compared by the samples the handles resolve to (loading them on first
+    // use): the ambient changes only for another sample, and m_ambient_changed carries the new
+    // sample (null for none); the music changes for another sample or when forced, and
+    // m_music_changed carries a copy of the new handle.
+    void set_ambient(const ResHandle<Sample>& ambient);
+    void set_music(const ResHandle<Sample>& music, bool force);
+
+    // Posts code 11: the match-3 level of the mission ended in the result (5 won, 4 failed or
+    // aborted, 2 undecided).
+    void complete_mission(int mission, int result);
+
     // The developer console's listener (registered by the constructor).
     void console_command(const std::string& kind, const std::string& text);
 
