@@ -169,6 +169,21 @@ public:
     // 0..100; full one step before the last.
     int completion_percent();
 
+    // Locations. The holder stays the screen's; it must outlive its time as the current one.
+    // Leaves the current location first, then makes the holder's room current with its ambient
+    // and music unless the scripts chose others on code 3. A room the game data lacks fails before
+    // anything changes.
+    void load_location(SpriteClock* holder);
+    // Drops the held thing, fires the pending alarms, stops ambient and music, posts code 5 while
+    // the location is still current, then clears it.
+    void leave_location();
+    void location_shown();
+    void map_shown();
+    // Asks the location screen to leave for the room; only logged on the map.
+    void exit_location(int room);
+    // Asks the location screen (inside one) or the map to go to the room.
+    void goto_location(int room);
+
     // Makes the thing the held one (the empty id drops it): nothing for the held thing itself or a
     // thing whose record is not selectable ("No thing found: " for an unknown one).
     void select_thing(StrCache thing);
