@@ -184,19 +184,67 @@ public:
     // Asks the location screen (inside one) or the map to go to the room.
     void goto_location(int room);
 
+    // Whether the current profile holds the whole thing (false without a profile).
+    static bool has_thing(StrCache thing);
+    // One piece of the thing into its knapsack slot (the first free one when it has none):
+    // m_thing_given with the slot and the source, then code 12 with the slot's new count. An
+    // unknown thing fails in the lookup ("No thing found: ") before anything changes.
+    void give_thing(StrCache thing, const SharedPtr<Sprite>& source);
+    // give_thing with a hidden copy of the picture thing's sprite at the position as the source:
+    // only where the pickup's flight starts, never drawn.
+    void give_thing_at(StrCache thing, StrCache picture, const Vector2<float>& position);
+    void give_thing_at_position(StrCache thing, const Vector2<float>& position)
+    {
+        give_thing_at(thing, thing, position);
+    }
+    // Drops the thing when held, empties its slot and closes the knapsack's gaps; m_thing_removed
+    // also when the knapsack had no slot for it.
+    void remove_thing(StrCache thing);
     // Makes the thing the held one (the empty id drops it): nothing for the held thing itself or a
     // thing whose record is not selectable ("No thing found: " for an unknown one).
     void select_thing(StrCache thing);
     void drop_thing() { select_thing(StrCache()); }
+    // A click on a knapsack thing: code 7 for the empty id or a thing complete both in the slot
+    // (complete) and in the profile; otherwise the talk "common_not_full" with the talk variable
+    // "lack" set to the missing pieces.
+    void click_thing(StrCache thing, bool complete);
+    // The location screen's left click: code 6.
+    void mouse_click();
+
+    // The task list: adding a listed task or removing an absent one changes and emits nothing.
+    void add_task(StrCache task);
+    void remove_task(StrCache task);
+
+    // Shows the talk and waits for it; the reply chosen, or the empty id.
+    StrCache talk(StrCache id);
+    // The talk prefix + n ("home_click_father" and 3: home_click_father3); the reply is ignored.
+    void talk_numbered(StrCache prefix, int n);
+    // The first meeting with a kind of match-3 item: its name, description and picture shown in
+    // two talks, gold kinds give count x 100 gold from the source, then m_token_introduced. A kind
+    // the profile knows does nothing; an unknown one fails in the lookup ("No cargo found: ")
+    // before anything changes.
+    void introduce_token(StrCache token, const SharedPtr<Sprite>& source);
+
+    // The sound, then a wait of ms milliseconds.
+    void play_sound_and_wait(StrCache sound, int ms);
+    // The "wait" cursor while the scheduler runs for ms milliseconds, then "default"; each cursor
+    // announced only when it changes.
+    void wait(int ms);
+    // Stores and announces a cursor that differs from the current one.
+    void set_cursor(StrCache cursor);
 
     // Prize tags: "quest.prize.m<mission>p<prize>" in the current profile, 1 when taken. Without a
     // current profile nothing changes and no prize is taken.
     static std::string prize_key(int mission, int prize);
     static bool prize_taken(int mission, int prize);
     static void reset_prize(int mission, int prize);
-    // Marks the prize taken unless it was; the mission must exist ("No mission found: <id>"), and a
-    // prize number outside its list is logged and changes nothing.
+    // Marks the prize taken unless it was, and posts the prize's event, when it has one, as
+    // mission_key (mission, event): event wood of mission 13 is m13wood. The mission must exist
+    // ("No mission found: <id>"), and a prize number outside its list is logged and changes
+    // nothing.
     void take_prize(int mission, int prize);
+    // Posts code 13 with the event.
+    void post_event(StrCache event);
 
     // Ambience and music, compared by the samples the handles resolve to (loading them on first
     // use): the ambient changes only for another sample, and m_ambient_changed carries the new
@@ -208,6 +256,23 @@ public:
     // Posts code 11: the match-3 level of the mission ended in the result (5 won, 4 failed or
     // aborted, 2 undecided).
     void complete_mission(int mission, int result);
+
+    // Sets the level of one of the six powerups the profile keeps, holds its charge to the level's
+    // need, then the profile's m_level_changed and m_powerup_given. Another powerup or a level
+    // outside the powerup's list is logged and changes nothing.
+    void give_powerup(Powerup powerup, int level, const SharedPtr<Sprite>& source);
+    // m_gold_given: the play frame on top credits the gold (flying it from the source when set).
+    void give_gold(int amount, const SharedPtr<Sprite>& source) { m_gold_given(amount, source); }
+
+    // Requests to the screens. The mission's level is run by the location or map screen.
+    void start_mission(int mission) { m_start_mission(mission); }
+    // Story scene 1, run modally by the play frame on top; the busy depth is lowered around it so
+    // that the scene's screens take input, and restored on every way out.
+    void show_scene();
+    // The map screen refreshes its marks.
+    void notify_map_changed() { m_map_changed(); }
+    // Wipes the profile's items (Profile::clear_items), then m_items_cleared.
+    void clear_items();
 
     // The developer console's listener (registered by the constructor).
     void console_command(const std::string& kind, const std::string& text);
@@ -263,5 +328,12 @@ private:
     QuestHost* m_host = nullptr;
     std::vector<QuestScript> m_scripts;
 };
+
+// The interned mission event name "m" + mission + suffix (13 and "wood": m13wood); a null suffix
+// fails with "Unable to store null-string!".
+StrCache mission_key(int mission, const char* suffix);
+
+// Plays the game sound through the quest engine's host; nothing without game data.
+void play_game_sound(StrCache sound);
 
 } // namespace tev
