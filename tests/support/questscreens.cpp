@@ -134,17 +134,10 @@ void QuestScreens::click(const std::string& name)
     m_quest.m_state.m_mouse = pointed.m_point;
     m_quest.process(qc_get_pointed_zone, &pointed);
     m_quest.m_state.m_pointed_zone = pointed.m_zone;
-    SharedPtr<QuestData> click(new QDMouseClick);
-    m_quest.post(qc_mouse_click, click);
+    m_quest.mouse_click();
 }
 
-void QuestScreens::click_thing(StrCache thing)
-{
-    SharedPtr<QDClickThing> click(new QDClickThing);
-    click->m_thing = thing;
-    SharedPtr<QuestData> data(click);
-    m_quest.post(qc_click_thing, data);
-}
+void QuestScreens::click_thing(StrCache thing) { m_quest.click_thing(thing, Quest::has_thing(thing)); }
 
 void QuestScreens::settle()
 {

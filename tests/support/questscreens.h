@@ -49,9 +49,9 @@ public:
     // The location's close button: leaves for the map.
     void close_location();
     // A left click on the named sprite of the current location: the pointed zone asked for at its
-    // centre, then the click posted.
+    // centre, then the click.
     void click(const std::string& name);
-    // A click on a knapsack thing (code 7).
+    // A click on a knapsack thing, complete when the profile holds all its pieces.
     void click_thing(StrCache thing);
     // Runs the deferred answers until none is left.
     void settle();
