@@ -87,7 +87,7 @@ TEST_F(QuestScreensDouble, CompletesTheMissionsItIsAskedToStartWithTheChosenResu
     std::vector<std::pair<int, int>> completed;
     trace.add(quest(), "missions", [&](Quest* q, QuestState*, int code, QuestData* data) {
         if (code == qc_event)
-            q->m_start_mission(801);
+            q->start_mission(801);
         if (code == qc_complete_mission) {
             auto* done = static_cast<QDCompleteMission*>(data);
             completed.emplace_back(done->m_mission, done->m_result);
