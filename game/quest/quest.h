@@ -59,6 +59,13 @@ enum GlobalTag : int {
     global_tag_count
 };
 
+// What the map makes of a room.
+enum RoomStatus : int {
+    rs_closed = 0,
+    rs_reachable = 2, // not opened, but linked to an opened room through an open way
+    rs_opened = 3,
+};
+
 struct QuestAlarm {
     StrCache m_id;
     int m_due = 0; // quest-clock ms
@@ -138,6 +145,44 @@ public:
     bool in_room(int room) const;
     // The current location's room number, or -1 on the map.
     int current_room() const;
+
+    // Rooms and ways. Nothing is cached: the answers follow the profile's opened flags and the
+    // scripts' way tags as they are now. An unknown room fails in GameData::room ("No room found:
+    // <id>"); nothing here catches it.
+    //
+    // The current profile's opened flag; asking stores false for a room without one.
+    static bool room_opened(int room);
+    int room_status(int room);
+    // Reachable, or opened with something left to do there.
+    bool room_usable(int room);
+    // b is among a's links, the quest has started, and no receiver closes the way (code 22).
+    bool rooms_connected(int a, int b);
+    // The shortest way over open links, through opened rooms only (the target need not be
+    // opened); of equal ways the one through smaller room numbers. False and an empty path
+    // without one.
+    bool find_route(int from, int to, std::list<int>& path);
+    // The highest level among the opened rooms, 0 without one.
+    int max_room_level() const;
+    // Whether a step is pending in the location (sub-room -1: its main view), with a hint when
+    // need_hint; false before the start.
+    bool location_usable(int location, int sub_room, bool need_hint);
+    // 0..100; full one step before the last.
+    int completion_percent();
+
+    // Locations. The holder stays the screen's; it must outlive its time as the current one.
+    // Leaves the current location first, then makes the holder's room current with its ambient
+    // and music unless the scripts chose others on code 3. A room the game data lacks fails before
+    // anything changes.
+    void load_location(SpriteClock* holder);
+    // Drops the held thing, fires the pending alarms, stops ambient and music, posts code 5 while
+    // the location is still current, then clears it.
+    void leave_location();
+    void location_shown();
+    void map_shown();
+    // Asks the location screen to leave for the room; only logged on the map.
+    void exit_location(int room);
+    // Asks the location screen (inside one) or the map to go to the room.
+    void goto_location(int room);
 
     // Whether the current profile holds the whole thing (false without a profile).
     static bool has_thing(StrCache thing);
