@@ -240,7 +240,12 @@ void SceneFrame::finish()
     if (!m_manager || !m_manager->contains(this))
         return;
     if (m_scene == 1) {
-        Game::play_sound(StrCache("demon_alert"));
+        // A sound that cannot play must not keep the player in the scene.
+        try {
+            Game::play_sound(StrCache("demon_alert"));
+        } catch (const std::exception& e) {
+            log_error(std::string("The scene's sound \"demon_alert\" does not play: ") + e.what(), __FILE__, __LINE__);
+        }
         m_manager->pop(this, FrameFade::black_fade(3000, 500));
     } else {
         m_manager->pop(this, FrameFade::black_fade(1000, 500));

@@ -57,6 +57,8 @@ protected:
         frame.reset();
         manager.reset();
         GameData::unload();
+        // The frame's sprites come from prototypes that hold this test's resources.
+        drop_sprite_prototypes();
         WidgetTest::TearDown();
     }
 
