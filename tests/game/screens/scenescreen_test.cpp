@@ -216,10 +216,15 @@ TEST_F(SceneGlTest, TheOpeningsFirstSlideIsDrawnWhereItsLayoutPutsIt)
                     0.12f * 0.4f);
     };
     EXPECT_THAT(at(50, 300), NearColor(backdrop(300), 2));
-    // The slide in front of the blacker: its green hills band at (112, 360), 800 × 160, clear of
-    // the lamps, at full strength.
-    EXPECT_THAT(at(200, 450),
-                NearColor(tint(texel("data/images/panel_gradient.png", 32, 90 * 256 / 160), 0.35f, 0.5f, 0.3f), 3));
+    // The slide in front of the blacker: its green hills band, 88 px in and 90 px down (clear of
+    // the lamps), at full strength.
+    Sprite* hills = frame->slide()->find(StrCache("hills"), false);
+    ASSERT_NE(hills, nullptr);
+    const Vector2<int> h(int(hills->world_position().x), int(hills->world_position().y));
+    EXPECT_EQ(h, Vector2<int>(112, 360));
+    const int band_h = int(hills->size().y);
+    EXPECT_THAT(at(h.x + 88, h.y + 90),
+                NearColor(tint(texel("data/images/panel_gradient.png", 32, 90 * 256 / band_h), 0.35f, 0.5f, 0.3f), 3));
     // The text band's translucent middle over the glass plate of a slide with text, over the
     // darkened backdrop, above the centred text.
     const u32 glass = texel("data/images/panel_glass.png", 32, 21);
