@@ -267,6 +267,21 @@ TEST_F(SceneFrameTest, SkipLeavesAtAnyTime)
     }
 }
 
+// After the last slide Escape both leaves as any key and clicks the skip button: the frame leaves
+// once, and the frame below it stays.
+TEST_F(SceneFrameTest, LeavingTwiceAtOnceKeepsTheFrameBelow)
+{
+    SharedPtr<Frame> below(new Frame(nullptr));
+    manager->push(FrameFade(), below);
+    push(empty_scene);
+    ASSERT_TRUE(frame->finished());
+    hit(key_escape);
+    play(2000);
+    EXPECT_FALSE(stacked());
+    EXPECT_EQ(manager->top(), below.get());
+    manager->pop(nullptr, FrameFade());
+}
+
 // Only the current picture's own events count: an event named for another sprite, or one of a
 // slide that has gone, changes nothing.
 TEST_F(SceneFrameTest, EventsOfOtherSpritesAreIgnored)
