@@ -4,12 +4,15 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gfx/devicecore.h"
@@ -107,6 +110,27 @@ DisplayMode mode_of(const SDL_DisplayMode& m)
 {
     return DisplayMode{std::uint32_t(std::max(m.w, 0)), std::uint32_t(std::max(m.h, 0)),
                        std::uint32_t(std::max(m.refresh_rate, 0)), format_of(m.format)};
+}
+
+// Mesa unloads its driver (and LLVM with it) when the display closes and loads it again for the
+// next device. It stays loaded to the end of the process: a later device does not pay for the load
+// again, and a leak checker at exit can still name the driver's frames.
+void keep_gl_driver_loaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so")) {
+                static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+            }
+            return 0;
+        },
+        &drivers);
+    // Not opened inside the walk, which holds the loader's lock. The handle is never closed.
+    for (const std::string& d : drivers) {
+        dlopen(d.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 // The GL context and the window it was made on, shared by the device and its objects.
@@ -439,6 +463,7 @@ std::unique_ptr<Device> GlDevice::create(const PresentParameters& params)
     if (!link->context) {
         return nullptr;
     }
+    keep_gl_driver_loaded();
     link->make_current();
     std::unique_ptr<GlDevice> dev(new GlDevice(link));
     if (!dev->init()) {
