@@ -626,6 +626,44 @@ void bitmaps(const path& root)
     write_file(root, "data/bitmaps/gem_dxt5.dds", encode_dds(gem_image(0), true, false));
 }
 
+// ---- start-up screens ---------------------------------------------------------------------------
+
+// The logos the game shows one after the other at start, and the title screen's backdrop: flat
+// bands with soft features, so a scaled draw keeps the band colours at their centres.
+void startup_screens(const path& root)
+{
+    const int w = 512, h = 384;
+    Canvas first(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float r = std::hypot(float(x) - w / 2.f, float(y) - h / 2.f);
+            const float ring = clamp01(1 - std::fabs(r - 110) / 8);
+            first.set(x, y, mix(mix(Rgba{20, 24, 40, 255}, Rgba{45, 50, 80, 255}, clamp01(1 - r / 300)),
+                                Rgba{235, 190, 80, 255}, ring));
+        }
+    write_file(root, "iface/logo/logo1.jpg", encode_jpg(first, 90));
+
+    Canvas second(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float t = std::fmod(float(x + 2 * y) + 0.5f, 48.f);
+            const float band = clamp01(std::min(t, 48.f - t) - 18.f);
+            second.set(x, y, mix(Rgba{30, 70, 50, 255}, Rgba{200, 230, 210, 255}, band * 0.35f));
+        }
+    write_file(root, "iface/logo/logo2.jpg", encode_jpg(second, 90));
+
+    // Sky over the upper half, meadow under it, a horizon line between.
+    Canvas title(256, 192);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            Rgba c = y < 96 ? Rgba{70, 110, 170, 255} : Rgba{60, 120, 60, 255};
+            if (y >= 92 && y < 100)
+                c = Rgba{225, 200, 140, 255};
+            title.set(x, y, c);
+        }
+    write_file(root, "data/images/title_backdrop.png", encode_png(title));
+}
+
 } // namespace
 } // namespace tev::tools
 
@@ -644,5 +682,6 @@ int main(int argc, char** argv)
         atlases(root);
         bitmaps(root);
         field_art(root);
+        startup_screens(root);
     });
 }

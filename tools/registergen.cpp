@@ -1,8 +1,8 @@
 // tev_registergen <program folder> <register file>: writes the program folder's resource register,
 // run by the build after every generator. It lists, by resource type and in ResID order, every
 // texture (outside atlas pages, which the atlases load under their own numbers), sample, font and
-// sprite file the folder holds, in the text the resource manager reads. The root names the file
-// without MANAGE, so the game only reads it.
+// sprite file the folder holds (the start-up logos aside), in the text the resource manager reads.
+// The root names the file without MANAGE, so the game only reads it.
 #include <filesystem>
 #include <map>
 #include <set>
@@ -91,7 +91,8 @@ int main(int argc, char** argv)
         for (const std::string& name : names) {
             const tev::FilePath path(name);
             const tev::StrCache type = type_of("." + path.extension());
-            if (!type.empty() && !pages.count(path.str()))
+            // The logos are shown once at start and dropped: no group preloads them.
+            if (!type.empty() && !pages.count(path.str()) && path.str().rfind("iface/logo/", 0) != 0)
                 registry[type].insert(tev::ResID(path, 0));
         }
         tev::FileBuffer buffer(tev::FilePath(argv[2]).str(), tev::BM_CREATE | tev::BM_WRITE);

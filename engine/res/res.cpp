@@ -433,7 +433,13 @@ void Res::unload(const Filter& filter)
 
 void Res::preload(const Filter& filter, const Progress& progress)
 {
-    push_fallback([](const ResKey&, SharedPtr<ResRecord>&, const std::string&) { return true; });
+    // A resource that cannot be loaded yields nothing; its reason is kept for the log.
+    std::string reason;
+    push_fallback([&reason](const ResKey&, SharedPtr<ResRecord>& record, const std::string& why) {
+        reason = why;
+        record = SharedPtr<ResRecord>();
+        return true;
+    });
     struct PopOnExit {
         Res& res;
         ~PopOnExit() { res.pop_fallback(); }
@@ -453,10 +459,19 @@ void Res::preload(const Filter& filter, const Progress& progress)
         if (is_loaded(entry.type, entry.id))
             continue;
         ResKey key = entry;
+        bool loaded = false;
+        reason.clear();
         try {
-            load(key, false);
+            loaded = bool(load(key, false));
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        if (loaded) {
             ++done;
-        } catch (const std::exception&) {
+        } else {
+            // An entry whose file is gone leaves the register: it would stay pending for good, and
+            // every later preload would wait for it again.
+            log_line() << "fail. " << typed_reference(entry).c_str() << " " << reason.c_str() << t_io::endl;
             const auto it = m_registry.find(entry.type);
             if (it != m_registry.end())
                 it->second.erase(entry.id);

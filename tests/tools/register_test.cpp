@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 using RegisterTest = ToolServicesTest;
 
-// The files of the built program folder by the type the register gives them, atlas pages left out.
+// The files of the built program folder by the type the register gives them, atlas pages and the
+// start-up logos left out.
 Res::Registry expected_registry()
 {
     const StrCache texture = rtti::TypeName<Texture>::get();
@@ -50,7 +51,7 @@ Res::Registry expected_registry()
                 pages.insert(page.texture.name().str());
         }
         const auto type = types.find(name.extension());
-        if (e.is_regular_file() && type != types.end())
+        if (e.is_regular_file() && type != types.end() && name.str().rfind("iface/logo/", 0) != 0)
             registry[type->second].insert(ResID(name, 0));
     }
     EXPECT_FALSE(pages.empty());
@@ -88,7 +89,7 @@ TEST_F(RegisterTest, PreloadingLoadsTheRegisteredTextures)
 }
 
 // A hand-edited program folder: a registered file that has gone fails nothing when the preload
-// reaches it, and the rest loads.
+// reaches it, and the rest loads; the gone file leaves the register, so nothing waits for it.
 TEST_F(RegisterTest, AFileGoneSinceTheBuildFailsNoPreload)
 {
     fs::remove(tmp.path() / "bin" / "data" / "sprites" / "car.spr");
@@ -101,7 +102,8 @@ TEST_F(RegisterTest, AFileGoneSinceTheBuildFailsNoPreload)
     EXPECT_NO_THROW(res->preload(sprites));
     EXPECT_FALSE(res->find_record(ResKey(sprite, car)).lock());
     EXPECT_TRUE(res->find_record(ResKey(sprite, ResID(FilePath("data/sprites/head.spr"), 0))).lock());
-    EXPECT_EQ(res->count_pending(sprites), 1u);
+    EXPECT_EQ(res->count_pending(sprites), 0u);
+    EXPECT_FALSE(res->registry().at(sprite).count(car));
     EXPECT_EQ(res->fallback_count(), 0u);
 }
 

@@ -420,13 +420,17 @@ TEST_F(LoadTest, PreloadLoadsTheRegisteredAndReportsProgress)
         progress.push_back(f);
         return false;
     });
-    // b was loaded already; the missing one gave nothing through the preload's handler.
+    // b was loaded already; the missing one gave nothing through the preload's handler, is told,
+    // and leaves the register and the total: nothing stays pending for good.
     EXPECT_EQ(progress, (std::vector<float>{1.0f / 3, 2.0f / 3, 1.0f}));
-    EXPECT_TRUE(log.contains("Files preloaded: 3 of 3\r\n")) << log.text();
+    EXPECT_TRUE(log.contains("fail. \"class tev::test::Note\"")) << log.text();
+    EXPECT_TRUE(log.contains("Files preloaded: 2 of 2\r\n")) << log.text();
     EXPECT_EQ(res->fallback_count(), 0u);
     EXPECT_TRUE(res->find_record(ResKey(note_type(), ResID("a.note"))).lock());
     EXPECT_TRUE(res->find_record(ResKey(note_type(), ResID("c.note"))).lock());
-    EXPECT_EQ(res->count_pending(notes_only), 1u); // the missing one
+    EXPECT_EQ(res->count_pending(notes_only), 0u);
+    EXPECT_FALSE(res->has_pending(notes_only));
+    EXPECT_EQ(res->registry().at(note_type()).count(ResID("missing.note")), 0u);
     EXPECT_FALSE(res->has_pending(make_type_filter(StrCache("nothing"))));
 }
 
@@ -478,8 +482,9 @@ TEST_F(LoadTest, InnerEmptyHandlerKeepsThePreloadHandlerFromHidingInnerFailures)
     // The inner failure fails the picture (the preload's handler then takes the picture's failure)
     // instead of giving a picture without its part.
     EXPECT_TRUE(log.contains("  fail. " + k_no_loader_reason)) << log.text();
-    EXPECT_TRUE(log.contains("Files preloaded: 1 of 1\r\n")) << log.text();
+    EXPECT_TRUE(log.contains("Files preloaded: 0 of 0\r\n")) << log.text();
     EXPECT_FALSE(res->find_record(ResKey(picture_type(), ResID("x.tga"))).lock());
+    EXPECT_FALSE(res->has_pending(Res::Filter()));
     EXPECT_EQ(res->fallback_count(), 0u);
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+// The title frame: the bottom frame of a run, read from "frames.title_frame" (a backdrop and the
+// title music). The program lives while it is on the stack: when it leaves, the program ends.
+//
+// Until the main menu is built over it, a left click plays: the profile "default" is made current
+// when none is (created when missing), its game is begun when it has not started, and a game
+// frame plays the first content mission until it leaves, when the title shows again. Escape over
+// the game comes back to the title; on the title it leaves it.
+
+#include "engine/ui/frame.h"
+
+namespace tev {
+
+class TitleFrame : public Frame {
+public:
+    // The mission a click plays: the first of the content room.
+    static constexpr int first_mission = 101;
+
+    TitleFrame();
+    ~TitleFrame() override;
+
+    // A profile with a started game current, then the game frame on the first mission, run modally.
+    void play();
+    // Pops the title.
+    void leave();
+
+    // ---- Control and Frame -----------------------------------------------------------------
+    // A left press plays (on the next step, outside the input's handling); Escape as above.
+    bool on_button(Key key, KeyState state) override;
+    void on_attached() override;
+    void on_detach() override;
+};
+
+} // namespace tev
