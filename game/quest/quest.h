@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class Profile;
 class QuestHost;
 class Sprite;
 struct SpriteClock;
+struct StoreCommodity;
 struct Zone;
 
 // The global tags, in m_global_tags's order; keys "quest." + name.
@@ -274,7 +276,53 @@ public:
     // Wipes the profile's items (Profile::clear_items), then m_items_cleared.
     void clear_items();
 
-    // The developer console's listener (registered by the constructor).
+    // Hints. Lists map room numbers (-1 for none) to hint codes, the entries of a room in the order
+    // the receivers added them.
+    using HintList = std::multimap<int, std::string>;
+    // The current profile's charge, 0 without one.
+    static int hint_charge();
+    // The hint button: below a full charge only "hint_unready"; otherwise a hint of the current
+    // room, a roomless one or "m" in a location, a reachable room or any hint on the map.
+    void use_hint();
+    // "hint_use", the charge lowered by percent x 300 ms (not below 0), then the hint shown and the
+    // new charge announced.
+    void spend_hint(int percent, const std::string& code);
+    // The hints of the current location (or, on the map, of the opened rooms); {12, "*mine"} is
+    // dropped once when another hint remains.
+    void hints(HintList& out);
+    // The hints of every opened room, nothing dropped.
+    void all_hints(HintList& out);
+    // A random active zone other than the last one (when there is a choice) glints: each
+    // non-fleeting sprite of it that is hit-tested itself gets a fleeting "effects.glint" child.
+    void show_glint();
+    void all_zones(std::vector<Zone*>& out);
+    // The location screen's pointer; ignored while busy.
+    void set_mouse(const Vector2<float>& point);
+    // Asks the zones which one lies under m_mouse; the text, cursor state and cursor are each
+    // announced only when they change.
+    void update_pointed_zone();
+    // Empty with no zone pointed or while busy.
+    std::string pointed_zone_text() const;
+
+    // The store (room 91): six slots of three levels each. Bought levels are the profile's tags
+    // "__commodity<slot>_<level>".
+    bool store_task_taken();
+    static bool commodity_bought(int slot, int level);
+    // The offer of the slot and level; an unknown pair is not offered.
+    void store_commodity(int slot, int level, StoreCommodity& out);
+    // The store scene's price texts "cost_p<slot>": "_ _" before the store task, the price of the
+    // level on offer when it can be bought; false for other names and offers that cannot.
+    bool store_zone_hint(const std::string& name, std::string& out);
+    // Buys the offer when it is offered, available and affordable; nothing otherwise.
+    void store_buy(int slot, int level, Zone* zone);
+    // The gold missing for the cheapest wanted offer that cannot be paid yet, 0 for none.
+    int store_gold_shortage();
+    // A gift of gold: 110 to 300 while hinted steps are open, else enough for the cheapest wanted
+    // offer with up to a quarter more; always a multiple of ten.
+    int random_gold_amount();
+
+    // The developer console's listener (registered by the constructor): only kind "command" is
+    // read; the answers go out as "out" messages. Errors reach the console uncaught.
     void console_command(const std::string& kind, const std::string& text);
 
     // The host the engine asks for talks, sounds and waits; without one set, a host that answers
@@ -323,6 +371,8 @@ public:
 
 private:
     void build_global_tags(int code);
+    // The global tag, the tags made first when no message has been processed yet.
+    QuestTag& global_tag(GlobalTag tag);
     void apply_way_rules(QDRoomsConnected& query);
 
     QuestHost* m_host = nullptr;
