@@ -75,6 +75,12 @@ protected:
             sum += std::abs(int(out[std::size_t(2 * i)]));
         return sum / (frames / 4);
     }
+    // Mixes until every sound the tests write has played out.
+    static void drain()
+    {
+        std::vector<std::int16_t> out(std::size_t(rate) * 5, 0);
+        EXPECT_EQ(audio::null_output_mix(out.data(), rate * 5 / 2), 0);
+    }
     // The mixer's gain of a volume 0..1: (v - 100) * 0.6 dB of the library volume, 0 silent.
     static double gain(float volume)
     {
