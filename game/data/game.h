@@ -7,6 +7,7 @@
 // empty reply, but its bookkeeping (the shown-once rule, its sound) runs.
 
 #include "engine/base/strcache.h"
+#include "game/data/profilemanager.h"
 
 namespace tev {
 
@@ -36,6 +37,8 @@ public:
     // The game's talk dialog; none yet.
     TalkDlg* talk_dialog() const { return nullptr; }
 
+    // The player profiles and the profile file; the service loads them at start.
+    ProfileManager m_profiles;
     // Attached screens that allow talks.
     int m_talk_screens = 0;
     // Holders that silence talks.
