@@ -47,6 +47,8 @@ public:
     std::size_t frame_count() const { return m_frames.size(); }
 
     bool is_fading() const { return m_fade_start != -1; }
+    // When the running fade began (clock_ms); -1 while none runs.
+    int fade_start() const { return m_fade_start; }
     // Runs the main loop while a fade runs.
     void wait_fade();
     // Plays the topmost frame's music, else the music saved when the first frame music began.

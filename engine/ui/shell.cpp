@@ -46,6 +46,13 @@ Shell::Shell(const SkinPath& node, const SharedPtr<UI>& ui)
     m_title_music = ResHandle<Sample>(music, 1);
 }
 
+Shell::Shell()
+    : SkinnedService("shell"), m_frame_manager(nullptr), m_debug_dialog(nullptr), m_console_dialog(nullptr),
+      m_hider(nullptr)
+{
+    s_instance = this;
+}
+
 Shell::~Shell()
 {
     m_dying = true;

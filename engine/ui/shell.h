@@ -71,6 +71,9 @@ public:
     int sleep_mode() const { return m_sleep_mode; }
 
 protected:
+    // A shell with no UI and no skin, never started: the base of a game that runs without a screen.
+    Shell();
+
     SharedPtr<UI> m_ui;
     FrameManager m_frame_manager;
     DebugDialog m_debug_dialog;

@@ -1,23 +1,19 @@
 #include "game/data/game.h"
 
+#include "engine/sound/sound.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+
+// The game service's part that the layers below the screens call; the rest is in gameservice.cpp.
 
 namespace tev {
 
 Game* Game::s_instance = nullptr;
 
-Game::Game() { s_instance = this; }
-
-Game::~Game()
-{
-    if (s_instance == this)
-        s_instance = nullptr;
-}
+FilePath Game::profiles_file() { return FilePath(get_personal_dir() + "game.cfg"); }
 
 StrCache Game::talk(StrCache id, bool wait)
 {
-    (void)wait;
     if (!talk_allowed())
         return StrCache();
     const TalkData* record = GameData::talk(id);
@@ -29,8 +25,7 @@ StrCache Game::talk(StrCache id, bool wait)
         return StrCache();
     if (!record->m_sound.empty())
         play_sound(record->m_sound);
-    // The talk dialog shows the phrases and gives the reply; until it exists there is none.
-    return StrCache();
+    return run_talk(*record, wait);
 }
 
 void Game::play_sound(StrCache id)
@@ -42,5 +37,15 @@ void Game::play_sound(StrCache id)
     Sound sound(100, 0);
     sound.play(false, record->m_sample.get(), 0.0f, record->m_volume, 0);
 }
+
+void Game::set_talk_param(const std::string& key, const std::string& value)
+{
+    if (m_talk_control)
+        m_talk_control->set_var(key, value);
+}
+
+void Game::set_talk_sprite(const SharedPtr<Sprite>& sprite) { give_talk_sprite(sprite); }
+
+bool Game::talk_shown() const { return m_talk_control && m_talk_control->is_attached() && m_talk_control->is_shown(); }
 
 } // namespace tev

@@ -1,51 +1,135 @@
 #pragma once
 
-// The game service: one object, reachable through Game::instance() from its construction to its
-// destruction. It holds the talk gate (how many screens allow talks, how many holders silence them)
-// and the game's entry points for talks and sounds, which the quest engine, the screens and the
-// field call. The talk dialog is not built yet: until it is, a talk shows nothing and gives the
-// empty reply, but its bookkeeping (the shown-once rule, its sound) runs.
+// The game service: the shell of the game, the last service the application starts and the first
+// it stops, reachable through Game::instance() from its construction to its destruction. Besides
+// the shell's furniture it holds the profile manager (loaded at start, saved at a stop that is not
+// an emergency), the one talk dialog and the one tooltip of the game, the talk gate (how many
+// screens allow talks, how many holders silence them) and the resource groups. Its first task
+// shows the first frames: the black frame, the logos, the loading and the title frame, whose
+// leaving ends the program.
+//
+// Libraries: the talk gate, the talk's bookkeeping and the sounds are here in the game data's
+// library, which the field and the quest engine call. What reaches the screens (construction, start
+// and stop, the first frames, the resource groups, the talk dialog itself) is built into the game
+// service's own library above the screens (gameservice.cpp, firstframes.cpp, resourcegroups.cpp);
+// the calls from here into it go through the virtual operations.
+//
+// A Game made without a skin node (the default constructor) is the talk gate alone, for runs with
+// no screen: no UI, no talk dialog, never started.
 
+#include <string>
+
+#include "engine/base/files.h"
+#include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
+#include "engine/skin/skinpath.h"
+#include "engine/ui/shell.h"
+#include "engine/ui/tooltip.h"
+#include "game/data/gamehost.h"
 #include "game/data/profilemanager.h"
 
 namespace tev {
 
+class Sprite;
 class TalkDlg;
+class UI;
+struct TalkData;
 
-class Game {
+class Game : public Shell {
 public:
+    // The talk gate alone: no UI, no skin, no talk dialog.
     Game();
-    ~Game();
+    // The service: the shell from the node and the UI, then the talk dialog from "dialogs.talk".
+    Game(const SkinPath& node, const SharedPtr<UI>& ui);
+    ~Game() override;
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
     static Game* instance() { return s_instance; }
 
+    // ---- the service -------------------------------------------------------------------------
+    // The shell's start, sleep mode 1, the profiles from profiles_file, the talk dialog and the
+    // tooltip ("controls.tooltip") on the root.
+    void start() override;
+    // The tooltip and the talk dialog off the screen, the shell's stop, the game data released;
+    // the profiles saved unless the application stops after an emergency.
+    void stop() override;
+    // The shell's first task: the first frames.
+    void play_title_music() override { show_first_frames(); }
+    // The title music, the black frame, the logos, the base group, the game data and the title
+    // frame; when the title has left, the Mainframe stops.
+    virtual void show_first_frames();
+    void quit() override;
+
+    // Loads and drops the resource groups the game has reached: the story scene's while m_scene
+    // is set, the base group while no frame is on the stack, else the level groups up to the
+    // highest level of the rooms opened. Loads behind the load frame.
+    void update_resources();
+
+    // The per-user folder's "game.cfg".
+    static FilePath profiles_file();
+
+    // ---- talks and sounds ----------------------------------------------------------------------
     // True while no holder silences talks and at least one screen allows them.
     bool talk_allowed() const { return m_talk_mute <= 0 && m_talk_screens >= 1; }
     // Raises (true) or lowers (false) the silence count; callers pair them around code that must
     // not start talks.
     void mute_talks(bool on) { m_talk_mute += on ? 1 : -1; }
-    // Shows the talk of the game data with that id and gives the reply chosen, or the empty id. A
-    // talk marked once is given only the first time for the current profile.
+    // Shows the talk of the game data with that id in the talk dialog and gives the reply chosen,
+    // or the empty id. A talk marked once is given only the first time for the current profile.
+    // With wait the call returns when the player has clicked through the talk.
     StrCache talk(StrCache id, bool wait);
     // Plays the game data's sound of that id once on the effects group, at its volume, and lets
     // it play to its end. An unknown id plays nothing (the game data logs "No sound <id>"). Needs
     // only the game data and the audio service, not the game.
     static void play_sound(StrCache id);
-    // The game's talk dialog; none yet.
-    TalkDlg* talk_dialog() const { return nullptr; }
+    // A text variable of the talk dialog, for the talks' macros ("lack", "token_name", ...).
+    void set_talk_param(const std::string& key, const std::string& value);
+    // The extra picture of the next talk; replaces the one waiting.
+    void set_talk_sprite(const SharedPtr<Sprite>& sprite);
+    // The game's talk dialog; null for the talk gate alone.
+    TalkDlg* talk_dialog() const { return m_talk_dlg.get(); }
+    // A talk is on the screen.
+    bool talk_shown() const;
 
-    // The player profiles and the profile file; the service loads them at start.
+    ProfileManager& profiles() { return m_profiles; }
+    Tooltip& tooltip() { return m_tooltip; }
+
     ProfileManager m_profiles;
+    SharedPtr<TalkDlg> m_talk_dlg;
+    Tooltip m_tooltip;
     // Attached screens that allow talks.
     int m_talk_screens = 0;
     // Holders that silence talks.
     int m_talk_mute = 0;
+    // "game.cfg" was there but could not be read at start.
+    bool m_profiles_broken = false;
+    // The game folders have been loaded once.
+    bool m_groups_loaded = false;
+    // The highest room level whose locations were loaded.
+    int m_loaded_level = 0;
+    // The story scene whose files are to be loaded; -1 for none.
+    int m_scene = -1;
+
+protected:
+    // The talk dialog's part of a talk: the record's replies, complete flag and phrases, then its
+    // run. The empty id without a dialog.
+    virtual StrCache run_talk(const TalkData& record, bool wait);
+    virtual void give_talk_sprite(const SharedPtr<Sprite>& sprite);
 
 private:
     static Game* s_instance;
+
+    // The quest engine's way to the talks, sounds and waits; set on the game data it loads.
+    GameQuestHost m_quest_host;
+
+    // The talk dialog as a control, for the layers below the screens that cannot see its class.
+    Control* m_talk_control = nullptr;
 };
+
+// Creates the game service from the node and registers it with the Mainframe, which starts it.
+Game* start_game_service(const SkinPath& node, const SharedPtr<UI>& ui);
+// Unregisters it, which stops it; it goes with the last handle.
+void stop_game_service();
 
 } // namespace tev

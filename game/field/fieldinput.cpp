@@ -29,8 +29,7 @@ bool can_exchange(const Token& s, const Token* t)
 // result, where no match step would resolve it.
 bool in_play(const Field& f) { return f.m_state == 1 || f.m_state == 2; }
 
-// The talk dialog is not built yet: while it is missing, no talk counts as shown.
-bool talk_shown(const Game* game) { return game && game->talk_dialog(); }
+bool talk_shown(const Game* game) { return game && game->talk_shown(); }
 
 // A press while a turn is under way or the opponent moves.
 void refuse_press(Field& f)

@@ -14,9 +14,9 @@
 #include "engine/sprites/sprite.h"
 #include "engine/ui/registerui.h"
 #include "engine/ui/rootcontrol.h"
-#include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "engine/window/apiwindow.h"
+#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/screens/gameframe.h"
@@ -56,11 +56,8 @@ void Zarn::start()
     SharedPtr<UI> ui = UI::start_service("brindlewood.ui", SharedPtr<Window>(m_window), screen);
     m_ui = ui.get();
     mark("ui");
-    // A bare shell until the game's own service derives from it: it takes the window's close,
-    // destroy, activation and system keys over, and plays the title music.
-    m_shell = SharedPtr<Shell>(new Shell(SkinPath("brindlewood.game"), ui));
-    Mainframe::instance()->register_service(m_shell);
-    mark("shell");
+    m_game = start_game_service(SkinPath("brindlewood.game"), ui);
+    mark("game");
     GameData::load();
     GameData::quest().set_host(&m_quest_host);
     mark("game data");
@@ -71,7 +68,7 @@ void Zarn::start()
     m_profile->activate();
     m_profile->new_game();
     mark("profile");
-    m_shell->frame_manager().push(FrameFade(), SharedPtr<Frame>(new GameFrame(first_mission)));
+    m_game->frame_manager().push(FrameFade(), SharedPtr<Frame>(new GameFrame(first_mission)));
     mark("game frame");
     sign_instant(m_ui->m_presented, this, [this] {
         m_ui->m_presented.disconnect_owner(this);
@@ -88,21 +85,21 @@ Sprite* Zarn::scene() const
     return m_ui && m_ui->root() ? m_ui->root()->sprite().get() : nullptr;
 }
 
+Shell* Zarn::shell() const { return m_game; }
+
 GameFrame* Zarn::game_frame() const
 {
-    return m_shell ? dynamic_cast<GameFrame*>(m_shell->frame_manager().top()) : nullptr;
+    return m_game ? dynamic_cast<GameFrame*>(m_game->frame_manager().top()) : nullptr;
 }
 
 void Zarn::stop()
 {
     // The frames and their fields go before the profile and the game data they read.
-    if (m_shell && m_shell->frame_manager().bottom())
-        m_shell->frame_manager().pop(m_shell->frame_manager().bottom(), FrameFade());
+    if (m_game && m_game->frame_manager().bottom())
+        m_game->frame_manager().pop(m_game->frame_manager().bottom(), FrameFade());
     m_profile.reset();
-    GameData::unload();
-    if (m_shell && Mainframe::instance())
-        Mainframe::instance()->unregister_service(m_shell);
-    m_shell = nullptr;
+    stop_game_service();
+    m_game = nullptr;
     if (m_ui) {
         m_ui->m_presented.disconnect_owner(this);
         m_ui->stop_service();

@@ -12,6 +12,7 @@ namespace tev {
 
 class APIWindow;
 class Artist;
+class Game;
 class GameFrame;
 class Profile;
 class Shell;
@@ -39,7 +40,8 @@ public:
     // The root control's sprite; null before the start.
     Sprite* scene() const;
     UI* ui() const { return m_ui; }
-    Shell* shell() const { return m_shell.get(); }
+    Shell* shell() const;
+    Game* game() const { return m_game; }
     // The frame playing the level; null before the start and after the stop.
     GameFrame* game_frame() const;
 
@@ -54,7 +56,7 @@ public:
 private:
     APIWindow* m_window = nullptr;
     UI* m_ui = nullptr;
-    SharedPtr<Shell> m_shell;
+    Game* m_game = nullptr;
     std::unique_ptr<Profile> m_profile;
     GameQuestHost m_quest_host;
     std::function<void()> m_first_frame;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/sprites/uicursorset.h"
 #include "engine/base/log.h"
+#include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
 #include "game/quest/questhost.h"
 
@@ -112,14 +112,9 @@ void Quest::build_global_tags(int code)
 
 void Quest::apply_way_rules(QDRoomsConnected& query)
 {
-    // The tag is read only while the way is still open, so a closed query creates no key.
-    const auto require = [&query](int a, int b, const QuestTag& tag) {
-        if (query.is_about(a, b) && query.m_connected)
-            query.m_connected = tag.value() >= 1;
-    };
-    require(first_room, store_room, *m_global_tags[gt_way8to_store]);
-    require(shaman_room, store_room, *m_global_tags[gt_way8to_store]);
-    require(22, 26, *m_global_tags[gt_way22to26]);
+    query.require_tag(first_room, store_room, m_global_tags[gt_way8to_store].get());
+    query.require_tag(shaman_room, store_room, m_global_tags[gt_way8to_store].get());
+    query.require_tag(22, 26, m_global_tags[gt_way22to26].get());
 }
 
 void Quest::process_fallback(int code, QuestData* data)

@@ -59,6 +59,13 @@ enum GlobalTag : int {
     global_tag_count
 };
 
+// What the map makes of a room.
+enum RoomStatus : int {
+    rs_closed = 0,
+    rs_reachable = 2, // not opened, but linked to an opened room through an open way
+    rs_opened = 3,
+};
+
 struct QuestAlarm {
     StrCache m_id;
     int m_due = 0; // quest-clock ms
@@ -139,6 +146,44 @@ public:
     // The current location's room number, or -1 on the map.
     int current_room() const;
 
+    // Rooms and ways. Nothing is cached: the answers follow the profile's opened flags and the
+    // scripts' way tags as they are now. An unknown room fails in GameData::room ("No room found:
+    // <id>"); nothing here catches it.
+    //
+    // The current profile's opened flag; asking stores false for a room without one.
+    static bool room_opened(int room);
+    int room_status(int room);
+    // Reachable, or opened with something left to do there.
+    bool room_usable(int room);
+    // b is among a's links, the quest has started, and no receiver closes the way (code 22).
+    bool rooms_connected(int a, int b);
+    // The shortest way over open links, through opened rooms only (the target need not be
+    // opened); of equal ways the one through smaller room numbers. False and an empty path
+    // without one.
+    bool find_route(int from, int to, std::list<int>& path);
+    // The highest level among the opened rooms, 0 without one.
+    int max_room_level() const;
+    // Whether a step is pending in the location (sub-room -1: its main view), with a hint when
+    // need_hint; false before the start.
+    bool location_usable(int location, int sub_room, bool need_hint);
+    // 0..100; full one step before the last.
+    int completion_percent();
+
+    // Locations. The holder stays the screen's; it must outlive its time as the current one.
+    // Leaves the current location first, then makes the holder's room current with its ambient
+    // and music unless the scripts chose others on code 3. A room the game data lacks fails before
+    // anything changes.
+    void load_location(SpriteClock* holder);
+    // Drops the held thing, fires the pending alarms, stops ambient and music, posts code 5 while
+    // the location is still current, then clears it.
+    void leave_location();
+    void location_shown();
+    void map_shown();
+    // Asks the location screen to leave for the room; only logged on the map.
+    void exit_location(int room);
+    // Asks the location screen (inside one) or the map to go to the room.
+    void goto_location(int room);
+
     // Makes the thing the held one (the empty id drops it): nothing for the held thing itself or a
     // thing whose record is not selectable ("No thing found: " for an unknown one).
     void select_thing(StrCache thing);
@@ -152,6 +197,17 @@ public:
     // Marks the prize taken unless it was; the mission must exist ("No mission found: <id>"), and a
     // prize number outside its list is logged and changes nothing.
     void take_prize(int mission, int prize);
+
+    // Ambience and music, compared by the samples the handles resolve to (loading them on first
+    // use): the ambient changes only for another sample, and m_ambient_changed carries the new
+    // sample (null for none); the music changes for another sample or when forced, and
+    // m_music_changed carries a copy of the new handle.
+    void set_ambient(const ResHandle<Sample>& ambient);
+    void set_music(const ResHandle<Sample>& music, bool force);
+
+    // Posts code 11: the match-3 level of the mission ended in the result (5 won, 4 failed or
+    // aborted, 2 undecided).
+    void complete_mission(int mission, int result);
 
     // The developer console's listener (registered by the constructor).
     void console_command(const std::string& kind, const std::string& text);

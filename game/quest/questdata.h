@@ -123,6 +123,9 @@ struct QDRoomsConnected : QuestData {
 
     // Whether the query is about rooms a and b, in either order.
     bool is_about(int a, int b) const { return (m_room_a == a && m_room_b == b) || (m_room_a == b && m_room_b == a); }
+    // For a way the tag owns: closes it unless the tag is above 0. The tag is read only while
+    // the way is still open, so a closed query creates no key.
+    void require_tag(int a, int b, const QuestTag* tag);
 };
 
 } // namespace tev

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "engine/app/mainframe.h"
+#include "engine/res/res.h"
+#include "engine/sound/sound.h"
 #include "engine/sprites/sprite.h"
 #include "game/data/gamedata.h"
 #include "tests/support/enginetest.h"
@@ -277,5 +279,14 @@ void QuestTest::post(int code)
 void QuestTest::post(int code, SharedPtr<QuestData> data) { quest().post(code, data); }
 
 void QuestTest::enter(QuestLocation* location) { quest().m_state.m_location = location ? &location->holder : nullptr; }
+
+void QuestTest::stand_in_sample(const std::string& file)
+{
+    if (!Res::instance())
+        Res::start_service();
+    SharedPtr<ResRecord> record(new ResRecord);
+    record->resource = SharedPtr<Resource>(new Sample(true));
+    Res::instance()->insert_record(ResKey(rtti::TypeName<Sample>::get(), ResID(FilePath(file), 1)), record);
+}
 
 } // namespace tev::test

@@ -138,6 +138,10 @@ protected:
     void post(int code, SharedPtr<QuestData> data);
     // Makes the location current (null for the map).
     void enter(QuestLocation* location);
+    // Files a sample under the name, streamed (number 1) as the quest's music and ambience are,
+    // without a file or an audio service; the resource manager is started when there is none.
+    // Distinct names are distinct samples.
+    void stand_in_sample(const std::string& file);
 
     Profile profile;
     FakeQuestHost host;

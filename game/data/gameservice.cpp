@@ -1,0 +1,110 @@
+#include "engine/app/application.h"
+#include "engine/app/mainframe.h"
+#include "engine/ui/controliniter.h"
+#include "engine/ui/rootcontrol.h"
+#include "engine/ui/ui.h"
+#include "game/data/game.h"
+#include "game/data/gamedata.h"
+#include "game/screens/talkdlg.h"
+
+// The game service's construction, start and stop, and its talk dialog: the part of the service
+// that reaches the screens, built above them.
+
+namespace tev {
+
+Game::Game() : Shell(), m_tooltip(nullptr) { s_instance = this; }
+
+Game::Game(const SkinPath& node, const SharedPtr<UI>& ui) : Shell(node, ui), m_tooltip(nullptr)
+{
+    s_instance = this;
+    m_talk_dlg = SharedPtr<TalkDlg>(new TalkDlg(CIIndependent(SkinPath("dialogs.talk"))));
+    m_talk_control = m_talk_dlg.get();
+}
+
+Game::~Game()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+    m_talk_control = nullptr;
+    m_tooltip.detach_from_parent();
+    m_talk_dlg = nullptr;
+}
+
+void Game::start()
+{
+    Shell::start();
+    if (m_sleep_mode != 1)
+        set_sleep_mode(1);
+    if (m_profiles.load(profiles_file().str()) == 1)
+        m_profiles_broken = true;
+    RootControl* root = m_ui->root();
+    root->attach(m_talk_dlg.get());
+    m_tooltip.set_path(SkinPath("controls.tooltip"));
+    root->attach(&m_tooltip);
+}
+
+void Game::stop()
+{
+    m_tooltip.detach_from_parent();
+    if (m_talk_dlg)
+        m_talk_dlg->detach_from_parent();
+    // The frames read the game data and the profile as they go: they leave before either.
+    while (m_frame_manager.top())
+        m_frame_manager.pop(nullptr, FrameFade());
+    Shell::stop();
+    GameData::unload();
+    const Application* application = Application::instance();
+    if (!application || application->exit_code() == 0)
+        m_profiles.save();
+}
+
+void Game::quit()
+{
+    if (Mainframe* mainframe = Mainframe::instance())
+        mainframe->stop();
+}
+
+// Until the start-up frames are built: the shell's title music.
+void Game::show_first_frames() { Shell::play_title_music(); }
+
+StrCache Game::run_talk(const TalkData& record, bool wait)
+{
+    TalkDlg* dialog = m_talk_dlg.get();
+    if (!dialog)
+        return StrCache();
+    dialog->set_replies(record.m_replies);
+    dialog->set_complete(record.m_complete);
+    for (const TalkPhrase& phrase : record.m_phrases)
+        dialog->add_phrase(phrase);
+    return dialog->run(wait);
+}
+
+void Game::give_talk_sprite(const SharedPtr<Sprite>& sprite)
+{
+    if (m_talk_dlg)
+        m_talk_dlg->set_talk_sprite(sprite);
+}
+
+Game* start_game_service(const SkinPath& node, const SharedPtr<UI>& ui)
+{
+    Game* game = new Game(node, ui);
+    Mainframe::instance()->register_service(SharedPtr<Service>(game));
+    return game;
+}
+
+void stop_game_service()
+{
+    Mainframe* mainframe = Mainframe::instance();
+    Game* game = Game::instance();
+    if (!mainframe || !game)
+        return;
+    for (const SharedPtr<Service>& service : mainframe->services()) {
+        if (service.get() == game) {
+            const SharedPtr<Service> keep = service;
+            mainframe->unregister_service(keep);
+            return;
+        }
+    }
+}
+
+} // namespace tev
