@@ -20,6 +20,7 @@
 #include "game/data/profile.h"
 #include "game/screens/poweruppanel.h"
 #include "tests/engine/render/gltest.h"
+#include "tests/game/screens/screengl.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/engine/ui/readingcursor.h"
 #include "tests/engine/ui/widgettest.h"
@@ -101,11 +102,7 @@ TEST_F(PanelGlTest, AHalfChargedGaugeIsFilledHalfWay)
 {
     SharedPtr<TestWindow> window = make_window("panelwin", {1280, 1024, 32, 60});
     DXArtist& artist = start_draw(window);
-    Art::start_service();
-    Res::instance()->add_source(1,
-                                SharedPtr<ResSource>(new FileResSource(FilePath(std::string(TEV_PROGRAM_DIR) + "/"))));
-    SharedPtr<UI> ui(new UI(SkinPath("ui"), window, &artist));
-    Mainframe::instance()->register_service(ui);
+    SharedPtr<UI> ui = start_program_ui(window, artist);
     GameData::load();
     Profile profile;
     // The hammer's first level needs 30.

@@ -25,6 +25,7 @@
 #include "game/screens/sceneframe.h"
 #include "platform/gfx/image.h"
 #include "tests/engine/render/gltest.h"
+#include "tests/game/screens/screengl.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/engine/ui/readingcursor.h"
 #include "tests/engine/ui/widgettest.h"
@@ -124,56 +125,16 @@ protected:
         GlTest::TearDown();
     }
 
-    // One texel of a program image, ARGB.
-    static u32 texel(const std::string& file, int x, int y)
-    {
-        const std::string bytes = program_file(file);
-        gfx::Image image;
-        EXPECT_TRUE(gfx::decode_image(bytes.data(), bytes.size(), image)) << file;
-        return image.pixels.empty() ? 0 : image.pixels[std::size_t(y) * image.width + std::size_t(x)];
-    }
-    // Each channel scaled by a factor.
-    static u32 tint(u32 c, float r, float g, float b)
-    {
-        auto channel = [&](int shift, float f) { return u32(std::lround(float((c >> shift) & 0xFF) * f)) << shift; };
-        return 0xFF000000u | channel(16, r) | channel(8, g) | channel(0, b);
-    }
-    // The source blended over the destination by its alpha.
-    static u32 over(u32 src, u32 dst)
-    {
-        const float a = float(src >> 24) / 255.0f;
-        auto channel = [&](int shift) {
-            const float s = float((src >> shift) & 0xFF), d = float((dst >> shift) & 0xFF);
-            return u32(std::lround(s * a + d * (1.0f - a))) << shift;
-        };
-        return 0xFF000000u | channel(16) | channel(8) | channel(0);
-    }
 
     std::optional<FrameManager> manager;
     SharedPtr<SceneFrame> frame;
 };
 
-MATCHER_P2(NearColor, want, tolerance, "")
-{
-    for (int shift : {16, 8, 0}) {
-        const int a = int((arg >> shift) & 0xFF), b = int((u32(want) >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance) {
-            *result_listener << std::hex << "0x" << arg << " against 0x" << u32(want);
-            return false;
-        }
-    }
-    return true;
-}
-
 TEST_F(SceneGlTest, TheOpeningsFirstSlideIsDrawnWhereItsLayoutPutsIt)
 {
     SharedPtr<TestWindow> window = make_window("scenewin", {1024, 768, 32, 60});
     DXArtist& artist = start_draw(window);
-    Art::start_service();
-    Res::instance()->add_source(1,
-                                SharedPtr<ResSource>(new FileResSource(FilePath(std::string(TEV_PROGRAM_DIR) + "/"))));
-    SharedPtr<UI> ui(new UI(SkinPath("ui"), window, &artist));
-    Mainframe::instance()->register_service(ui);
+    SharedPtr<UI> ui = start_program_ui(window, artist);
     GameData::load();
     manager.emplace(CIIndependent(SkinPath("ui.frame_manager")));
     ui->root()->attach(&*manager);
@@ -212,7 +173,7 @@ TEST_F(SceneGlTest, TheOpeningsFirstSlideIsDrawnWhereItsLayoutPutsIt)
     // The backdrop (the vertical gradient, darkened by the frame's tint) under the blacker's 60 %
     // black, left of the page.
     const auto backdrop = [&](int y) {
-        return tint(texel("data/images/panel_gradient.png", 32, y * 256 / 768), 0.1f * 0.4f, 0.09f * 0.4f,
+        return tint(program_texel("data/images/panel_gradient.png", 32, y * 256 / 768), 0.1f * 0.4f, 0.09f * 0.4f,
                     0.12f * 0.4f);
     };
     EXPECT_THAT(at(50, 300), NearColor(backdrop(300), 2));
@@ -224,13 +185,13 @@ TEST_F(SceneGlTest, TheOpeningsFirstSlideIsDrawnWhereItsLayoutPutsIt)
     EXPECT_EQ(h, Vector2<int>(112, 360));
     const int band_h = int(hills->size().y);
     EXPECT_THAT(at(h.x + 88, h.y + 90),
-                NearColor(tint(texel("data/images/panel_gradient.png", 32, 90 * 256 / band_h), 0.35f, 0.5f, 0.3f), 3));
+                NearColor(tint(program_texel("data/images/panel_gradient.png", 32, 90 * 256 / band_h), 0.35f, 0.5f, 0.3f), 3));
     // The text band's translucent middle over the glass plate of a slide with text, over the
     // darkened backdrop, above the centred text.
-    const u32 glass = texel("data/images/panel_glass.png", 32, 21);
+    const u32 glass = program_texel("data/images/panel_glass.png", 32, 21);
     const u32 plate =
         (u32(std::lround(float(glass >> 24) * 0.5f)) << 24) | (tint(glass, 0.6f, 0.55f, 0.8f) & 0xFFFFFFu);
-    EXPECT_THAT(at(512, 600), NearColor(over(texel("data/images/frame9.png", 24, 24), over(plate, backdrop(600))), 3));
+    EXPECT_THAT(at(512, 600), NearColor(over(program_texel("data/images/frame9.png", 24, 24), over(plate, backdrop(600))), 3));
 
     manager->pop(nullptr, FrameFade());
     manager->detach_from_parent();
