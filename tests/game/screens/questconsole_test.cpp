@@ -11,6 +11,7 @@
 #include "game/data/profile.h"
 #include "game/data/registergame.h"
 #include "game/quest/quest.h"
+#include "tests/engine/ui/consolelines.h"
 #include "tests/engine/ui/widgettest.h"
 
 namespace tev::test {
@@ -34,13 +35,7 @@ protected:
         WidgetTest::TearDown();
     }
 
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < console->messages().count(); ++i)
-            out.push_back(static_cast<const TextSprite*>(console->messages().item(i).get())->text());
-        return out;
-    }
+    std::vector<std::string> lines() const { return console_lines(*console); }
     void enter(const std::string& line)
     {
         for (char c : line)
