@@ -114,13 +114,7 @@ TEST_F(PanelGlTest, AHalfChargedGaugeIsFilledHalfWay)
     ui->root()->attach(panel.get());
     Mainframe::instance()->wait(50);
 
-    SharedPtr<ReadingCursor> reader(new ReadingCursor);
-    reader->set_solid();
-    reader->set_size(Vector2<float>(0, 0));
-    reader->set_inherit_bits(IF_ALL, 0);
-    UICursor cursor;
-    cursor.software = reader;
-    ui->root()->set_cursor(cursor);
+    SharedPtr<ReadingCursor> reader = install_reading_cursor(*ui->root());
     ui->on_mouse_move({630, 470});
     std::vector<u32> shot;
     reader->on_drawn = [&] { shot = read({0, 0, 640, 480}); };

@@ -143,13 +143,7 @@ TEST_F(SceneGlTest, TheOpeningsFirstSlideIsDrawnWhereItsLayoutPutsIt)
     manager->push(FrameFade(), frame);
     ASSERT_NE(frame->slide(), nullptr);
 
-    SharedPtr<ReadingCursor> reader(new ReadingCursor);
-    reader->set_solid();
-    reader->set_size(Vector2<float>(0, 0));
-    reader->set_inherit_bits(IF_ALL, 0);
-    UICursor cursor;
-    cursor.software = reader;
-    ui->root()->set_cursor(cursor);
+    SharedPtr<ReadingCursor> reader = install_reading_cursor(*ui->root());
     ui->on_mouse_move({1020, 4});
     // The slide fades in over 800 ms on the draw task.
     Mainframe::instance()->wait(1000);

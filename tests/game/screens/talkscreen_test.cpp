@@ -169,13 +169,7 @@ TEST_F(TalkGlTest, ATalkShowsItsFaceCanvasPictureAndRepliesWhereTheyWereLaidOut)
     ASSERT_TRUE(dlg->is_shown());
     ASSERT_TRUE(dlg->phrases().front().picture);
 
-    SharedPtr<ReadingCursor> reader(new ReadingCursor);
-    reader->set_solid();
-    reader->set_size(Vector2<float>(0, 0));
-    reader->set_inherit_bits(IF_ALL, 0);
-    UICursor cursor;
-    cursor.software = reader;
-    ui->root()->set_cursor(cursor);
+    SharedPtr<ReadingCursor> reader = install_reading_cursor(*ui->root());
     ui->on_mouse_move({630, 470});
     // The appearance plays out on the draw task.
     Mainframe::instance()->wait(400);
