@@ -27,15 +27,13 @@ namespace {
 namespace inject = sdl::inject;
 using sdl::EventKind;
 
-class OptionsWindowTest : public SkinServicesTest {
+class OptionsWindowTest : public test::WindowServicesTest {
 protected:
     void SetUp() override
     {
-        require_x11();
-        if (HasFatalFailure())
+        test::WindowServicesTest::SetUp();
+        if (!started)
             return;
-        SkinServicesTest::SetUp();
-        started = true;
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
         attach_skin("win { name api_window fullscreen false color_depth 32 size \"(1024, 768)\"\n"
@@ -59,7 +57,7 @@ protected:
             dlg->detach_from_parent();
         dlg.reset();
         game.reset();
-        SkinServicesTest::TearDown();
+        test::WindowServicesTest::TearDown();
         Audio::init_params() = audio::InitParams{};
     }
 
@@ -70,7 +68,6 @@ protected:
         return local;
     }
 
-    bool started = false;
     std::unique_ptr<Game> game;
     std::unique_ptr<OptionsDlg> dlg;
 };
