@@ -91,14 +91,31 @@ TEST_F(PlayFrameTest, HintsFlyAlongTheirPoints)
         EXPECT_EQ(fly->timer()->period(), motion.period);
         EXPECT_GE(motion.period, 750);
 
-        play(motion.period + 100);
-        const std::vector<Sprite*> finishes = named(*frame, "hint_finish");
+        // Each finish effect plays for a while and goes: they are noted as they come.
+        std::vector<Vector2<float>> finishes;
+        std::set<Sprite*> seen;
+        for (int t = 0; t <= motion.period + 100; t += 10) {
+            play(10);
+            // New ones are those not there at the last look (a gone one's address may come again).
+            std::set<Sprite*> now;
+            for (Sprite* s : named(*frame, "hint_finish")) {
+                now.insert(s);
+                if (!seen.count(s))
+                    finishes.push_back(s->world_position());
+            }
+            seen = now;
+        }
         ASSERT_EQ(finishes.size(), c.points.size());
         // A point on the way is seen at the first drawing after the flight passed it, one frame's
         // way on at most; the last one where the flight ends.
-        for (std::size_t i = 0; i + 1 < finishes.size(); ++i)
-            expect_at(finishes[i], c.points[i], 15.0f);
-        expect_at(finishes.back(), c.points.back());
+        for (std::size_t i = 0; i < finishes.size(); ++i) {
+            const float tolerance = i + 1 < finishes.size() ? 15.0f : 0.5f;
+            EXPECT_NEAR(finishes[i].x, c.points[i].x, tolerance);
+            EXPECT_NEAR(finishes[i].y, c.points[i].y, tolerance);
+        }
+        // Every effect leaves the layer once it has played.
+        play(1000);
+        EXPECT_TRUE(frame->layer().children().empty());
         for (const std::string& code : c.unknown)
             EXPECT_TRUE(errors.contains("Unknown hint code " + code + ".")) << errors.text();
         frames().pop(nullptr, FrameFade());
