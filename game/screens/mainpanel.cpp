@@ -47,6 +47,10 @@ MainPanel::~MainPanel()
     if (Mainframe* mainframe = Mainframe::instance())
         mainframe->remove_task(owner_id(this));
     detach_from_parent();
+    // The children are members: they leave the tree before they go.
+    for (Control* child : {static_cast<Control*>(&m_caption), static_cast<Control*>(&m_menu_button)})
+        if (child->parent() == this)
+            detach(child);
 }
 
 void MainPanel::on_menu_click() { m_menu.emit(); }

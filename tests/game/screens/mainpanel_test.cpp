@@ -161,16 +161,20 @@ TEST_F(MainPanelTest, TheCaptionShowsTheScreensTitle)
 // A click of the menu button is told once, after the click's own handling.
 TEST_F(MainPanelTest, TheMenuButtonTellsItsClick)
 {
-    MainPanel panel(CIIndependent(SkinPath("panels.main")));
-    root().attach(&panel);
-    int menus = 0;
-    sign_instant(panel.m_menu, this, [&menus] { ++menus; });
-    panel.menu_button().m_click.emit();
-    EXPECT_EQ(menus, 0);
-    pump();
-    EXPECT_EQ(menus, 1);
-    panel.m_menu.disconnect_owner(this);
-    panel.detach_from_parent();
+    LogCapture errors("error");
+    {
+        MainPanel panel(CIIndependent(SkinPath("panels.main")));
+        root().attach(&panel);
+        int menus = 0;
+        sign_instant(panel.m_menu, this, [&menus] { ++menus; });
+        panel.menu_button().m_click.emit();
+        EXPECT_EQ(menus, 0);
+        pump();
+        EXPECT_EQ(menus, 1);
+        panel.m_menu.disconnect_owner(this);
+    }
+    // Gone while attached: it leaves the tree, its children first, without complaint.
+    EXPECT_EQ(errors.text(), "");
 }
 
 TEST_F(MainPanelTest, APanelWithoutIconIsLoggedAndStillWorks)
