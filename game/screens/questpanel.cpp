@@ -179,7 +179,15 @@ void QuestPanel::on_thing_given(StrCache thing, unsigned slot, const SharedPtr<S
             copy->set_inherit_bits(IF_TRANSFORMATION, 0);
             if (!copy->is_dead())
                 copy->set_hidden(false);
-            merge_effect(copy.get(), SkinPath("effects.pickup_thing.disappear"));
+            if (SharedPtr<Sprite> effect = effect_sprite(SkinPath("effects.pickup_thing.disappear"))) {
+                // The copy runs on the effect's clock and leaves the layer when it has run out.
+                if (SpriteTimer* timer = effect->timer()) {
+                    copy->set_timer(timer);
+                    copy->set_transient(true);
+                    effect->set_timer(nullptr);
+                }
+                copy->merge(effect);
+            }
             add_to_frame(copy);
         }
     }

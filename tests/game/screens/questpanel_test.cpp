@@ -245,6 +245,19 @@ TEST_F(QuestPanelScreenTest, ClicksGoToTheQuestAfterTheInput)
     host.calls.clear();
     click(Vector2<int>(10 + 35, 395 + 35));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"param lack=2", "talk common_not_full"}));
+
+    // Complete, it is the quest's to take: the thing is held, and the knapsack follows.
+    host.calls.clear();
+    profile.m_slots[0].second = 3;
+    quest().m_thing_given.emit(StrCache("map"), 0, SharedPtr<Sprite>());
+    quest().m_thing_given.emit(StrCache("map"), 0, SharedPtr<Sprite>());
+    pump();
+    click(Vector2<int>(10 + 35, 395 + 35));
+    EXPECT_EQ(host.calls, std::vector<std::string>{"sound select_thing"});
+    EXPECT_EQ(knapsack().held(), 0);
+    // A press on the held thing, or beside the things, lets go of it.
+    click(Vector2<int>(10 + 35, 395 + 35));
+    EXPECT_EQ(knapsack().held(), -1);
 }
 
 TEST_F(QuestPanelScreenTest, WhatTheSkinLacksIsLoggedAndSkipped)
