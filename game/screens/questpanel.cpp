@@ -10,6 +10,7 @@
 #include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/screens/playframe.h"
 #include "game/screens/screeneffects.h"
 
 namespace tev {
@@ -250,12 +251,20 @@ void QuestPanel::on_hint_clicked()
         GameData::quest().use_hint();
 }
 
-void QuestPanel::add_to_frame(const SharedPtr<Sprite>& effect) { (void)effect; }
+void QuestPanel::add_to_frame(const SharedPtr<Sprite>& effect)
+{
+    if (m_frame && effect)
+        m_frame->add_effect(effect);
+}
 
 void QuestPanel::show_on_frame(const SkinPath& path, Vector2<int> screen_point)
 {
-    (void)path;
-    (void)screen_point;
+    if (!m_frame)
+        return;
+    const Vector2<float> at(static_cast<float>(screen_point.x), static_cast<float>(screen_point.y));
+    // A one-shot: it leaves the layer when its own clock has run out.
+    if (SharedPtr<Sprite> effect = m_frame->show_effect_at(path, at))
+        effect->set_transient(true);
 }
 
 } // namespace tev
