@@ -154,6 +154,9 @@ void PlayFrame::add_effect(const SharedPtr<Sprite>& sprite)
 {
     if (!sprite)
         return;
+    // Fleeting: the layer drops it once its own timer has run out, so the layer does not fill up
+    // with effects that have played.
+    sprite->set_transient(true);
     m_layer.add_child(sprite);
     if (SpriteLogic* logic = sprite->own_logic()) {
         logic->event_socket.disconnect_owner(this);
@@ -313,7 +316,11 @@ bool PlayFrame::advance_pickup(Pickup& pickup)
             clone->set_hidden(false);
         clone->reset_state_condition();
         add_effect(clone);
-        clone->merge(make_sprite<Sprite>(effect_path(pickup.effect, "disappear")));
+        const SharedPtr<Sprite> disappear = make_sprite<Sprite>(effect_path(pickup.effect, "disappear"));
+        clone->merge(disappear);
+        // A clone without a timer of its own plays out with the effect, and then leaves the layer.
+        if (disappear && disappear->timer() && !clone->timer())
+            clone->set_timer(new SpriteTimer(*disappear->timer()));
         pickup.sprite = clone;
         pickup.from = clone->world_position();
         pickup.state = 1;

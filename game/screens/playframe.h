@@ -18,6 +18,8 @@
 // Ownership: the frame holds the panel, the layer, the cursor set and the pickup records by
 // value. Its quest connections and its tasks (the tick, deferred calls) are owned by the frame and
 // go at its detach; deferred calls still pending then run and find the frame no longer on top.
+// Effects added to the layer are fleeting: each is dropped once its own timer has run out, and
+// every one at the frame's deactivation.
 //
 // Failures: an unknown hint code is logged and skipped; a pickup whose source sprite is gone is
 // logged and kept, without a sprite, until the frame is next deactivated, which credits it. An
@@ -97,7 +99,7 @@ public:
     int dt() const { return m_dt; }
 
     // ---- effects ---------------------------------------------------------------------------
-    // Appends the sprite to the layer; a logic of its own reports to on_effect_event.
+    // Appends the sprite to the layer, fleeting; a logic of its own reports to on_effect_event.
     void add_effect(const SharedPtr<Sprite>& sprite);
     // A sprite from the skin path at the position, added to the layer; null when the skin gives
     // none.
