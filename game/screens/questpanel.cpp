@@ -181,10 +181,10 @@ void QuestPanel::on_thing_given(StrCache thing, unsigned slot, const SharedPtr<S
             if (!copy->is_dead())
                 copy->set_hidden(false);
             if (SharedPtr<Sprite> effect = effect_sprite(SkinPath("effects.pickup_thing.disappear"))) {
-                // The copy runs on the effect's clock and leaves the layer when it has run out.
+                // The copy runs on the effect's clock, so it leaves the layer (whose effects are
+                // fleeting) when the effect has run out, whatever clock the scene sprite had.
                 if (SpriteTimer* timer = effect->timer()) {
                     copy->set_timer(timer);
-                    copy->set_transient(true);
                     effect->set_timer(nullptr);
                 }
                 copy->merge(effect);
@@ -259,12 +259,9 @@ void QuestPanel::add_to_frame(const SharedPtr<Sprite>& effect)
 
 void QuestPanel::show_on_frame(const SkinPath& path, Vector2<int> screen_point)
 {
-    if (!m_frame)
-        return;
-    const Vector2<float> at(static_cast<float>(screen_point.x), static_cast<float>(screen_point.y));
-    // A one-shot: it leaves the layer when its own clock has run out.
-    if (SharedPtr<Sprite> effect = m_frame->show_effect_at(path, at))
-        effect->set_transient(true);
+    if (m_frame)
+        m_frame->show_effect_at(path,
+                                Vector2<float>(static_cast<float>(screen_point.x), static_cast<float>(screen_point.y)));
 }
 
 } // namespace tev
