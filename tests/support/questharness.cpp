@@ -254,7 +254,7 @@ void QuestTest::SetUp()
 {
     GameDataTest::SetUp();
     Mainframe::create(std::make_unique<FakeClock>());
-    attach(quest_fixture_skin());
+    attach(game_skin());
     GameData::load();
     profile.activate();
     quest().set_host(&host);
