@@ -72,7 +72,9 @@ TagRecord& Block::tag(const std::string& name, int default_value)
 ZoneRecord& Block::zone(const std::string& name, const std::string& hint, int default_state)
 {
     note({Kind::zone, name, hint});
-    return add(std::make_unique<ZoneRecord>(m_prefix, name, hint, default_state));
+    ZoneRecord& zone = add(std::make_unique<ZoneRecord>(m_prefix, name, hint, default_state));
+    zone.m_block = this;
+    return zone;
 }
 
 std::string Block::next_key(int number)

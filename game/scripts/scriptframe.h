@@ -180,10 +180,12 @@ public:
     Zone zone;
 
 private:
+    friend class Block;
     struct Pointer {
         StrCache held;
         StrCache cursor;
     };
+    Block* m_block = nullptr;
     std::vector<Pointer> m_cursors;
     bool m_no_glint = false;
     int m_passage = -1;

@@ -106,6 +106,7 @@ ZoneRecord& ZoneRecord::cursor(QuestCursor cursor)
 ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, const std::string& held)
 {
     m_cursors.push_back({StrCache(held), quest_cursor(cursor)});
+    m_block->note({Kind::thing, held, {}});
     return *this;
 }
 
