@@ -129,6 +129,9 @@ void Script::operator()(Quest* quest, QuestState* state, int code, QuestData* da
 
 Block& Script::location(int room)
 {
+    // A second block would restart the numbers of the room's keys.
+    if (!m_locations.insert(room).second)
+        TEV_THROW(Exception, "Location " + m_prefix + "." + std::to_string(room) + " declared twice");
     return add(
         std::make_unique<Block>(*this, nullptr, m_prefix + "." + std::to_string(room), room, -1, Guard::location));
 }

@@ -217,6 +217,8 @@ public:
     TriggerRecord& when(Cond cond);
     // Pending only while the condition holds (and the trigger is not done).
     TriggerRecord& pending_while(Cond cond);
+    // Pending exactly while the condition holds, done or not.
+    TriggerRecord& pending_is(Cond cond);
     TriggerRecord& not_counted();
     TriggerRecord& then(Actions actions);
     // A mission step: acting starts the mission instead of finishing; a win of it (code 11,
@@ -238,6 +240,7 @@ private:
     bool m_not_counted = false;
     std::vector<Cond> m_conds;
     std::vector<Cond> m_pending;
+    std::vector<Cond> m_pending_is;
     Actions m_actions;
     int m_mission = 0;
     Actions m_win;
@@ -348,6 +351,7 @@ public:
 
 private:
     std::string m_name;
+    std::set<int> m_locations;
 };
 
 // The engine's list entry for a script: builds its records at the first call and keeps them for

@@ -146,16 +146,16 @@ void TriggerRecord::run(Call& call, int room, int sub)
             break;
         state.m_enabled = cond.test(step);
     }
-    if (m_silent) {
-        state.m_pending = false;
-        state.m_counted = false;
-    }
     for (const Cond& cond : m_pending) {
         if (!state.m_pending)
             break;
         state.m_pending = cond.test(step);
     }
-    if (m_not_counted)
+    for (const Cond& cond : m_pending_is)
+        state.m_pending = cond.test(step);
+    if (m_silent)
+        state.m_pending = false;
+    if (m_silent || m_not_counted)
         state.m_counted = false;
 
     bool acted = false;
@@ -218,6 +218,13 @@ TriggerRecord& TriggerRecord::pending_while(Cond cond)
 {
     note(cond.names);
     m_pending.push_back(std::move(cond));
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::pending_is(Cond cond)
+{
+    note(cond.names);
+    m_pending_is.push_back(std::move(cond));
     return *this;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/base/crtrand.h"
 #include "game/data/profile.h"
+#include "game/quest/questhost.h"
 
 namespace tev::script {
 
@@ -40,6 +41,11 @@ Action say_numbered(const std::string& prefix, int n)
 {
     const StrCache id(prefix);
     return word([id, n](Step& s) { s.quest().talk_numbered(id, n); }, {talk_id(prefix + std::to_string(n))});
+}
+
+Action talk_param(const std::string& name, const std::string& value)
+{
+    return word([name, value](Step& s) { s.quest().host().set_talk_param(name, value); });
 }
 
 Action sound(const std::string& id)

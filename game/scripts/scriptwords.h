@@ -29,6 +29,8 @@ Action say(const std::string& talk);
 // The talk; the actions run when the reply chosen is the given one.
 Action ask(const std::string& talk, const std::string& reply, Actions then);
 Action say_numbered(const std::string& prefix, int n);
+// A text variable of the talk dialog for the next talks ("gold_count", "lack" ...).
+Action talk_param(const std::string& name, const std::string& value);
 Action sound(const std::string& id);
 Action sound_wait(const std::string& id, int ms);
 Action wait(int ms);

@@ -35,6 +35,12 @@ void probe(Script& s)
     s.tail("probe_global").combine(0, "rope", "key");
 }
 
+void twice(Script& s)
+{
+    s.location(1).enter(0);
+    s.location(1).enter(0);
+}
+
 void misnumbered(Script& s)
 {
     Block& one = s.location(1);
@@ -92,6 +98,8 @@ TEST_F(ScriptFrame, AMisnumberedTriggerFailsWithItsKey)
         EXPECT_NE(std::string(e.what()).find("quest.1.tag3"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("quest.1.tag2"), std::string::npos) << e.what();
     }
+    // A location declared twice would restart its numbers.
+    EXPECT_THROW(Script("twice", &twice), Exception);
     // And through an engine: the first call fails, nothing is processed by the script.
     trace.replace(quest(), {frame_script("misnumbered", &misnumbered)});
     EXPECT_THROW(post(qc_reset), Exception);

@@ -228,7 +228,15 @@ TEST_F(ScriptShaman, APieceGroupGivesOnePiecePerZone)
 }
 
 // Way tags: the way stays open only while the tag is above 0, whichever way round it is asked.
-void ways(Script& s) { s.way(1, 5); }
+void ways(Script& s)
+{
+    s.way(1, 5);
+    Block& one = s.location(1);
+    auto& again = one.tag("again");
+    one.event(0, "bell").pending_is(tag_is(again, 1));
+    Block& five = s.location(5);
+    five.event(0, "gong").silent().pending_is(tag_is(five.tag("quiet"), 0));
+}
 
 class ScriptWays : public test::ScriptScenario {
 protected:
@@ -250,6 +258,20 @@ TEST_F(ScriptWays, AWayTagClosesItsWayUntilSet)
     query.m_connected = false;
     quest().process(qc_rooms_connected, &query);
     EXPECT_FALSE(query.m_connected);
+}
+
+// A computed pending holds whether the trigger is done or not; silent still wins.
+TEST_F(ScriptWays, AComputedPendingIgnoresTheDoneTag)
+{
+    new_game();
+    EXPECT_FALSE(usable(1));
+    quest().post_event(StrCache("bell"));
+    profile.m_tags["quest.1.again"] = 1;
+    EXPECT_EQ(tag("quest.1.tag0"), 1);
+    EXPECT_TRUE(usable(1));
+    profile.m_tags["quest.1.again"] = 0;
+    EXPECT_FALSE(usable(1));
+    EXPECT_FALSE(usable(5)); // silent, though its computed pending holds
 }
 
 } // namespace

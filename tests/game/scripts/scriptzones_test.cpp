@@ -116,10 +116,14 @@ void views(Script& s)
     auto& shelf = main.zone("shelf", "", Zone::active);
     main.click(0, shelf).then({set(zoom, 1)});
     main.enter(1).then({say("loc1_enter")});
+    main.thing_click(2, "rope").then({say("loc1_rope")});
+    main.mission_ended(3, 101, gs_win).then({say("loc1_won")});
     Block& near = one.sub_area(1, tag_is(zoom, 1));
     auto& jar = near.zone("jar", "", Zone::active);
-    near.click(2, jar).then({say("loc1_jar")});
-    near.leave(3).then({say("loc1_leave")});
+    near.click(4, jar).then({say("loc1_jar")});
+    near.leave(5).then({say("loc1_leave")});
+    // Numbered in declaration order, whatever the views.
+    one.event(6, "story");
 }
 
 class ScriptViews : public test::ScriptScenario {
@@ -143,13 +147,21 @@ TEST_F(ScriptViews, AnOpenSubAreaTakesThePointerCodes)
     EXPECT_EQ(pointed("jar"), "jar action");
     EXPECT_EQ(glint_zones(), Strings{"jar"});
     EXPECT_EQ(hints(), (std::multimap<int, std::string>{{1, "*jar"}}));
-    // Code 15 answers per view: the main view has nothing left, the zoomed one has.
-    EXPECT_TRUE(usable(1, 1));
-    EXPECT_FALSE(usable(1, -1));
+    // Code 15 answers per view: the main view has no hinted step left, the zoomed one has.
+    EXPECT_TRUE(usable(1, 1, true));
+    EXPECT_FALSE(usable(1, -1, true));
     click("jar");
     EXPECT_EQ(host.talks(), Strings{"loc1_jar"});
-    // Completion, leave and enter reach both views.
-    EXPECT_EQ(completion(), std::make_pair(4, 3));
+    // Completion, a mission's end, leaving and entering reach both views; a knapsack click does not.
+    EXPECT_EQ(completion(), std::make_pair(7, 3));
+    host.calls.clear();
+    give_pieces("rope", 1);
+    click_thing("rope");
+    EXPECT_EQ(host.talks(), Strings{});
+    EXPECT_EQ(quest().m_state.m_held_thing, StrCache("rope")); // unhandled: picked up
+    quest().drop_thing();
+    win(101);
+    EXPECT_EQ(host.talks(), Strings{"loc1_won"});
     host.calls.clear();
     leave();
     visit(1);
