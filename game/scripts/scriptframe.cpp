@@ -33,7 +33,7 @@ void Block::run(Call& call, int, int)
                 return;
         } else {
             Step step{call, m_room, m_sub};
-            if (!Quest::event_applies(m_active.test(step), call.code))
+            if (!Quest::event_applies(!m_active.test || m_active.test(step), call.code))
                 return;
         }
         break;

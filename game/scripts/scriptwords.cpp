@@ -12,6 +12,12 @@ Action word(std::function<void(Step&)> run, std::vector<Name> names = {}) { retu
 
 } // namespace
 
+StrCache key_store_check()
+{
+    static const StrCache id("store_check");
+    return id;
+}
+
 Action code(std::function<void(Step&)> run, std::vector<Name> uses) { return word(std::move(run), std::move(uses)); }
 
 Action say(const std::string& talk)

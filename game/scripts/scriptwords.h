@@ -12,6 +12,9 @@
 
 namespace tev::script {
 
+// The store's check event, which other scripts post; interned once.
+StrCache key_store_check();
+
 // Census names, for plain code.
 inline Name talk_id(const std::string& id, const std::string& reply = {}) { return {Kind::talk, id, reply}; }
 inline Name sound_id(const std::string& id) { return {Kind::sound, id, {}}; }

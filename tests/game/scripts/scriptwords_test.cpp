@@ -144,6 +144,8 @@ TEST(ScriptCensus, ListsExactlyTheIdsTheRecordsName)
     EXPECT_EQ(script.census.ids(Kind::thing), (Strings{"key", "pick", "rope"}));
 }
 
+TEST(ScriptIds, TheStoreCheckIsTheInternedText) { EXPECT_EQ(key_store_check(), StrCache("store_check")); }
+
 // Random click talks (three talks, two per visit) and a piece group of three masks.
 void shaman(Script& s)
 {
