@@ -273,6 +273,10 @@ public:
     void show_scene();
     // The map screen refreshes its marks.
     void notify_map_changed() { m_map_changed(); }
+    // Lets the screen show what a script has changed so far, in the middle of its actions: the
+    // busy depth lowered by one around m_refresh_screen (the top play frame runs one step of the
+    // main loop on it at once), and restored on every way out.
+    void refresh_screen();
     // Wipes the profile's items (Profile::clear_items), then m_items_cleared.
     void clear_items();
 
@@ -377,6 +381,9 @@ private:
 
     QuestHost* m_host = nullptr;
     std::vector<QuestScript> m_scripts;
+
+public:
+    Socket<void()> m_refresh_screen;
 };
 
 // The interned mission event name "m" + mission + suffix (13 and "wood": m13wood); a null suffix

@@ -46,6 +46,18 @@ void Quest::show_scene()
     begin_busy();
 }
 
+void Quest::refresh_screen()
+{
+    end_busy();
+    try {
+        m_refresh_screen();
+    } catch (...) {
+        begin_busy();
+        throw;
+    }
+    begin_busy();
+}
+
 void Quest::clear_items()
 {
     if (Profile* profile = Profile::current())

@@ -103,6 +103,7 @@ void PlayFrame::on_attached()
         sign_instant(quest.m_gold_given, this,
                      [this](int amount, SharedPtr<Sprite> source) { on_gold_given(amount, source); });
         sign_instant(quest.m_show_scene, this, [this](int scene) { on_show_scene(scene); });
+        sign_instant(quest.m_refresh_screen, this, [this] { on_refresh_screen(); });
     }
     if (Mainframe* mainframe = Mainframe::instance())
         mainframe->add_task([this] { tick(); }, owner_id(this), tick_period, Mainframe::periodic);
@@ -128,6 +129,7 @@ void PlayFrame::disconnect_quest()
     GameData* data = GameData::instance();
     if (data && &data->m_quest == m_quest) {
         m_quest->m_show_scene.disconnect_owner(this);
+        m_quest->m_refresh_screen.disconnect_owner(this);
         m_quest->m_gold_given.disconnect_owner(this);
         m_quest->m_token_introduced.disconnect_owner(this);
         m_quest->m_hint_shown.disconnect_owner(this);
@@ -398,6 +400,22 @@ void PlayFrame::on_show_scene(int scene)
     SharedPtr<SceneFrame> frame(new SceneFrame(CIIndependent(SkinPath("frames.scene_frame")), scene));
     game->frame_manager().push_modal(FrameFade::black_fade(1000, 1000), frame);
     game->m_scene = -1;
+}
+
+void PlayFrame::on_refresh_screen()
+{
+    if (!is_top())
+        return;
+    // A step that fails still shows what it got to; the error then goes on to the script.
+    try {
+        update();
+    } catch (...) {
+        if (m_ui)
+            m_ui->draw();
+        throw;
+    }
+    if (m_ui)
+        m_ui->draw();
 }
 
 // ---- the menu -------------------------------------------------------------------------------

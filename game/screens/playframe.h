@@ -142,6 +142,9 @@ protected:
     void on_hint_shown(const std::string& text);
     void on_gold_given(int amount, const SharedPtr<Sprite>& source);
     void on_show_scene(int scene);
+    // The quest's refresh request, at once: one step of the frame's logic, then the screen drawn
+    // and presented, so that what a script changed so far shows before it goes on.
+    void on_refresh_screen();
 
     Sprite m_layer;
     std::list<Pickup> m_pickups;

@@ -2,12 +2,6 @@
 
 namespace tev {
 
-void quest_script_part_a(Quest* quest, QuestState* state, int code, QuestData* data)
-{
-    (void)quest;
-    (void)state;
-    (void)code;
-    (void)data;
-}
+void quest_script_part_a(script::Script& script) { (void)script; }
 
 } // namespace tev

@@ -135,6 +135,7 @@ QuestSignalLog::QuestSignalLog(Quest& quest) : m_quest(quest)
     q.m_show_scene.connect([this](int s) { add("show_scene(" + std::to_string(s) + ")"); }, me);
     q.m_items_cleared.connect([this] { add("items_cleared()"); }, me);
     q.m_busy.connect([this](bool b) { add("busy(" + flag(b) + ")"); }, me);
+    q.m_refresh_screen.connect([this] { add("refresh_screen()"); }, me);
 }
 
 QuestSignalLog::~QuestSignalLog()
@@ -163,6 +164,7 @@ QuestSignalLog::~QuestSignalLog()
     q.m_show_scene.disconnect_owner(me);
     q.m_items_cleared.disconnect_owner(me);
     q.m_busy.disconnect_owner(me);
+    q.m_refresh_screen.disconnect_owner(me);
 }
 
 std::vector<std::string> QuestSignalLog::of(const std::string& signal) const
@@ -252,7 +254,7 @@ void QuestTest::SetUp()
 {
     GameDataTest::SetUp();
     Mainframe::create(std::make_unique<FakeClock>());
-    attach(quest_fixture_skin());
+    attach(game_skin());
     GameData::load();
     profile.activate();
     quest().set_host(&host);

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sprites/uicursorset.h"
 #include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
+#include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
 #include "game/quest/quest.h"
 #include "game/quest/questhost.h"
@@ -130,6 +130,8 @@ class QuestTest : public GameDataTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The game description the game data is built from; the quest fixture's by default.
+    virtual std::string game_skin() const { return quest_fixture_skin(); }
 
     static Quest& quest() { return GameData::quest(); }
     FakeClock& clock();

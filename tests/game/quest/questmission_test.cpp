@@ -91,6 +91,31 @@ TEST_F(QuestMission, AStoryScenePlaysWithTheEngineNotBusy)
     quest().end_busy();
 }
 
+// The refresh inside a posted event: the screen steps with the engine not busy, in order, and the
+// depth comes back also when the step fails.
+TEST_F(QuestMission, ARefreshShowsTheScreenWithTheEngineNotBusy)
+{
+    trace.add(quest(), "refresh", [](Quest* q, QuestState*, int code, QuestData*) {
+        if (code == qc_event)
+            q->refresh_screen();
+    });
+    int depth_seen = -1;
+    quest().m_refresh_screen.connect([&] { depth_seen = quest().m_busy_depth; }, this);
+    quest().post_event(StrCache("step"));
+    EXPECT_EQ(depth_seen, 0);
+    EXPECT_EQ(signals->lines,
+              (std::vector<std::string>{"busy(true)", "busy(false)", "refresh_screen()", "busy(true)", "busy(false)"}));
+    quest().m_refresh_screen.disconnect_owner(this);
+
+    quest().m_refresh_screen.connect([] { throw std::runtime_error("no frame"); }, this);
+    signals->clear();
+    EXPECT_THROW(quest().post_event(StrCache("step")), std::runtime_error);
+    EXPECT_EQ(quest().m_busy_depth, 0);
+    EXPECT_EQ(signals->lines,
+              (std::vector<std::string>{"busy(true)", "busy(false)", "refresh_screen()", "busy(true)", "busy(false)"}));
+    quest().m_refresh_screen.disconnect_owner(this);
+}
+
 TEST_F(QuestMission, RequestsToTheScreens)
 {
     profile.m_gold[0] = 40;

@@ -1,0 +1,257 @@
+#include "engine/sprites/uicursorset.h"
+#include "game/data/gamedata.h"
+#include "game/data/gamerecords.h"
+#include "game/scripts/scriptframe.h"
+
+namespace tev::script {
+
+// ---- Tags ---------------------------------------------------------------------------------------
+
+void TagRecord::run(Call& call, int, int)
+{
+    tag.init(call.code);
+    if (m_way_a >= 0 && call.code == qc_rooms_connected) {
+        if (auto* query = dynamic_cast<QDRoomsConnected*>(call.data))
+            query->require_tag(m_way_a, m_way_b, &tag);
+    }
+    if (!m_location_field.empty())
+        tag.bind_location_state(&call.quest, call.code, call.data, m_location_field);
+    if (!m_map_field.empty())
+        tag.bind_map_state(&call.quest, call.code, call.data, m_map_field);
+    for (const When& when : m_when) {
+        if (when.music)
+            tag.play_music_when(&call.quest, call.code, call.data, when.value, when.file);
+        else
+            tag.play_ambient_when(&call.quest, call.code, call.data, when.value, when.file);
+    }
+}
+
+TagRecord& TagRecord::location_state(const std::string& field)
+{
+    m_location_field = StrCache(field);
+    m_block->note({Kind::location_state, field, {}});
+    return *this;
+}
+
+TagRecord& TagRecord::map_state(const std::string& field)
+{
+    m_map_field = StrCache(field);
+    m_block->note({Kind::map_state, field, {}});
+    return *this;
+}
+
+TagRecord& TagRecord::music_when(int value, const std::string& file)
+{
+    m_when.push_back({value, file, true});
+    m_block->note({Kind::music, file, {}});
+    return *this;
+}
+
+TagRecord& TagRecord::ambient_when(int value, const std::string& file)
+{
+    m_when.push_back({value, file, false});
+    m_block->note({Kind::music, file, {}});
+    return *this;
+}
+
+// ---- Zones --------------------------------------------------------------------------------------
+
+namespace {
+
+bool changes(const QuestTag* tag, int code, QuestData* data)
+{
+    if (code != qc_tag_change)
+        return false;
+    const auto* change = dynamic_cast<const QDTagChange*>(data);
+    return change && tag && change->m_tag == tag;
+}
+
+} // namespace
+
+void ZoneRecord::run(Call& call, int room, int sub)
+{
+    zone.handle(call.data, call.code, &call.state);
+    const int code = call.code;
+    if (code == qc_start && m_no_glint)
+        zone.m_glint = false;
+    if (code == qc_load_location && m_passage >= 0 && zone.state() == Zone::active)
+        zone.set_state(call.quest.room_usable(m_passage) ? Zone::active : Zone::shown);
+    if (m_state && (code == qc_load_location || changes(m_state_tag, code, call.data))) {
+        Step step{call, room, sub};
+        zone.set_state(m_state(step));
+    }
+    if (code != qc_get_pointed_zone)
+        return;
+    auto* query = dynamic_cast<QDGetPointedZone*>(call.data);
+    if (!query || query->m_zone != &zone)
+        return;
+    const StrCache held = call.state.m_held_thing;
+    if (m_passage >= 0 && held.empty()) {
+        const bool mission = GameData::instance()->room(m_passage).m_mission.get() != nullptr;
+        query->m_cursor = quest_cursor(
+            mission && call.quest.room_status(m_passage) != rs_opened ? QuestCursor::mission_move : QuestCursor::move);
+    }
+    for (const Pointer& pointer : m_cursors) {
+        if (pointer.held == held)
+            query->m_cursor = pointer.cursor;
+    }
+}
+
+ZoneRecord& ZoneRecord::cursor(QuestCursor cursor)
+{
+    m_cursors.push_back({StrCache(), quest_cursor(cursor)});
+    return *this;
+}
+
+ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, const std::string& held)
+{
+    m_cursors.push_back({StrCache(held), quest_cursor(cursor)});
+    m_block->note({Kind::thing, held, {}});
+    return *this;
+}
+
+ZoneRecord& ZoneRecord::no_glint()
+{
+    m_no_glint = true;
+    return *this;
+}
+
+ZoneRecord& ZoneRecord::passage(int room)
+{
+    m_passage = room;
+    return *this;
+}
+
+ZoneRecord& ZoneRecord::state_from(std::function<int(Step&)> state, const TagRecord* tag)
+{
+    m_state = std::move(state);
+    m_state_tag = tag ? &tag->tag : nullptr;
+    return *this;
+}
+
+// ---- Triggers -----------------------------------------------------------------------------------
+
+void TriggerRecord::run(Call& call, int room, int sub)
+{
+    // The zone queries reach tags and zones only.
+    if (call.code > 18)
+        return;
+    TriggerState state;
+    Step step{call, room, sub, &state};
+    m_kind->check(step, state);
+    if (m_once && state.m_enabled)
+        state.m_enabled = !trigger().done();
+    for (const Cond& cond : m_conds) {
+        if (!state.m_enabled)
+            break;
+        state.m_enabled = cond.test(step);
+    }
+    for (const Cond& cond : m_pending) {
+        if (!state.m_pending)
+            break;
+        state.m_pending = cond.test(step);
+    }
+    for (const Cond& cond : m_pending_is)
+        state.m_pending = cond.test(step);
+    if (m_silent)
+        state.m_pending = false;
+    if (m_silent || m_not_counted)
+        state.m_counted = false;
+
+    bool acted = false;
+    if (state.m_enabled && state.m_fired) {
+        acted = true;
+        for (const Action& action : m_actions)
+            action.run(step);
+        if (m_mission) {
+            call.quest.start_mission(m_mission);
+            state.m_fired = false;
+            call.state.m_handled = true;
+        }
+    }
+    if (m_mission && state.m_enabled && call.code == qc_complete_mission) {
+        const auto* outcome = dynamic_cast<const QDCompleteMission*>(call.data);
+        if (outcome && outcome->m_mission == m_mission && outcome->m_result == gs_win) {
+            state.m_fired = true;
+            acted = true;
+            for (const Action& action : m_win)
+                action.run(step);
+        }
+    }
+    trigger().update(room, call.code, call.data, &call.state, state, sub);
+    if (m_ends && acted)
+        call.ended = true;
+}
+
+void TriggerRecord::note(const std::vector<Name>& names)
+{
+    for (const Name& name : names)
+        m_block->note(name);
+}
+
+TriggerRecord& TriggerRecord::once()
+{
+    m_once = true;
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::silent()
+{
+    m_silent = true;
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::ends_event()
+{
+    m_ends = true;
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::when(Cond cond)
+{
+    note(cond.names);
+    m_conds.push_back(std::move(cond));
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::pending_while(Cond cond)
+{
+    note(cond.names);
+    m_pending.push_back(std::move(cond));
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::pending_is(Cond cond)
+{
+    note(cond.names);
+    m_pending_is.push_back(std::move(cond));
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::not_counted()
+{
+    m_not_counted = true;
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::then(Actions actions)
+{
+    for (Action& action : actions) {
+        note(action.names);
+        m_actions.push_back(std::move(action));
+    }
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::mission(int mission, Actions win)
+{
+    m_mission = mission;
+    m_block->note({Kind::mission, std::to_string(mission), {}});
+    for (Action& action : win) {
+        note(action.names);
+        m_win.push_back(std::move(action));
+    }
+    return *this;
+}
+
+} // namespace tev::script

@@ -1,0 +1,136 @@
+// The script frame's records: their keys and numbers, and one set of records per engine.
+#include <gtest/gtest.h>
+
+#include "engine/base/exception.h"
+#include "engine/sprites/sprite.h"
+#include "game/scripts/scriptframe.h"
+#include "game/scripts/scriptwords.h"
+#include "tests/support/questharness.h"
+
+namespace tev {
+namespace {
+
+using namespace script;
+
+// Every kind of place a record can stand: head, two locations, function-level triggers between
+// them, a sub-area, a tail.
+void probe(Script& s)
+{
+    s.tag("lamp").map_state("lamp");
+    s.way(1, 5);
+    Block& one = s.location(1);
+    auto& lit = one.tag("lit").location_state("lit");
+    auto& door = one.zone("door", "{#zones.door}", Zone::active);
+    one.click(0, door).once().then({say("loc1_click_door"), set(lit, 1)});
+    one.use(1, door, "key").then({take("key")});
+    one.enter(2).silent();
+    Block& zoom = one.sub_area(1, tag_is(lit, 1));
+    zoom.zone("shelf", "", Zone::active);
+    zoom.click(3).then({say("loc1_zoom")});
+    s.thing_given(0, "rope");
+    Block& five = s.location(5);
+    five.zone("gate", "", Zone::shown);
+    five.click(0).then({sound("gate")});
+    s.event(1, "m8wood");
+    s.tail("probe_global").combine(0, "rope", "key");
+}
+
+void twice(Script& s)
+{
+    s.location(1).enter(0);
+    s.location(1).enter(0);
+}
+
+void misnumbered(Script& s)
+{
+    Block& one = s.location(1);
+    one.enter(0);
+    one.leave(1);
+    one.click(3);
+}
+
+std::map<std::string, int> quest_keys()
+{
+    std::map<std::string, int> out;
+    for (const auto& [key, value] : Profile::current()->m_tags) {
+        if (key.rfind("quest.", 0) == 0 && key.rfind("quest.prize", 0) != 0)
+            out[key] = value;
+    }
+    return out;
+}
+
+using ScriptFrame = test::QuestTest;
+
+TEST_F(ScriptFrame, KeysAndNumbersDoNotDependOnTheFirstCall)
+{
+    trace.replace(quest(), {frame_script("probe", &probe)});
+    post(qc_reset);
+    const auto alone = quest_keys();
+    for (const char* key :
+         {"quest.lamp", "quest.way1to5", "quest.1.lit", "quest.1.door.state", "quest.1.tag0", "quest.1.tag3",
+          "quest.tag0", "quest.tag1", "quest.5.tag0", "quest.5.gate.state", "quest.probe_global.tag0"})
+        EXPECT_EQ(alone.count(key), 1u) << key;
+    EXPECT_EQ(alone.count("quest.1.tag4"), 0u);
+    EXPECT_EQ(alone.at("quest.5.gate.state"), Zone::shown);
+
+    // A fresh engine's records and an empty tag map, first asked for every zone of location 1, then
+    // a new game.
+    profile.m_tags.clear();
+    trace.replace(quest(), {frame_script("probe", &probe)});
+    test::QuestLocation room(1, {"door", "shelf"});
+    enter(&room);
+    QDGetAllZones all;
+    quest().process(qc_get_all_zones, &all);
+    EXPECT_EQ(all.m_zones.size(), 2u);
+    for (const auto& [key, value] : quest_keys())
+        EXPECT_EQ(key.find(".tag"), std::string::npos) << key; // no trigger reached
+    post(qc_reset);
+    EXPECT_EQ(quest_keys(), alone);
+    enter(nullptr);
+}
+
+TEST_F(ScriptFrame, AMisnumberedTriggerFailsWithItsKey)
+{
+    try {
+        Script script("misnumbered", &misnumbered);
+        FAIL() << "built";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("quest.1.tag3"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("quest.1.tag2"), std::string::npos) << e.what();
+    }
+    // A location declared twice would restart its numbers.
+    EXPECT_THROW(Script("twice", &twice), Exception);
+    // And through an engine: the first call fails, nothing is processed by the script.
+    trace.replace(quest(), {frame_script("misnumbered", &misnumbered)});
+    EXPECT_THROW(post(qc_reset), Exception);
+    EXPECT_EQ(quest().m_busy_depth, 0);
+}
+
+// Bindings are the engine's own: a zone bound in one engine is not pointed in another.
+TEST_F(ScriptFrame, EachEngineBuildsItsOwnRecords)
+{
+    const QuestScript entry = frame_script("probe", &probe);
+    trace.replace(quest(), {entry});
+    Quest other;
+    other.scripts() = {entry};
+
+    test::QuestLocation room(1, {"door"});
+    enter(&room);
+    other.m_state.m_location = &room.holder;
+    post(qc_load_location);
+
+    QDGetPointedZone here;
+    here.m_point = room.center("door");
+    quest().process(qc_get_pointed_zone, &here);
+    ASSERT_NE(here.m_zone, nullptr);
+    EXPECT_EQ(here.m_zone->m_name, "door");
+
+    QDGetPointedZone there;
+    there.m_point = room.center("door");
+    other.process(qc_get_pointed_zone, &there);
+    EXPECT_EQ(there.m_zone, nullptr);
+    other.m_state.m_location = nullptr;
+}
+
+} // namespace
+} // namespace tev
