@@ -81,6 +81,14 @@ void panels(const path& root)
     fill(glass, 0, 0, 64, 64, [](float x, float y) { return sdf::box(x, y, 32, 32, 32, 32, 6); },
          [](float, float, float d) { return d > -2 ? Rgba{255, 255, 255, 200} : Rgba{200, 220, 255, 96}; });
     write_file(root, "data/images/panel_glass.png", encode_png(glass));
+
+    // A gauge's filling: 72 rows of amber, lighter at the top, over transparent rows. A sprite
+    // that starts its texture window 72 - f rows down shows f rows of amber above f rows of nothing.
+    Canvas filler(32, 256);
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 32; ++x)
+            filler.set(x, y, mix(Rgba{255, 230, 120, 255}, Rgba{230, 120, 30, 255}, float(y) / 71.f));
+    write_file(root, "data/images/filler.png", encode_png(filler));
 }
 
 // ---- gems -------------------------------------------------------------------------------------

@@ -88,7 +88,7 @@ void Sprite::unlink(SpriteBase& object, const SpriteBase* from)
 {
     // The link is a protected member of another object; reached through a member pointer named
     // in this class.
-    SpriteBase* SpriteBase::* link = &Sprite::m_parent;
+    SpriteBase* SpriteBase::*link = &Sprite::m_parent;
     if (object.*link == from)
         object.*link = nullptr;
 }
@@ -168,11 +168,13 @@ void Sprite::update(const int& time)
         return;
     SpriteChildWalk walk(*this);
     for (auto it = m_children.begin(); it != m_children.end();) {
-        SharedPtr<Sprite> c = *it;
-        if (!c) {
+        // Most children rest (their state does not select them) and need no hold: this runs for
+        // every child of every item each frame.
+        if (const Sprite* r = it->get(); !r || (r->m_visibility != dead && !r->is_active(false))) {
             ++it;
             continue;
         }
+        SharedPtr<Sprite> c = *it;
         if (c->m_visibility == dead) {
             let_go(*c);
             it = drop_child(it);
@@ -288,8 +290,7 @@ void Sprite::property(int op, int id, void* data)
 {
     using P = PropertyOwner;
     if (P::answer<float>(
-            op, id, data, SP_POSITION, "Position", 2,
-            [this](float* v) { v[0] = m_position.x, v[1] = m_position.y; },
+            op, id, data, SP_POSITION, "Position", 2, [this](float* v) { v[0] = m_position.x, v[1] = m_position.y; },
             [this](const float* v) { set_position(Vector2<float>(v[0], v[1])); }))
         return;
     if (P::answer<float>(

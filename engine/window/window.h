@@ -122,6 +122,8 @@ public:
     // Switches the mode at run time; nothing when it is the current one. fix_format may refuse the
     // wish.
     void set_fullscreen(bool on);
+    // The desktop's current mode, as the mode rules learn it; false when it cannot be read.
+    bool desktop_mode(VideoMode& mode) { return query_desktop_mode(mode); }
     // fix_format, apply_style, mode_changed, then the resize signal.
     void reapply_mode();
     void update_transform();

@@ -10,6 +10,7 @@
 #include "game/field/cargo.h"
 #include "game/field/field.h"
 #include "game/field/head.h"
+#include "game/field/matchcells.h"
 #include "game/field/matchgrid.h"
 
 namespace tev {
@@ -163,7 +164,7 @@ bool may_match(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b)
 // all of them lie in this window, and the search over it lists what the search over the whole grid
 // would, in the same order. They lie on the rows and columns of a and b, too: the window's other
 // cells are left empty, since a run of fewer than three through them lists nothing.
-void window(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b, Vector2<int>& corner, MatchGrid& sub)
+void window(const MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b, Vector2<int>& corner, MatchGrid& sub)
 {
     corner = {std::max(0, a.x - 2), std::max(0, a.y - 2)};
     const Vector2<int> end{std::min(grid.width, b.x + 3), std::min(grid.height, b.y + 3)};
@@ -179,7 +180,7 @@ void window(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b, Vecto
                 to.role = MatchRole();
                 continue;
             }
-            const MatchCell& from = grid.at(p);
+            const MatchCell& from = grid.cells[static_cast<std::size_t>(p.y * grid.width + p.x)];
             to.token = from.token;
             to.role = from.role;
         }
@@ -201,10 +202,9 @@ int cell_score(const Field& f, const Vector2<int>& at, int group, const Token* t
     }
 }
 
-// One swap tried on the grid, scored with what the listing knows of the board: with roles_given,
-// the tokens' roles in the grid (which a search over it filled, and which scoring leaves as they are).
+// One swap tried on the grid, scored by asking the tokens.
 bool scored_swap(const Field& f, MatchGrid& grid, const Vector2<int>& origin, const Vector2<int>& a,
-                 const Vector2<int>& b, int* sum, const BlocksUpstream* blocks, bool roles_given)
+                 const Vector2<int>& b, int* sum)
 {
     if (!grid.contains(a) || !grid.contains(b))
         return false;
@@ -213,24 +213,144 @@ bool scored_swap(const Field& f, MatchGrid& grid, const Vector2<int>& origin, co
     if (!ta || !tb || !ta->can_swap() || !tb->can_swap())
         return false;
     exchange(grid, a, b);
-    // Everything the callback needs behind one pointer, so that making it allocates nothing.
-    struct Scoring {
-        const Field& field;
-        const BlocksUpstream* blocks;
-        const Token* ta;
-        const Token* tb;
-        Vector2<int> at_a;
-        Vector2<int> at_b;
-        int* sum;
-    } scoring{f, blocks, ta, tb, origin + b, origin + a, sum};
     MatchCallback score;
     if (sum) {
-        score = [s = &scoring](Token* t, int group) {
-            const Vector2<int> p = t == s->ta ? s->at_a : t == s->tb ? s->at_b : t->m_cell;
-            *s->sum += cell_score(s->field, p, group, t, s->blocks);
+        score = [&](Token* t, int group) {
+            const Vector2<int> p = t == ta ? origin + b : t == tb ? origin + a : t->m_cell;
+            *sum += cell_score(f, p, group, t, nullptr);
         };
     }
-    const bool found = find_matches(score, grid, roles_given);
+    const bool found = find_matches(score, grid);
+    exchange(grid, a, b);
+    return found;
+}
+
+// What the move listing reads of a token once, so that trying swaps touches no token: whether it
+// may swap and be destroyed, the cell it stands in, and in fights what it carries.
+struct TokenFacts {
+    bool swaps = false;
+    bool destroys = false;
+    Vector2<int> home;
+    int carried = 0;
+};
+
+// What one listing knows of the board: the facts of the tokens of its grid (by grid entry, as they
+// stand before any swap), and what destroying a token is worth in each cell, worked out when first
+// asked. Nothing the listing does changes any of it.
+class Listing {
+public:
+    Listing(const Field& f, MatchGrid& grid, const Vector2<int>& origin)
+        : m_field(f),
+          m_blocks(f),
+          m_origin(origin),
+          m_width(grid.width),
+          m_height(grid.height)
+    {
+        const std::size_t n = grid.cells.size();
+        m_facts.resize(n);
+        m_worth.assign(n, -1);
+        for (std::size_t i = 0; i < n; ++i) {
+            MatchCell& m = grid.cells[i];
+            const Token* t = m.token;
+            if (!t) {
+                m.role = MatchRole();
+                continue;
+            }
+            TokenFacts& facts = m_facts[i];
+            m.role = t->match_role();
+            facts.swaps = t->can_swap();
+            facts.destroys = t->can_destroy();
+            facts.home = t->m_cell;
+            if (f.m_rules == gr_fight && facts.destroys)
+                facts.carried = fight_score(*t, 0);
+        }
+    }
+
+    const TokenFacts& facts(const Vector2<int>& at) const
+    {
+        return m_facts[static_cast<std::size_t>(at.y * m_width + at.x)];
+    }
+
+    // What destroying the token of these facts in the field's cell is worth.
+    int worth(const TokenFacts& facts, const Vector2<int>& cell, int group)
+    {
+        if (!facts.destroys)
+            return 0;
+        if (m_field.m_rules == gr_fight)
+            return m_field.cell_at(cell) ? fight_score_of(facts.carried, group) : 0;
+        const Vector2<int> at = cell - m_origin;
+        if (at.x < 0 || at.y < 0 || at.x >= m_width || at.y >= m_height)
+            return cell_worth(cell);
+        int& w = m_worth[static_cast<std::size_t>(at.y * m_width + at.x)];
+        if (w < 0)
+            w = cell_worth(cell);
+        return w;
+    }
+
+    std::vector<int>& group() { return m_group; }
+
+private:
+    static int fight_score_of(int carried, int group) { return carried + (group > 3 ? 3 : 0); }
+
+    int cell_worth(const Vector2<int>& cell) const
+    {
+        const Cell* c = m_field.cell_at(cell);
+        if (!c)
+            return 0;
+        switch (m_field.m_rules) {
+        case gr_normal: return normal_score(m_field, *c, cell, &m_blocks);
+        case gr_trail: return trail_score(m_field, *c, cell);
+        default: return 0;
+        }
+    }
+
+    const Field& m_field;
+    const BlocksUpstream m_blocks;
+    Vector2<int> m_origin;
+    int m_width;
+    int m_height;
+    std::vector<TokenFacts> m_facts;
+    std::vector<int> m_worth;
+    std::vector<int> m_group;
+};
+
+// One swap tried on the listing's grid, or on a window of it whose corner is at offset: scored from
+// what the listing read, the two exchanged tokens in each other's cell, the others in their own.
+bool listed_swap(Listing& listing, MatchGrid& grid, const Vector2<int>& offset, const Vector2<int>& a,
+                 const Vector2<int>& b, const Vector2<int>& origin, int& sum)
+{
+    if (!grid.contains(a) || !grid.contains(b))
+        return false;
+    const Vector2<int> at_a = offset + a;
+    const Vector2<int> at_b = offset + b;
+    if (!grid.at(a).token || !grid.at(b).token || !listing.facts(at_a).swaps || !listing.facts(at_b).swaps)
+        return false;
+    exchange(grid, a, b);
+    // Everything the callback needs behind one pointer, so that making it allocates nothing.
+    struct Scoring {
+        Listing& listing;
+        int width;
+        Vector2<int> offset;
+        Vector2<int> at_a;
+        Vector2<int> at_b;
+        Vector2<int> origin;
+        int& sum;
+
+        void add(int i, int group) const
+        {
+            const Vector2<int> at = offset + Vector2<int>(i % width, i / width);
+            if (at == at_a)
+                sum += listing.worth(listing.facts(at_b), origin + at_a, group);
+            else if (at == at_b)
+                sum += listing.worth(listing.facts(at_a), origin + at_b, group);
+            else {
+                const TokenFacts& facts = listing.facts(at);
+                sum += listing.worth(facts, facts.home, group);
+            }
+        }
+    } scoring{listing, grid.width, offset, at_a, at_b, origin, sum};
+    const bool found =
+        find_matched_cells([s = &scoring](int i, int group) { s->add(i, group); }, grid, listing.group());
     exchange(grid, a, b);
     return found;
 }
@@ -245,17 +365,16 @@ int Field::score_cell(const Vector2<int>& at, int group, const Token* token) con
 bool Field::test_swap(MatchGrid& grid, const Vector2<int>& origin, const Vector2<int>& a, const Vector2<int>& b,
                       int* sum) const
 {
-    return scored_swap(*this, grid, origin, a, b, sum, nullptr, false);
+    return scored_swap(*this, grid, origin, a, b, sum);
 }
 
 bool Field::find_possible_swaps(MatchGrid& grid, const Vector2<int>& origin,
                                 const std::function<void(const PossibleSwap&)>& found) const
 {
     // A board that already holds a run makes every swap match; only a board without one can be
-    // searched around each swap. This search reads every token's role into the grid once; the
-    // tests below exchange the roles with the tokens and read them from there.
-    const bool local = !find_matches(MatchCallback(), grid);
-    const BlocksUpstream blocks(*this);
+    // searched around each swap. The tokens are read once; the tests below touch no token.
+    Listing listing(*this, grid, origin);
+    const bool local = !find_matches(MatchCallback(), grid, true);
     MatchGrid sub;
     bool any = false;
     for (int y = 0; y < grid.height; ++y) {
@@ -265,11 +384,11 @@ bool Field::find_possible_swaps(MatchGrid& grid, const Vector2<int>& origin,
                 int sum = 0;
                 bool hit = false;
                 if (!local) {
-                    hit = scored_swap(*this, grid, origin, a, b, &sum, &blocks, true);
+                    hit = listed_swap(listing, grid, {0, 0}, a, b, origin, sum);
                 } else if (may_match(grid, a, b)) {
                     Vector2<int> corner;
                     window(grid, a, b, corner, sub);
-                    hit = scored_swap(*this, sub, origin + corner, a - corner, b - corner, &sum, &blocks, true);
+                    hit = listed_swap(listing, sub, corner, a - corner, b - corner, origin, sum);
                 }
                 if (hit) {
                     any = true;

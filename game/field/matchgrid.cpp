@@ -1,5 +1,7 @@
 #include "game/field/matchgrid.h"
 
+#include "game/field/matchcells.h"
+
 #include "game/field/token.h"
 
 namespace tev {
@@ -16,7 +18,7 @@ int& run_on(MatchCell& c)
 // appending the tokens of runs of three or more to the list. Cells are addressed by index: this
 // runs for every cell of the board each frame.
 template <int Axis>
-void scan_runs(MatchGrid& grid, int x, int y, std::vector<Token*>& out)
+void scan_runs(MatchGrid& grid, int x, int y, std::vector<int>& out)
 {
     constexpr int other = 1 - Axis;
     MatchCell* cells = grid.cells.data();
@@ -40,7 +42,7 @@ void scan_runs(MatchGrid& grid, int x, int y, std::vector<Token*>& out)
     for (int k = 0, i = start; k < count; ++k, i += stride) {
         MatchCell& m = cells[i];
         if (count >= 3 && count > run_on<other>(m))
-            out.push_back(m.token);
+            out.push_back(i);
         run_on<Axis>(m) = count;
     }
     if (count < 3)
@@ -55,37 +57,60 @@ void read_roles(MatchGrid& grid)
         c.role = c.token ? c.token->match_role() : MatchRole();
 }
 
-} // namespace
-
-bool find_matches(const MatchCallback& callback, MatchGrid& grid, bool roles_given)
+// Calls on_group() for every group in list order, its cells in group; stops when it answers false.
+template <class OnGroup>
+bool find_groups(MatchGrid& grid, bool roles_given, std::vector<int>& group, OnGroup on_group)
 {
     for (MatchCell& c : grid.cells)
         c.run_h = c.run_v = 0;
     if (!roles_given)
         read_roles(grid);
     bool found = false;
-    std::vector<Token*> group;
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
-            if (!grid.at({x, y}).token)
+            if (!grid.cells[static_cast<std::size_t>(y * grid.width + x)].token)
                 continue;
             group.clear();
             scan_runs<0>(grid, x, y, group);
             scan_runs<1>(grid, x, y, group);
             if (group.size() < 3)
                 continue;
-            if (!callback)
-                return true;
             found = true;
-            const int size = static_cast<int>(group.size());
-            for (Token* t : group)
-                callback(t, size);
+            if (!on_group())
+                return true;
             // The callback may have changed what matches (a token dying, gloom cleared).
             if (!roles_given)
                 read_roles(grid);
         }
     }
     return found;
+}
+
+} // namespace
+
+bool find_matches(const MatchCallback& callback, MatchGrid& grid, bool roles_given)
+{
+    std::vector<int> group;
+    return find_groups(grid, roles_given, group, [&] {
+        if (!callback)
+            return false;
+        const int size = static_cast<int>(group.size());
+        for (int i : group)
+            callback(grid.cells[static_cast<std::size_t>(i)].token, size);
+        return true;
+    });
+}
+
+bool find_matched_cells(const std::function<void(int, int)>& callback, MatchGrid& grid, std::vector<int>& group)
+{
+    return find_groups(grid, true, group, [&] {
+        if (!callback)
+            return false;
+        const int size = static_cast<int>(group.size());
+        for (int i : group)
+            callback(i, size);
+        return true;
+    });
 }
 
 } // namespace tev

@@ -187,13 +187,6 @@ bool Quest::in_location(int code, int room, QuestData* data) const
     }
 }
 
-void Quest::console_command(const std::string& kind, const std::string& text)
-{
-    // The commands come later; until then every line passes by.
-    (void)kind;
-    (void)text;
-}
-
 QuestHost& Quest::host() const
 {
     static SilentHost silent;

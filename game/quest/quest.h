@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class Profile;
 class QuestHost;
 class Sprite;
 struct SpriteClock;
+struct StoreCommodity;
 struct Zone;
 
 // The global tags, in m_global_tags's order; keys "quest." + name.
@@ -184,19 +186,67 @@ public:
     // Asks the location screen (inside one) or the map to go to the room.
     void goto_location(int room);
 
+    // Whether the current profile holds the whole thing (false without a profile).
+    static bool has_thing(StrCache thing);
+    // One piece of the thing into its knapsack slot (the first free one when it has none):
+    // m_thing_given with the slot and the source, then code 12 with the slot's new count. An
+    // unknown thing fails in the lookup ("No thing found: ") before anything changes.
+    void give_thing(StrCache thing, const SharedPtr<Sprite>& source);
+    // give_thing with a hidden copy of the picture thing's sprite at the position as the source:
+    // only where the pickup's flight starts, never drawn.
+    void give_thing_at(StrCache thing, StrCache picture, const Vector2<float>& position);
+    void give_thing_at_position(StrCache thing, const Vector2<float>& position)
+    {
+        give_thing_at(thing, thing, position);
+    }
+    // Drops the thing when held, empties its slot and closes the knapsack's gaps; m_thing_removed
+    // also when the knapsack had no slot for it.
+    void remove_thing(StrCache thing);
     // Makes the thing the held one (the empty id drops it): nothing for the held thing itself or a
     // thing whose record is not selectable ("No thing found: " for an unknown one).
     void select_thing(StrCache thing);
     void drop_thing() { select_thing(StrCache()); }
+    // A click on a knapsack thing: code 7 for the empty id or a thing complete both in the slot
+    // (complete) and in the profile; otherwise the talk "common_not_full" with the talk variable
+    // "lack" set to the missing pieces.
+    void click_thing(StrCache thing, bool complete);
+    // The location screen's left click: code 6.
+    void mouse_click();
+
+    // The task list: adding a listed task or removing an absent one changes and emits nothing.
+    void add_task(StrCache task);
+    void remove_task(StrCache task);
+
+    // Shows the talk and waits for it; the reply chosen, or the empty id.
+    StrCache talk(StrCache id);
+    // The talk prefix + n ("home_click_father" and 3: home_click_father3); the reply is ignored.
+    void talk_numbered(StrCache prefix, int n);
+    // The first meeting with a kind of match-3 item: its name, description and picture shown in
+    // two talks, gold kinds give count x 100 gold from the source, then m_token_introduced. A kind
+    // the profile knows does nothing; an unknown one fails in the lookup ("No cargo found: ")
+    // before anything changes.
+    void introduce_token(StrCache token, const SharedPtr<Sprite>& source);
+
+    // The sound, then a wait of ms milliseconds.
+    void play_sound_and_wait(StrCache sound, int ms);
+    // The "wait" cursor while the scheduler runs for ms milliseconds, then "default"; each cursor
+    // announced only when it changes.
+    void wait(int ms);
+    // Stores and announces a cursor that differs from the current one.
+    void set_cursor(StrCache cursor);
 
     // Prize tags: "quest.prize.m<mission>p<prize>" in the current profile, 1 when taken. Without a
     // current profile nothing changes and no prize is taken.
     static std::string prize_key(int mission, int prize);
     static bool prize_taken(int mission, int prize);
     static void reset_prize(int mission, int prize);
-    // Marks the prize taken unless it was; the mission must exist ("No mission found: <id>"), and a
-    // prize number outside its list is logged and changes nothing.
+    // Marks the prize taken unless it was, and posts the prize's event, when it has one, as
+    // mission_key (mission, event): event wood of mission 13 is m13wood. The mission must exist
+    // ("No mission found: <id>"), and a prize number outside its list is logged and changes
+    // nothing.
     void take_prize(int mission, int prize);
+    // Posts code 13 with the event.
+    void post_event(StrCache event);
 
     // Ambience and music, compared by the samples the handles resolve to (loading them on first
     // use): the ambient changes only for another sample, and m_ambient_changed carries the new
@@ -209,7 +259,70 @@ public:
     // aborted, 2 undecided).
     void complete_mission(int mission, int result);
 
-    // The developer console's listener (registered by the constructor).
+    // Sets the level of one of the six powerups the profile keeps, holds its charge to the level's
+    // need, then the profile's m_level_changed and m_powerup_given. Another powerup or a level
+    // outside the powerup's list is logged and changes nothing.
+    void give_powerup(Powerup powerup, int level, const SharedPtr<Sprite>& source);
+    // m_gold_given: the play frame on top credits the gold (flying it from the source when set).
+    void give_gold(int amount, const SharedPtr<Sprite>& source) { m_gold_given(amount, source); }
+
+    // Requests to the screens. The mission's level is run by the location or map screen.
+    void start_mission(int mission) { m_start_mission(mission); }
+    // Story scene 1, run modally by the play frame on top; the busy depth is lowered around it so
+    // that the scene's screens take input, and restored on every way out.
+    void show_scene();
+    // The map screen refreshes its marks.
+    void notify_map_changed() { m_map_changed(); }
+    // Wipes the profile's items (Profile::clear_items), then m_items_cleared.
+    void clear_items();
+
+    // Hints. Lists map room numbers (-1 for none) to hint codes, the entries of a room in the order
+    // the receivers added them.
+    using HintList = std::multimap<int, std::string>;
+    // The current profile's charge, 0 without one.
+    static int hint_charge();
+    // The hint button: below a full charge only "hint_unready"; otherwise a hint of the current
+    // room, a roomless one or "m" in a location, a reachable room or any hint on the map.
+    void use_hint();
+    // "hint_use", the charge lowered by percent x 300 ms (not below 0), then the hint shown and the
+    // new charge announced.
+    void spend_hint(int percent, const std::string& code);
+    // The hints of the current location (or, on the map, of the opened rooms); {12, "*mine"} is
+    // dropped once when another hint remains.
+    void hints(HintList& out);
+    // The hints of every opened room, nothing dropped.
+    void all_hints(HintList& out);
+    // A random active zone other than the last one (when there is a choice) glints: each
+    // non-fleeting sprite of it that is hit-tested itself gets a fleeting "effects.glint" child.
+    void show_glint();
+    void all_zones(std::vector<Zone*>& out);
+    // The location screen's pointer; ignored while busy.
+    void set_mouse(const Vector2<float>& point);
+    // Asks the zones which one lies under m_mouse; the text, cursor state and cursor are each
+    // announced only when they change.
+    void update_pointed_zone();
+    // Empty with no zone pointed or while busy.
+    std::string pointed_zone_text() const;
+
+    // The store (room 91): six slots of three levels each. Bought levels are the profile's tags
+    // "__commodity<slot>_<level>".
+    bool store_task_taken();
+    static bool commodity_bought(int slot, int level);
+    // The offer of the slot and level; an unknown pair is not offered.
+    void store_commodity(int slot, int level, StoreCommodity& out);
+    // The store scene's price texts "cost_p<slot>": "_ _" before the store task, the price of the
+    // level on offer when it can be bought; false for other names and offers that cannot.
+    bool store_zone_hint(const std::string& name, std::string& out);
+    // Buys the offer when it is offered, available and affordable; nothing otherwise.
+    void store_buy(int slot, int level, Zone* zone);
+    // The gold missing for the cheapest wanted offer that cannot be paid yet, 0 for none.
+    int store_gold_shortage();
+    // A gift of gold: 110 to 300 while hinted steps are open, else enough for the cheapest wanted
+    // offer with up to a quarter more; always a multiple of ten.
+    int random_gold_amount();
+
+    // The developer console's listener (registered by the constructor): only kind "command" is
+    // read; the answers go out as "out" messages. Errors reach the console uncaught.
     void console_command(const std::string& kind, const std::string& text);
 
     // The host the engine asks for talks, sounds and waits; without one set, a host that answers
@@ -258,10 +371,19 @@ public:
 
 private:
     void build_global_tags(int code);
+    // The global tag, the tags made first when no message has been processed yet.
+    QuestTag& global_tag(GlobalTag tag);
     void apply_way_rules(QDRoomsConnected& query);
 
     QuestHost* m_host = nullptr;
     std::vector<QuestScript> m_scripts;
 };
+
+// The interned mission event name "m" + mission + suffix (13 and "wood": m13wood); a null suffix
+// fails with "Unable to store null-string!".
+StrCache mission_key(int mission, const char* suffix);
+
+// Plays the game sound through the quest engine's host; nothing without game data.
+void play_game_sound(StrCache sound);
 
 } // namespace tev

@@ -1,6 +1,6 @@
 // Prize tags: whether the player has taken a prize box of a mission, kept in the current profile's
-// tag map. Without a current profile there is nothing to keep: nothing changes and no prize is
-// taken.
+// tag map; taking a prize posts its event to the scripts. Without a current profile there is
+// nothing to keep: nothing changes, no prize is taken and nothing is posted.
 
 #include <string>
 
@@ -36,13 +36,16 @@ void Quest::take_prize(int mission, int prize)
     // The number is checked first, so that a bad one leaves no tag behind.
     const MissionData& record = GameData::mission(mission);
     if (prize < 0 || static_cast<std::size_t>(prize) >= record.m_prizes.size()) {
-        log_error("No prize " + std::to_string(prize) + " in mission " + std::to_string(mission), __FILE__,
-                  __LINE__);
+        log_error("No prize " + std::to_string(prize) + " in mission " + std::to_string(mission), __FILE__, __LINE__);
         return;
     }
     if (prize_taken(mission, prize))
         return;
     profile->set_tag(prize_key(mission, prize), 1);
+    // The event's id is copied: the record's table must not be reached again after the scripts ran.
+    const StrCache event = record.m_prizes[static_cast<std::size_t>(prize)].m_event;
+    if (!event.empty())
+        post_event(mission_key(mission, event.c_str()));
 }
 
 } // namespace tev

@@ -1,9 +1,39 @@
-// Sounds, waits, music and ambience, as the scripts ask for them.
+// Sounds, waits, the cursor, music and ambience, as the scripts ask for them.
 
 #include "engine/sound/sound.h"
+#include "game/data/gamedata.h"
 #include "game/quest/quest.h"
+#include "game/quest/questcursor.h"
+#include "game/quest/questhost.h"
 
 namespace tev {
+
+void play_game_sound(StrCache sound)
+{
+    if (GameData::instance())
+        GameData::quest().host().play_sound(sound);
+}
+
+void Quest::play_sound_and_wait(StrCache sound, int ms)
+{
+    host().play_sound(sound);
+    wait(ms);
+}
+
+void Quest::wait(int ms)
+{
+    set_cursor(quest_cursor(QuestCursor::wait));
+    host().wait(ms);
+    set_cursor(quest_cursor(QuestCursor::default_cursor));
+}
+
+void Quest::set_cursor(StrCache cursor)
+{
+    if (cursor == m_state.m_cursor)
+        return;
+    m_state.m_cursor = cursor;
+    m_cursor_changed(cursor);
+}
 
 void Quest::set_ambient(const ResHandle<Sample>& ambient)
 {

@@ -1,5 +1,8 @@
 #include "game/quest/questtag.h"
 
+#include "engine/sound/sound.h"
+#include "engine/sprites/sprite.h"
+#include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
 #include "game/quest/quest.h"
 
@@ -34,6 +37,43 @@ void QuestTag::init(int code)
         return;
     if (Profile* profile = Profile::current())
         profile->set_tag(m_key, m_default);
+}
+
+bool QuestTag::concerns(int own_code, int code, QuestData* data) const
+{
+    if (code == own_code)
+        return true;
+    if (code != qc_tag_change)
+        return false;
+    const auto* change = dynamic_cast<const QDTagChange*>(data);
+    return change && change->m_tag == this;
+}
+
+void QuestTag::bind_map_state(Quest* quest, int code, QuestData* data, StrCache state) const
+{
+    Sprite* scene = quest->m_state.m_map_scene;
+    if (scene && concerns(qc_start, code, data))
+        scene->set_state(state, value());
+}
+
+void QuestTag::bind_location_state(Quest* quest, int code, QuestData* data, StrCache state) const
+{
+    // The scripts bind only for their own location; the map has no room sprite to set.
+    const SpriteClock* location = quest->m_state.m_location;
+    if (location && location->sprite && concerns(qc_load_location, code, data))
+        location->sprite->set_state(state, value());
+}
+
+void QuestTag::play_ambient_when(Quest* quest, int code, QuestData* data, int value, const std::string& file) const
+{
+    if (concerns(qc_load_location, code, data) && this->value() == value)
+        quest->set_ambient(ResHandle<Sample>(file, 1));
+}
+
+void QuestTag::play_music_when(Quest* quest, int code, QuestData* data, int value, const std::string& file) const
+{
+    if (concerns(qc_load_location, code, data) && this->value() == value)
+        quest->set_music(ResHandle<Sample>(file, 1), false);
 }
 
 } // namespace tev

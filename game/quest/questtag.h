@@ -8,9 +8,12 @@
 
 #include <string>
 
+#include "engine/base/strcache.h"
+
 namespace tev {
 
 class Quest;
+struct QuestData;
 
 struct QuestTag {
     QuestTag(const std::string& prefix, const std::string& name, int default_value);
@@ -24,8 +27,23 @@ struct QuestTag {
     // Code 0 (new game) stores the default without any event; other codes do nothing.
     void init(int code);
 
+    // Bindings the scripts call with every message. Each acts on its own code and on code 9 when
+    // the changed tag is this one, and does nothing for any other message.
+    // Code 1: the map scene's state field gets the value; nothing while the engine has no map
+    // scene.
+    void bind_map_state(Quest* quest, int code, QuestData* data, StrCache state) const;
+    // Code 3: the current location's room sprite's state field gets the value; nothing on the map.
+    void bind_location_state(Quest* quest, int code, QuestData* data, StrCache state) const;
+    // Code 3: while the value is the given one, the file (streamed) becomes the ambient or, not
+    // forced, the music. A music chosen during code 3 stands for the visit.
+    void play_ambient_when(Quest* quest, int code, QuestData* data, int value, const std::string& file) const;
+    void play_music_when(Quest* quest, int code, QuestData* data, int value, const std::string& file) const;
     std::string m_key;
     int m_default = 0;
+
+private:
+    // Whether the message is this binding's: code own_code, or the change of this tag.
+    bool concerns(int own_code, int code, QuestData* data) const;
 };
 
 } // namespace tev

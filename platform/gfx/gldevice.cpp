@@ -4,12 +4,15 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gfx/devicecore.h"
@@ -58,15 +61,21 @@ uniform int u_alpha_ref;
 out vec4 o_color;
 )";
 
-constexpr std::uint32_t kDefaultStreamBytes = 4u << 20;
+constexpr std::uint32_t kDefaultStreamBytes = 1u << 20;
 std::uint32_t g_stream_bytes = kDefaultStreamBytes;
 
-// A GL buffer that draws' vertices (or indices) are written into at increasing offsets. Nothing
-// written there is overwritten before the storage is given up (orphaned) when the writing wraps
-// round, so a write never waits for a draw still reading and a draw never costs fresh storage.
+// GL buffers that draws' vertices (or indices) are written into at increasing offsets. When the
+// writing wraps round it moves on to the next buffer of the ring, after waiting for the fence of
+// the draws that last read it (long finished, a few frames back): storage is made once, never
+// given up, so a wrap costs neither fresh pages nor the driver's zero-filling of them, and a write
+// never waits for a draw still reading.
 struct Stream {
+    static constexpr int kRing = 3;
     GLenum kind = GL_ARRAY_BUFFER;
-    GLuint name = 0;
+    GLuint names[kRing] = {};
+    GLsync fences[kRing] = {};
+    std::uint64_t sizes[kRing] = {};
+    int current = 0;
     std::uint64_t capacity = 0;
     std::uint64_t offset = 0;
     std::uint64_t round = 0;
@@ -101,6 +110,27 @@ DisplayMode mode_of(const SDL_DisplayMode& m)
 {
     return DisplayMode{std::uint32_t(std::max(m.w, 0)), std::uint32_t(std::max(m.h, 0)),
                        std::uint32_t(std::max(m.refresh_rate, 0)), format_of(m.format)};
+}
+
+// Mesa unloads its driver (and LLVM with it) when the display closes and loads it again for the
+// next device. It stays loaded to the end of the process: a later device does not pay for the load
+// again, and a leak checker at exit can still name the driver's frames.
+void keep_gl_driver_loaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so")) {
+                static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+            }
+            return 0;
+        },
+        &drivers);
+    // Not opened inside the walk, which holds the loader's lock. The handle is never closed.
+    for (const std::string& d : drivers) {
+        dlopen(d.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 // The GL context and the window it was made on, shared by the device and its objects.
@@ -294,9 +324,29 @@ private:
     struct Program {
         GLuint name = 0;
         GLint transform = -1, pixel = -1, factor = -1, alpha_ref = -1;
+        // What its uniforms hold, so that a draw sets only what changed (a set uniform makes the
+        // driver validate and upload the constants again).
+        bool set = false;
+        Matrix4 transform_value;
+        float pixel_value[2] = {};
+        std::uint32_t factor_value = 0;
+        GLint alpha_ref_value = 0;
+    };
+    // The parameters the stages' samplers hold; set only when they change.
+    struct SamplerParams {
+        bool set = false;
+        GLint wrap_s = 0, wrap_t = 0, mag = 0, min = 0;
+        std::uint32_t border = 0;
+    };
+    // The blend and cull state last set, likewise.
+    struct RasterState {
+        bool set = false;
+        bool blend = false;
+        GLenum src = 0, dst = 0, op = 0;
+        std::uint32_t cull = 0;
     };
     // The variant for the key, compiled and linked on first use; null when that fails.
-    const Program* program_for(const StageKey& key);
+    Program* program_for(const StageKey& key);
 
     std::shared_ptr<GlLink> m_gl;
     GLuint m_vertex_shader = 0;
@@ -304,6 +354,8 @@ private:
     GLuint m_current_program = 0;
     GLuint m_vao = 0;
     GLuint m_samplers[kStageCount] = {};
+    SamplerParams m_sampler_params[kStageCount];
+    RasterState m_raster;
     std::uint32_t m_max_side = 0;
     GLint m_max_renderbuffer = 0;
     bool m_sync = false;
@@ -411,6 +463,7 @@ std::unique_ptr<Device> GlDevice::create(const PresentParameters& params)
     if (!link->context) {
         return nullptr;
     }
+    keep_gl_driver_loaded();
     link->make_current();
     std::unique_ptr<GlDevice> dev(new GlDevice(link));
     if (!dev->init()) {
@@ -431,10 +484,13 @@ GlDevice::~GlDevice()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteSamplers(kStageCount, m_samplers);
     glDeleteVertexArrays(1, &m_vao);
-    for (const Stream* st : {&m_vertex_stream, &m_index_stream}) {
-        if (st->name) {
-            glDeleteBuffers(1, &st->name);
+    for (Stream* st : {&m_vertex_stream, &m_index_stream}) {
+        for (int i = 0; i < Stream::kRing; ++i) {
+            if (st->fences[i]) {
+                glDeleteSync(st->fences[i]);
+            }
         }
+        glDeleteBuffers(Stream::kRing, st->names);
     }
     for (const auto& entry : m_programs) {
         glDeleteProgram(entry.second.name);
@@ -442,7 +498,7 @@ GlDevice::~GlDevice()
     glDeleteShader(m_vertex_shader);
 }
 
-const GlDevice::Program* GlDevice::program_for(const StageKey& key)
+GlDevice::Program* GlDevice::program_for(const StageKey& key)
 {
     const auto found = m_programs.find(key);
     if (found != m_programs.end()) {
@@ -728,28 +784,49 @@ void GlDevice::upload(BufferData& b, GLenum target_kind, std::uint32_t need_hi)
 std::uint64_t GlDevice::stream_range(Stream& s, BufferData& b, std::uint32_t lo, std::uint32_t hi, std::uint32_t align)
 {
     const bool written = b.dirty_hi > b.dirty_lo || b.discarded;
-    if (!written && s.name && b.copy_round == s.round && lo >= b.copy_lo && hi <= b.copy_hi) {
-        glBindBuffer(s.kind, s.name);
+    if (!written && s.names[0] && b.copy_round == s.round && lo >= b.copy_lo && hi <= b.copy_hi) {
+        glBindBuffer(s.kind, s.names[s.current]);
         return b.copy_at + (lo - b.copy_lo);
     }
     const std::uint64_t n = hi - lo;
     std::uint64_t at = (s.offset + align - 1) / align * align;
-    if (!s.name || at + n > s.capacity) {
-        if (!s.name) {
-            glGenBuffers(1, &s.name);
+    if (!s.names[0]) {
+        glGenBuffers(Stream::kRing, s.names);
+        at = s.capacity; // start on a fresh buffer below
+        s.current = Stream::kRing - 1;
+    }
+    if (at + n > s.capacity) {
+        // The draws so far read the buffer being left; the next one is written only once the
+        // draws that read it last are done.
+        if (s.sizes[s.current]) {
+            s.fences[s.current] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        }
+        s.current = (s.current + 1) % Stream::kRing;
+        bool waited = true;
+        if (GLsync f = s.fences[s.current]) {
+            GLenum r = GL_TIMEOUT_EXPIRED;
+            while (r == GL_TIMEOUT_EXPIRED) {
+                r = glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u);
+            }
+            waited = r != GL_WAIT_FAILED;
+            glDeleteSync(f);
+            s.fences[s.current] = nullptr;
         }
         while (s.capacity < n) {
             s.capacity *= 2;
         }
-        glBindBuffer(s.kind, s.name);
-        glBufferData(s.kind, GLsizeiptr(s.capacity), nullptr, GL_STREAM_DRAW);
+        glBindBuffer(s.kind, s.names[s.current]);
+        if (s.sizes[s.current] != s.capacity || !waited) {
+            glBufferData(s.kind, GLsizeiptr(s.capacity), nullptr, GL_STREAM_DRAW);
+            s.sizes[s.current] = s.capacity;
+        }
         ++s.round;
         at = 0;
     } else {
-        glBindBuffer(s.kind, s.name);
+        glBindBuffer(s.kind, s.names[s.current]);
     }
     if (n > 0) {
-        // Unsynchronised: this range has not been handed to any draw of this round.
+        // Unsynchronised: no draw that has not finished reads this range of this buffer.
         void* dst = glMapBufferRange(s.kind, GLintptr(at), GLsizeiptr(n),
                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
         if (dst) {
@@ -781,26 +858,44 @@ void GlDevice::draw(const DrawCall& call)
     glScissor(GLint(vp.x), vy, GLsizei(vp.width), GLsizei(vp.height));
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    if (s.rs(RenderState::alpha_blend_enable)) {
-        glEnable(GL_BLEND);
-        glBlendFunc(blend_factor(s.rs(RenderState::src_blend)), blend_factor(s.rs(RenderState::dest_blend)));
-        glBlendEquation(blend_equation(s.rs(RenderState::blend_op)));
-    } else {
-        glDisable(GL_BLEND);
+    const bool blend = s.rs(RenderState::alpha_blend_enable) != 0;
+    const GLenum src = blend_factor(s.rs(RenderState::src_blend));
+    const GLenum dst = blend_factor(s.rs(RenderState::dest_blend));
+    const GLenum op = blend_equation(s.rs(RenderState::blend_op));
+    RasterState& r = m_raster;
+    if (!r.set || blend != r.blend) {
+        if (blend) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
     }
-    // Both name the winding as seen on screen; GL's front faces are the counter-clockwise ones.
-    switch (static_cast<Cull>(s.rs(RenderState::cull_mode))) {
-    case Cull::cw:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
-    case Cull::ccw:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
-    default: glDisable(GL_CULL_FACE); break;
+    if (blend && (!r.set || !r.blend || src != r.src || dst != r.dst || op != r.op)) {
+        glBlendFunc(src, dst);
+        glBlendEquation(op);
+        r.src = src;
+        r.dst = dst;
+        r.op = op;
     }
-    glFrontFace(GL_CCW);
+    r.blend = blend;
+    const std::uint32_t cull = s.rs(RenderState::cull_mode);
+    if (!r.set || cull != r.cull) {
+        // Both name the winding as seen on screen; GL's front faces are the counter-clockwise ones.
+        switch (static_cast<Cull>(cull)) {
+        case Cull::cw:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            break;
+        case Cull::ccw:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            break;
+        default: glDisable(GL_CULL_FACE); break;
+        }
+        glFrontFace(GL_CCW);
+        r.cull = cull;
+    }
+    r.set = true;
 
     GLint stage_on[kStageCount] = {};
     GLint color_stage[kStageCount * 3] = {};
@@ -830,13 +925,30 @@ void GlDevice::draw(const DrawCall& call)
         glActiveTexture(GLenum(GL_TEXTURE0 + i));
         glBindTexture(GL_TEXTURE_2D, has_texture ? s.textures[i]->gl_name : 0);
         const GLuint sm = m_samplers[i];
-        glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, wrap_mode(s.ts(i, StageState::address_u)));
-        glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, wrap_mode(s.ts(i, StageState::address_v)));
-        glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, filter_mode(s.ts(i, StageState::mag_filter)));
-        glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, filter_mode(s.ts(i, StageState::min_filter)));
-        float border[4];
-        unpack_argb(s.ts(i, StageState::border_color), border);
-        glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+        SamplerParams& had = m_sampler_params[i];
+        const GLint wrap_s = wrap_mode(s.ts(i, StageState::address_u));
+        const GLint wrap_t = wrap_mode(s.ts(i, StageState::address_v));
+        const GLint mag = filter_mode(s.ts(i, StageState::mag_filter));
+        const GLint min = filter_mode(s.ts(i, StageState::min_filter));
+        const std::uint32_t border_argb = s.ts(i, StageState::border_color);
+        if (!had.set || wrap_s != had.wrap_s) {
+            glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, wrap_s);
+        }
+        if (!had.set || wrap_t != had.wrap_t) {
+            glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, wrap_t);
+        }
+        if (!had.set || mag != had.mag) {
+            glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, mag);
+        }
+        if (!had.set || min != had.min) {
+            glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, min);
+        }
+        if (!had.set || border_argb != had.border) {
+            float border[4];
+            unpack_argb(border_argb, border);
+            glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+        }
+        had = SamplerParams{true, wrap_s, wrap_t, mag, min, border_argb};
     }
     StageKey key{};
     std::copy(stage_on, stage_on + kStageCount, key.begin());
@@ -844,7 +956,7 @@ void GlDevice::draw(const DrawCall& call)
     std::copy(alpha_stage, alpha_stage + kStageCount * 3, key.begin() + 8);
     std::copy(coord_set, coord_set + kStageCount, key.begin() + 14);
     key[16] = s.rs(RenderState::alpha_test_enable) ? GLint(s.rs(RenderState::alpha_func)) : 0;
-    const Program* program = program_for(key);
+    Program* program = program_for(key);
     if (!program) {
         return;
     }
@@ -855,12 +967,29 @@ void GlDevice::draw(const DrawCall& call)
     const Matrix4 m = matrix_multiply(matrix_multiply(s.world, s.view), s.projection);
     // Row vectors times a matrix are that matrix's transpose times columns, and GL reads the
     // rows as columns: the array goes in as it is.
-    glUniformMatrix4fv(program->transform, 1, GL_FALSE, &m.m[0][0]);
-    glUniform2f(program->pixel, 1.0f / float(vp.width), 1.0f / float(vp.height));
-    float factor[4];
-    unpack_argb(s.rs(RenderState::texture_factor), factor);
-    glUniform4fv(program->factor, 1, factor);
-    glUniform1i(program->alpha_ref, GLint(s.rs(RenderState::alpha_ref) & 0xFF));
+    const float pixel[2] = {1.0f / float(vp.width), 1.0f / float(vp.height)};
+    const std::uint32_t factor_argb = s.rs(RenderState::texture_factor);
+    const GLint alpha_ref = GLint(s.rs(RenderState::alpha_ref) & 0xFF);
+    const bool fresh = !program->set;
+    if (fresh || std::memcmp(&m, &program->transform_value, sizeof m) != 0) {
+        glUniformMatrix4fv(program->transform, 1, GL_FALSE, &m.m[0][0]);
+        program->transform_value = m;
+    }
+    if (fresh || std::memcmp(pixel, program->pixel_value, sizeof pixel) != 0) {
+        glUniform2f(program->pixel, pixel[0], pixel[1]);
+        std::memcpy(program->pixel_value, pixel, sizeof pixel);
+    }
+    if (fresh || factor_argb != program->factor_value) {
+        float factor[4];
+        unpack_argb(factor_argb, factor);
+        glUniform4fv(program->factor, 1, factor);
+        program->factor_value = factor_argb;
+    }
+    if (fresh || alpha_ref != program->alpha_ref_value) {
+        glUniform1i(program->alpha_ref, alpha_ref);
+        program->alpha_ref_value = alpha_ref;
+    }
+    program->set = true;
 
     // A streamed buffer's draw sees its vertices from the stream offset on: vertex `first` of
     // the buffer sits at `base`, and the draw counts from there.

@@ -17,9 +17,10 @@ namespace tev::gfx {
 // Null when SDL's video cannot start.
 std::unique_ptr<Driver> create_gl_driver();
 
-// Dynamic buffers are drawn through streaming buffers of this many bytes (4 MiB, several frames
-// of the renderer's batches), given up only when the writing wraps round; devices made afterwards
-// use it, 0 restores the default. Tests make it small to see the wrap.
+// Dynamic buffers are drawn through a ring of streaming buffers of this many bytes each (1 MiB,
+// several frames of the renderer's batches); the writing moves to the next buffer when it wraps
+// round. Devices made afterwards use it, 0 restores the default. Tests make it small to see the
+// wrap.
 void set_gl_stream_bytes(std::uint32_t bytes);
 
 } // namespace tev::gfx

@@ -92,7 +92,8 @@ TEST_F(SpriteFilesTest, LogicTablesReadBackFromTheFiles)
         {"data/sprites/head.spr", "light", 1, 9, {}},
         {"data/sprites/car.spr", "state", 1, 8, {"idle", "moving"}},
         {"data/sprites/head_trail.spr", "power", 3, 0, {}},
-        {"data/story/0/slide1.spr", "state", 1, 8, {"hidden", "shown"}},
+        {"data/story/0/slide1.spr", "state", 2, 8, {"shown", "leaving", "reset"}},
+        {"data/story/0/slide1.spr", "phase", 2, 10, {}},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.field);

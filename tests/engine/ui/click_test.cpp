@@ -17,15 +17,13 @@ namespace {
 namespace inject = sdl::inject;
 using sdl::EventKind;
 
-class UiWindowTest : public test::SkinServicesTest {
+class UiWindowTest : public test::WindowServicesTest {
 protected:
     void SetUp() override
     {
-        test::require_x11();
-        if (HasFatalFailure())
+        test::WindowServicesTest::SetUp();
+        if (!started)
             return;
-        test::SkinServicesTest::SetUp();
-        started = true;
         test::attach_skin(
             "win { name api_window fullscreen false color_depth 32 size \"(1024, 768)\"\n"
             "  fixed true caption \"\" max_display_frequency 60 }\n"
@@ -35,13 +33,6 @@ protected:
             "ui { name ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n");
     }
 
-    void TearDown() override
-    {
-        if (started)
-            test::SkinServicesTest::TearDown();
-    }
-
-    bool started = false;
 };
 
 TEST_F(UiWindowTest, ClickThroughThePumpClicksTheHoveredControlOnce)

@@ -8,6 +8,7 @@
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/consoledialog.h"
 #include "engine/ui/debugdialog.h"
+#include "tests/engine/ui/consolelines.h"
 #include "tests/engine/ui/widgettest.h"
 
 namespace tev::test {
@@ -33,14 +34,7 @@ protected:
         WidgetTest::TearDown();
     }
 
-    // The lines the list shows, oldest first.
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < console->messages().count(); ++i)
-            out.push_back(static_cast<const TextSprite*>(console->messages().item(i).get())->text());
-        return out;
-    }
+    std::vector<std::string> lines() const { return console_lines(*console); }
     // Typed into the focused input line, then Enter.
     void enter(const std::string& line)
     {

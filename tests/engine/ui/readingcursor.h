@@ -7,6 +7,8 @@
 
 #include "engine/render/artist.h"
 #include "engine/sprites/framesprite.h"
+#include "engine/sprites/uicursorset.h"
+#include "engine/ui/control.h"
 
 namespace tev::test {
 
@@ -20,5 +22,19 @@ public:
     }
     std::function<void()> on_drawn;
 };
+
+// Makes an invisible reading cursor (solid, no size, inheriting nothing) the control's software
+// cursor, so the frame is read after everything else is drawn.
+inline SharedPtr<ReadingCursor> install_reading_cursor(Control& control)
+{
+    SharedPtr<ReadingCursor> reader(new ReadingCursor);
+    reader->set_solid();
+    reader->set_size(Vector2<float>(0, 0));
+    reader->set_inherit_bits(IF_ALL, 0);
+    UICursor cursor;
+    cursor.software = reader;
+    control.set_cursor(cursor);
+    return reader;
+}
 
 } // namespace tev::test

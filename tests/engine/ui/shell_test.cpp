@@ -102,6 +102,8 @@ TEST_F(ShellTest, StartSetsUpTheScreenTheVolumesAndTheTitleMusic)
     EXPECT_EQ(Audio::instance()->current_music().track.name().str(), "title.wav");
     EXPECT_TRUE(music_heard());
 
+    // Stopping detaches the shell's controls; a reference keeps the shell to look at them.
+    const SharedPtr<Shell> kept = shell;
     stop_shell();
     EXPECT_FALSE(s.frame_manager().is_attached());
     EXPECT_FALSE(s.debug_dialog().is_attached());

@@ -406,20 +406,12 @@ TEST(CursorFile, DamagedFilesFailWithoutHarm)
 }
 
 // The loader and the window's cursors open windows: they run under the X server of scripts/test.
-class CursorServices : public test::SkinServicesTest {
+class CursorServices : public test::WindowServicesTest {
 protected:
-    void SetUp() override
-    {
-        test::require_x11();
-        if (HasFatalFailure())
-            return;
-        test::SkinServicesTest::SetUp();
-        started = true;
-    }
     void TearDown() override
     {
         if (started)
-            test::SkinServicesTest::TearDown();
+            test::WindowServicesTest::TearDown();
         EXPECT_FALSE(sdl::video_running());
     }
 
@@ -434,7 +426,6 @@ protected:
         Res::instance()->add_loader(rtti::TypeName<Cursor>::get(), SharedPtr<ResLoader>(new CursorLoader));
     }
 
-    bool started = false;
 };
 
 TEST_F(CursorServices, TheLoaderMakesPlatformCursorsOfCursorFiles)

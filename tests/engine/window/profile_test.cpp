@@ -135,15 +135,13 @@ TEST(ShellProfileCurrent, TheLastAppliedUntilItGoes)
 
 // Applying reaches the sound service and the main window, which need the X server and the null
 // sound output.
-class ProfileApply : public test::SkinServicesTest {
+class ProfileApply : public test::WindowServicesTest {
 protected:
     void SetUp() override
     {
-        test::require_x11();
-        if (HasFatalFailure())
+        test::WindowServicesTest::SetUp();
+        if (!started)
             return;
-        test::SkinServicesTest::SetUp();
-        started = true;
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
         test::attach_skin("audio { name audio }\n"
@@ -159,12 +157,11 @@ protected:
             return;
         window->resize_signal.disconnect_owner(this);
         UIProfile::set_target(nullptr);
-        test::SkinServicesTest::TearDown();
+        test::WindowServicesTest::TearDown();
         Audio::init_params() = audio::InitParams{};
         EXPECT_FALSE(sdl::video_running());
     }
 
-    bool started = false;
     APIWindow* window = nullptr;
     int resizes = 0;
 };

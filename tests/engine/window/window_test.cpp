@@ -89,15 +89,13 @@ private:
 
 using Lines = std::vector<std::string>;
 
-class ApiWindowTest : public test::SkinServicesTest {
+class ApiWindowTest : public test::WindowServicesTest {
 protected:
     void SetUp() override
     {
-        test::require_x11();
-        if (HasFatalFailure())
+        test::WindowServicesTest::SetUp();
+        if (!started)
             return;
-        test::SkinServicesTest::SetUp();
-        started = true;
         test::attach_skin(k_window_node);
     }
 
@@ -106,7 +104,7 @@ protected:
         if (!started)
             return;
         log.reset();
-        test::SkinServicesTest::TearDown();
+        test::WindowServicesTest::TearDown();
         os::reset_signal_flags();
         // Nothing a test made may keep video running into the next one.
         EXPECT_FALSE(sdl::video_running());
@@ -139,7 +137,6 @@ protected:
         return log->take();
     }
 
-    bool started = false;
     std::uint32_t id = 0;
     std::unique_ptr<SignalLog> log;
 };

@@ -63,4 +63,24 @@ inline void require_x11()
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "window tests need an X server: run them through scripts/test";
 }
 
+// The services for tests that open windows; without an X server the test fails and nothing starts.
+class WindowServicesTest : public SkinServicesTest {
+protected:
+    void SetUp() override
+    {
+        require_x11();
+        if (HasFatalFailure())
+            return;
+        SkinServicesTest::SetUp();
+        started = true;
+    }
+    void TearDown() override
+    {
+        if (started)
+            SkinServicesTest::TearDown();
+    }
+
+    bool started = false;
+};
+
 } // namespace tev::test

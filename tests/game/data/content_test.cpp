@@ -151,3 +151,30 @@ TEST_F(GameContentTest, TheFieldsTablesAreComplete)
 
 } // namespace
 } // namespace tev::test
+
+namespace tev::test {
+namespace {
+
+// What the quest engine takes from the content for hints, glints and the store.
+TEST_F(GameContentTest, TheQuestsSoundsGlintAndStoreThingsAreThere)
+{
+    LogCapture errors("error");
+    for (const char* id : {"hint_unready", "hint_use", "buy"}) {
+        const SoundData* sound = GameData::sound(StrCache(id));
+        ASSERT_NE(sound, nullptr) << id;
+        EXPECT_TRUE(fs::exists(dir() / sound->m_sample.name().str())) << id;
+    }
+    for (const char* thing : {"pick", "pick2", "pick3", "dynamite", "dynamite2", "dynamite3", "scissors", "nippers",
+                              "metalscissors", "battery", "battery2", "battery3", "frog", "frog2", "frog3"}) {
+        const ThingData& record = GameData::thing(StrCache(thing));
+        EXPECT_TRUE(record.m_sprite) << thing;
+        EXPECT_FALSE(record.m_desc.empty()) << thing;
+    }
+    SharedPtr<Sprite> glint(create_sprite<Sprite>(SkinPath("effects.glint")));
+    ASSERT_TRUE(glint);
+    EXPECT_NE(glint->timer(), nullptr);
+    EXPECT_EQ(errors.text(), "");
+}
+
+} // namespace
+} // namespace tev::test

@@ -111,24 +111,62 @@ TEST_F(FieldScoreTest, ASwapWithATokenThatCannotSwapIsNeverListed)
 
 TEST_F(FieldScoreTest, TheListMovesToFieldCellsAndMatchesTheWholeBoardSearch)
 {
-    // The search around each swap lists what a search of the whole grid lists.
-    SharedPtr<Field> f = board({". . . . . .", ". . . . . .", ". . . . . .", ". . . . . ."},
-                               {"a b a c d e", "b a c a e d", "c c a b a a", "d e b c b e"});
-    f->build_possible_swaps();
-    MatchGrid grid = f->match_grid(f->active_rect());
-    std::vector<PossibleSwap> full;
-    for (int y = 0; y < grid.height; ++y)
-        for (int x = 0; x < grid.width; ++x)
-            for (const Vector2<int> b : {Vector2<int>(x + 1, y), Vector2<int>(x, y + 1)}) {
-                int sum = 0;
-                if (f->test_swap(grid, {0, 0}, {x, y}, b, &sum))
-                    full.push_back({{x, y}, b, sum});
-            }
-    ASSERT_EQ(f->m_possible.size(), full.size());
-    for (const PossibleSwap& p : full) {
-        const PossibleSwap* listed = find(*f, p.a, p.b);
-        ASSERT_NE(listed, nullptr) << p.a.x << "," << p.a.y;
-        EXPECT_EQ(listed->score, p.score);
+    // The listing reads the tokens once and scores from what it read; a search of the whole grid
+    // that asks the tokens at every swap lists the same moves with the same scores, under every
+    // rule, with scoring cells, tokens that neither swap nor break, and a run already standing.
+    struct Case {
+        const char* name;
+        GameRules rules;
+        std::vector<std::string> cells;
+        std::vector<std::string> tokens;
+        bool attack;
+    };
+    const std::vector<std::string> plain(4, ". . . . . .");
+    const std::vector<std::string> scoring{"i1 . p2 . g .", ". p1 . i1 . .", "g . . p2 . i1", ". i1 . . p1 ."};
+    const std::vector<std::string> tokens{"a b a c d e", "b a c a e d", "c c a b a a", "d e b c b e"};
+    const std::vector<std::string> stuck{"a b a c d e", "b s c a n d", "c c a b a a", "d e b s b e"};
+    const std::vector<std::string> run{"a b a c d e", "b a c a e d", "c c c b a a", "d e b c b e"};
+    const Case cases[] = {
+        {"plain", gr_normal, plain, tokens, false},
+        {"scoring cells", gr_normal, scoring, tokens, false},
+        {"stuck tokens", gr_normal, scoring, stuck, false},
+        {"a run standing", gr_normal, scoring, run, false},
+        {"trail", gr_trail, scoring, stuck, false},
+        {"fight", gr_fight, scoring, tokens, true},
+        {"fight, a run standing", gr_fight, plain, run, true},
+    };
+    for (const Case& c : cases) {
+        SharedPtr<Field> f = board(c.cells, c.tokens);
+        f->m_rules = c.rules;
+        if (c.attack) {
+            // Groups of four, and an attack among the a's.
+            SharedPtr<Cargo> attack = place<Cargo>(*f, "attack", {0, 0});
+            attack->m_gen = 1;
+            attack->m_count = 5;
+        }
+        f->build_possible_swaps();
+        // A trail level's grid is the view round the road, which starts off the board here.
+        const Rect<int> r = f->active_rect();
+        const Vector2<int> origin(r.x, r.y);
+        MatchGrid grid = f->match_grid(r);
+        std::vector<PossibleSwap> full;
+        for (int y = 0; y < grid.height; ++y)
+            for (int x = 0; x < grid.width; ++x)
+                for (const Vector2<int> b : {Vector2<int>(x + 1, y), Vector2<int>(x, y + 1)}) {
+                    int sum = 0;
+                    if (f->test_swap(grid, origin, {x, y}, b, &sum))
+                        full.push_back({origin + Vector2<int>(x, y), origin + b, sum});
+                }
+        ASSERT_FALSE(full.empty()) << c.name;
+        ASSERT_EQ(f->m_possible.size(), full.size()) << c.name;
+        bool scored = false;
+        for (const PossibleSwap& p : full) {
+            const PossibleSwap* listed = find(*f, p.a, p.b);
+            ASSERT_NE(listed, nullptr) << c.name << ": " << p.a.x << "," << p.a.y;
+            EXPECT_EQ(listed->score, p.score) << c.name << ": " << p.a.x << "," << p.a.y;
+            scored = scored || p.score > 0;
+        }
+        EXPECT_EQ(scored, c.cells != plain || c.attack) << c.name;
     }
 }
 

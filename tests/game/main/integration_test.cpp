@@ -390,8 +390,9 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     }
     Zarn app;
     Frame frame, later;
-    // The strip's particles, looked at every 50 ms until a dozen are out (a slow machine gets
-    // fewer frames, and each frame adds at most 100 ms of emission).
+    // The strip's particles, looked at every 50 ms until a dozen are out and most of them have
+    // risen and begun to fade (a slow machine gets fewer frames, and each frame adds at most 100 ms
+    // of emission, all of it still at the strip).
     int particles = 0, risen = 0, fading = 0;
     const auto started = std::chrono::steady_clock::now();
     std::uintptr_t watch = 0;
@@ -411,7 +412,8 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
                     risen += s->position().y < 680.0f;
                     fading += s->color().a < 0.99f;
                 }
-                if (particles < 12 && std::chrono::steady_clock::now() - first < std::chrono::seconds(20))
+                const bool seen = particles >= 12 && risen > particles / 2 && fading > particles / 2;
+                if (!seen && std::chrono::steady_clock::now() - first < std::chrono::seconds(20))
                     return;
                 Mainframe::instance()->remove_task(watch);
                 capture(app, later);

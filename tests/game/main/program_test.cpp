@@ -34,6 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The upper limit of every wait for the program: it costs nothing when the awaited event comes, and
+// the program built with the sanitizers takes tens of seconds to start on a loaded machine.
+constexpr std::chrono::seconds kWait = 90s;
+
 struct Child {
     pid_t pid = -1;
     std::string stderr_path;
@@ -140,7 +144,7 @@ TEST(Program, RunsOnceLocksAndStopsCleanlyOnSigterm)
 
     Child first = spawn(tmp.path(), xdg, tmp.path() / "first.err");
     KillOnExit first_guard(first.pid);
-    ASSERT_TRUE(wait_for_lock(lock, 30s)) << "no lock file";
+    ASSERT_TRUE(wait_for_lock(lock, kWait)) << "no lock file";
     EXPECT_EQ(fs::status(personal).permissions() & fs::perms::all, fs::perms::owner_all);
 
     const auto bytes = read_file(lock);
@@ -151,14 +155,14 @@ TEST(Program, RunsOnceLocksAndStopsCleanlyOnSigterm)
     // A second copy leaves at once with 0 and the first keeps running.
     Child second = spawn(tmp.path(), xdg, tmp.path() / "second.err");
     KillOnExit second_guard(second.pid);
-    EXPECT_EQ(wait_exit(second.pid, 30s), 0);
+    EXPECT_EQ(wait_exit(second.pid, kWait), 0);
     EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "first copy ended";
     EXPECT_EQ(read_file(lock), bytes) << "the second copy touched the lock";
 
     // The second copy's raise request does not end the first: only the termination signal does,
     // and it ends it cleanly.
     ASSERT_EQ(kill(first.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(first.pid, 30s), 0);
+    EXPECT_EQ(wait_exit(first.pid, kWait), 0);
     EXPECT_FALSE(fs::exists(lock));
 }
 
@@ -178,12 +182,12 @@ TEST(Program, StaleLockFromACrashedRunIsTakenOver)
     const std::vector<unsigned char> expected{static_cast<unsigned char>(pid), static_cast<unsigned char>(pid >> 8),
                                               static_cast<unsigned char>(pid >> 16),
                                               static_cast<unsigned char>(pid >> 24)};
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + kWait;
     while (std::chrono::steady_clock::now() < end && read_file(lock) != expected)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(read_file(lock), expected);
     kill(c.pid, SIGINT);
-    EXPECT_EQ(wait_exit(c.pid, 30s), 0);
+    EXPECT_EQ(wait_exit(c.pid, kWait), 0);
 }
 
 TEST(Program, FailedStartExitsOneWithTheMessageOnStderr)
@@ -195,7 +199,7 @@ TEST(Program, FailedStartExitsOneWithTheMessageOnStderr)
 
     Child c = spawn(tmp.path(), blocker.string(), tmp.path() / "err");
     KillOnExit guard(c.pid);
-    EXPECT_EQ(wait_exit(c.pid, 30s), 1);
+    EXPECT_EQ(wait_exit(c.pid, kWait), 1);
     const auto err = read_file(tmp.path() / "err");
     const std::string text(err.begin(), err.end());
     EXPECT_NE(text.find("TEV debug message"), std::string::npos) << text;
@@ -262,7 +266,7 @@ TEST(Program, ALockFileThatCannotBeMadeNamesTheSystemsReason)
 
     Child c = spawn(tmp.path(), xdg, tmp.path() / "err");
     KillOnExit guard(c.pid);
-    EXPECT_EQ(wait_exit(c.pid, 30s), 1);
+    EXPECT_EQ(wait_exit(c.pid, kWait), 1);
     const std::string text = read_text(tmp.path() / "err");
     EXPECT_NE(text.find("Application error: Core: unable to create lock file"), std::string::npos) << text;
     EXPECT_NE(text.find("locker.tmp\": Is a directory"), std::string::npos) << text;
@@ -290,7 +294,7 @@ TEST(Program, AFailedVideoStartSaysWhyAndLeavesTheLockFree)
         Child child = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE,
                             {{"DISPLAY", c.display}, {"SDL_VIDEODRIVER", c.driver}, {"WAYLAND_DISPLAY", nullptr}});
         KillOnExit guard(child.pid);
-        EXPECT_EQ(wait_exit(child.pid, 30s), 1);
+        EXPECT_EQ(wait_exit(child.pid, kWait), 1);
         const std::string text = read_text(tmp.path() / "err");
         EXPECT_NE(text.find("Application error: SERVICE [api_window]: unable to register class."), std::string::npos)
             << text;
@@ -461,9 +465,9 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
         // show what an earlier window left on the screen, and destroying it would end the start.
         Child c = spawn(tmp.path(), xdg, tmp.path() / "err", BRINDLEWOOD_EXE, {{"BRINDLEWOOD_START_REPORT", "1"}});
         KillOnExit guard(c.pid);
-        const ::Window w = x.wait_for(c.pid, 30s);
+        const ::Window w = x.wait_for(c.pid, kWait);
         ASSERT_NE(w, 0u) << "no window";
-        ASSERT_TRUE(wait_for_text(tmp.path() / "err", "first frame=", 30s)) << read_text(tmp.path() / "err");
+        ASSERT_TRUE(wait_for_text(tmp.path() / "err", "first frame=", kWait)) << read_text(tmp.path() / "err");
         // The design format of "brindlewood.window", titled from the dictionary.
         XWindowAttributes attributes{};
         ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &attributes));
@@ -473,7 +477,7 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
         ASSERT_TRUE(XFetchName(x.display(), w, &title));
         EXPECT_STREQ(title, "Brindlewood");
         XFree(title);
-        ASSERT_TRUE(x.wait_for_picture(w, 30s)) << "nothing drawn";
+        ASSERT_TRUE(x.wait_for_picture(w, kWait)) << "nothing drawn";
         EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "the program ended by itself";
 
         if (destroy) {
@@ -482,7 +486,7 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
         } else {
             x.close(w);
         }
-        EXPECT_EQ(wait_exit(c.pid, 30s), 0) << read_text(tmp.path() / "err");
+        EXPECT_EQ(wait_exit(c.pid, kWait), 0) << read_text(tmp.path() / "err");
         EXPECT_FALSE(fs::exists(lock));
     }
 }
@@ -515,9 +519,9 @@ TEST(Program, ASecondCopyBringsTheFirstCopysWindowToTheFront)
     Child first =
         spawn(tmp.path(), xdg, tmp.path() / "first.err", BRINDLEWOOD_EXE, {{"BRINDLEWOOD_START_REPORT", "1"}});
     KillOnExit first_guard(first.pid);
-    const ::Window w = x.wait_for(first.pid, 30s);
+    const ::Window w = x.wait_for(first.pid, kWait);
     ASSERT_NE(w, 0u) << "no window";
-    ASSERT_TRUE(wait_for_text(tmp.path() / "first.err", "first frame=", 30s)) << read_text(tmp.path() / "first.err");
+    ASSERT_TRUE(wait_for_text(tmp.path() / "first.err", "first frame=", kWait)) << read_text(tmp.path() / "first.err");
 
     // A window of the test's own, mapped over the program's (XSync returns once the server has
     // stacked it).
@@ -529,10 +533,10 @@ TEST(Program, ASecondCopyBringsTheFirstCopysWindowToTheFront)
 
     Child second = spawn(tmp.path(), xdg, tmp.path() / "second.err");
     KillOnExit second_guard(second.pid);
-    EXPECT_EQ(wait_exit(second.pid, 30s), 0);
+    EXPECT_EQ(wait_exit(second.pid, kWait), 0);
 
     // The first copy takes the request at its next message pump and raises its window.
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + kWait;
     while (std::chrono::steady_clock::now() < end && stacking_index(d, w) < stacking_index(d, cover))
         std::this_thread::sleep_for(20ms);
     EXPECT_GT(stacking_index(d, w), stacking_index(d, cover)) << "the first copy's window stayed below";
@@ -541,7 +545,7 @@ TEST(Program, ASecondCopyBringsTheFirstCopysWindowToTheFront)
     XDestroyWindow(d, cover);
     XSync(d, False);
     ASSERT_EQ(kill(first.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(first.pid, 30s), 0);
+    EXPECT_EQ(wait_exit(first.pid, kWait), 0);
 }
 
 // A program folder of its own: the program and its content, whose window node the test may take
@@ -568,7 +572,7 @@ TEST(Program, AMissingWindowNodeEndsInTheEmergencyShutdown)
 
     Child c = spawn(tmp.path(), xdg, tmp.path() / "err", exe.string());
     KillOnExit guard(c.pid);
-    EXPECT_EQ(wait_exit(c.pid, 30s), 1);
+    EXPECT_EQ(wait_exit(c.pid, kWait), 1);
     const auto err = read_file(tmp.path() / "err");
     const std::string text(err.begin(), err.end());
     EXPECT_NE(text.find("Application error: SERVICE [skin]: node not found [brindlewood.window.name]"),
@@ -617,7 +621,7 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
         return false;
     };
     bool shown = false;
-    for (auto end = std::chrono::steady_clock::now() + 30s; !shown && std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + kWait; !shown && std::chrono::steady_clock::now() < end;) {
         shown = in_box();
         if (!shown)
             std::this_thread::sleep_for(50ms);
@@ -629,7 +633,7 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     // A later start runs and shows its window.
     Child later = spawn(tmp.path(), xdg, tmp.path() / "later.err");
     KillOnExit later_guard(later.pid);
-    EXPECT_NE(x.wait_for(later.pid, 30s), 0u) << "the later start did not run";
+    EXPECT_NE(x.wait_for(later.pid, kWait), 0u) << "the later start did not run";
 
     // The box is shown by a process of the failed start's own (SDL's, or zenity), which the signal
     // does not reach: the test ends it.
@@ -639,7 +643,7 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     for (pid_t p : box_processes)
         kill(p, SIGKILL);
     ASSERT_EQ(kill(later.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(later.pid, 30s), 0);
+    EXPECT_EQ(wait_exit(later.pid, kWait), 0);
     EXPECT_FALSE(fs::exists(lock));
 }
 
@@ -708,12 +712,12 @@ TEST(Program, ALostDisplayEndsTheRunWithOneAndTouchesNothing)
     {
         XWindowOf own(server.display().c_str());
         ASSERT_NE(own.display(), nullptr);
-        const ::Window w = own.wait_for(c.pid, 30s);
+        const ::Window w = own.wait_for(c.pid, kWait);
         ASSERT_NE(w, 0u) << "no window";
-        ASSERT_TRUE(own.wait_for_picture(w, 30s)) << "nothing drawn";
+        ASSERT_TRUE(own.wait_for_picture(w, kWait)) << "nothing drawn";
     }
     server.stop();
-    EXPECT_EQ(wait_exit(c.pid, 30s), 1);
+    EXPECT_EQ(wait_exit(c.pid, kWait), 1);
     const std::string text = read_text(tmp.path() / "err");
     EXPECT_NE(text.find("TEV debug message: Application error: SERVICE [api_window]: the connection to the display "
                         "was lost."),

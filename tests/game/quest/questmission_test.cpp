@@ -1,13 +1,41 @@
 // Missions and story events posted to the scripts, and the requests the engine makes of the screens.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "engine/base/exception.h"
 #include "game/quest/quest.h"
 #include "tests/support/questharness.h"
 
 namespace tev {
 namespace {
 
-using QuestMission = test::QuestTest;
+class QuestMission : public test::QuestTest {
+protected:
+    void SetUp() override
+    {
+        QuestTest::SetUp();
+        trace.replace(quest(), {{"watch", [this](Quest*, QuestState*, int code, QuestData* data) {
+                                     if (code == qc_event)
+                                         events.push_back(static_cast<QDEvent*>(data)->m_event.str());
+                                 }}});
+    }
+
+    std::vector<std::string> events;
+};
+
+TEST_F(QuestMission, MissionEventNames)
+{
+    EXPECT_EQ(mission_key(13, "wood"), StrCache("m13wood"));
+    EXPECT_EQ(mission_key(801, ""), StrCache("m801"));
+    EXPECT_EQ(mission_key(-2, "x"), StrCache("m-2x"));
+    try {
+        mission_key(13, nullptr);
+        FAIL() << "a null suffix was taken";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Unable to store null-string!");
+    }
+}
 
 TEST_F(QuestMission, ACompletedMissionIsPostedWithItsResult)
 {
@@ -24,6 +52,60 @@ TEST_F(QuestMission, ACompletedMissionIsPostedWithItsResult)
     EXPECT_EQ(mission, 801);
     EXPECT_EQ(result, 5);
     EXPECT_EQ(signals->lines, (std::vector<std::string>{"busy(true)", "busy(false)"}));
+}
+
+TEST_F(QuestMission, ATakenPrizePostsItsEventOncePerPlay)
+{
+    // Mission 801's prize 0 has the event wood, prize 1 none.
+    quest().post_event(StrCache("bell"));
+    quest().take_prize(801, 0);
+    quest().take_prize(801, 0); // taken: nothing more
+    quest().take_prize(801, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"bell", "m801wood"}));
+    EXPECT_TRUE(Quest::prize_taken(801, 1));
+
+    Quest::reset_prize(801, 0);
+    quest().take_prize(801, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"bell", "m801wood", "m801wood"}));
+}
+
+TEST_F(QuestMission, AStoryScenePlaysWithTheEngineNotBusy)
+{
+    trace.add(quest(), "scene", [](Quest* q, QuestState*, int code, QuestData*) {
+        if (code == qc_event)
+            q->show_scene();
+    });
+    quest().post_event(StrCache("story"));
+    EXPECT_EQ(signals->lines,
+              (std::vector<std::string>{"busy(true)", "busy(false)", "show_scene(1)", "busy(true)", "busy(false)"}));
+    EXPECT_EQ(quest().m_busy_depth, 0);
+
+    // A screen that fails while showing the scene leaves the depth as it was.
+    quest().m_show_scene.connect([](int) { throw std::runtime_error("no frame"); }, this);
+    quest().begin_busy();
+    signals->clear();
+    EXPECT_THROW(quest().show_scene(), std::runtime_error);
+    EXPECT_EQ(quest().m_busy_depth, 1);
+    EXPECT_EQ(signals->lines, (std::vector<std::string>{"busy(false)", "show_scene(1)", "busy(true)"}));
+    quest().m_show_scene.disconnect_owner(this);
+    quest().end_busy();
+}
+
+TEST_F(QuestMission, RequestsToTheScreens)
+{
+    profile.m_gold[0] = 40;
+    profile.m_tasks = {StrCache("bell")};
+    profile.m_slots = {Profile::Slot(StrCache("key"), 1)};
+    profile.m_powerups[pu_hammer].level = 1;
+
+    quest().start_mission(801);
+    quest().notify_map_changed();
+    quest().clear_items();
+    EXPECT_EQ(signals->lines, (std::vector<std::string>{"start_mission(801)", "map_changed()", "items_cleared()"}));
+    EXPECT_EQ(profile.m_gold[0], 0);
+    EXPECT_TRUE(profile.m_tasks.empty());
+    EXPECT_TRUE(profile.m_slots.empty());
+    EXPECT_EQ(profile.m_powerups[pu_hammer].level, 0);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
-// Ambience and music: a change is announced only for another sample (or a forced music).
+// Sounds, waits and the cursor; ambience and music, whose change is announced only for another
+// sample (or a forced music).
 #include <gtest/gtest.h>
 
+#include "engine/app/mainframe.h"
 #include "engine/sound/sound.h"
 #include "game/quest/quest.h"
+#include "tests/support/fakeclock.h"
 #include "tests/support/questharness.h"
 
 namespace tev {
@@ -65,6 +68,38 @@ TEST_F(QuestSound, TheMusicChangesForAnotherSampleOrWhenForced)
                                  : std::vector<std::string>{});
         EXPECT_EQ(q.m_state.m_music.name(), FilePath(step.file));
     }
+}
+
+TEST_F(QuestSound, AWaitShowsTheWaitCursorWhileOtherTasksRunOnFakeTime)
+{
+    Quest& q = quest();
+    q.set_cursor(StrCache("default"));
+    signals->clear();
+    bool ran = false;
+    Mainframe::instance()->add_task([&ran] { ran = true; }, 0, 150, Mainframe::run_once);
+    const int before = clock().now();
+    q.play_sound_and_wait(StrCache("buy"), 400);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(clock().now() - before, 400);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"sound buy", "wait 400"}));
+    EXPECT_EQ(signals->lines, (std::vector<std::string>{"cursor_changed(wait)", "cursor_changed(default)"}));
+
+    // Already waiting: only the way back is announced.
+    q.set_cursor(StrCache("wait"));
+    signals->clear();
+    q.wait(10);
+    EXPECT_EQ(signals->lines, (std::vector<std::string>{"cursor_changed(default)"}));
+    EXPECT_EQ(q.m_state.m_cursor, StrCache("default"));
+
+    q.set_cursor(StrCache("default"));
+    q.set_cursor(StrCache("take"));
+    EXPECT_EQ(signals->lines, (std::vector<std::string>{"cursor_changed(default)", "cursor_changed(take)"}));
+}
+
+TEST_F(QuestSound, GameSoundsGoThroughTheEnginesHost)
+{
+    play_game_sound(StrCache("select_thing"));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"sound select_thing"}));
 }
 
 } // namespace

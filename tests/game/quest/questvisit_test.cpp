@@ -6,6 +6,7 @@
 
 #include "engine/sound/sound.h"
 #include "game/quest/quest.h"
+#include "game/quest/questtag.h"
 #include "game/quest/zone.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/questharness.h"
@@ -61,10 +62,11 @@ TEST_F(QuestVisit, ARoomWhoseScriptsChooseNothingPlaysItsOwnAmbientAndMusic)
 TEST_F(QuestVisit, TheScriptsChoiceOnLoadingStandsForTheVisit)
 {
     Quest& q = quest();
-    trace.add(q, "castle", [](Quest* quest, QuestState*, int code, QuestData*) {
-        if (code == qc_load_location && quest->in_room(8)) {
-            quest->set_ambient(sample("castle.ogg"));
-            quest->set_music(sample("tune.ogg"), false);
+    QuestTag mood("quest.8", "mood", 1);
+    trace.add(q, "castle", [&mood](Quest* quest, QuestState*, int code, QuestData* data) {
+        if (quest->in_location(code, 8, data)) {
+            mood.play_ambient_when(quest, code, data, 1, "castle.ogg");
+            mood.play_music_when(quest, code, data, 1, "tune.ogg");
         }
     });
     q.load_location(&room8.holder);

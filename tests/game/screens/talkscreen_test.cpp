@@ -31,6 +31,7 @@
 #include "game/screens/talkdlg.h"
 #include "platform/gfx/image.h"
 #include "tests/engine/render/gltest.h"
+#include "tests/game/screens/screengl.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/engine/ui/readingcursor.h"
 #include "tests/game/screens/talktest.h"
@@ -111,52 +112,17 @@ protected:
         GlTest::TearDown();
     }
 
-    // One texel of a program image, ARGB.
-    static u32 texel(const std::string& file, int x, int y)
-    {
-        const std::string bytes = program_file(file);
-        gfx::Image image;
-        EXPECT_TRUE(gfx::decode_image(bytes.data(), bytes.size(), image)) << file;
-        return image.pixels.empty() ? 0 : image.pixels[std::size_t(y) * image.width + std::size_t(x)];
-    }
 
-    // The source blended over the destination by its alpha.
-    static u32 over(u32 src, u32 dst)
-    {
-        const float a = float(src >> 24) / 255.0f;
-        auto channel = [&](int shift) {
-            const float s = float((src >> shift) & 0xFF), d = float((dst >> shift) & 0xFF);
-            return u32(std::lround(s * a + d * (1.0f - a))) << shift;
-        };
-        return 0xFF000000u | channel(16) | channel(8) | channel(0);
-    }
 
     std::unique_ptr<TalkDlg> dlg;
     std::unique_ptr<Control> backdrop_control;
 };
 
-MATCHER_P2(NearColor, want, tolerance, "")
-{
-    for (int shift : {16, 8, 0}) {
-        const int a = int((arg >> shift) & 0xFF), b = int((u32(want) >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance) {
-            *result_listener << std::hex << "0x" << arg << " against 0x" << u32(want);
-            return false;
-        }
-    }
-    return true;
-}
-
 TEST_F(TalkGlTest, ATalkShowsItsFaceCanvasPictureAndRepliesWhereTheyWereLaidOut)
 {
     SharedPtr<TestWindow> window = make_window("talkwin", {1280, 1024, 32, 60});
     DXArtist& artist = start_draw(window);
-    Art::start_service();
-    Res::instance()->add_source(1,
-                                SharedPtr<ResSource>(new FileResSource(FilePath(std::string(TEV_PROGRAM_DIR) + "/"))));
-    Res::instance()->add_source(2, SharedPtr<ResSource>(new FileResSource(FilePath(dir.path().string() + "/"))));
-    SharedPtr<UI> ui(new UI(SkinPath("ui"), window, &artist));
-    Mainframe::instance()->register_service(ui);
+    SharedPtr<UI> ui = start_program_ui(window, artist, dir.path().string());
 
     // A picture as a sprite file: the flat panel image, 48 × 48, pivot at its centre.
     {
@@ -203,13 +169,7 @@ TEST_F(TalkGlTest, ATalkShowsItsFaceCanvasPictureAndRepliesWhereTheyWereLaidOut)
     ASSERT_TRUE(dlg->is_shown());
     ASSERT_TRUE(dlg->phrases().front().picture);
 
-    SharedPtr<ReadingCursor> reader(new ReadingCursor);
-    reader->set_solid();
-    reader->set_size(Vector2<float>(0, 0));
-    reader->set_inherit_bits(IF_ALL, 0);
-    UICursor cursor;
-    cursor.software = reader;
-    ui->root()->set_cursor(cursor);
+    SharedPtr<ReadingCursor> reader = install_reading_cursor(*ui->root());
     ui->on_mouse_move({630, 470});
     // The appearance plays out on the draw task.
     Mainframe::instance()->wait(400);
@@ -242,10 +202,10 @@ TEST_F(TalkGlTest, ATalkShowsItsFaceCanvasPictureAndRepliesWhereTheyWereLaidOut)
     EXPECT_THAT(at({10, 180 - 150 + 80}), NearColor(face_color, 1));
     // The canvas's middle over the backdrop, in the band between the content and the buttons.
     EXPECT_THAT(at({corner.x + b.size().x / 2, corner.y + inset.y + h + 10}),
-                NearColor(over(texel("data/images/frame9.png", 24, 24), backdrop), 3));
+                NearColor(over(program_texel("data/images/frame9.png", 24, 24), backdrop), 3));
     // The picture beside the text, at the centre of its box.
     const Vector2<int> gem_centre(corner.x + inset.x + text_w + 8 + 24, corner.y + inset.y + h / 2);
-    EXPECT_THAT(at(gem_centre), NearColor(texel("data/images/panel_solid.png", 32, 32) | 0xFF000000u, 2));
+    EXPECT_THAT(at(gem_centre), NearColor(program_texel("data/images/panel_solid.png", 32, 32) | 0xFF000000u, 2));
     // A reply button's face, clear of its caption.
     ASSERT_EQ(b.buttons().size(), 2u);
     Vector2<int> button(90, 24);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/gfx/image.h"
@@ -405,6 +406,80 @@ TEST_F(GlDeviceTest, WrapRepeatsAndClampHoldsTheEdgeTexel)
         const auto got = read(RectI{0, 0, 8, 1});
         for (int x = 0; x < 8; ++x) {
             EXPECT_EQ(x < 4 ? px[x] : wrap ? px[x - 4] : px[3], got[x]) << x;
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, StatesSetBackAndForthBetweenDrawsTakeEffectEachTime)
+{
+    // Each case draws three quads side by side under states A, B and A again; each must show its
+    // own state, whatever the device kept from the draw before.
+    auto ramp = texture(2, 1, {rgb(0, 0, 0), rgb(255, 255, 255)});
+    auto flat = texture(1, 1, {rgb(10, 20, 30)});
+    struct Case {
+        const char* name;
+        std::uint32_t dest;
+        std::function<void(bool)> set; // false: state A, true: state B
+        std::function<void(float)> draw;
+        int probe; // the column, within the quad, that tells the states apart
+        std::uint32_t want_a, want_b;
+        int slack_b; // each channel of B may be this far off (filtering rounds)
+    };
+    const Case cases[] = {
+        {"blend on and off", rgb(85, 150, 100),
+         [&](bool b) {
+             m_dev->set_texture(0, nullptr);
+             blend_mode(0);
+             m_dev->set_render_state(RenderState::alpha_blend_enable, b ? 0 : 1);
+         },
+         [&](float x) { rect(x, 0, 4, 4, rgb(255, 0, 0, 51)); }, 1, rgb(119, 120, 80), rgb(255, 0, 0), 0},
+        {"blend functions", rgb(85, 150, 100),
+         [&](bool b) {
+             m_dev->set_texture(0, nullptr);
+             blend_mode(b ? 1 : 3);
+         },
+         [&](float x) { rect(x, 0, 4, 4, rgb(255, 0, 85, 51)); }, 1, rgb(255, 0, 85), rgb(136, 150, 117), 0},
+        {"point and linear filtering", rgb(40, 40, 40),
+         [&](bool b) {
+             m_dev->set_texture(0, ramp.get());
+             blend_mode(3);
+             const TextureFilter f = b ? TextureFilter::linear : TextureFilter::point;
+             m_dev->set_texture_stage_state(0, StageState::mag_filter, f);
+             m_dev->set_texture_stage_state(0, StageState::min_filter, f);
+         },
+         // Column 2 samples three quarters of the way from the black texel to the white one.
+         [&](float x) { rect(x, 0, 4, 4, rgb(255, 255, 255)); }, 2, rgb(255, 255, 255), rgb(191, 191, 191), 1},
+        {"border colours", rgb(40, 40, 40),
+         [&](bool b) {
+             m_dev->set_texture(0, flat.get());
+             blend_mode(3);
+             m_dev->set_texture_stage_state(0, StageState::address_u, TextureAddress::border);
+             m_dev->set_texture_stage_state(0, StageState::border_color, b ? rgb(0, 0, 255) : rgb(255, 0, 0));
+         },
+         [&](float x) { rect(x, 0, 4, 4, rgb(255, 255, 255), 2, 0, 1, 1); }, 1, rgb(255, 0, 0), rgb(0, 0, 255), 0},
+        {"alpha reference", rgb(40, 40, 40),
+         [&](bool b) {
+             m_dev->set_texture(0, nullptr);
+             blend_mode(3);
+             m_dev->set_render_state(RenderState::alpha_ref, b ? 200 : 1);
+         },
+         [&](float x) { rect(x, 0, 4, 4, rgb(0, 255, 0, 100)); }, 1, rgb(0, 255, 0), rgb(40, 40, 40), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear(c.dest);
+        for (int i = 0; i < 3; ++i) {
+            c.set(i == 1);
+            c.draw(float(i * 8));
+        }
+        for (int i = 0; i < 3; ++i) {
+            const std::uint32_t got = pixel(i * 8 + c.probe, 1);
+            const std::uint32_t want = i == 1 ? c.want_b : c.want_a;
+            const int slack = i == 1 ? c.slack_b : 0;
+            for (int shift : {0, 8, 16}) {
+                EXPECT_NEAR(int(got >> shift & 0xFF), int(want >> shift & 0xFF), slack)
+                    << "quad " << i << std::hex << " got " << got;
+            }
         }
     }
 }

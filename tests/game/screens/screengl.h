@@ -1,0 +1,75 @@
+#pragma once
+
+// What the screens' pixel tests share: the program folder behind a UI on an offscreen window, and
+// the colour arithmetic their expectations are written in.
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/res/filesource.h"
+#include "engine/res/res.h"
+#include "engine/sprites/art.h"
+#include "engine/ui/ui.h"
+#include "platform/gfx/image.h"
+#include "tests/engine/render/gltest.h"
+#include "tests/engine/ui/programfile.h"
+
+namespace tev::test {
+
+// Starts the art service, puts the built program folder first among the resource sources (and an
+// extra folder second, when given), and registers a UI from the "ui" node on the window.
+inline SharedPtr<UI> start_program_ui(const SharedPtr<TestWindow>& window, DXArtist& artist,
+                                      const std::string& extra_folder = {})
+{
+    Art::start_service();
+    Res::instance()->add_source(1, SharedPtr<ResSource>(new FileResSource(FilePath(std::string(TEV_PROGRAM_DIR) + "/"))));
+    if (!extra_folder.empty())
+        Res::instance()->add_source(2, SharedPtr<ResSource>(new FileResSource(FilePath(extra_folder + "/"))));
+    SharedPtr<UI> ui(new UI(SkinPath("ui"), window, &artist));
+    Mainframe::instance()->register_service(ui);
+    return ui;
+}
+
+// One texel of a program image, ARGB.
+inline u32 program_texel(const std::string& file, int x, int y)
+{
+    const std::string bytes = program_file(file);
+    gfx::Image image;
+    EXPECT_TRUE(gfx::decode_image(bytes.data(), bytes.size(), image)) << file;
+    return image.pixels.empty() ? 0 : image.pixels[std::size_t(y) * image.width + std::size_t(x)];
+}
+
+// Each channel scaled by a factor.
+inline u32 tint(u32 c, float r, float g, float b)
+{
+    auto channel = [&](int shift, float f) { return u32(std::lround(float((c >> shift) & 0xFF) * f)) << shift; };
+    return 0xFF000000u | channel(16, r) | channel(8, g) | channel(0, b);
+}
+
+// The source blended over the destination by its alpha.
+inline u32 over(u32 src, u32 dst)
+{
+    const float a = float(src >> 24) / 255.0f;
+    auto channel = [&](int shift) {
+        const float s = float((src >> shift) & 0xFF), d = float((dst >> shift) & 0xFF);
+        return u32(std::lround(s * a + d * (1.0f - a))) << shift;
+    };
+    return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+MATCHER_P2(NearColor, want, tolerance, "")
+{
+    for (int shift : {16, 8, 0}) {
+        const int a = int((arg >> shift) & 0xFF), b = int((u32(want) >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance) {
+            *result_listener << std::hex << "0x" << arg << " against 0x" << u32(want);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tev::test
