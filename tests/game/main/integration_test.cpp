@@ -182,10 +182,14 @@ protected:
         drop_sprite_prototypes();
         fs::create_directories(dir());
         fs::copy_file(from() / "default.root", dir() / "default.root");
+        // The register the resource groups load by, behind the load frame.
+        fs::copy_file(from() / "resources.reg", dir() / "resources.reg");
         tev::test::copy_authored(from() / "skin", dir() / "skin");
         // The data folder holds the authored skin documents and the generated art side by side.
         tev::test::copy_authored(from() / "data", dir() / "data");
         tev::test::copy_authored(from() / "maps", dir() / "maps");
+        // The logos the start-up shows.
+        tev::test::copy_authored(from() / "iface", dir() / "iface");
         os::set_program_dir_override(dir().string() + "/");
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
