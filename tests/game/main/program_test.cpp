@@ -414,8 +414,8 @@ public:
         while (std::chrono::steady_clock::now() < end) {
             XWindowAttributes a{};
             if (XGetWindowAttributes(m_display, w, &a)) {
-                if (XImage* image = XGetImage(m_display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
-                                              ZPixmap)) {
+                if (XImage* image =
+                        XGetImage(m_display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
                     bool drawn = false;
                     for (int y = 0; y < a.height && !drawn; y += 4)
                         for (int x = 0; x < a.width && !drawn; x += 4)
@@ -478,6 +478,8 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
         EXPECT_STREQ(title, "Brindlewood");
         XFree(title);
         ASSERT_TRUE(x.wait_for_picture(w, kWait)) << "nothing drawn";
+        // The first picture is a logo: the start shows its frames as it goes, not only the title.
+        EXPECT_EQ(read_text(tmp.path() / "err").find("title="), std::string::npos) << "nothing drawn before the title";
         EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "the program ended by itself";
 
         if (destroy) {
