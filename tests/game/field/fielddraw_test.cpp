@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/base/class.h"
-#include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
+#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/field/field.h"
 #include "tests/support/board.h"
@@ -54,8 +54,8 @@ TEV_TYPE_NAME(tev::test::PlaceMark, "class tev::test::PlaceMark");
 namespace tev::test {
 namespace {
 
-using testing::ElementsAre;
 using testing::Each;
+using testing::ElementsAre;
 
 // An item of one layer that the test may move to another.
 class LayerItem : public Item {
@@ -123,8 +123,9 @@ TEST_F(FieldDrawTest, OneFrameDrawsItsPassesInOrderUnderTheShakeAndTheRoundedVie
     f.m_view_point = {-512.5f, -383.4f};
 
     f.draw(artist);
-    EXPECT_THAT(drawn(), ElementsAre("background", "item0", "plate1", "plate3", "road", "edge", "corner", "item6",
-                                     "item7", "item8", "ice1", "gloom", "item10", "effect0"));
+    EXPECT_THAT(drawn(),
+                ElementsAre("background", "item0", "plate1", "plate3", "road", "edge", "corner", "item6", "item7",
+                            "item8", "ice1", "gloom", "item10", "effect0"));
     // Screen = field pixel - view point (rounded half away from zero) + shake; the background in
     // screen space. The transform is restored after the frame.
     ASSERT_EQ(PlaceMark::places().size(), drawn().size());
@@ -172,8 +173,8 @@ TEST_F(FieldDrawTest, BorderPiecesAreDrawnOnTheScreenPlusAMargin)
         Vector2<float> at;
     };
     const Case pieces[] = {
-        {"left_in", {36.0f, 300.0f}},   {"left_out", {35.9f, 300.0f}},  {"right_in", {1187.9f, 300.0f}},
-        {"right_out", {1188.0f, 300.0f}}, {"top_in", {500.0f, 136.0f}}, {"top_out", {500.0f, 135.0f}},
+        {"left_in", {36.0f, 300.0f}},     {"left_out", {35.9f, 300.0f}},     {"right_in", {1187.9f, 300.0f}},
+        {"right_out", {1188.0f, 300.0f}}, {"top_in", {500.0f, 136.0f}},      {"top_out", {500.0f, 135.0f}},
         {"bottom_in", {500.0f, 1031.0f}}, {"bottom_out", {500.0f, 1032.0f}},
     };
     std::vector<Field::Piece> list;
@@ -217,7 +218,7 @@ TEST_F(FieldDrawTest, FightLevelsDrawThePedestalAndThenThePortraitsInScreenSpace
 }
 
 // A dialog that hides the board hides its items too; the cells and effects stay.
-TEST_F(FieldDrawTest, ItemsAreNotDrawnWhileTheShellsHiderIsShown)
+TEST_F(FieldDrawTest, ItemsAreNotDrawnWhileTheGamesHiderIsShown)
 {
     Skin::instance()->root().merge(*parse_skin(
         "fd_window { name fd_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
@@ -225,7 +226,7 @@ TEST_F(FieldDrawTest, ItemsAreNotDrawnWhileTheShellsHiderIsShown)
     SharedPtr<TestWindow> window(new TestWindow(SkinPath("fd_window"), {1024, 768, 32, 60}));
     window->initialize();
     SharedPtr<UI> ui(new UI(SkinPath("fd_ui"), window, nullptr));
-    Shell shell(SkinPath("brindlewood.game"), ui);
+    Game game(SkinPath("brindlewood.game"), ui);
 
     SharedPtr<Field> field = build_board({"p1 ."});
     add_item(*field, 7, {0, 0});
@@ -239,12 +240,12 @@ TEST_F(FieldDrawTest, ItemsAreNotDrawnWhileTheShellsHiderIsShown)
     EXPECT_THAT(frame(), ElementsAre("plate1", "item7", "item10", "effect0"));
 
     // Requests nest: the items come back when the last one goes.
-    shell.show_hider();
-    shell.show_hider();
+    game.show_hider();
+    game.show_hider();
     EXPECT_THAT(frame(), ElementsAre("plate1", "effect0"));
-    shell.hide_hider();
+    game.hide_hider();
     EXPECT_THAT(frame(), ElementsAre("plate1", "effect0"));
-    shell.hide_hider();
+    game.hide_hider();
     EXPECT_THAT(frame(), ElementsAre("plate1", "item7", "item10", "effect0"));
 }
 
