@@ -54,8 +54,8 @@ TEV_TYPE_NAME(tev::test::PlaceMark, "class tev::test::PlaceMark");
 namespace tev::test {
 namespace {
 
-using testing::Each;
 using testing::ElementsAre;
+using testing::Each;
 
 // An item of one layer that the test may move to another.
 class LayerItem : public Item {
@@ -123,9 +123,8 @@ TEST_F(FieldDrawTest, OneFrameDrawsItsPassesInOrderUnderTheShakeAndTheRoundedVie
     f.m_view_point = {-512.5f, -383.4f};
 
     f.draw(artist);
-    EXPECT_THAT(drawn(),
-                ElementsAre("background", "item0", "plate1", "plate3", "road", "edge", "corner", "item6", "item7",
-                            "item8", "ice1", "gloom", "item10", "effect0"));
+    EXPECT_THAT(drawn(), ElementsAre("background", "item0", "plate1", "plate3", "road", "edge", "corner", "item6",
+                                     "item7", "item8", "ice1", "gloom", "item10", "effect0"));
     // Screen = field pixel - view point (rounded half away from zero) + shake; the background in
     // screen space. The transform is restored after the frame.
     ASSERT_EQ(PlaceMark::places().size(), drawn().size());
@@ -173,8 +172,8 @@ TEST_F(FieldDrawTest, BorderPiecesAreDrawnOnTheScreenPlusAMargin)
         Vector2<float> at;
     };
     const Case pieces[] = {
-        {"left_in", {36.0f, 300.0f}},     {"left_out", {35.9f, 300.0f}},     {"right_in", {1187.9f, 300.0f}},
-        {"right_out", {1188.0f, 300.0f}}, {"top_in", {500.0f, 136.0f}},      {"top_out", {500.0f, 135.0f}},
+        {"left_in", {36.0f, 300.0f}},   {"left_out", {35.9f, 300.0f}},  {"right_in", {1187.9f, 300.0f}},
+        {"right_out", {1188.0f, 300.0f}}, {"top_in", {500.0f, 136.0f}}, {"top_out", {500.0f, 135.0f}},
         {"bottom_in", {500.0f, 1031.0f}}, {"bottom_out", {500.0f, 1032.0f}},
     };
     std::vector<Field::Piece> list;

@@ -98,10 +98,7 @@ struct Image {
             stbi_image_free(data);
         }
     }
-    const unsigned char* at(int x, int y) const
-    {
-        return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
-    }
+    const unsigned char* at(int x, int y) const { return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4]; }
     // The texel laid over a background with its alpha, as the alpha blend does.
     Rgb over(int x, int y, const Rgb& under) const
     {
@@ -215,8 +212,9 @@ protected:
         os::set_program_dir_override(dir().string() + "/");
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
-        listener = add_debug_listener(
-            [this](const std::string& channel, const std::string& line) { lines.emplace_back(channel, line); });
+        listener = add_debug_listener([this](const std::string& channel, const std::string& line) {
+            lines.emplace_back(channel, line);
+        });
     }
 
     void TearDown() override
@@ -373,8 +371,7 @@ TEST_F(IntegrationTest, StartsThroughTheLogosAndTheLoadingToTheTitle)
                 if (!dynamic_cast<TitleFrame*>(top)) {
                     click_through(app, input_id); // the intros only
                 } else if (dynamic_cast<TitleFrame*>(top) && !frames.is_fading() && !escaped) {
-                    title_ms =
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                    title_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
                     capture(app, title);
                     escaped = sdl::inject::key(input_id, 0x1B, true) && sdl::inject::key(input_id, 0x1B, false);
                 }
@@ -427,8 +424,7 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     const auto started = std::chrono::steady_clock::now();
     std::uintptr_t watch = 0;
     app.set_first_frame_handler([&] {
-        frame.startup_ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        frame.startup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         // The showcase lies beneath the start-up frames: hide them to look at it.
         app.shell()->frame_manager().set_hidden(true);
         capture(app, frame);

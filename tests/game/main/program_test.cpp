@@ -414,8 +414,8 @@ public:
         while (std::chrono::steady_clock::now() < end) {
             XWindowAttributes a{};
             if (XGetWindowAttributes(m_display, w, &a)) {
-                if (XImage* image =
-                        XGetImage(m_display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
+                if (XImage* image = XGetImage(m_display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
+                                              ZPixmap)) {
                     bool drawn = false;
                     for (int y = 0; y < a.height && !drawn; y += 4)
                         for (int x = 0; x < a.width && !drawn; x += 4)
