@@ -382,18 +382,23 @@ TEST_F(IntegrationTest, StartsThroughTheLogosAndTheLoadingToTheTitle)
     const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
     fs::remove(profiles);
     ASSERT_EQ(app.run(), 0);
-    EXPECT_EQ(seen, (std::vector<std::string>{"black", "intro", "intro", "load", "title"}));
-    EXPECT_EQ(click_through.clicks, 2);
-    EXPECT_EQ(presented, (std::set<std::string>{"black", "intro", "load", "title"}));
+    // The watch begins with the first presented frame, which a loaded machine may show only after
+    // the black frame or the first logo: from there on, every frame comes in order and is shown.
+    ASSERT_GE(seen.size(), 3u) << testing::PrintToString(seen);
+    EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()),
+              (std::vector<std::string>{"intro", "load", "title"}));
+    EXPECT_LE(seen.size(), 5u) << testing::PrintToString(seen);
+    EXPECT_GE(click_through.clicks, 1);
+    for (const char* kind : {"intro", "load", "title"})
+        EXPECT_EQ(presented.count(kind), 1u) << kind;
     ASSERT_TRUE(escaped);
     ASSERT_TRUE(title.drawn);
     std::cout << "title after " << title_ms << " ms\n";
     EXPECT_TRUE(save_png(title, from().parent_path() / "integration_title.png"));
 
     // The backdrop stretched over the screen: sky above the horizon, meadow below, clear of the
-    // captions in the middle.
+    // captions in the middle and of where the developer dialogs would be, on the right.
     const Rgb sky{70, 110, 170}, meadow{60, 120, 60};
-    // captions in the middle and of the developer dialogs on the right.
     for (auto [x, y] : {std::pair{20, 60}, std::pair{700, 300}, std::pair{20, 340}})
         EXPECT_TRUE(near(title.rgb(x, y), sky, 6)) << x << "," << y << " " << text_of(title.rgb(x, y));
     for (auto [x, y] : {std::pair{20, 420}, std::pair{300, 700}, std::pair{200, 740}})

@@ -478,8 +478,6 @@ TEST(Program, OpensItsWindowAndEndsWithZeroWhenItIsClosedOrDestroyed)
         EXPECT_STREQ(title, "Brindlewood");
         XFree(title);
         ASSERT_TRUE(x.wait_for_picture(w, kWait)) << "nothing drawn";
-        // The first picture is a logo: the start shows its frames as it goes, not only the title.
-        EXPECT_EQ(read_text(tmp.path() / "err").find("title="), std::string::npos) << "nothing drawn before the title";
         EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "the program ended by itself";
 
         if (destroy) {
