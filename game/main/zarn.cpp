@@ -12,6 +12,7 @@
 #include "engine/sound/audio.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
+#include "engine/ui/controliniter.h"
 #include "engine/ui/registerui.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
@@ -68,7 +69,9 @@ void Zarn::start()
     m_profile->activate();
     m_profile->new_game();
     mark("profile");
-    m_game->frame_manager().push(FrameFade(), SharedPtr<Frame>(new GameFrame(first_mission)));
+    m_game->frame_manager().push(
+        FrameFade(),
+        SharedPtr<Frame>(new GameFrame(first_mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame")))));
     mark("game frame");
     sign_instant(m_ui->m_presented, this, [this] {
         m_ui->m_presented.disconnect_owner(this);
@@ -80,10 +83,7 @@ void Zarn::start()
     m_ui->draw();
 }
 
-Sprite* Zarn::scene() const
-{
-    return m_ui && m_ui->root() ? m_ui->root()->sprite().get() : nullptr;
-}
+Sprite* Zarn::scene() const { return m_ui && m_ui->root() ? m_ui->root()->sprite().get() : nullptr; }
 
 Shell* Zarn::shell() const { return m_game; }
 
