@@ -10,6 +10,7 @@
 #include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/screens/playframe.h"
 #include "game/screens/screeneffects.h"
 
 namespace tev {
@@ -179,7 +180,15 @@ void QuestPanel::on_thing_given(StrCache thing, unsigned slot, const SharedPtr<S
             copy->set_inherit_bits(IF_TRANSFORMATION, 0);
             if (!copy->is_dead())
                 copy->set_hidden(false);
-            merge_effect(copy.get(), SkinPath("effects.pickup_thing.disappear"));
+            if (SharedPtr<Sprite> effect = effect_sprite(SkinPath("effects.pickup_thing.disappear"))) {
+                // The copy runs on the effect's clock and leaves the layer when it has run out.
+                if (SpriteTimer* timer = effect->timer()) {
+                    copy->set_timer(timer);
+                    copy->set_transient(true);
+                    effect->set_timer(nullptr);
+                }
+                copy->merge(effect);
+            }
             add_to_frame(copy);
         }
     }
@@ -242,12 +251,20 @@ void QuestPanel::on_hint_clicked()
         GameData::quest().use_hint();
 }
 
-void QuestPanel::add_to_frame(const SharedPtr<Sprite>& effect) { (void)effect; }
+void QuestPanel::add_to_frame(const SharedPtr<Sprite>& effect)
+{
+    if (m_frame && effect)
+        m_frame->add_effect(effect);
+}
 
 void QuestPanel::show_on_frame(const SkinPath& path, Vector2<int> screen_point)
 {
-    (void)path;
-    (void)screen_point;
+    if (!m_frame)
+        return;
+    const Vector2<float> at(static_cast<float>(screen_point.x), static_cast<float>(screen_point.y));
+    // A one-shot: it leaves the layer when its own clock has run out.
+    if (SharedPtr<Sprite> effect = m_frame->show_effect_at(path, at))
+        effect->set_transient(true);
 }
 
 } // namespace tev

@@ -90,10 +90,11 @@ TEST_F(GameContentTest, EverySoundAndTalkTheFieldUsesResolves)
 }
 
 // Every dictionary word the content's documents name ("{#key}") and the field shows by itself
-// is in the program's dictionary; a missing one would be shown to the player as its key.
+// (or the knapsack's captions) is in the program's dictionary; a missing one would be shown to the
+// player as its key.
 TEST_F(GameContentTest, EveryDictionaryWordTheGameNamesIsThere)
 {
-    std::set<std::string> keys{"ui.extra_move"};
+    std::set<std::string> keys{"ui.extra_move", "ui.collect", "ui.collect_of"};
     const std::regex macro(R"(\{#([A-Za-z0-9_.]+)\})");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir() / "skin")) {
         if (entry.path().extension() != ".sdt")

@@ -12,6 +12,7 @@
 #include "engine/sprites/imagesprite.h"
 #include "engine/ui/controliniter.h"
 #include "game/quest/questhost.h"
+#include "game/screens/playframe.h"
 #include "tests/game/screens/questpaneltest.h"
 #include "tests/support/logcapture.h"
 
@@ -43,18 +44,22 @@ protected:
     {
         QuestPanelTest::SetUp();
         GameData::quest().set_host(&host);
+        // The frame stays out of the tree: its layer takes the effects, and its clock runs no task
+        // that would keep the fixture's pump from finishing.
+        frame = std::make_unique<PlayFrame>(CIIndependent(SkinPath("frames.quest_test_frame")));
     }
     void TearDown() override
     {
         if (panel && panel->is_attached())
             panel->detach_from_parent();
         panel.reset();
+        frame.reset();
         QuestPanelTest::TearDown();
     }
 
     QuestPanel& show(const char* node = "panels.quest")
     {
-        panel = std::make_unique<QuestPanel>(CIIndependent(SkinPath(node)), nullptr);
+        panel = std::make_unique<QuestPanel>(CIIndependent(SkinPath(node)), frame.get());
         root().attach(panel.get());
         pump();
         return *panel;
@@ -78,7 +83,18 @@ protected:
         return out;
     }
 
+    // The sprites on the frame's effects layer.
+    std::vector<Sprite*> layer()
+    {
+        std::vector<Sprite*> out;
+        for (const SharedPtr<Sprite>& c : frame->layer().children())
+            if (c)
+                out.push_back(c.get());
+        return out;
+    }
+
     NotingHost host;
+    std::unique_ptr<PlayFrame> frame;
     std::unique_ptr<QuestPanel> panel;
 };
 
@@ -131,23 +147,6 @@ TEST_F(QuestPanelScreenTest, TheHintFillerFollowsTheCharge)
     profile.m_hint_charge = 30000;
     drain();
     root().attach(panel.get());
-    EXPECT_EQ(fill(), 72);
-    EXPECT_EQ(left_level(), 0.0);
-}
-
-TEST_F(QuestPanelScreenTest, AFullChargePlaysItsSoundOnlyWhileShown)
-{
-    show();
-    quest().m_hint_charge_changed.emit(30000);
-    EXPECT_EQ(left_level(), 0.0) << "deferred";
-    pump();
-    EXPECT_GT(left_level(), 0.0);
-    drain();
-
-    panel->set_hidden(true);
-    quest().m_hint_charge_changed.emit(29000);
-    quest().m_hint_charge_changed.emit(30000);
-    pump();
     EXPECT_EQ(fill(), 72);
     EXPECT_EQ(left_level(), 0.0);
 }
@@ -230,6 +229,90 @@ TEST_F(QuestPanelScreenTest, WhileHiddenThePanelFollowsAtOnceWithoutEffects)
     EXPECT_EQ(things(), std::vector<std::string>{"amuletx2"});
 }
 
+// A thing picked from the scene: a copy of its sprite plays the disappear effect on the frame's
+// layer where the sprite stood, free of the scene's transform, state and animations; the thing
+// appears in its slot.
+TEST_F(QuestPanelScreenTest, AThingGivenFromTheSceneLeavesItThroughTheFramesLayer)
+{
+    show();
+    SharedPtr<Sprite> scene(new Sprite);
+    scene->set_position(Vector2<float>(100, 50));
+    SharedPtr<Sprite> source(new Sprite);
+    source->set_name(StrCache("lamp"));
+    source->set_inherit_bits(IF_TRANSFORMATION, IF_TRANSFORMATION);
+    source->set_position(Vector2<float>(20, 10));
+    source->set_state_condition(4, 4);
+    source->set_hidden(true);
+    source->add_controller(SharedPtr<SpriteBase>(new SpriteController));
+    SharedPtr<Sprite> wick(new Sprite);
+    wick->add_controller(SharedPtr<SpriteBase>(new SpriteController));
+    source->add_child(wick);
+    scene->add_child(source);
+
+    quest().m_thing_given.emit(StrCache("cup"), 0, source);
+    EXPECT_TRUE(layer().empty()) << "deferred";
+    pump();
+    ASSERT_EQ(layer().size(), 1u);
+    Sprite& copy = *layer()[0];
+    EXPECT_NE(&copy, source.get());
+    EXPECT_EQ(copy.name(), StrCache("lamp"));
+    EXPECT_EQ(copy.parent(), &frame->layer());
+    EXPECT_EQ(copy.world_position(), fv(120, 60));
+    EXPECT_EQ(copy.inherit() & IF_TRANSFORMATION, 0u);
+    EXPECT_EQ(copy.state_mask(), 0u);
+    EXPECT_EQ(copy.visibility(), Sprite::visible);
+    EXPECT_TRUE(copy.controllers().empty());
+    Sprite* copied_wick = copy.first_child();
+    ASSERT_NE(copied_wick, nullptr);
+    EXPECT_TRUE(copied_wick->controllers().empty());
+    EXPECT_TRUE(played(&copy, "disappear"));
+    // It runs on the effect's clock and goes when that has run out.
+    EXPECT_TRUE(copy.transient());
+    ASSERT_NE(copy.timer(), nullptr);
+    EXPECT_EQ(copy.timer()->period(), 600);
+    // The scene keeps its sprite as it was.
+    EXPECT_EQ(source->controllers().size(), 1u);
+    EXPECT_EQ(source->visibility(), Sprite::hidden);
+    EXPECT_EQ(scene->children().size(), 1u);
+
+    EXPECT_EQ(things(), std::vector<std::string>{"cupx1"});
+    EXPECT_TRUE(played(knapsack().slot_sprite(0), "appear"));
+
+    // Covered, the panel makes no copy and plays nothing; the slot is filled and laid out.
+    panel->set_hidden(true);
+    quest().m_thing_given.emit(StrCache("amulet"), 1, source);
+    pump();
+    EXPECT_EQ(layer().size(), 1u);
+    EXPECT_EQ(things(), (std::vector<std::string>{"cupx1", "amuletx1"}));
+    EXPECT_EQ(marks(*knapsack().slot_sprite(1)), 0);
+    EXPECT_EQ(knapsack().slot_sprite(1)->position(), fv(105, 35));
+}
+
+// A full charge while shown: the sound, and the ready effect at the hint button's centre on the
+// screen ((520, 10) in the panel at (0, 380), 60 x 80: (549, 429)).
+TEST_F(QuestPanelScreenTest, AFullChargeShowsTheReadyEffectAtTheHintButton)
+{
+    show();
+    quest().m_hint_charge_changed.emit(30000);
+    EXPECT_TRUE(layer().empty()) << "deferred";
+    EXPECT_EQ(left_level(), 0.0);
+    pump();
+    ASSERT_EQ(layer().size(), 1u);
+    EXPECT_TRUE(played(layer()[0], "hint_ready"));
+    EXPECT_EQ(layer()[0]->position(), fv(549, 429));
+    EXPECT_TRUE(layer()[0]->transient());
+    EXPECT_GT(left_level(), 0.0);
+    drain();
+
+    // Below full, or hidden, nothing more.
+    quest().m_hint_charge_changed.emit(29999);
+    panel->set_hidden(true);
+    quest().m_hint_charge_changed.emit(30000);
+    pump();
+    EXPECT_EQ(layer().size(), 1u);
+    EXPECT_EQ(left_level(), 0.0);
+}
+
 TEST_F(QuestPanelScreenTest, ClicksGoToTheQuestAfterTheInput)
 {
     profile.m_slots = {{StrCache("map"), 1}};
@@ -245,6 +328,19 @@ TEST_F(QuestPanelScreenTest, ClicksGoToTheQuestAfterTheInput)
     host.calls.clear();
     click(Vector2<int>(10 + 35, 395 + 35));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"param lack=2", "talk common_not_full"}));
+
+    // Complete, it is the quest's to take: the thing is held, and the knapsack follows.
+    host.calls.clear();
+    profile.m_slots[0].second = 3;
+    quest().m_thing_given.emit(StrCache("map"), 0, SharedPtr<Sprite>());
+    quest().m_thing_given.emit(StrCache("map"), 0, SharedPtr<Sprite>());
+    pump();
+    click(Vector2<int>(10 + 35, 395 + 35));
+    EXPECT_EQ(host.calls, std::vector<std::string>{"sound select_thing"});
+    EXPECT_EQ(knapsack().held(), 0);
+    // A press on the held thing, or beside the things, lets go of it.
+    click(Vector2<int>(10 + 35, 395 + 35));
+    EXPECT_EQ(knapsack().held(), -1);
 }
 
 TEST_F(QuestPanelScreenTest, WhatTheSkinLacksIsLoggedAndSkipped)
