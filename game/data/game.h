@@ -64,7 +64,7 @@ public:
     // Loads and drops the resource groups the game has reached: the story scene's while m_scene
     // is set, the base group while no frame is on the stack, else the level groups up to the
     // highest level of the rooms opened. Loads behind the load frame.
-    void update_resources();
+    virtual void update_resources();
 
     // The per-user folder's "game.cfg".
     static FilePath profiles_file();

@@ -6,7 +6,6 @@
 
 #include "engine/anim/bezier.h"
 #include "engine/anim/sckspline.h"
-#include "engine/window/window.h"
 #include "engine/base/exception.h"
 #include "engine/base/rtticlone.h"
 #include "engine/sprites/canvassprite.h"
@@ -14,7 +13,9 @@
 #include "engine/ui/framemanager.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
+#include "engine/window/window.h"
 #include "game/data/game.h"
+#include "game/screens/playframe.h"
 #include "game/screens/talkdlg.h"
 
 namespace tev {
@@ -45,12 +46,12 @@ void add_key_spline(Sprite& sprite, int property, Vector2<float> from, Vector2<f
 // a zone sprite, "!" and a thing, "m", ...); with any other frame on top a focus points nowhere.
 std::vector<Vector2<int>> focus_points(const std::string& focus)
 {
+    std::vector<Vector2<int>> points;
     if (focus.empty())
-        return {};
-    Shell* shell = Shell::instance();
-    Frame* top = shell ? shell->frame_manager().top() : nullptr;
-    (void)top; // no frame places hint names yet
-    return {};
+        return points;
+    if (PlayFrame* frame = top_play_frame())
+        frame->parse_hint_points(focus, points);
+    return points;
 }
 
 } // namespace
