@@ -299,15 +299,10 @@ void LocationFrame::start_mission(int mission)
         set_ambient_volume(0.0f);
 
     SharedPtr<GameFrame> game(new GameFrame(mission, &m_room, true, CIIndependent(SkinPath("frames.game_frame"))));
-    // The game frame's own fade and options signal are those of a play frame; until it is one, the
-    // match-3 screen's fade of 1000 ms and no options signal.
-    PlayFrame* play = dynamic_cast<PlayFrame*>(static_cast<Frame*>(game.get()));
-    if (play)
-        sign_instant(play->m_options_changed, this, [this] { on_options_changed(); });
+    sign_instant(game->m_options_changed, this, [this] { on_options_changed(); });
     if (m_manager)
-        m_manager->push_modal(FrameFade::cross_fade(play ? play->fade_time() : 1000), game);
-    if (play)
-        play->m_options_changed.disconnect_owner(this);
+        m_manager->push_modal(FrameFade::cross_fade(game->fade_time()), game);
+    game->m_options_changed.disconnect_owner(this);
 
     if (mutable_ambient && m_ambient_volume != 1.0f)
         set_ambient_volume(1.0f);

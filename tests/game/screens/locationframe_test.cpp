@@ -420,8 +420,7 @@ TEST_F(LocationFrameTest, AMissionMutesTheRoomsAmbientWhileItsFrameRunsAndReport
             ASSERT_NE(game, nullptr);
             during = f.ambient_volume();
             running = f.missions_running();
-            if (auto* play = dynamic_cast<PlayFrame*>(static_cast<Frame*>(game)))
-                play->notify_options_changed();
+            game->notify_options_changed();
             after_options = f.ambient_volume();
             manager().pop(game, FrameFade());
         },
@@ -437,6 +436,38 @@ TEST_F(LocationFrameTest, AMissionMutesTheRoomsAmbientWhileItsFrameRunsAndReport
     EXPECT_EQ(completed, (std::vector<std::pair<int, int>>{{mission, 2}}));
     // Saved after the mission: the use that started it is done in the file.
     EXPECT_EQ(saved_profile().m_tags["quest.96.t2"], 1);
+}
+
+TEST_F(LocationFrameTest, ASavedMatch3GameResumesAsMissionZeroRightAfterTheRoomIsShown)
+{
+    {
+        SharedPtr<Field> field(new Field);
+        field->load_level(mission);
+        field->start_new();
+        field->settle_items();
+        MemBuffer out;
+        BStream w(&out);
+        write_shared(w, field.get());
+        const std::vector<u8> bytes = out.data();
+        player().m_saved_level.assign(bytes.begin(), bytes.end());
+    }
+    std::vector<int> codes_before;
+    int resumed = -1;
+    Mainframe::instance()->add_task(
+        [&] {
+            auto* game = dynamic_cast<GameFrame*>(manager().top());
+            ASSERT_NE(game, nullptr);
+            for (const ScriptCall& call : trace.calls)
+                codes_before.push_back(call.code);
+            resumed = game->m_mission;
+            manager().pop(game, FrameFade());
+        },
+        owner_id(&resumed), 2000, Mainframe::run_once);
+    enter();
+    run(100);
+    ASSERT_FALSE(codes_before.empty());
+    EXPECT_NE(std::find(codes_before.begin(), codes_before.end(), qc_location_shown), codes_before.end());
+    EXPECT_EQ(resumed, mission);
 }
 
 // ---- the nothing-left talk ---------------------------------------------------------------------
