@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -274,6 +275,85 @@ void cursor(const path& root)
     const Canvas arrow = arrow_image();
     write_file(root, "data/images/cursor_arrow.png", encode_png(arrow));
     write_file(root, "data/cursors/arrow.cur", encode_cur(arrow, 1, 1));
+}
+
+// The location screen's cursors, one per quest cursor id and "empty", each as an image for the
+// software cursor and a cursor file for the hardware one. The pointing cursors are the arrow with a
+// badge of their own colour and shape at its foot; "gears" and "match3" are badges alone, which
+// the screen places at the corner of a held thing; "empty" shows nothing.
+struct CursorLook {
+    const char* id;
+    Rgba colour;
+    int shape; // badge: 0 circle, 1 square, 2 triangle, 3 diamond, 4 star, 5 ring; -1 none
+};
+
+void badge(Canvas& c, float cx, float cy, float r, int shape, Rgba colour)
+{
+    std::function<float(float, float)> sdf_of;
+    switch (shape) {
+    case 0: sdf_of = [=](float x, float y) { return sdf::circle(x, y, cx, cy, r); }; break;
+    case 1: sdf_of = [=](float x, float y) { return sdf::box(x, y, cx, cy, r * 0.85f, r * 0.85f, 1.5f); }; break;
+    case 2:
+        sdf_of = [p = sdf::regular(cx, cy + 1, r + 1, 3)](float x, float y) { return sdf::polygon(x, y, p); };
+        break;
+    case 3: sdf_of = [p = sdf::regular(cx, cy, r, 4)](float x, float y) { return sdf::polygon(x, y, p); }; break;
+    case 4:
+        sdf_of = [p = sdf::star(cx, cy, r + 1, r * 0.45f, 5)](float x, float y) { return sdf::polygon(x, y, p); };
+        break;
+    default: sdf_of = [=](float x, float y) { return std::fabs(sdf::circle(x, y, cx, cy, r - 2)) - 2; }; break;
+    }
+    fill(
+        c, 0, 0, c.width(), c.height(), [&](float x, float y) { return sdf_of(x, y) - 1; }, kInk);
+    fill(
+        c, 0, 0, c.width(), c.height(), [&](float x, float y) { return sdf_of(x, y); }, colour);
+}
+
+Canvas gears_image()
+{
+    Canvas c(32, 32);
+    const std::vector<float> teeth = sdf::star(16, 16, 14, 10, 8);
+    auto gear = [teeth](float x, float y) {
+        return std::max(sdf::polygon(x, y, teeth), -sdf::circle(x, y, 16, 16, 4));
+    };
+    fill(
+        c, 0, 0, 32, 32, [&](float x, float y) { return gear(x, y) - 1; }, kInk);
+    fill(c, 0, 0, 32, 32, gear, Rgba{200, 200, 215, 255});
+    return c;
+}
+
+Canvas match3_image()
+{
+    Canvas c(32, 32);
+    const Rgba gems[3] = {{220, 60, 60, 255}, {70, 190, 80, 255}, {70, 110, 230, 255}};
+    for (int i = 0; i < 3; ++i)
+        badge(c, 6.f + 10.f * float(i), 16, 4.5f, 3, gems[i]);
+    return c;
+}
+
+void quest_cursors(const path& root)
+{
+    static const CursorLook looks[] = {
+        {"default", {255, 255, 255, 255}, -1},     {"action", {250, 200, 60, 255}, 0},
+        {"mission", {220, 60, 60, 255}, 3},        {"mission_move", {240, 120, 40, 255}, 2},
+        {"mission_stick", {200, 80, 160, 255}, 1}, {"thing", {120, 200, 240, 255}, 1},
+        {"take", {80, 200, 90, 255}, 0},           {"read", {240, 240, 200, 255}, 1},
+        {"move", {90, 140, 240, 255}, 2},          {"wait", {160, 160, 160, 255}, 5},
+        {"stick", {150, 100, 50, 255}, 3},         {"tell", {250, 130, 200, 255}, 0},
+        {"zoom", {60, 220, 210, 255}, 5},
+    };
+    auto write = [&](const std::string& id, const Canvas& c, int hot_x, int hot_y) {
+        write_file(root, "data/images/cursors/" + id + ".png", encode_png(c));
+        write_file(root, "data/cursors/" + id + ".cur", encode_cur(c, hot_x, hot_y));
+    };
+    for (const CursorLook& look : looks) {
+        Canvas c = arrow_image();
+        if (look.shape >= 0)
+            badge(c, 23, 23, 7, look.shape, look.colour);
+        write(look.id, c, 1, 1);
+    }
+    write("gears", gears_image(), 16, 16);
+    write("match3", match3_image(), 16, 16);
+    write("empty", Canvas(32, 32), 0, 0);
 }
 
 // ---- split colour / alpha pair ----------------------------------------------------------------
@@ -686,6 +766,7 @@ int main(int argc, char** argv)
         gems(root);
         frame(root);
         cursor(root);
+        quest_cursors(root);
         backdrop(root);
         atlases(root);
         bitmaps(root);

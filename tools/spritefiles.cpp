@@ -96,6 +96,22 @@ SpriteFile sprite_file_from_node(const SkinPath& path)
     out.sprite = SharedPtr<Sprite>(create_sprite<Sprite>(path));
     if (!out.sprite)
         throw std::runtime_error(path.str() + ": the node makes no sprite");
+    // The sprites picked by themselves (pick mode 2), such as a location's zones: a braced list of
+    // names, each found in the tree.
+    static const StrCache k_picked("picked");
+    if (skin_node_exists(p + k_picked)) {
+        std::string list;
+        read_skin_child(p, k_picked, list);
+        std::istringstream names(list);
+        for (std::string n; names >> n;) {
+            if (n == "{" || n == "}")
+                continue;
+            Sprite* picked = out.sprite->find(StrCache(n), false);
+            if (!picked)
+                throw std::runtime_error(path.str() + ": no sprite \"" + n + "\" to pick");
+            picked->set_pick_mode(2);
+        }
+    }
     if (skin_node_exists(p + k_logic)) {
         SkinKey key(p, k_logic);
         std::vector<StrCache> ids;

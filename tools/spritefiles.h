@@ -5,7 +5,8 @@
 // the engine's base nodes and the game's. Each top-level node tagged <sprite_file> becomes one
 // sprite file: its tree is made as the game makes a child sprite (create_sprite), its "file" names
 // the resource it is written to, and an optional "logic" node gives the top sprite its table of
-// named state fields, which no skin node can:
+// named state fields, which no skin node can, and an optional "picked" list ("{ door lamp }") names
+// the sprites of the tree that are picked by themselves (pick mode 2), as a location's zones are:
 //
 //     head <sprite_file> [class tev::ImageSprite] : token_picture
 //     {

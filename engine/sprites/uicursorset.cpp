@@ -2,6 +2,7 @@
 
 #include "engine/base/exception.h"
 #include "engine/skin/skinreader.h"
+#include "engine/sprites/soundsprite.h"
 #include "engine/sprites/sprite.h"
 
 namespace tev {
@@ -40,6 +41,17 @@ void advance_sprite_clock(SpriteClock& record, int elapsed_ms)
     record.clock += elapsed_ms;
     if (record.sprite)
         SpriteBase::tick(*record.sprite, record.clock);
+}
+
+void advance_room_sprite(SpriteClock& record, int ms)
+{
+    const SoundSprite::Silence silence;
+    advance_sprite_clock(record, 0);
+    if (!record.sprite)
+        return;
+    const int until = record.clock + ms;
+    while (record.clock < until && !record.sprite->is_finished())
+        advance_sprite_clock(record, 50);
 }
 
 } // namespace tev

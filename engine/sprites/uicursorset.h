@@ -70,4 +70,9 @@ struct SpriteClock {
 // Adds the elapsed milliseconds to the clock, then ticks the sprite (if any) to the clock.
 void advance_sprite_clock(SpriteClock& record, int elapsed_ms);
 
+// Brings the sprite to its clock, then runs clock and sprite on in 50 ms steps until the sprite
+// is finished or the clock has grown by the given milliseconds, with the sound sprites silenced:
+// a room so shows at once how it looks that much later, without the sounds of that time.
+void advance_room_sprite(SpriteClock& record, int ms);
+
 } // namespace tev

@@ -76,7 +76,9 @@ void Control::read_skin()
     read_skin_child(p, k_sprite, sprite);
     set_sprite(sprite);
 
-    if (skin_node_exists(p + k_cursor)) {
+    // A "cursor" without "hardware" is no record: a play frame's named cursors stand there.
+    static const StrCache k_hardware("hardware");
+    if (skin_node_exists(p + k_cursor + k_hardware)) {
         UICursor cursor;
         cursor.load(p + k_cursor);
         set_cursor(cursor);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/buffer.h"
 #include "engine/base/exception.h"
 #include "engine/base/files.h"
 #include "engine/base/storage.h"
@@ -148,14 +149,21 @@ void ProfileManager::save()
         return;
     }
     try {
+        // Composed in memory and written in one go: the file's descriptor keeps no buffer of its
+        // own, and a record's fields would otherwise cost a system call each.
+        MemBuffer bytes;
+        {
+            BStream s(&bytes);
+            write_version(s, file_version);
+            m_common.write(s);
+            write_count(s, m_profiles.size());
+            for (const Profile& p : m_profiles)
+                p.write(s);
+            s << m_current_name;
+        }
         FileBuffer file(m_file, BM_WRITE | BM_CREATE);
-        BStream s(&file);
-        write_version(s, file_version);
-        m_common.write(s);
-        write_count(s, m_profiles.size());
-        for (const Profile& p : m_profiles)
-            p.write(s);
-        s << m_current_name;
+        // A short write fails the commit.
+        file.write(bytes.data().data(), u32(bytes.data().size()));
         file.commit();
     } catch (const std::exception& e) {
         log_error(std::string("Unable to save the profiles: ") + e.what(), __FILE__, __LINE__);

@@ -1,121 +1,356 @@
 #include "game/screens/gameframe.h"
 
+#include <cmath>
+
 #include "engine/app/mainframe.h"
+#include "engine/base/buffer.h"
 #include "engine/base/exception.h"
 #include "engine/base/files.h"
+#include "engine/base/rtti.h"
 #include "engine/base/signal.h"
+#include "engine/base/storage.h"
+#include "engine/base/tstream.h"
 #include "engine/render/artist.h"
+#include "engine/render/texture.h"
+#include "engine/skin/skinreader.h"
 #include "engine/ui/controliniter.h"
+#include "engine/ui/framemanager.h"
+#include "engine/ui/messagedialog.h"
+#include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
+#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/field/prize.h"
+#include "game/screens/optionsdlg.h"
+#include "game/screens/talkdlg.h"
 
 namespace tev {
 
-GameFrame::GameFrame(int mission) : Frame(CIIndependent(SkinPath("frames.game_frame"))) { start_level(mission); }
-
-GameFrame::~GameFrame()
-{
-    *m_alive = false;
-    if (m_field) {
-        m_field->m_state_changed.disconnect_owner(this);
-        m_field->m_cargo_given.disconnect_owner(this);
-    }
-    // The deferred calls still pending run here and see the cleared flag.
-    if (Mainframe* mainframe = Mainframe::instance())
-        mainframe->remove_task(owner_id(this));
-    detach_from_parent();
-}
-
 namespace {
 
-// The mission's level, loaded and started on a new field. A map that is not there leaves the
-// field's board empty, which no level can be played on: that fails here, naming the file.
-SharedPtr<Field> new_level(int mission)
+const SkinPath k_powerup_panel("panels.powerup");
+
+TalkDlg* talk_dialog()
 {
-    SharedPtr<Field> field(new Field);
-    field->load_level(mission);
-    if (field->m_grid.x <= 0 || field->m_grid.y <= 0)
-        TEV_THROW(Exception, "file not found.");
-    field->start_new();
-    return field;
+    Game* game = Game::instance();
+    return game ? game->talk_dialog() : nullptr;
+}
+
+bool talk_visible()
+{
+    const TalkDlg* talk = talk_dialog();
+    return talk && talk->visible();
+}
+
+// Visibility 2 is left alone everywhere.
+void show_sprite(Sprite* sprite, bool shown)
+{
+    if (sprite && !sprite->is_dead()) {
+        sprite->set_hidden(!shown);
+        sprite->update_visible();
+    }
 }
 
 } // namespace
 
-void GameFrame::start_level(int mission)
+GameFrame::GameFrame(int mission, SpriteClock* room, bool rewarded, ControlIniter* initer)
+    : PlayFrame(initer),
+      m_lock(CIChild(this, StrCache("lock"))),
+      m_mission(mission),
+      m_rewarded(rewarded),
+      m_room(room),
+      m_powerups(CIIndependent(k_powerup_panel))
 {
-    // A level that cannot start is logged and the next one tried at once; only when none of the
-    // room's levels starts (a file they all need is broken) does the error go on.
+    attach(&m_powerups);
+    sign_deffered(m_powerups.m_chosen, this, [this, alive = m_alive](Powerup p) {
+        if (*alive)
+            on_powerup_chosen(p);
+    });
+}
+
+GameFrame::~GameFrame()
+{
+    *m_alive = false;
+    disconnect_field();
+    m_powerups.m_chosen.disconnect_owner(this);
+    if (m_warning_sprite && m_warning_sprite->own_logic())
+        m_warning_sprite->own_logic()->event_socket.disconnect_owner(this);
+    for (Informer& informer : m_informers) {
+        if (informer.control) {
+            informer.control->m_click.disconnect_owner(this);
+            informer.control->m_hover.disconnect_owner(this);
+            if (informer.control->parent() == this)
+                detach(informer.control.get());
+        }
+    }
+    // The deferred calls still pending run here and see the cleared flag.
+    if (Mainframe* mainframe = Mainframe::instance())
+        mainframe->remove_task(owner_id(this));
+    detach(&m_powerups);
+}
+
+// ---- skin ---------------------------------------------------------------------------------------
+
+void GameFrame::read_skin()
+{
+    PlayFrame::read_skin();
+    static const StrCache k_clock_back("clock_back"), k_clock_front("clock_front"), k_arrow("arrow"),
+        k_alert_texture("time_alert_texture"), k_appear("appear_alert_color"), k_start("start_alert_color"),
+        k_end("end_alert_color"), k_warning_sample("warning_sample"), k_warning_sprite("warning_sprite"),
+        k_help_info("help_info"), k_reserve("reserve_sample"), k_control("control"), k_talk("talk"),
+        k_tooltip("tooltip"), k_profit("profit"), k_indicator("indicator");
+    SkinPath p(m_path);
+    read_skin_child(p, k_clock_back, m_clock_back);
+    read_skin_child(p, k_clock_front, m_clock_front);
+    if (!m_clock_front || !m_clock_front->find(k_arrow, false))
+        log_error("Skin node " + m_path.str() + ".clock_front has no \"arrow\".", __FILE__, __LINE__);
+    read_skin_child(p, k_alert_texture, m_time_alert_texture);
+    read_skin_child(p, k_appear, m_appear_alert_color);
+    read_skin_child(p, k_start, m_start_alert_color);
+    read_skin_child(p, k_end, m_end_alert_color);
+    read_skin_child(p, k_warning_sample, m_warning_sample);
+    read_skin_child(p, k_warning_sprite, m_warning_sprite);
+    if (m_warning_sprite) {
+        if (m_warning_sprite->visibility() == Sprite::visible) {
+            m_warning_sprite->set_hidden(true);
+            m_warning_sprite->update_visible();
+        }
+        // The end of the warning's look is the outcome's to answer.
+        sign_deffered(m_warning_sprite->logic_for_edit()->event_socket, this, [](SpriteLogic::Event) {});
+    }
+    m_help_info.load(p + k_help_info);
+    read_skin_child(p, k_reserve, m_reserve_sample);
+
+    // Nine informers, fixed by their index: fewer would leave a null control, more would not fit.
+    SkinChildIterator it(p, "informer");
+    if (it.ids().size() != std::size_t(informer_count))
+        TEV_THROW(Exception,
+                  "Skin node " + m_path.str() + ": " + std::to_string(it.ids().size()) + " informers, " +
+                      std::to_string(informer_count) + " needed.");
+    for (int i = 0; it.valid(); it.next(), ++i) {
+        Informer& informer = m_informers[std::size_t(i)];
+        if (informer.control) {
+            informer.control->m_click.disconnect_owner(this);
+            informer.control->m_hover.disconnect_owner(this);
+        }
+        informer.control = SharedPtr<Control>(new Control(CIIndependent(it.path() + k_control)));
+        read_skin_child(it.path(), k_talk, informer.talk);
+        read_skin_child(it.path(), k_tooltip, informer.tooltip);
+        read_skin_child(it.path(), k_profit, informer.profit);
+        // Their clicks and hovers are the outcome's to answer.
+        sign_deffered(informer.control->m_click, this, [] {});
+        sign_deffered(informer.control->m_hover, this, [](bool) {});
+    }
+    if (!m_sprite || !m_sprite->find(k_indicator, false))
+        log_error("Skin node " + m_path.str() + ": the frame sprite has no \"indicator\".", __FILE__, __LINE__);
+}
+
+// ---- level start ----------------------------------------------------------------------------------
+
+SharedPtr<Field> GameFrame::take_saved_game()
+{
+    Profile* profile = Profile::current();
+    std::vector<unsigned char> bytes;
+    if (profile)
+        bytes.swap(profile->m_saved_level);
+    try {
+        MemBuffer in(BM_READ);
+        in.swap(bytes);
+        BStream s(&in);
+        Field* read = nullptr;
+        read_shared(s, read);
+        const SharedPtr<Field> field(read);
+        if (!field)
+            TEV_THROW(Exception, "no saved game.");
+        GameData::mission(field->m_level);
+        return field;
+    } catch (const Exception& e) {
+        log_error(std::string("The saved game cannot be resumed: ") + e.what(), __FILE__, __LINE__);
+        return SharedPtr<Field>();
+    }
+}
+
+void GameFrame::leave_undecided()
+{
+    m_result = 2;
+    Mainframe* mainframe = Mainframe::instance();
+    if (!mainframe)
+        return;
+    mainframe->add_task(
+        [this, alive = m_alive] {
+            if (*alive && m_manager && m_manager->contains(this))
+                m_manager->pop(this, FrameFade());
+        },
+        owner_id(this), 0, Mainframe::run_once);
+}
+
+void GameFrame::start_level()
+{
+    // 1, 2: the level, new or resumed.
     SharedPtr<Field> field;
-    for (int tried = mission;;) {
+    if (m_mission != 0) {
+        field = SharedPtr<Field>(new Field);
+        field->load_level(m_mission);
+        // A map that is not there leaves the board empty, which no level can be played on.
+        if (field->m_grid.x <= 0 || field->m_grid.y <= 0)
+            TEV_THROW(Exception, "file not found.");
+        field->start_new();
+    } else {
+        field = take_saved_game();
+        if (!field) {
+            leave_undecided();
+            return;
+        }
+        m_mission = field->m_level;
+        field->resume();
+    }
+    disconnect_field();
+    if (m_pressed_key != 0 && has_capture())
+        release_capture();
+    m_pressed_key = 0;
+    m_field = field;
+    ++m_level_count;
+    m_result_shown = -1;
+
+    // 3, 4
+    m_talk_shown = false;
+    m_result = 2;
+    m_end_time = 0;
+    const MissionData& mission = GameData::mission(m_mission);
+    MusicRequest music;
+    music.track = mission.m_music;
+    music.position_ms = -2;
+    set_music(music);
+
+    // 5, 6: a level with its own backdrop hides the room for good.
+    if (field->m_background)
+        m_room = nullptr;
+    if (m_room) {
+        m_factors.clear();
+        for (const auto& [name, value] : mission.m_factors)
+            m_factors[name] = Factor{value, value};
+        apply_factors(false);
+    }
+
+    // 7, 8, 9
+    const bool fight = field->m_rules == gr_fight;
+    static const StrCache k_view("view"), k_fight("fight"), k_norm("norm");
+    if (m_sprite)
+        m_sprite->set_state(k_view, fight ? k_fight : k_norm);
+    m_powerups.set_hidden(fight);
+    m_main_panel.set_gold_hidden(fight);
+    m_main_panel.set_caption(mission.m_desc);
+
+    // 10: the effects of an earlier level go.
+    const Sprite::Children effects = m_layer.children();
+    for (const SharedPtr<Sprite>& effect : effects) {
+        if (effect)
+            m_layer.remove_child(effect.get());
+    }
+    m_layer.stop_if_started();
+    m_layer.reset_timer();
+    m_layer.start();
+
+    // 11: the panel's corner always, the clock's in a timed game.
+    std::vector<Rect<float>> outline{Rect<float>(172, 0, 122, 154)};
+    const Profile* profile = Profile::current();
+    if (!fight && profile && profile->m_game_kind != gk_relaxed)
+        outline.push_back(Rect<float>(0, 0, 184, 242));
+    field->set_outline(outline);
+
+    // 12 to 15
+    update_lock();
+    Game::play_sound(StrCache("game_start"));
+    connect_field(*field);
+    static const SkinPath k_getready("effects.getready");
+    show_effect_at(k_getready, Vector2<float>(0.0f, 0.0f));
+}
+
+void GameFrame::connect_field(Field& field)
+{
+    // A call of an earlier level's field, or one pending when the frame goes, does nothing.
+    const SharedPtr<bool> alive = m_alive;
+    const int level = m_level_count;
+    const auto current = [this, alive, level] { return *alive && m_level_count == level && m_field; };
+    sign_deffered(field.m_state_changed, this, [this, current](GameState state) {
+        if (current())
+            on_state(state);
+    });
+    sign_deffered(field.m_powerup_mode_changed, this, [this, current](Powerup mode) {
+        if (current())
+            on_tool_changed(int(mode));
+    });
+    // The lock and the powerup charge won are the outcome's to answer.
+    sign_deffered(field.m_halfway, this, [](bool) {});
+    sign_deffered(field.m_cargo_given, this, [this, current](const Field::CargoInfo& info) {
+        if (current())
+            on_cargo(info);
+    });
+    sign_deffered(field.m_powerup_won, this, [](Powerup, int, const Vector2<float>&) {});
+}
+
+void GameFrame::disconnect_field()
+{
+    if (!m_field)
+        return;
+    m_field->m_state_changed.disconnect_owner(this);
+    m_field->m_powerup_mode_changed.disconnect_owner(this);
+    m_field->m_halfway.disconnect_owner(this);
+    m_field->m_cargo_given.disconnect_owner(this);
+    m_field->m_powerup_won.disconnect_owner(this);
+}
+
+void GameFrame::apply_factors(bool restore)
+{
+    if (!m_room || !m_room->sprite || m_factors.empty())
+        return;
+    Sprite& room = *m_room->sprite;
+    for (auto& [name, factor] : m_factors) {
+        if (restore) {
+            room.set_state(name, factor.saved_value);
+        } else {
+            factor.saved_value = room.state(name);
+            room.set_state(name, factor.mission_value);
+        }
+    }
+    advance_room_sprite(*m_room, 5000);
+}
+
+// ---- the stand-in's end ---------------------------------------------------------------------------
+
+void GameFrame::on_state(GameState state)
+{
+    if (state == gs_fail || state == gs_win) {
+        m_result = state;
+        m_end_time = m_field->m_elapsed;
+        m_result_shown = m_game_time;
+        return;
+    }
+    const bool gone = m_field->m_rules == gr_trail ? state == 6 : state == 8;
+    if (gone)
+        start_next_mission();
+}
+
+void GameFrame::start_next_mission()
+{
+    const int first = m_mission;
+    for (int tried = next_mission(first);; tried = next_mission(tried)) {
+        m_mission = tried;
         try {
-            field = new_level(tried);
-            mission = tried;
-            break;
+            start_level();
+            return;
         } catch (const Exception& e) {
             const std::string map = FilePath("maps/m" + std::to_string(tried) + ".map").str();
             log_error("Level " + std::to_string(tried) + " skipped, " + map + ": " + e.what(), __FILE__, __LINE__);
-            tried = next_mission(tried);
-            if (tried == mission)
+            if (tried == first)
                 throw;
         }
     }
-    if (m_field) {
-        m_field->m_state_changed.disconnect_owner(this);
-        m_field->m_cargo_given.disconnect_owner(this);
-    }
-    if (m_pressed_key != 0 && has_capture())
-        release_capture();
-    m_field = field;
-    ++m_level_count;
-    m_mission = mission;
-    m_pressed_key = 0;
-    m_result_shown = -1;
-
-    // The handlers run on a later scheduler step; by then the frame may have gone or moved on to
-    // another field, and a call meant for the old one is dropped.
-    const SharedPtr<bool> alive = m_alive;
-    const int level = m_level_count;
-    sign_deffered(field->m_state_changed, this, [this, alive, level](GameState state) {
-        if (*alive && m_level_count == level)
-            on_state(*m_field, state);
-    });
-    sign_deffered(field->m_cargo_given, this, [this, alive, level](const Field::CargoInfo& info) {
-        if (*alive && m_level_count == level)
-            answer_cargo(*m_field, info);
-    });
 }
 
-void GameFrame::on_state(Field& field, GameState state)
-{
-    if (state == gs_fail || state == gs_win) {
-        m_result_shown = m_time;
-        return;
-    }
-    const bool gone = field.m_rules == gr_trail ? state == 6 : state == 8;
-    if (gone)
-        start_level(next_mission(m_mission));
-}
-
-void GameFrame::tick(int dt)
-{
-    if (!m_field || dt <= 0)
-        return;
-    const Shell* shell = Shell::instance();
-    const bool paused = shell && shell->pause_count() > 0;
-    m_field->update(dt, paused);
-    // The play clock stands while the game is paused, and with it the result on show.
-    if (paused)
-        return;
-    m_time += dt;
-    if (m_result_shown >= 0 && m_time - m_result_shown >= result_time) {
-        m_result_shown = -1;
-        m_field->set_state(6);
-    }
-}
+void GameFrame::on_cargo(const Field::CargoInfo& info) { answer_cargo(*m_field, info); }
 
 namespace {
 
@@ -164,8 +399,7 @@ void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
         f->run_later(0, [f, turn, count] { f->charge_spell(turn, count); });
         return;
     }
-    default:
-        break;
+    default: break;
     }
     Profile* profile = Profile::current();
     if (!profile)
@@ -197,34 +431,37 @@ int GameFrame::next_mission(int mission)
     return room->first * 100 + next->first;
 }
 
+// ---- clock and coordinates ----------------------------------------------------------------------
+
+void GameFrame::update()
+{
+    if (m_room)
+        advance_sprite_clock(*m_room, m_dt);
+    if (!m_field)
+        return;
+    // Keep the field while it runs: a handler may not end it, but a level start may.
+    const SharedPtr<Field> field = m_field;
+    field->update(m_dt, talk_visible());
+    // The stand-in's end: a decided level shown long enough clears its board.
+    if (m_result_shown >= 0 && m_game_time - m_result_shown >= result_time) {
+        m_result_shown = -1;
+        field->set_state(6);
+    }
+}
+
 Vector2<float> GameFrame::frame_to_field(const Vector2<int>& p) const
 {
     const Vector2<float> f(float(p.x), float(p.y));
     return m_field ? f + m_field->m_view_point : f;
 }
 
-void GameFrame::draw(Artist& artist)
+Vector2<int> GameFrame::field_to_frame(const Vector2<float>& p) const
 {
-    if (m_field) {
-        // A level without a backdrop of its own is shown on grey, never over the screens beneath.
-        if (!m_field->m_background) {
-            artist.reset_state();
-            artist.fill_rect(Rect<float>(0, 0, 1024, 768), Color(0.5f, 0.5f, 0.5f, 1.0f));
-        }
-        m_field->draw(artist);
-    }
-    Control::draw(artist);
+    const Vector2<float> f = m_field ? p - m_field->m_view_point : p;
+    return {int(std::lround(f.x)), int(std::lround(f.y))};
 }
 
-void GameFrame::draw_over(Artist& artist)
-{
-    if (!m_field)
-        return;
-    // The overlay's effects stand at field pixels, like the board.
-    artist.push_transform(-m_field->m_view_point);
-    m_field->draw_overlay(artist);
-    artist.pop_transform();
-}
+// ---- input --------------------------------------------------------------------------------------
 
 void GameFrame::on_mouse_move(const Vector2<int>& p)
 {
@@ -236,8 +473,9 @@ void GameFrame::on_mouse_move(const Vector2<int>& p)
 
 bool GameFrame::on_button(Key key, KeyState state)
 {
+    if (state == ks_press)
+        m_skip = true;
     if (m_field && (key == key_mouse_left || key == key_mouse_right)) {
-        // Keep the field while its handlers run: a handler may not end it, but a level start may.
         const SharedPtr<Field> field = m_field;
         if (state == ks_press) {
             m_pressed_key = key;
@@ -251,43 +489,188 @@ bool GameFrame::on_button(Key key, KeyState state)
             field->on_click(frame_to_field(mouse_pos()));
         }
     }
-    return Control::on_button(key, state);
+    return PlayFrame::on_button(key, state);
 }
+
+void GameFrame::on_powerup_chosen(Powerup p)
+{
+    if (talk_visible() || !m_field)
+        return;
+    if (!m_field->activate_powerup(p))
+        return;
+    Game::play_sound(StrCache("bonus_select"));
+    if (p == pu_clock) {
+        Vector2<int> at = m_powerups.indicator_center(pu_clock);
+        m_powerups.to_screen(at);
+        static const SkinPath k_profit_time("effects.profit_time.start");
+        show_effect_at(k_profit_time, Vector2<float>(float(at.x), float(at.y)));
+    }
+}
+
+void GameFrame::on_tool_changed(int mode)
+{
+    switch (mode) {
+    case 1: m_powerups.set_selected(pu_hammer); break;
+    case 2: m_powerups.set_selected(pu_bomb); break;
+    case 3: m_powerups.set_selected(pu_nippers); break;
+    case 4: m_powerups.set_selected(pu_shocker); break;
+    default: m_powerups.set_selected(PowerupPanel::none); break;
+    }
+}
+
+void GameFrame::read_hint_point(char code, TStream& text, std::vector<Vector2<int>>& points)
+{
+    if (code != 'b') {
+        PlayFrame::read_hint_point(code, text, points);
+        return;
+    }
+    Powerup p = pu_hammer;
+    text.expect("(");
+    text >> p;
+    text.expect(")");
+    Vector2<int> at = m_powerups.indicator_center(p);
+    m_powerups.to_screen(at);
+    points.push_back(at);
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+StrCache GameFrame::cursor_id(int state, int mode, const Profile* profile)
+{
+    static const StrCache k_stick("stick"), k_wait("wait"), k_default("default"), k_shocker("shocker");
+    if (state == 3 || state >= 4)
+        return k_wait;
+    if (state != 2)
+        return k_stick;
+    // The armed tool's look by its level; one the player does not have shows the plain cursor.
+    const auto by_level = [profile](Powerup p, const char* one, const char* two, const char* three) {
+        const int level = profile ? profile->m_powerups[std::size_t(p)].level : 0;
+        switch (level) {
+        case 1: return StrCache(one);
+        case 2: return StrCache(two);
+        case 3: return StrCache(three);
+        default: return StrCache("default");
+        }
+    };
+    switch (mode) {
+    case 0: return k_stick;
+    case 1: return by_level(pu_hammer, "pick", "pick2", "pick3");
+    case 2: return by_level(pu_bomb, "dinamite", "dinamite2", "dinamite3");
+    case 3: return by_level(pu_nippers, "scissors", "nippers", "metalscissors");
+    case 4: return k_shocker;
+    case 6: return k_wait;
+    default: return k_default;
+    }
+}
+
+void GameFrame::draw(Artist& artist)
+{
+    if (m_room && m_room->sprite)
+        m_room->sprite->draw(artist);
+    if (m_field) {
+        // A level without a backdrop of its own or a room's is shown on grey, never over the
+        // screens beneath.
+        if (!m_room && !m_field->m_background) {
+            artist.reset_state();
+            artist.fill_rect(Rect<float>(0, 0, 1024, 768), Color(0.5f, 0.5f, 0.5f, 1.0f));
+        }
+        m_cursors.select(cursor_id(m_field->m_state, m_field->m_powerup_mode, Profile::current()));
+        m_field->draw(artist);
+    }
+    Control::draw(artist);
+}
+
+void GameFrame::draw_over(Artist& artist)
+{
+    if (m_field) {
+        // The overlay's effects stand at field pixels, like the board.
+        artist.push_transform(-m_field->m_view_point);
+        m_field->draw_overlay(artist);
+        artist.pop_transform();
+    }
+    PlayFrame::draw_over(artist);
+}
+
+// ---- attach, detach, menu -------------------------------------------------------------------------
 
 void GameFrame::on_attached()
 {
-    Frame::on_attached();
-    // The play clock: the UI calls it at every tick with the time since it began.
-    m_timer_seen = 0;
-    create_timer(0, [this](int running) {
-        const int dt = running - m_timer_seen;
-        m_timer_seen = running;
-        tick(dt);
-        return true;
-    });
-    if (is_top() && ui())
-        ui()->show_cursor(true);
+    PlayFrame::on_attached();
+    start_level();
+    add_key_listener();
+    if (TalkDlg* talk = talk_dialog())
+        talk->set_in_game(true);
+    // The informers' values and activity come with the outcome: inactive and 0 until then.
+    for (Informer& informer : m_informers) {
+        if (!informer.control)
+            continue;
+        attach(informer.control.get());
+        informer.value = 0;
+        informer.control->set_var("number", "0");
+        informer.control->set_hidden(true);
+    }
 }
 
 void GameFrame::on_detach()
 {
+    for (Informer& informer : m_informers) {
+        if (informer.control && informer.control->parent() == this)
+            detach(informer.control.get());
+    }
+    if (TalkDlg* talk = talk_dialog())
+        talk->set_in_game(false);
+    // An undecided level waits in the profile for its resumption.
+    if (m_field && m_field->m_state < 4) {
+        if (Profile* profile = Profile::current()) {
+            m_field->settle_items();
+            MemBuffer out;
+            BStream s(&out);
+            write_shared(s, m_field.get());
+            profile->m_saved_level = out.data();
+        }
+    }
+    m_skip = true;
+    m_effect_done = true;
     if (has_capture())
         release_capture();
     m_pressed_key = 0;
-    Frame::on_detach();
+    PlayFrame::on_detach();
 }
 
-void GameFrame::on_activate()
+void GameFrame::show_menu()
 {
-    // A bare shell hides the cursor; the board is played with it.
-    if (ui())
-        ui()->show_cursor(true);
-}
-
-void GameFrame::on_deactivate()
-{
-    if (ui())
-        ui()->show_cursor(false);
+    Shell* shell = Shell::instance();
+    Control* root = m_ui ? m_ui->root() : nullptr;
+    if (!shell || !root)
+        return;
+    shell->show_hider();
+    try {
+        static const SkinPath k_menu("dialogs.game_frame_menu");
+        MessageDialog menu{CIIndependent(k_menu)};
+        const StrCache result = menu.run_modal(root);
+        if (result == StrCache("menu")) {
+            // The level goes into the saved game as the frame is detached.
+            FrameManager& frames = shell->frame_manager();
+            if (Frame* above = frames.above(frames.bottom()))
+                frames.pop(above, FrameFade::black_fade_even(1000));
+        } else if (result == StrCache("options")) {
+            OptionsDlg options(false, false, 100, CIIndependent(SkinPath("dialogs.options")));
+            if (options.run_modal(root) == StrCache("ok"))
+                notify_options_changed();
+        } else if (result == StrCache("abort") && m_field && m_field->m_state < 4) {
+            m_field->settle_items();
+            apply_factors(true);
+            disconnect_field();
+            m_field = nullptr;
+            m_result = 4;
+            if (m_manager && m_manager->contains(this))
+                m_manager->pop(this, FrameFade::cross_fade(1000));
+        }
+    } catch (...) {
+        shell->hide_hider();
+        throw;
+    }
+    shell->hide_hider();
 }
 
 } // namespace tev

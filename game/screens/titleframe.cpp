@@ -6,8 +6,11 @@
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
 #include "game/data/game.h"
+#include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/quest/quest.h"
 #include "game/screens/gameframe.h"
+#include "game/screens/locationframe.h"
 
 namespace tev {
 
@@ -34,9 +37,40 @@ void TitleFrame::play()
         }
         profiles.select(k_default_profile);
     }
-    if (Profile* profile = Profile::current(); profile && !profile->game_started())
+    Profile* profile = Profile::current();
+    if (profile && !profile->game_started())
         profile->new_game();
-    m_manager->push_modal(FrameFade::black_fade(500, 500), SharedPtr<Frame>(new GameFrame(first_mission)));
+    Quest& quest = GameData::quest();
+    if (!quest.m_state.m_started)
+        quest.start(nullptr);
+    // As the map does: talks are allowed while it is up, and a visit goes to the profile's room.
+    struct TalkScreen {
+        Game* game;
+        explicit TalkScreen(Game* g) : game(g)
+        {
+            if (game)
+                ++game->m_talk_screens;
+        }
+        ~TalkScreen()
+        {
+            if (game)
+                --game->m_talk_screens;
+        }
+    } talks(game);
+    const int room = profile ? profile->m_current_room : Quest::first_room;
+    SharedPtr<LocationFrame> location(new LocationFrame(CIIndependent(SkinPath("frames.location_frame")), room));
+    m_manager->push_modal(FrameFade::cross_fade(location->fade_time()), location);
+}
+
+void TitleFrame::play_mission()
+{
+    if (!m_manager || m_manager->top() != this)
+        return;
+    const int mission = m_next_mission;
+    m_next_mission = GameFrame::next_mission(mission);
+    m_manager->push_modal(
+        FrameFade::black_fade(500, 500),
+        SharedPtr<Frame>(new GameFrame(mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame")))));
 }
 
 void TitleFrame::leave()
@@ -57,9 +91,10 @@ bool TitleFrame::on_button(Key key, KeyState state)
             leave();
         return true;
     }
-    if (key == key_mouse_left) {
+    if (key == key_mouse_left || key == key_mouse_right) {
         if (Mainframe* mainframe = Mainframe::instance())
-            mainframe->add_task([this] { play(); }, owner_id(this), 0, Mainframe::run_once);
+            mainframe->add_task([this, key] { key == key_mouse_left ? play() : play_mission(); }, owner_id(this), 0,
+                                Mainframe::run_once);
         return true;
     }
     return Frame::on_button(key, state);

@@ -122,6 +122,23 @@ TEST_F(SpriteFilesTest, LogicTablesReadBackFromTheFiles)
     EXPECT_EQ(copy->state_name(StrCache("state")), StrCache("moving"));
 }
 
+// The location scenes' zones are picked by themselves; their other sprites only pass picks on.
+TEST_F(SpriteFilesTest, ALocationsZonesArePickedByThemselves)
+{
+    ResHandle<Sprite> room{FilePath("data/locations/loc8/room.spr")};
+    ASSERT_NE(room.get(), nullptr);
+    for (const char* zone : {"door", "chest", "rope", "stone"}) {
+        const Sprite* s = room->find(StrCache(zone), false);
+        ASSERT_NE(s, nullptr) << zone;
+        EXPECT_EQ(s->pick_mode(), 2) << zone;
+    }
+    EXPECT_EQ(room->find(StrCache("floor"), false)->pick_mode(), 1);
+    // A point on the chest picks it, one on the bare floor nothing.
+    SharedPtr<Sprite> copy(rtti::clone(room.get()));
+    EXPECT_EQ(copy->pick(Vector2<float>(500.0f, 470.0f)), copy->find(StrCache("chest"), false));
+    EXPECT_EQ(copy->pick(Vector2<float>(300.0f, 360.0f)), nullptr);
+}
+
 // The tool run on a broken document: exit code 1, the error on stderr, and no file written.
 std::string run_tool(const fs::path& folder, const fs::path& doc, int& code)
 {
@@ -149,6 +166,9 @@ TEST(SpriteGen, BrokenDocumentsFailAndWriteNothing)
         {"no output", "a <sprite_file> [class tev::Sprite] : sprite { }\n", "node not found [a.file]"},
         {"output outside", "a <sprite_file> [class tev::Sprite] : sprite { file \"../a.spr\" }\n",
          "inside the program folder"},
+        {"picked sprite missing",
+         "a <sprite_file> [class tev::Sprite] : sprite { file \"data/a.spr\" picked \"{ b }\" }\n",
+         "a: no sprite \"b\" to pick"},
     };
     TempDir tmp("spritegen");
     const fs::path bin = tmp.path() / "bin";

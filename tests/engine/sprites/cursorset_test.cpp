@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sprites/soundsprite.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritetimer.h"
 #include "tests/engine/window/windowtest.h"
@@ -79,6 +80,58 @@ TEST_F(CursorRecords, ASpriteClockTicksItsSpriteToTheClock)
     EXPECT_EQ(record.clock, 75);
     EXPECT_EQ(timer->current_time(), 65);
     EXPECT_EQ(record.owner_value, 7);
+}
+
+// A controller that notes the silence count at each update.
+class SilenceProbe : public SpriteBase {
+public:
+    void update(const int& time) override
+    {
+        SpriteBase::update(time);
+        seen.push_back(SoundSprite::silence_count);
+    }
+    std::vector<int> seen;
+};
+
+TEST_F(CursorRecords, ARoomSpriteRunsSilentlyInStepsUntilFinishedOrTheTimeIsUp)
+{
+    struct Case {
+        int period; // the room sprite's own timer, 0 for one that outlasts the test
+        int start; // the room clock before
+        int ms; // asked for
+        int clock; // the room clock after
+    };
+    const Case cases[] = {
+        {0, 0, 5000, 5000}, // not finished: the whole time in 50 ms steps
+        {0, 300, 120, 450}, // a time that is no multiple of a step ends on the step past it
+        {400, 0, 10000, 450}, // finished once its timer is over (past 400 after the step to 450)
+        {400, 1000, 10000, 1450}, {0, 70, 0, 70}, // nothing asked: only brought to its clock
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        SpriteClock room;
+        room.clock = c.start;
+        room.sprite = SharedPtr<Sprite>(new Sprite);
+        auto* timer = new SpriteTimer;
+        timer->set_period(c.period > 0 ? c.period : 100000);
+        room.sprite->set_timer(timer);
+        SharedPtr<SilenceProbe> probe(new SilenceProbe);
+        room.sprite->add_controller(probe);
+        const int before = SoundSprite::silence_count;
+        advance_room_sprite(room, c.ms);
+        EXPECT_EQ(room.clock, c.clock);
+        EXPECT_EQ(SoundSprite::silence_count, before);
+        ASSERT_FALSE(probe->seen.empty());
+        for (int count : probe->seen)
+            EXPECT_EQ(count, before + 1);
+        EXPECT_EQ(timer->current_time(), c.clock);
+    }
+
+    // Without a sprite only the clock stands.
+    SpriteClock bare;
+    bare.clock = 20;
+    advance_room_sprite(bare, 5000);
+    EXPECT_EQ(bare.clock, 20);
 }
 
 } // namespace

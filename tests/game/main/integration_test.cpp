@@ -43,6 +43,8 @@
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritetimer.h"
 #include "engine/sprites/textsprite.h"
+#include "engine/ui/controliniter.h"
+#include "engine/ui/framemanager.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
@@ -50,9 +52,13 @@
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
+#include "game/quest/quest.h"
+#include "game/quest/questtrigger.h"
+#include "game/quest/zone.h"
 #include "game/screens/gameframe.h"
 #include "game/screens/introframe.h"
 #include "game/screens/loadframe.h"
+#include "game/screens/locationframe.h"
 #include "game/screens/titleframe.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
@@ -817,6 +823,94 @@ TEST_F(IntegrationTest, BrokenStartUpContentEndsWithOneAndStopsWhatHadStarted)
 
     // The last case stopped the draw service, then the sound, then the window, then the skin.
     expect_stopped_in_reverse();
+}
+
+// Room 8 as the program shows it, with a test script injected into the quest engine's list: a
+// real click on its chest gives a pick whose pickup lands in the knapsack, a real click there takes
+// it up, a real right click drops it, and Escape leaves the location with no room chosen.
+struct ChestScript {
+    Zone chest{"quest.8", "chest", Zone::active, ""};
+    ClickTrigger open{"quest.8.t1", &chest};
+
+    void operator()(Quest* quest, QuestState* state, int code, QuestData* data)
+    {
+        if (!quest->in_location(code, Quest::first_room, data))
+            return;
+        chest.handle(data, code, state);
+        if (code > qc_get_completion)
+            return;
+        TriggerState s;
+        open.check(s, code, state);
+        if (s.m_enabled && s.m_fired)
+            quest->give_thing(StrCache("pick"), chest.sprite());
+        open.update(Quest::first_room, code, data, state, s);
+    }
+};
+
+TEST_F(IntegrationTest, ARoomTakesRealClicksOnItsZonesAndTheKnapsackAndLeavesOnEscape)
+{
+    const std::vector<QuestScript> shipped = Quest::default_scripts();
+    ChestScript script;
+    Quest::set_default_scripts({{"chest", std::ref(script)}});
+    Zarn app;
+    SharedPtr<LocationFrame> location;
+    std::uint32_t input_id = 0;
+    std::uintptr_t watch = 0;
+    int phase = 0;
+    bool given = false, held = false, dropped = false;
+    const auto click = [&](int key, Vector2<int> p) {
+        return sdl::inject::motion(input_id, p.x, p.y) && sdl::inject::button(input_id, key, true, p.x, p.y) &&
+            sdl::inject::button(input_id, key, false, p.x, p.y);
+    };
+    app.set_first_frame_handler([&] {
+        input_id = APIWindow::instance()->window_id() + 1000;
+        APIWindow::instance()->set_input_window_id(input_id);
+        sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
+        sdl::inject::window_event(input_id, sdl::EventKind::restored);
+        // As the map shows a room: the quest started, the location pushed over what is there.
+        GameData::quest().start(nullptr);
+        location = SharedPtr<LocationFrame>(
+            new LocationFrame(CIIndependent(SkinPath("frames.location_frame")), Quest::first_room));
+        app.shell()->frame_manager().push(FrameFade(), location);
+        const auto first = std::chrono::steady_clock::now();
+        watch = Mainframe::instance()->add_task(
+            [&, first] {
+                const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(30);
+                Knapsack& knapsack = location->quest_panel().knapsack();
+                if (phase == 0 && location->room_holder().sprite) {
+                    // The chest of the scene, in the middle of its picture.
+                    click(1, {500, 475});
+                    phase = 1;
+                } else if (phase == 1 && knapsack.find_slot(StrCache("pick")) >= 0) {
+                    given = true;
+                    Vector2<int> slot = knapsack.slot_position(knapsack.find_slot(StrCache("pick")));
+                    knapsack.to_screen(slot);
+                    click(1, slot);
+                    phase = 2;
+                } else if (phase == 2 && location->held()) {
+                    held = true;
+                    click(2, {300, 360});
+                    phase = 3;
+                } else if (phase == 3 && !location->held()) {
+                    dropped = true;
+                    sdl::inject::key(input_id, 0x1B, true);
+                    sdl::inject::key(input_id, 0x1B, false);
+                    phase = 4;
+                } else if ((phase == 4 && !app.shell()->frame_manager().contains(location.get())) || late) {
+                    Mainframe::instance()->remove_task(watch);
+                    sdl::inject::window_event(input_id, sdl::EventKind::close);
+                }
+            },
+            0, 5, Mainframe::periodic);
+    });
+    const int code = app.run();
+    Quest::set_default_scripts(shipped);
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(given) << "no pick landed in the knapsack";
+    EXPECT_TRUE(held) << "the knapsack's click took nothing up";
+    EXPECT_TRUE(dropped) << "the right click dropped nothing";
+    ASSERT_EQ(phase, 4);
+    EXPECT_EQ(location->exit_room(), -1);
 }
 
 } // namespace

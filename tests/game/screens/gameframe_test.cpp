@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +19,11 @@
 #include "engine/app/mainframe.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/signal.h"
-#include "engine/sprites/textsprite.h"
 #include "engine/skin/createfromskin.h"
+#include "engine/sprites/textsprite.h"
+#include "engine/ui/controliniter.h"
+#include "engine/ui/framemanager.h"
+#include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
@@ -28,6 +33,8 @@
 #include "game/field/block.h"
 #include "game/field/head.h"
 #include "game/field/prize.h"
+#include "game/screens/mainpanel.h"
+#include "game/screens/optionsdlg.h"
 #include "tests/engine/render/probeartist.h"
 #include "tests/support/board.h"
 #include "tests/support/drawscene.h"
@@ -35,6 +42,7 @@
 #include "tests/support/levelharness.h"
 #include "tests/support/leveltest.h"
 #include "tests/support/testwindow.h"
+#include "tests/support/thrown.h"
 
 namespace tev::test {
 namespace {
@@ -57,11 +65,25 @@ protected:
         use_marked_decorations(*GameData::instance());
         profile.new_game();
         profile.m_game_kind = gk_normal;
+        // The game service over a UI, its frame manager on the root as the game's start hangs it.
+        window = SharedPtr<TestWindow>(new TestWindow(SkinPath("gf_window"), {1024, 768, 32, 60}));
+        window->initialize();
+        ui = SharedPtr<UI>(new UI(SkinPath("gf_ui"), window, nullptr));
+        Mainframe::instance()->register_service(ui);
+        game.reset();
+        game.emplace(SkinPath("brindlewood.game"), ui);
+        game->m_talk_screens = 1;
+        frames().set_path(SkinPath("ui.frame_manager"));
+        ui->root()->attach(&frames());
     }
 
     void TearDown() override
     {
+        if (frames().bottom())
+            frames().pop(frames().bottom(), FrameFade());
         frame = nullptr;
+        frames().detach_from_parent();
+        game.reset();
         if (ui)
             Mainframe::instance()->unregister_service(ui);
         ui = nullptr;
@@ -69,15 +91,47 @@ protected:
         WholeLevelTest::TearDown();
     }
 
-    // The frame on the root of a UI, as the frame manager would hang it.
-    void show(int mission)
+    FrameManager& frames() { return game->frame_manager(); }
+
+    // The frame pushed on the game's frame manager, as the map or a location pushes it.
+    void show(int mission, SpriteClock* room = nullptr, bool rewarded = true)
     {
-        window = SharedPtr<TestWindow>(new TestWindow(SkinPath("gf_window"), {1024, 768, 32, 60}));
-        window->initialize();
-        ui = SharedPtr<UI>(new UI(SkinPath("gf_ui"), window, nullptr));
-        Mainframe::instance()->register_service(ui);
-        frame = SharedPtr<GameFrame>(new GameFrame(mission));
-        ui->root()->attach(frame.get());
+        frame = make_frame(mission, room, rewarded);
+        frames().push(FrameFade(), frame);
+    }
+
+    static SharedPtr<GameFrame> make_frame(int mission, SpriteClock* room = nullptr, bool rewarded = true)
+    {
+        return SharedPtr<GameFrame>(
+            new GameFrame(mission, room, rewarded, CIIndependent(SkinPath("frames.game_frame"))));
+    }
+
+    // Answers the menus that open, in order, each a scheduler step after it is shown.
+    void answer_menus(std::vector<std::string> answers)
+    {
+        auto pending = std::make_shared<std::deque<std::string>>(answers.begin(), answers.end());
+        Mainframe::instance()->add_task(
+            [this, pending] {
+                for (Control* c : ui->root()->children()) {
+                    auto* dialog = dynamic_cast<Dialog*>(c);
+                    const bool menu = dynamic_cast<MessageDialog*>(c) || dynamic_cast<OptionsDlg*>(c);
+                    if (menu && dialog->result() == Dialog::result_none() && !pending->empty()) {
+                        const std::string answer = pending->front();
+                        pending->pop_front();
+                        dialog->end(StrCache(answer));
+                        return;
+                    }
+                }
+            },
+            owner_id(this), 10, Mainframe::periodic);
+    }
+    void stop_answering() { Mainframe::instance()->remove_task(owner_id(this)); }
+
+    // A frame under the game frame, as the title screen is in the game.
+    void push_bottom()
+    {
+        bottom = SharedPtr<Frame>(new Frame(nullptr));
+        frames().push(FrameFade(), bottom);
     }
 
     // The scheduler on the fake clock: the UI's timers drive the frame, deferred calls run.
@@ -110,6 +164,7 @@ protected:
     SharedPtr<TestWindow> window;
     SharedPtr<UI> ui;
     SharedPtr<GameFrame> frame;
+    SharedPtr<Frame> bottom;
 };
 
 TEST_F(GameFrameTest, StartsTheMissionAndDrivesItOnItsClock)
@@ -124,8 +179,8 @@ TEST_F(GameFrameTest, StartsTheMissionAndDrivesItOnItsClock)
     EXPECT_GE(field.m_time, 990);
     EXPECT_LE(field.m_time, 1000);
     run_until_play();
-    // Detached, the frame's clock stops with it.
-    ui->root()->detach(frame.get());
+    // Popped, the frame's clock stops with it.
+    frames().pop(frame.get(), FrameFade());
     const int now = field.m_time;
     run(500);
     EXPECT_EQ(field.m_time, now);
@@ -189,14 +244,13 @@ TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappi
     run(GameFrame::result_time - 60);
     EXPECT_EQ(first->m_state, 5);
     {
-        // A pause holds the result on show; the field's own clock runs on.
-        Shell shell(SkinPath("brindlewood.game"), ui);
-        shell.pause();
+        // A pause holds the level and the result on show.
+        game->pause();
         const int field_time = first->m_time;
         run(3000);
         EXPECT_EQ(first->m_state, 5);
-        EXPECT_GE(first->m_time, field_time + 2900);
-        shell.resume();
+        EXPECT_EQ(first->m_time, field_time);
+        game->resume();
     }
     run(60);
     EXPECT_GE(first->m_state, 6);
@@ -369,7 +423,9 @@ TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
     const int left = field.time_left(false);
     field.give_cargo(static_cast<CargoType>(5), 5000, {-2000.0f, -2000.0f}, 0);
     run(10);
-    EXPECT_EQ(field.time_left(false), left + 5000 - 10);
+    // Less the step the field may have run meanwhile.
+    EXPECT_GE(field.time_left(false), left + 5000 - 10);
+    EXPECT_LE(field.time_left(false), left + 5000);
     Field::CargoInfo info;
     info.type = static_cast<CargoType>(5);
     info.count = 900000;
@@ -467,8 +523,9 @@ TEST_F(GameFrameTest, TheSelectionAndHoverLooksSitOnTheirCellsAndNothingIsLitBef
     EXPECT_EQ(lit[0].centre(), cell_centre({5, 6}));
 }
 
-// A level whose map is missing or damaged is told on the error channel with its file and cause,
-// and the next level starts at once; only when no level of the room starts does the frame fail.
+// Going on to the next mission, a level whose map is missing or damaged is told on the error
+// channel with its file and cause, and the one after it starts at once. The level a frame is
+// pushed for is not skipped: it fails.
 TEST_F(GameFrameTest, ALevelWhoseMapIsMissingOrDamagedIsLoggedAndTheNextStartsAtOnce)
 {
     // A sixth mission of the content room, which no map was written for, and the fight's map cut
@@ -496,21 +553,16 @@ TEST_F(GameFrameTest, ALevelWhoseMapIsMissingOrDamagedIsLoggedAndTheNextStartsAt
     EXPECT_NE(error_text().find("Level 106 skipped, maps/m106.map: file not found."), std::string::npos)
         << error_text();
 
-    // Started on a bad level, the frame opens on the next good one.
-    frame = SharedPtr<GameFrame>(new GameFrame(102));
-    EXPECT_EQ(frame->mission(), 103);
-    EXPECT_NE(error_text().find("Level 102 skipped, maps/m102.map: "), std::string::npos) << error_text();
-    EXPECT_NE(error_text().find("unexpected end of buffer."), std::string::npos) << error_text();
-
-    // With no level that can start, the start fails.
-    for (int n : {101, 103, 104, 105})
-        cut(n);
-    EXPECT_THROW(GameFrame(101), Exception);
+    const SharedPtr<GameFrame> damaged = make_frame(102);
+    EXPECT_NE(thrown_text([&] { damaged->start_level(); }).find("unexpected end of buffer."), std::string::npos);
+    EXPECT_EQ(damaged->field(), nullptr);
 }
 
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
 TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
 {
+    // The field's talks would wait for a click that the bot does not give.
+    game->m_talk_screens = 0;
     crt_srand(7);
     show(101);
     const SharedPtr<Field> first = frame->field();
@@ -558,6 +610,7 @@ TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
 // and the frame goes on to the next until it wraps round to the first.
 TEST_F(GameFrameTest, TheBotPlaysEveryContentMissionToItsEndRoundToTheFirst)
 {
+    game->m_talk_screens = 0;
     crt_srand(3);
     show(101);
     Bot bot(3);
@@ -586,6 +639,288 @@ TEST_F(GameFrameTest, TheBotPlaysEveryContentMissionToItsEndRoundToTheFirst)
     EXPECT_EQ(played, (std::vector<int>{101, 102, 103, 104, 105}));
     EXPECT_EQ(frame->mission(), 101);
     EXPECT_EQ(error_text(), "");
+}
+
+// "menu" leaves an undecided level in the profile's saved game, mission 0 resumes it and takes it
+// out of the profile, and "abort" drops the level with result 4.
+TEST_F(GameFrameTest, TheMenuKeepsTheLevelForMissionZeroAndAbortDropsIt)
+{
+    push_bottom();
+    show(101);
+    run_until_play();
+    run(500);
+    const SharedPtr<Field> played = frame->field();
+    answer_menus({"options", "cancel"});
+    int options_changed = 0;
+    sign_instant(frame->m_options_changed, this, [&] { ++options_changed; });
+    frame->show_menu();
+    EXPECT_EQ(options_changed, 0);
+    EXPECT_TRUE(frames().contains(frame.get()));
+    EXPECT_EQ(game->pause_count(), 0);
+
+    answer_menus({"menu"});
+    frame->show_menu();
+    stop_answering();
+    run(1100);
+    EXPECT_FALSE(frames().contains(frame.get()));
+    EXPECT_EQ(frames().top(), bottom.get());
+    EXPECT_EQ(frame->m_result, 2);
+    ASSERT_FALSE(profile.m_saved_level.empty());
+    const int elapsed = played->m_elapsed;
+    EXPECT_GT(elapsed, 0);
+
+    show(0);
+    ASSERT_NE(frame->field(), nullptr);
+    EXPECT_NE(frame->field(), played);
+    EXPECT_EQ(frame->m_mission, 101);
+    EXPECT_EQ(frame->field()->m_level, 101);
+    EXPECT_EQ(frame->field()->m_elapsed, elapsed);
+    EXPECT_TRUE(profile.m_saved_level.empty());
+    EXPECT_EQ(error_text(), "");
+
+    run_until_play();
+    answer_menus({"abort"});
+    frame->show_menu();
+    stop_answering();
+    EXPECT_EQ(frame->m_result, 4);
+    EXPECT_EQ(frame->field(), nullptr);
+    run(1100);
+    EXPECT_FALSE(frames().contains(frame.get()));
+    EXPECT_TRUE(profile.m_saved_level.empty());
+}
+
+// A saved game that is not there or cannot be read back is logged, is gone from the profile, and
+// the frame leaves at once as after an undecided level.
+TEST_F(GameFrameTest, ASavedGameThatCannotBeReadIsLoggedDroppedAndLeft)
+{
+    // A real saved game cut short, and one of another level that no mission has.
+    std::vector<unsigned char> saved;
+    {
+        push_bottom();
+        show(101);
+        run_until_play();
+        frames().pop(frame.get(), FrameFade());
+        saved = profile.m_saved_level;
+        ASSERT_GT(saved.size(), 100u);
+    }
+    const std::vector<std::vector<unsigned char>> cases = {
+        {},
+        {1, 2, 3, 4, 5},
+        std::vector<unsigned char>(saved.begin(), saved.begin() + std::ptrdiff_t(saved.size() / 2)),
+        std::vector<unsigned char>(64, 0xFF),
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        errors.reset();
+        errors.emplace("error");
+        profile.m_saved_level = cases[i];
+        show(0);
+        EXPECT_EQ(frame->field(), nullptr);
+        EXPECT_TRUE(profile.m_saved_level.empty());
+        EXPECT_NE(error_text().find("The saved game cannot be resumed: "), std::string::npos) << error_text();
+        run(10);
+        EXPECT_FALSE(frames().contains(frame.get()));
+        EXPECT_EQ(frame->m_result, 2);
+        EXPECT_EQ(frame->m_mission, 0);
+    }
+}
+
+// What the rules and the game kind show: the powerup panel, the gold, the frame sprite's view, and
+// the screen rectangles the field keeps clear (the clock's corner only in a timed game).
+TEST_F(GameFrameTest, FightRulesHideThePanelsAndOnlyATimedGameCoversTheClocksCorner)
+{
+    struct Case {
+        int mission;
+        GameKind kind;
+        bool fight;
+        std::size_t rects;
+    };
+    for (const Case& c : {Case{102, gk_normal, true, 1}, Case{101, gk_normal, false, 2},
+                          Case{101, gk_relaxed, false, 1}, Case{103, gk_normal, false, 2}}) {
+        SCOPED_TRACE(c.mission);
+        profile.m_game_kind = c.kind;
+        show(c.mission);
+        const Field& field = *frame->field();
+        EXPECT_EQ(field.m_rules == gr_fight, c.fight);
+        EXPECT_EQ(frame->powerups().is_shown(), !c.fight);
+        MainPanel& panel = frame->main_panel();
+        ASSERT_NE(panel.gems(), nullptr);
+        EXPECT_EQ(panel.gems()->visibility(), c.fight ? Sprite::hidden : Sprite::visible);
+        EXPECT_EQ(panel.gold_text().visibility(), c.fight ? Sprite::hidden : Sprite::visible);
+        ASSERT_NE(frame->sprite(), nullptr);
+        EXPECT_EQ(frame->sprite()->state(StrCache("view")), c.fight ? 1 : 0);
+        ASSERT_EQ(field.m_outline.size(), c.rects);
+        EXPECT_EQ(field.m_outline[0], Rect<float>(172, 0, 122, 154));
+        if (c.rects == 2)
+            EXPECT_EQ(field.m_outline[1], Rect<float>(0, 0, 184, 242));
+        EXPECT_EQ(panel.caption().vars().at("caption"), GameData::mission(c.mission).m_desc);
+        frames().pop(frame.get(), FrameFade());
+    }
+    EXPECT_EQ(error_text(), "");
+}
+
+// The mission's states go onto the room of the location that started it (which then shows them
+// at once) and come back when the level is given up; the room's clock runs with the frame's. A
+// level with a backdrop of its own shows no room; without either, the board lies on grey.
+TEST_F(GameFrameTest, TheRoomTakesTheMissionsStatesAndIsTheBackdropUnlessTheLevelHasOne)
+{
+    start_level(LevelSpec{.level = 9501, .kind = gk_normal, .text = board_of(8, 8, "p1")});
+    GameData::mission(9501).m_factors = {{StrCache("glow"), 1}};
+    SpriteClock room;
+    room.sprite = SharedPtr<Sprite>(new QuadSprite);
+    room.sprite->set_size(Vector2<float>(1024.0f, 768.0f));
+    room.sprite->logic_for_edit()->events().push_back({StrCache("glow"), 1, {}, 4});
+    auto* timer = new SpriteTimer;
+    timer->set_period(100000);
+    room.sprite->set_timer(timer);
+
+    show(9501, &room);
+    ASSERT_EQ(frame->field()->m_background, nullptr);
+    EXPECT_EQ(room.sprite->state(StrCache("glow")), 1);
+    EXPECT_EQ(frame->factors().at(StrCache("glow")).saved_value, 0);
+    EXPECT_EQ(room.clock, 5000) << "run ahead to show the new state";
+    run(100);
+    EXPECT_GE(room.clock, 5090);
+
+    // Drawn: the room first, and no grey.
+    const auto grey_fills = [this] {
+        ProbeArtist artist;
+        artist.screen = {0, 0, 1024, 768};
+        EXPECT_TRUE(artist.begin_scene());
+        frame->draw(artist);
+        artist.flush();
+        int fills = 0;
+        for (const ProbeArtist::Batch& b : artist.batches) {
+            for (const gfx::DeviceVertex& v : b.vertices) {
+                const std::uint32_t c = v.color;
+                if (c == 0xFF7F7F7Fu || c == 0xFF808080u) {
+                    ++fills;
+                    break;
+                }
+            }
+        }
+        return fills;
+    };
+    EXPECT_EQ(grey_fills(), 0);
+
+    answer_menus({"abort"});
+    frame->show_menu();
+    stop_answering();
+    EXPECT_EQ(room.sprite->state(StrCache("glow")), 0);
+    run(1100);
+
+    // From the map: no room, the level without a backdrop on grey.
+    show(9501);
+    EXPECT_EQ(grey_fills(), 1);
+    frames().pop(frame.get(), FrameFade());
+
+    // The content's levels have their own backdrop: the room stays as it was.
+    room.sprite->set_state(StrCache("glow"), 0);
+    const int clock = room.clock;
+    show(101, &room);
+    ASSERT_NE(frame->field()->m_background, nullptr);
+    EXPECT_EQ(grey_fills(), 0);
+    run(100);
+    EXPECT_EQ(room.clock, clock);
+    EXPECT_EQ(room.sprite->state(StrCache("glow")), 0);
+}
+
+// The cursor by the field's state and the armed tool's level.
+TEST_F(GameFrameTest, TheCursorFollowsTheStateAndTheArmedToolsLevel)
+{
+    struct Case {
+        int state, mode, level;
+        const char* id;
+    };
+    const Case cases[] = {
+        {2, 0, 0, "stick"},    {2, 1, 1, "pick"},          {2, 1, 2, "pick2"},     {2, 1, 3, "pick3"},
+        {2, 1, 0, "default"},  {2, 1, 4, "default"},       {2, 2, 2, "dinamite2"}, {2, 2, 0, "default"},
+        {2, 3, 1, "scissors"}, {2, 3, 3, "metalscissors"}, {2, 4, 0, "shocker"},   {2, 5, 3, "default"},
+        {2, 6, 3, "wait"},     {2, 9, 3, "default"},       {3, 0, 3, "wait"},      {0, 1, 2, "stick"},
+        {1, 6, 2, "stick"},    {4, 0, 2, "wait"},          {8, 1, 2, "wait"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.mode) + " " + std::to_string(c.level));
+        for (Profile::PowerupState& p : profile.m_powerups)
+            p.level = c.level;
+        EXPECT_EQ(GameFrame::cursor_id(c.state, c.mode, &profile), StrCache(c.id));
+    }
+    EXPECT_EQ(GameFrame::cursor_id(2, 1, nullptr), StrCache("default"));
+
+    // Drawn: the frame's cursor set selects it; every id of the table is in the skin.
+    show(101);
+    for (const Case& c : cases)
+        EXPECT_EQ(frame->cursors().cursors().count(StrCache(c.id)), 1u) << c.id;
+    run_until_play();
+    for (Profile::PowerupState& p : profile.m_powerups)
+        p.level = 2;
+    frame->field()->set_powerup_mode(1);
+    ProbeArtist artist;
+    ASSERT_TRUE(artist.begin_scene());
+    frame->draw(artist);
+    EXPECT_EQ(frame->cursors().current(), StrCache("pick2"));
+    EXPECT_EQ(error_text(), "");
+}
+
+// The right key reaches the field as key 2 (it disarms a tool); the field's signals reach the
+// frame a scheduler step later, never inside the field's own call.
+TEST_F(GameFrameTest, ARightPressReachesTheFieldAndItsSignalsArriveAStepLater)
+{
+    show(101);
+    run_until_play();
+    Field& field = *frame->field();
+    profile.m_powerups[pu_hammer].level = 1;
+    field.set_powerup_mode(1);
+    EXPECT_EQ(frame->powerups().selected(), PowerupPanel::none) << "not inside the field's call";
+    run(10);
+    EXPECT_EQ(frame->powerups().selected(), pu_hammer);
+
+    ui->on_mouse_move(screen_of({4, 4}));
+    ui->on_key(key_mouse_right, ks_press);
+    EXPECT_EQ(frame->pressed_key(), 2);
+    EXPECT_EQ(field.m_powerup_mode, 0);
+    EXPECT_EQ(frame->powerups().selected(), pu_hammer);
+    ui->on_key(key_mouse_right, ks_release);
+    EXPECT_EQ(frame->pressed_key(), 0);
+    run(10);
+    EXPECT_EQ(frame->powerups().selected(), PowerupPanel::none);
+    EXPECT_TRUE(frame->m_skip) << "any press";
+
+    // The panel's choice arms the field on a later step, with the selection sound.
+    profile.m_powerups[pu_hammer].charge = 1000.0f;
+    frame->powerups().m_chosen.emit(pu_hammer);
+    EXPECT_EQ(field.m_powerup_mode, 0);
+    run(10);
+    EXPECT_EQ(field.m_powerup_mode, 1);
+    run(10);
+    EXPECT_EQ(frame->powerups().selected(), pu_hammer);
+
+    // A hint's 'b' points at the powerup's indicator on the screen.
+    std::vector<Vector2<int>> points;
+    frame->parse_hint_points("b ( bomb ) ?", points);
+    Vector2<int> bomb = frame->powerups().indicator_center(pu_bomb);
+    frame->powerups().to_screen(bomb);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], bomb);
+    EXPECT_EQ(points[1], Vector2<int>(964, 712));
+}
+
+// The skin gives exactly nine informers: one fewer or more fails the frame's read naming its node.
+TEST_F(GameFrameTest, EightOrTenInformersFailTheSkinRead)
+{
+    SkinNode& frames_node = *Skin::instance()->root().find_child(StrCache("frames"))->node;
+    SkinNode& node = *frames_node.find_child(StrCache("game_frame"))->node;
+    SkinNode& last = *node.find_child(StrCache("informer8"))->node;
+    {
+        const SharedPtr<GameFrame> nine = make_frame(101);
+        EXPECT_NE(nine->informers()[8].control, nullptr);
+    }
+    last.tags().clear();
+    EXPECT_NE(thrown_text([] { make_frame(101); }).find("frames.game_frame"), std::string::npos);
+    last.tags().insert(StrCache("informer"));
+    Skin::instance()->root().merge(
+        *parse_skin("frames { game_frame { informer9 <informer> : game_informer { control { x 768 } } } }\n"));
+    EXPECT_NE(thrown_text([] { make_frame(101); }).find("frames.game_frame"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+// The location screen as the program ships it: its cursors are pictures of their own, the rooms'
+// scenes have their zones picked by themselves, and on the OpenGL device (Mesa, offscreen) room 8
+// shows its scene under the panels, with its caption and the knapsack.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/app/mainframe.h"
+#include "engine/res/reshandle.h"
+#include "engine/sound/audio.h"
+#include "engine/sprites/sprite.h"
+#include "engine/sprites/textsprite.h"
+#include "engine/ui/controliniter.h"
+#include "engine/ui/framemanager.h"
+#include "engine/ui/rootcontrol.h"
+#include "engine/ui/ui.h"
+#include "game/data/game.h"
+#include "game/data/gamedata.h"
+#include "game/data/gamerecords.h"
+#include "game/data/profile.h"
+#include "game/quest/quest.h"
+#include "game/screens/locationframe.h"
+#include "platform/gfx/image.h"
+#include "tests/engine/render/gltest.h"
+#include "tests/engine/ui/programfile.h"
+#include "tests/engine/ui/readingcursor.h"
+#include "tests/game/screens/screengl.h"
+#include "tests/support/uitest.h"
+
+namespace tev::test {
+namespace {
+
+const char* const quest_cursors[] = {"default",      "action",        "gears", "mission", "match3",
+                                     "mission_move", "mission_stick", "thing", "take",    "read",
+                                     "move",         "wait",          "stick", "tell",    "zoom"};
+
+// The pixels of a program image.
+std::vector<u32> pixels(const std::string& file)
+{
+    const std::string bytes = program_file(file);
+    gfx::Image image;
+    EXPECT_TRUE(gfx::decode_image(bytes.data(), bytes.size(), image)) << file;
+    return image.pixels;
+}
+
+TEST(LocationContent, EveryQuestCursorAndEmptyIsAPictureOfItsOwn)
+{
+    std::map<std::vector<u32>, std::string> seen;
+    std::vector<std::string> ids(std::begin(quest_cursors), std::end(quest_cursors));
+    ids.push_back("empty");
+    for (const std::string& id : ids) {
+        const std::vector<u32> picture = pixels("data/images/cursors/" + id + ".png");
+        ASSERT_EQ(picture.size(), 32u * 32u) << id;
+        const auto [it, fresh] = seen.emplace(picture, id);
+        EXPECT_TRUE(fresh) << id << " looks like " << it->second;
+        EXPECT_FALSE(program_file("data/cursors/" + id + ".cur").empty()) << id;
+    }
+    // "empty" shows nothing.
+    for (u32 px : pixels("data/images/cursors/empty.png"))
+        ASSERT_EQ(px >> 24, 0u);
+}
+
+// The game's documents, as the skin service attaches them.
+const char* const game_documents[] = {"skin/game/controls.sdt",  "skin/game/game.sdt",          "skin/game/dialogs.sdt",
+                                      "skin/game/panels.sdt",    "skin/game/items.sdt",         "skin/game/effects.sdt",
+                                      "skin/game/talks.sdt",     "skin/game/missions.sdt",      "skin/game/frames.sdt",
+                                      "skin/game/playframe.sdt", "skin/game/gameframe.sdt",     "skin/game/cursors.sdt",
+                                      "skin/game/mapframe.sdt",  "skin/game/locationframe.sdt", "skin/game/things.sdt",
+                                      "skin/game/tasks.sdt",     "skin/game/sounds.sdt"};
+
+class LocationGlTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        drop_sprite_prototypes();
+        attach(std::string(control_base_node) +
+               "locwin { name locwin\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
+               "ui { name ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n");
+        for (const char* file : {"data/skin/art/sprites.sdt", "data/skin/ui/controls.sdt", "data/skin/game/field.sdt"})
+            attach(program_file(file));
+        for (const char* file : game_documents)
+            attach(program_file(file));
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        manager.reset();
+        game.reset();
+        GameData::unload();
+        if (Audio::instance())
+            Audio::stop_service();
+        Audio::init_params() = audio::InitParams{};
+        drop_sprite_prototypes();
+        GlTest::TearDown();
+    }
+
+    std::optional<Game> game;
+    std::optional<FrameManager> manager;
+    SharedPtr<LocationFrame> frame;
+    Profile profile;
+};
+
+TEST_F(LocationGlTest, RoomEightShowsItsSceneItsCaptionAndTheKnapsack)
+{
+    SharedPtr<TestWindow> window = make_window("locwin", {1024, 768, 32, 60});
+    DXArtist& artist = start_draw(window);
+    SharedPtr<UI> ui = start_program_ui(window, artist);
+    // The room's ambience and music play on the null output.
+    Audio::init_params() = audio::InitParams{};
+    Audio::init_params().output = audio::OutputKind::null;
+    attach("audio { name audio }\n");
+    Audio::start_service(SkinPath("audio"));
+    GameData::load();
+    game.emplace();
+    profile.activate();
+    profile.new_game();
+    GameData::quest().start(nullptr);
+    manager.emplace(CIIndependent(SkinPath("ui.frame_manager")));
+    ui->root()->attach(&*manager);
+
+    frame = SharedPtr<LocationFrame>(
+        new LocationFrame(CIIndependent(SkinPath("frames.location_frame")), Quest::first_room));
+    manager->push(FrameFade(), frame);
+    ui->on_mouse_move({1020, 4});
+    Mainframe::instance()->wait(200);
+    ASSERT_TRUE(frame->room_holder().sprite);
+    // The frame has a cursor of its own: the reading one takes its place.
+    SharedPtr<ReadingCursor> reader = install_reading_cursor(*frame);
+
+    std::vector<u32> shot;
+    reader->on_drawn = [&] { shot = read({0, 0, 1024, 768}); };
+    ui->draw();
+    ASSERT_EQ(shot.size(), 1024u * 768u);
+    const auto at = [&](int x, int y) { return shot[std::size_t(y) * 1024 + std::size_t(x)] | 0xFF000000u; };
+    {
+        std::vector<unsigned char> rgba;
+        for (u32 px : shot)
+            rgba.insert(rgba.end(), {u8(px >> 16), u8(px >> 8), u8(px), 255});
+        const std::filesystem::path png = std::filesystem::path(TEV_PROGRAM_DIR).parent_path() / "location_frame.png";
+        EXPECT_NE(stbi_write_png(png.c_str(), 1024, 768, 4, rgba.data(), 1024 * 4), 0);
+    }
+
+    // The stone: the white gem tinted grey-blue, at its middle.
+    EXPECT_THAT(at(672, 552),
+                NearColor(tint(program_texel("data/images/gems/white.png", 32, 32), 0.6f, 0.6f, 0.65f), 3));
+    // The checker floor, tinted brown, in the middle of one of its squares.
+    EXPECT_THAT(at(300, 360),
+                NearColor(tint(program_texel("data/images/panel_checker.png", 37, 60), 0.45f, 0.4f, 0.35f), 3));
+
+    // The caption names the room; the knapsack lies on the screen inside the quest panel.
+    EXPECT_EQ(frame->main_panel().caption().vars().at("caption"), "{#location.room8}");
+    Knapsack& knapsack = frame->quest_panel().knapsack();
+    EXPECT_TRUE(knapsack.is_attached());
+    EXPECT_TRUE(knapsack.visible());
+    Vector2<int> corner(0, 0);
+    knapsack.to_screen(corner);
+    EXPECT_GE(corner.y, 384);
+    EXPECT_LE(corner.y + knapsack.size().y, 768);
+
+    manager->pop(nullptr, FrameFade());
+    manager->detach_from_parent();
+    Mainframe::instance()->unregister_service(ui);
+}
+
+} // namespace
+} // namespace tev::test
