@@ -1,7 +1,9 @@
 // The game started on a copy of the built program folder, authored and generated content alike,
-// under the X server that scripts/test starts: the showcase, the UI's root sprite beneath the game
-// frame, is drawn through the GL device and read back, its sound is heard on the null output, and
-// broken start-up content ends the run with code 1 after the services that had started were stopped, newest first.
+// under the X server that scripts/test starts: the start-up frames up to the title, drawn through
+// the GL device and read back; the board reached by clicking past the logos and the title; the
+// showcase (a root sprite the test gives the UI) drawn and heard on the null output; and broken
+// start-up content ending the run with code 1 after the services that had started were stopped,
+// newest first.
 #include "game/main/zarn.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +18,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -40,14 +44,22 @@
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritetimer.h"
 #include "engine/sprites/textsprite.h"
+#include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "engine/window/apiwindow.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/data/profilemanager.h"
 #include "game/field/field.h"
 #include "game/screens/gameframe.h"
+#include "game/screens/introframe.h"
+#include "game/screens/loadframe.h"
+#include "game/screens/maindlg.h"
+#include "game/screens/sceneframe.h"
+#include "game/screens/selectprofiledlg.h"
+#include "game/screens/titleframe.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
 #include "platform/sdl/events.h"
@@ -92,7 +104,10 @@ struct Image {
             stbi_image_free(data);
         }
     }
-    const unsigned char* at(int x, int y) const { return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4]; }
+    const unsigned char* at(int x, int y) const
+    {
+        return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+    }
     // The texel laid over a background with its alpha, as the alpha blend does.
     Rgb over(int x, int y, const Rgb& under) const
     {
@@ -125,6 +140,149 @@ bool atlas_rect(const fs::path& file, const std::string& sprite, int (&rect)[4])
     return false;
 }
 
+// The kind of a start-up frame; the black frame is a plain frame.
+std::string start_kind(const tev::Frame* f)
+{
+    return dynamic_cast<const IntroFrame*>(f) ? "intro"
+        : dynamic_cast<const LoadFrame*>(f)   ? "load"
+        : dynamic_cast<const TitleFrame*>(f)  ? "title"
+                                              : "black";
+}
+
+// Clicks through the start-up frames towards the board, as a player would: each intro once it has
+// been drawn (a click skips it, even while it fades in); then, over the title, each dialog of the
+// title flow once it has been drawn: the new profile's name as offered (Enter), the selection as it
+// stands (ok), "play" in the main menu and "normal" for a new game; then the opening story's skip
+// (Escape). The content room's first mission stands in for the map until the map is built. True
+// once a game frame is on top. The one place that knows how the title leads to the board: the
+// program tests all reach it through here.
+class ClickThrough {
+public:
+    bool operator()(Zarn& app, std::uint32_t input_id)
+    {
+        FrameManager& frames = app.shell()->frame_manager();
+        if (!m_watching && app.ui()) {
+            m_watching = true;
+            m_window = app.ui()->window().get();
+            // The UI's stop drops the connection.
+            sign_instant(app.ui()->m_presented, this, [this, &frames] {
+                m_drawn = frames.top();
+                ++m_presented;
+            });
+        }
+        Frame* top = frames.top();
+        if (app.game_frame())
+            return true;
+        const bool intro = dynamic_cast<IntroFrame*>(top) != nullptr;
+        // The black frame shows between two intros: a later intro at the same address is another.
+        if (!intro)
+            m_clicked = nullptr;
+        if (intro && top != m_clicked && top == m_drawn) {
+            m_clicked = top;
+            ++clicks;
+            click(input_id, {512, 384});
+        }
+        if (top == m_drawn && !frames.is_fading()) {
+            if (dynamic_cast<TitleFrame*>(top))
+                answer_title(*top, input_id);
+            else if (dynamic_cast<SceneFrame*>(top) && top != m_skipped) {
+                m_skipped = top;
+                answered.push_back("story");
+                key(input_id, 0x1B);
+            }
+        }
+        return false;
+    }
+    int clicks = 0;
+    // What it answered on the way, in order: the dialogs by skin path, "story" for the story.
+    std::vector<std::string> answered;
+
+private:
+    // A click at a design point, in the window's client pixels (a new profile may have made the
+    // window full screen, letterboxed).
+    void click(std::uint32_t input_id, Vector2<int> design)
+    {
+        const Vector2<int> at =
+            m_window ? m_window->map_point(Vector2<float>(float(design.x), float(design.y))) : design;
+        sdl::inject::motion(input_id, at.x, at.y);
+        sdl::inject::button(input_id, 1, true, at.x, at.y);
+        sdl::inject::button(input_id, 1, false, at.x, at.y);
+    }
+    static void key(std::uint32_t input_id, int vk)
+    {
+        sdl::inject::key(input_id, vk, true);
+        sdl::inject::key(input_id, vk, false);
+    }
+    static Vector2<int> centre_of(const Control& c)
+    {
+        Vector2<int> p(c.size().x / 2, c.size().y / 2);
+        c.to_screen(p);
+        return p;
+    }
+    // The topmost dialog shown over the title, depth first.
+    static Dialog* top_dialog(Control& title)
+    {
+        Dialog* found = nullptr;
+        std::function<void(Control*)> walk = [&](Control* c) {
+            if (!c->visible())
+                return;
+            if (auto* d = dynamic_cast<Dialog*>(c); d && d->result() == Dialog::result_none())
+                found = d;
+            c->for_each_child(walk);
+        };
+        walk(&title);
+        return found;
+    }
+    // A dialog is answered once, after two frames have shown it.
+    void answer_title(Control& title, std::uint32_t input_id)
+    {
+        Dialog* d = top_dialog(title);
+        const std::string path = d ? d->path().str() : std::string();
+        if (d != m_dialog || path != m_dialog_path) {
+            m_dialog = d;
+            m_dialog_path = path;
+            m_since = m_presented;
+            return;
+        }
+        if (!d || m_presented - m_since < 2)
+            return;
+        m_since = m_presented + 1000000; // answered
+        answered.push_back(path);
+        if (path == "dialogs.new_profile")
+            key(input_id, 0x0D);
+        else if (auto* select = dynamic_cast<SelectProfileDlg*>(d))
+            click(input_id, centre_of(select->ok()));
+        else if (auto* menu = dynamic_cast<MainDlg*>(d))
+            click(input_id, centre_of(menu->play()));
+        else if (auto* kind = dynamic_cast<MessageDialog*>(d); kind && path == "dialogs.kind")
+            for (const SharedPtr<Button>& b : kind->buttons())
+                if (b->path().back() == StrCache("normal"))
+                    click(input_id, centre_of(*b));
+    }
+
+    Frame* m_clicked = nullptr;
+    Frame* m_skipped = nullptr;
+    // The frame on top when the last frame was presented, and how many were presented.
+    Frame* m_drawn = nullptr;
+    long m_presented = 0;
+    Dialog* m_dialog = nullptr;
+    std::string m_dialog_path;
+    long m_since = 0;
+    bool m_watching = false;
+    Window* m_window = nullptr;
+};
+
+// Only the input put on SDL's queue reaches the program, never the X server's own; the window
+// counts as active whatever the X server's focus (an inactive program pauses).
+std::uint32_t take_input()
+{
+    const std::uint32_t input_id = APIWindow::instance()->window_id() + 1000;
+    APIWindow::instance()->set_input_window_id(input_id);
+    sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
+    sdl::inject::window_event(input_id, sdl::EventKind::restored);
+    return input_id;
+}
+
 class IntegrationTest : public testing::Test {
 protected:
     void SetUp() override
@@ -135,16 +293,19 @@ protected:
         drop_sprite_prototypes();
         fs::create_directories(dir());
         fs::copy_file(from() / "default.root", dir() / "default.root");
+        // The register the resource groups load by, behind the load frame.
+        fs::copy_file(from() / "resources.reg", dir() / "resources.reg");
         tev::test::copy_authored(from() / "skin", dir() / "skin");
         // The data folder holds the authored skin documents and the generated art side by side.
         tev::test::copy_authored(from() / "data", dir() / "data");
         tev::test::copy_authored(from() / "maps", dir() / "maps");
+        // The logos the start-up shows.
+        tev::test::copy_authored(from() / "iface", dir() / "iface");
         os::set_program_dir_override(dir().string() + "/");
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
-        listener = add_debug_listener([this](const std::string& channel, const std::string& line) {
-            lines.emplace_back(channel, line);
-        });
+        listener = add_debug_listener(
+            [this](const std::string& channel, const std::string& line) { lines.emplace_back(channel, line); });
     }
 
     void TearDown() override
@@ -228,7 +389,6 @@ void capture(Zarn& app, Frame& frame)
 {
     Artist* artist = DXDraw::instance()->get_screen(SharedPtr<Window>(APIWindow::instance()));
     ASSERT_NE(artist, nullptr);
-    ASSERT_NE(app.scene(), nullptr);
     // The presented buffer is gone after the swap: draw the UI's tree once more and copy it before.
     ASSERT_TRUE(artist->begin_scene());
     artist->clear(Color(0, 0, 0, 1));
@@ -243,8 +403,9 @@ void capture(Zarn& app, Frame& frame)
             frame.pixels.push_back(shot->pixel({x, y}));
     frame.drawn = true;
 
-    if (auto* title = dynamic_cast<TextSprite*>(app.scene()->find(StrCache("title"), false)))
-        frame.title = title->display_text();
+    if (Sprite* scene = app.scene())
+        if (auto* title = dynamic_cast<TextSprite*>(scene->find(StrCache("title"), false)))
+            frame.title = title->display_text();
 
     // The tile comes from the binary atlas: the frame at (560, 320) shows its texels one to one.
     ResHandle<Texture> grass("data/atlas/tile_grass.png");
@@ -260,8 +421,94 @@ void capture(Zarn& app, Frame& frame)
     EXPECT_EQ(audio::null_output_mix(frame.mix.data(), audio::output_rate() / 3), 0);
 }
 
+// The program's own start on the real clock: the black frame, both logos (each skipped by a click
+// through the window's pump), the load frame with the base group, then the title frame over its
+// backdrop; closing the window there ends the run with 0 and the profiles saved in the per-user
+// folder.
+TEST_F(IntegrationTest, StartsThroughTheLogosAndTheLoadingToTheTitle)
+{
+    Zarn app;
+    Frame title;
+    ClickThrough click_through;
+    std::vector<std::string> seen;
+    std::uintptr_t watch = 0;
+    bool escaped = false;
+    const auto started = std::chrono::steady_clock::now();
+    double title_ms = 0;
+    std::set<std::string> presented;
+    app.set_first_frame_handler([&] {
+        const std::uint32_t input_id = take_input();
+        // Every frame on top is drawn and shown while it stays, the nested loops of the start
+        // included.
+        sign_instant(app.ui()->m_presented, &presented,
+                     [&] { presented.insert(start_kind(app.shell()->frame_manager().top())); });
+        // A frame may take the address of one gone before it: a change of kind counts too (the
+        // black frame shows between two intros).
+        tev::Frame* last = nullptr;
+        std::string last_kind;
+        watch = Mainframe::instance()->add_task(
+            [&, input_id, last, last_kind]() mutable {
+                FrameManager& frames = app.shell()->frame_manager();
+                tev::Frame* top = frames.top();
+                const std::string kind = start_kind(top);
+                if (top && (top != last || kind != last_kind) && (kind != "black" || seen.empty()))
+                    seen.push_back(kind);
+                last = top;
+                last_kind = kind;
+                if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
+                    Mainframe::instance()->remove_task(watch);
+                    Mainframe::instance()->stop();
+                    return;
+                }
+                if (!dynamic_cast<TitleFrame*>(top)) {
+                    click_through(app, input_id); // the intros only
+                } else if (dynamic_cast<TitleFrame*>(top) && !frames.is_fading() && !escaped) {
+                    title_ms =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                    capture(app, title);
+                    // The title stays under its dialogs: the program ends when the window closes.
+                    escaped = sdl::inject::window_event(input_id, sdl::EventKind::close);
+                }
+            },
+            0, 5, Mainframe::periodic);
+    });
+    // The test process's own per-user folder (the test main gives it its XDG_DATA_HOME).
+    const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
+    fs::remove(profiles);
+    ASSERT_EQ(app.run(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"black", "intro", "intro", "load", "title"}));
+    EXPECT_EQ(click_through.clicks, 2);
+    EXPECT_EQ(presented, (std::set<std::string>{"black", "intro", "load", "title"}));
+    ASSERT_TRUE(escaped);
+    ASSERT_TRUE(title.drawn);
+    std::cout << "title after " << title_ms << " ms\n";
+    EXPECT_TRUE(save_png(title, from().parent_path() / "integration_title.png"));
+
+    // The backdrop stretched over the screen: sky above the horizon, meadow below, clear of the
+    // captions and the first profile's dialog in the middle.
+    const Rgb sky{70, 110, 170}, meadow{60, 120, 60};
+    // captions in the middle and of the developer dialogs on the right.
+    for (auto [x, y] : {std::pair{20, 60}, std::pair{200, 300}, std::pair{20, 340}})
+        EXPECT_TRUE(near(title.rgb(x, y), sky, 6)) << x << "," << y << " " << text_of(title.rgb(x, y));
+    for (auto [x, y] : {std::pair{20, 420}, std::pair{300, 700}, std::pair{200, 740}})
+        EXPECT_TRUE(near(title.rgb(x, y), meadow, 6)) << x << "," << y << " " << text_of(title.rgb(x, y));
+
+    // The profiles were saved by the stop: the per-user folder holds the profile file.
+    EXPECT_TRUE(fs::exists(profiles));
+}
+
 TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard)
 {
+    // The showcase as the root control's sprite, which the game's own skin no longer gives it.
+    {
+        std::ifstream in(dir() / "skin/game/game.sdt", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string cursor = "sw_cursor : cursor_arrow\n";
+        const std::size_t at = text.find(cursor);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + cursor.size(), "      sprite : brindlewood.showcase\n");
+        write("skin/game/game.sdt", text);
+    }
     Zarn app;
     Frame frame, later;
     // The strip's particles, looked at every 50 ms until a dozen are out and most of them have
@@ -271,10 +518,10 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     const auto started = std::chrono::steady_clock::now();
     std::uintptr_t watch = 0;
     app.set_first_frame_handler([&] {
-        frame.startup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        // The showcase lies beneath the game frame: take the frame away to look at it.
-        FrameManager& frames = app.shell()->frame_manager();
-        frames.pop(frames.bottom(), FrameFade());
+        frame.startup_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        // The showcase lies beneath the start-up frames: hide them to look at it.
+        app.shell()->frame_manager().set_hidden(true);
         capture(app, frame);
         const auto first = std::chrono::steady_clock::now();
         watch = Mainframe::instance()->add_task(
@@ -391,8 +638,8 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     EXPECT_GT(right / frames, 100.0);
 }
 
-// The program opens on the content's first mission: the board is drawn at its place with its
-// tokens over the level's backdrop, a drag of the mouse from one token onto its neighbour, fed to
+// A click past each logo and the title flow open the content's first mission: the board is drawn
+// at its place with its tokens over the level's backdrop, a drag of the mouse from one token onto its neighbour, fed to
 // SDL's queue and taken in by the window's pump, exchanges the two, and closing the window ends the
 // run with 0 after the services stopped, newest first.
 TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
@@ -415,17 +662,17 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
         const Vector2<float> p = Field::cell_to_pixel(cell) - field.m_view_point;
         return Vector2<int>(int(p.x), int(p.y));
     };
+    ClickThrough click_through;
     app.set_first_frame_handler([&] {
-        // Only the input put on SDL's queue here reaches the program, never the X server's own.
-        input_id = APIWindow::instance()->window_id() + 1000;
-        APIWindow::instance()->set_input_window_id(input_id);
-        sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
-        sdl::inject::window_event(input_id, sdl::EventKind::restored);
+        input_id = take_input();
         const auto first = std::chrono::steady_clock::now();
         watch = Mainframe::instance()->add_task(
             [&, first] {
+                const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(60);
+                if (!late && phase == 0 && !click_through(app, input_id))
+                    return;
                 GameFrame* frame = app.game_frame();
-                if (std::chrono::steady_clock::now() - first > std::chrono::seconds(30) || !frame) {
+                if (late || !frame) {
                     Mainframe::instance()->remove_task(watch);
                     Mainframe::instance()->stop();
                     return;
@@ -498,6 +745,56 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     EXPECT_EQ(DXDraw::instance(), nullptr);
 }
 
+// The whole way from the start to the board twice on one per-user folder: the first run makes the
+// player "Player" and begins a normal game through the story, and closing the window there keeps
+// it; the second goes from the title straight to the menu, and play straight to the board.
+TEST_F(IntegrationTest, AFirstRunMakesThePlayerAndASecondGoesFromTheMenuStraightToTheBoard)
+{
+    const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
+    fs::remove(profiles);
+    const auto to_the_board = [](std::vector<std::string>& answered) {
+        drop_sprite_prototypes();
+        Zarn app;
+        ClickThrough click_through;
+        bool closed = false;
+        std::uintptr_t watch = 0;
+        app.set_first_frame_handler([&] {
+            const std::uint32_t input_id = take_input();
+            const auto first = std::chrono::steady_clock::now();
+            watch = Mainframe::instance()->add_task(
+                [&, first, input_id] {
+                    const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(90);
+                    if (late) {
+                        Mainframe::instance()->remove_task(watch);
+                        Mainframe::instance()->stop();
+                    } else if (click_through(app, input_id) && !closed) {
+                        closed = sdl::inject::window_event(input_id, sdl::EventKind::close);
+                    }
+                },
+                0, 5, Mainframe::periodic);
+        });
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_TRUE(closed) << "the board never came";
+        answered = click_through.answered;
+    };
+    std::vector<std::string> first, second;
+    to_the_board(first);
+    EXPECT_EQ(first, (std::vector<std::string>{"dialogs.new_profile", "dialogs.main", "dialogs.kind", "story"}));
+    {
+        ProfileManager saved;
+        ASSERT_EQ(saved.load(profiles.string()), 0);
+        EXPECT_EQ(saved.m_current_name, "Player");
+        Profile* player = saved.find("Player");
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(player->game_started());
+        EXPECT_EQ(player->m_game_kind, gk_normal);
+        EXPECT_EQ(player->m_current_room, 8);
+        EXPECT_TRUE(player->room_opened(8));
+    }
+    to_the_board(second);
+    EXPECT_EQ(second, (std::vector<std::string>{"dialogs.main"}));
+}
+
 // The board of the first mission at rest, drawn once from the atlas pages the build packed and
 // once from the pictures as files: the same picture, but for single channels off by one where a
 // sprite's edge samples the rim around its rectangle. The program seeds its generator from the
@@ -511,17 +808,16 @@ TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFil
         crt_srand(11);
         test::Bot bot;
         std::uintptr_t watch = 0;
+        ClickThrough click_through;
         app.set_first_frame_handler([&] {
-            // Active whatever the X server's focus: an inactive program pauses its board.
-            const std::uint32_t input_id = APIWindow::instance()->window_id() + 1000;
-            APIWindow::instance()->set_input_window_id(input_id);
-            sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
-            sdl::inject::window_event(input_id, sdl::EventKind::restored);
+            const std::uint32_t input_id = take_input();
             const auto first = std::chrono::steady_clock::now();
             watch = Mainframe::instance()->add_task(
-                [&, first] {
+                [&, first, input_id] {
+                    const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(60);
+                    if (!late && !click_through(app, input_id))
+                        return;
                     GameFrame* frame = app.game_frame();
-                    const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(30);
                     if (frame && !late && !bot.pick(*frame->field()))
                         return;
                     if (frame && !late)
