@@ -46,8 +46,9 @@ void Game::play_game()
         profile->new_game();
         m_scene = 0;
         update_resources();
-        m_frame_manager.push_modal(FrameFade::black_fade(k_story_fade, k_story_fade),
-                                   SharedPtr<Frame>(new SceneFrame(CIIndependent(SkinPath("frames.scene_frame")), 0)));
+        // Made in a statement of its own: the initialiser reads the skin at the statement's end.
+        const SharedPtr<Frame> story(new SceneFrame(CIIndependent(SkinPath("frames.scene_frame")), 0));
+        m_frame_manager.push_modal(FrameFade::black_fade(k_story_fade, k_story_fade), story);
         m_scene = -1;
     }
     // Stand-in for the world map: the adventure plays the content room's first mission until the

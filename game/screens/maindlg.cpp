@@ -194,12 +194,19 @@ void MainDlg::play_credits(OptionsDlg& options)
         audio->set_music(final_track, FadeTimes{credits_fade, credits_fade});
     }
 
+    // Any key ends the credits: the menu hears the keys meanwhile, also when it is not exclusive
+    // (it is not while the game runs over it, which must have the mouse).
+    const bool listening = !m_exclusive && m_ui;
+    if (listening)
+        add_key_listener();
     m_credits_done = false;
     m_credit_index = 0;
     show_next_credit();
     mainframe->run_while([this] { return !m_credits_done; });
     // Whatever ended them, the credits are over now.
     m_credits_done = true;
+    if (listening)
+        remove_key_listener();
 
     if (m_sprite)
         m_sprite->stop_all();
@@ -232,6 +239,8 @@ void MainDlg::show_next_credit()
                   [this](const SpriteLogic::Event& event) { on_credit_event(event); });
     set_var("credit", m_credit_texts[std::size_t(m_credit_index)]);
     m_sprite->add_child(line);
+    // The line came after the variable's refresh.
+    line->refresh();
     ++m_credit_index;
 }
 

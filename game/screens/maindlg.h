@@ -12,8 +12,8 @@
 // being followed: 0 idle, 1 another entry was chosen, 2 this one. Marking an entry sets 2 on its
 // button and 1 on the others; clearing the marks sets 0 on all four.
 //
-// Skin: the Dialog keys (an exclusive dialog over the whole screen, so that the credits hear every
-// key and click), the buttons "play", "options", "profiles" and "exit", "credit" (the sprite of
+// Skin: the Dialog keys (a dialog over the whole screen, so that the credits hear every click; not
+// exclusive, so that the game played over it has the mouse), the buttons "play", "options", "profiles" and "exit", "credit" (the sprite of
 // one credit line: a fleeting sprite whose texts show the dialog's variable "credit" and whose
 // logic raises "shown" with 0 when the next line may come) and the children marked "credit",
 // each with its "text", in the order of the lines. The title frame's sprite has the state field
