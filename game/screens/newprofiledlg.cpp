@@ -6,6 +6,8 @@
 #include "engine/base/textutil.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/messagedialog.h"
+#include "engine/ui/ui.h"
+#include "engine/window/window.h"
 #include "game/data/game.h"
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
@@ -101,7 +103,14 @@ void NewProfileDlg::on_end(StrCache result)
     ProfileManager* profiles = game_profiles();
     if (result != result_ok() || !profiles)
         return;
-    profiles->select(m_name.text());
+    const std::string name = m_name.text();
+    // A new profile keeps the window as it is: its own choice of full screen comes with the options.
+    if (!profiles->find(name)) {
+        profiles->create(name);
+        if (Profile* made = profiles->find(name); made && m_ui && m_ui->window())
+            made->window.fullscreen = m_ui->window()->fullscreen();
+    }
+    profiles->select(name);
     if (profiles->m_current)
         profiles->m_current->clear_items();
     profiles->save();

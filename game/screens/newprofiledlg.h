@@ -4,7 +4,8 @@
 // progress cleared and the profile file saved. The ok button shows only while the name is allowed
 // (name_valid), and ok or Enter with a name another profile has, in any ASCII letter case, shows
 // "dialogs.profile_present" and keeps the dialog open. The first profile of all cannot be refused:
-// its dialog hides cancel. With no profile at all, "Player" is typed in.
+// its dialog hides cancel. With no profile at all, "Player" is typed in. A new profile keeps the
+// window's present mode (full screen or not) until the player chooses in the options.
 //
 // Skin: the Dialog keys and the named children "name" (an edit box), "ok" and "cancel". The
 // message dialogs it opens are "dialogs.profile_present", with the text variable "profile".
@@ -38,7 +39,8 @@ public:
     // Cancel hidden for the first profile, ok hidden until a valid name; "Player" typed in when
     // there is no profile.
     void on_attached() override;
-    // "ok" makes the typed name the current profile (created), clears its items and saves.
+    // "ok" makes the typed name the current profile (created, in the window's present mode), clears
+    // its items and saves.
     void on_end(StrCache result) override;
 
     bool first() const { return m_first; }

@@ -107,6 +107,9 @@ TEST_F(ProfileDialogs, ANewProfileOnlyComesFromAFreeAllowedName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seen.clear();
+        // Bea wants full screen; the window is not.
+        bea.window.fullscreen = true;
+        window->set_fullscreen_state(false);
         NewProfileDlg d(false, CIIndependent(SkinPath("dialogs.new_profile")));
         bool ok_shown = !c.ok_shown, cancel_shown = false;
         std::string message;
@@ -139,6 +142,8 @@ TEST_F(ProfileDialogs, ANewProfileOnlyComesFromAFreeAllowedName)
             // Made from the current profile, then cleared: settings stay, progress goes.
             EXPECT_FALSE(profiles().m_current->game_started());
             EXPECT_EQ(profiles().m_current->m_gold[0], 0);
+            // The window stays as it is, whatever the profile it was made from.
+            EXPECT_FALSE(profiles().m_current->window.fullscreen);
             ProfileManager reread;
             reread.load(cfg);
             EXPECT_NE(reread.find(c.name), nullptr) << "saved";
