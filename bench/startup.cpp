@@ -166,8 +166,7 @@ double run_to_title(const fs::path& home, const char* exe)
         }
     }
     kill(pid, SIGTERM);
-    while (read(fds[0], buffer, sizeof buffer) > 0) {
-    }
+    while (read(fds[0], buffer, sizeof buffer) > 0) {}
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -199,7 +198,8 @@ void BM_ExecToTitle(benchmark::State& state)
     }
     const fs::path root = fs::temp_directory_path() / ("tev-bench-title-" + std::to_string(getpid()));
     fs::remove_all(root);
-    const std::string exe = state.range(0) ? std::string(BRINDLEWOOD_EXE) : folder_without_logos(root / "program").string();
+    const std::string exe =
+        state.range(0) ? std::string(BRINDLEWOOD_EXE) : folder_without_logos(root / "program").string();
     const fs::path home = root / "home";
     std::vector<double> totals;
     for (auto _ : state) {

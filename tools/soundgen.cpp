@@ -1,5 +1,5 @@
-// Short sounds for the program folder: PCM WAV effects, Ogg Vorbis effects, an ambience loop and a
-// music loop. Everything is synthesised; noise comes from a coordinate hash, so runs match.
+// Short sounds for the program folder: PCM WAV effects, Ogg Vorbis effects, an ambience loop, a
+// music loop and the closing music. Everything is synthesised; noise comes from a coordinate hash, so runs match.
 //
 //   tev_soundgen <program folder>
 
@@ -225,6 +225,30 @@ void music(const path& root)
     write_file(root, "data/music/loop.ogg", ogg(s, 0.3f));
 }
 
+// The closing music: eight bars at 90 beats a minute (about 21 s) over C, G, A minor, F, twice, a
+// slow arpeggio over long pads; the last bar rings out on C.
+void final_music(const path& root)
+{
+    const double beat = 60.0 / 90.0;
+    Signal s(44100, 2, 32 * beat);
+    const int roots[] = {-9, -14, -12, -16}; // C4 G3 A3 F3 from A4
+    const int chords[][3] = {{0, 4, 7}, {0, 4, 7}, {0, 3, 7}, {0, 4, 7}}; // C G Am F
+    for (int bar = 0; bar < 8; ++bar) {
+        const double t0 = bar * 4 * beat;
+        const int r = bar == 7 ? roots[0] : roots[bar % 4];
+        const int* chord = bar == 7 ? chords[0] : chords[bar % 4];
+        pluck(s, t0, note(r - 12), 4 * beat, 0.35f, 0);
+        for (int k = 0; k < 3; ++k)
+            pluck(s, t0, note(r + chord[k]), 4 * beat * 1.1, 0.1f, -0.4f + 0.4f * float(k));
+        if (bar == 7)
+            continue;
+        for (int e = 0; e < 4; ++e)
+            pluck(s, t0 + e * beat, note(r + 12 + chord[e % 3]), beat * 1.5, 0.2f, (e % 2) ? 0.3f : -0.3f);
+    }
+    s.normalise(0.7f);
+    write_file(root, "music/final.ogg", ogg(s, 0.3f));
+}
+
 // Wind: two slowly breathing low-passed noises; the last half second is cross-faded into the
 // first, so the loop has no seam.
 void ambience(const path& root)
@@ -268,6 +292,7 @@ int main(int argc, char** argv)
         const std::filesystem::path root = argv[1];
         effects(root);
         music(root);
+        final_music(root);
         ambience(root);
     });
 }

@@ -10,6 +10,12 @@ namespace tev {
 
 Game* Game::s_instance = nullptr;
 
+void Game::play()
+{
+    if (s_instance)
+        s_instance->play_game();
+}
+
 FilePath Game::profiles_file() { return FilePath(get_personal_dir() + "game.cfg"); }
 
 StrCache Game::talk(StrCache id, bool wait)

@@ -60,6 +60,9 @@ public:
     // frame; when the title has left, the Mainframe stops.
     virtual void show_first_frames();
     void quit() override;
+    // The main menu's play: a game not begun yet is begun and opens with the story scene, then the
+    // adventure runs; returns when the player is back at the title. Nothing without the service.
+    static void play();
 
     // Loads and drops the resource groups the game has reached: the story scene's while m_scene
     // is set, the base group while no frame is on the stack, else the level groups up to the
@@ -112,6 +115,8 @@ public:
     int m_scene = -1;
 
 protected:
+    // play's work, built with the service above the screens it pushes.
+    virtual void play_game();
     // The talk dialog's part of a talk: the record's replies, complete flag and phrases, then its
     // run. The empty id without a dialog.
     virtual StrCache run_talk(const TalkData& record, bool wait);

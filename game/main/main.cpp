@@ -54,7 +54,10 @@ void report_start(const tev::Zarn& app)
 class TitleReport {
 public:
     // The UI's stop drops the connection; this outlives the UI.
-    explicit TitleReport(tev::UI& ui) { tev::sign_instant(ui.m_presented, this, [this] { on_frame(); }); }
+    explicit TitleReport(tev::UI& ui)
+    {
+        tev::sign_instant(ui.m_presented, this, [this] { on_frame(); });
+    }
 
 private:
     void on_frame()

@@ -6,7 +6,6 @@
 
 #include "engine/app/application.h"
 #include "engine/base/sharedptr.h"
-#include "game/screens/titleframe.h"
 
 namespace tev {
 
@@ -23,9 +22,6 @@ class UI;
 // logos, the loading, then the title frame, whose leaving ends the run.
 class Zarn : public Application {
 public:
-    // The mission a click on the title plays: the first of the content room.
-    static constexpr int first_mission = TitleFrame::first_mission;
-
     Zarn();
     ~Zarn();
 

@@ -1,14 +1,20 @@
 #pragma once
 
-// The title frame: the bottom frame of a run, read from "frames.title_frame" (a backdrop and the
+// The title frame: the bottom frame of a run, read from "frames.title_frame" (its picture and the
 // title music). The program lives while it is on the stack: when it leaves, the program ends.
 //
-// Until the main menu and the map are built over it, a left click plays: the profile "default" is
-// made current when none is (created when missing), its game is begun when it has not started, the
-// quest starts (without a map scene) and the location of the profile's room is shown, as the map
-// will show it, until it is left, when the title shows again. A right click plays the content
-// missions instead, one a click, in turn. Escape over the game comes back to the title; on the
-// title it leaves it.
+// Once attached it runs the title flow on the next scheduler step: it tells the player about a
+// profile file that could not be read ("dialogs.profile_broken"), asks for the first profile
+// ("dialogs.new_profile") or for a choice among the profiles ("dialogs.select_profile") while none
+// is current, then runs the main menu ("dialogs.main") modally. When the menu ends (the program
+// is quitting) the title pops itself. A first profile made on a machine that drew fewer than 50
+// frames in the last full second gets hardware cursors.
+//
+// Its texts may show "&profile_name" (the current profile's name, following a new selection one
+// step later) and "&version_name" (the program's version).
+
+#include <cstdint>
+#include <string>
 
 #include "engine/ui/frame.h"
 
@@ -16,28 +22,28 @@ namespace tev {
 
 class TitleFrame : public Frame {
 public:
-    // The mission a click plays: the first of the content room.
-    static constexpr int first_mission = 101;
+    // Below this many frames a second a first profile gets hardware cursors.
+    static constexpr unsigned slow_fps = 50;
 
+    // From "frames.title_frame".
     TitleFrame();
+    explicit TitleFrame(ControlIniter* initer);
     ~TitleFrame() override;
 
-    // A profile with a started game current, the quest started, then the location run modally.
-    void play();
-    // The next content mission on a game frame, run modally.
-    void play_mission();
-    // Pops the title.
-    void leave();
-
-    // ---- Control and Frame -----------------------------------------------------------------
-    // A left press plays (on the next step, outside the input's handling); Escape as above.
-    bool on_button(Key key, KeyState state) override;
-    void on_attached() override;
+    // "profile_name" and "version_name", then the control's variables.
+    bool find_var(const std::string& name, std::string& value) const override;
+    // Follows the current profile's name, and posts the title flow.
+    void on_attach() override;
     void on_detach() override;
+    void on_uncovered() override {}
+
+    // The title flow: the broken-file message, a profile made current, the main menu, the title
+    // popped.
+    void run_title();
 
 private:
-    // The content mission the next right click plays.
-    int m_next_mission = first_mission;
+    // The title flow, posted on attachment until it runs.
+    std::uintptr_t m_title_task = 0;
 };
 
 } // namespace tev

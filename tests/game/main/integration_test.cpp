@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -45,12 +46,14 @@
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/framemanager.h"
+#include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "engine/window/apiwindow.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/data/profilemanager.h"
 #include "game/field/field.h"
 #include "game/quest/quest.h"
 #include "game/quest/questtrigger.h"
@@ -59,6 +62,9 @@
 #include "game/screens/introframe.h"
 #include "game/screens/loadframe.h"
 #include "game/screens/locationframe.h"
+#include "game/screens/maindlg.h"
+#include "game/screens/sceneframe.h"
+#include "game/screens/selectprofiledlg.h"
 #include "game/screens/titleframe.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
@@ -147,7 +153,10 @@ std::string start_kind(const tev::Frame* f)
 }
 
 // Clicks through the start-up frames towards the board, as a player would: each intro once it has
-// been drawn (a click skips it, even while it fades in), the title once its fade-in has run. True
+// been drawn (a click skips it, even while it fades in); then, over the title, each dialog of the
+// title flow once it has been drawn: the new profile's name as offered (Enter), the selection as it
+// stands (ok), "play" in the main menu and "normal" for a new game; then the opening story's skip
+// (Escape). The content room's first mission stands in for the map until the map is built. True
 // once a game frame is on top. The one place that knows how the title leads to the board: the
 // program tests all reach it through here.
 class ClickThrough {
@@ -157,33 +166,113 @@ public:
         FrameManager& frames = app.shell()->frame_manager();
         if (!m_watching && app.ui()) {
             m_watching = true;
+            m_window = app.ui()->window().get();
             // The UI's stop drops the connection.
-            sign_instant(app.ui()->m_presented, this, [this, &frames] { m_drawn = frames.top(); });
+            sign_instant(app.ui()->m_presented, this, [this, &frames] {
+                m_drawn = frames.top();
+                ++m_presented;
+            });
         }
         Frame* top = frames.top();
         if (app.game_frame())
             return true;
         const bool intro = dynamic_cast<IntroFrame*>(top) != nullptr;
-        const bool title = dynamic_cast<TitleFrame*>(top) != nullptr && !frames.is_fading();
         // The black frame shows between two intros: a later intro at the same address is another.
-        if (!intro && !title)
+        if (!intro)
             m_clicked = nullptr;
-        if ((intro || title) && top != m_clicked && top == m_drawn) {
+        if (intro && top != m_clicked && top == m_drawn) {
             m_clicked = top;
-            clicks += intro;
-            sdl::inject::motion(input_id, 512, 384);
-            sdl::inject::button(input_id, 1, true, 512, 384);
-            sdl::inject::button(input_id, 1, false, 512, 384);
+            ++clicks;
+            click(input_id, {512, 384});
+        }
+        if (top == m_drawn && !frames.is_fading()) {
+            if (dynamic_cast<TitleFrame*>(top))
+                answer_title(*top, input_id);
+            else if (dynamic_cast<SceneFrame*>(top) && top != m_skipped) {
+                m_skipped = top;
+                answered.push_back("story");
+                key(input_id, 0x1B);
+            }
         }
         return false;
     }
     int clicks = 0;
+    // What it answered on the way, in order: the dialogs by skin path, "story" for the story.
+    std::vector<std::string> answered;
 
 private:
+    // A click at a design point, in the window's client pixels (a new profile may have made the
+    // window full screen, letterboxed).
+    void click(std::uint32_t input_id, Vector2<int> design)
+    {
+        const Vector2<int> at =
+            m_window ? m_window->map_point(Vector2<float>(float(design.x), float(design.y))) : design;
+        sdl::inject::motion(input_id, at.x, at.y);
+        sdl::inject::button(input_id, 1, true, at.x, at.y);
+        sdl::inject::button(input_id, 1, false, at.x, at.y);
+    }
+    static void key(std::uint32_t input_id, int vk)
+    {
+        sdl::inject::key(input_id, vk, true);
+        sdl::inject::key(input_id, vk, false);
+    }
+    static Vector2<int> centre_of(const Control& c)
+    {
+        Vector2<int> p(c.size().x / 2, c.size().y / 2);
+        c.to_screen(p);
+        return p;
+    }
+    // The topmost dialog shown over the title, depth first.
+    static Dialog* top_dialog(Control& title)
+    {
+        Dialog* found = nullptr;
+        std::function<void(Control*)> walk = [&](Control* c) {
+            if (!c->visible())
+                return;
+            if (auto* d = dynamic_cast<Dialog*>(c); d && d->result() == Dialog::result_none())
+                found = d;
+            c->for_each_child(walk);
+        };
+        walk(&title);
+        return found;
+    }
+    // A dialog is answered once, after two frames have shown it.
+    void answer_title(Control& title, std::uint32_t input_id)
+    {
+        Dialog* d = top_dialog(title);
+        const std::string path = d ? d->path().str() : std::string();
+        if (d != m_dialog || path != m_dialog_path) {
+            m_dialog = d;
+            m_dialog_path = path;
+            m_since = m_presented;
+            return;
+        }
+        if (!d || m_presented - m_since < 2)
+            return;
+        m_since = m_presented + 1000000; // answered
+        answered.push_back(path);
+        if (path == "dialogs.new_profile")
+            key(input_id, 0x0D);
+        else if (auto* select = dynamic_cast<SelectProfileDlg*>(d))
+            click(input_id, centre_of(select->ok()));
+        else if (auto* menu = dynamic_cast<MainDlg*>(d))
+            click(input_id, centre_of(menu->play()));
+        else if (auto* kind = dynamic_cast<MessageDialog*>(d); kind && path == "dialogs.kind")
+            for (const SharedPtr<Button>& b : kind->buttons())
+                if (b->path().back() == StrCache("normal"))
+                    click(input_id, centre_of(*b));
+    }
+
     Frame* m_clicked = nullptr;
-    // The frame on top when the last frame was presented.
+    Frame* m_skipped = nullptr;
+    // The frame on top when the last frame was presented, and how many were presented.
     Frame* m_drawn = nullptr;
+    long m_presented = 0;
+    Dialog* m_dialog = nullptr;
+    std::string m_dialog_path;
+    long m_since = 0;
     bool m_watching = false;
+    Window* m_window = nullptr;
 };
 
 // Only the input put on SDL's queue reaches the program, never the X server's own; the window
@@ -338,7 +427,8 @@ void capture(Zarn& app, Frame& frame)
 
 // The program's own start on the real clock: the black frame, both logos (each skipped by a click
 // through the window's pump), the load frame with the base group, then the title frame over its
-// backdrop; leaving it (Escape) ends the run with 0 and the profiles saved in the per-user folder.
+// backdrop; closing the window there ends the run with 0 and the profiles saved in the per-user
+// folder.
 TEST_F(IntegrationTest, StartsThroughTheLogosAndTheLoadingToTheTitle)
 {
     Zarn app;
@@ -379,7 +469,8 @@ TEST_F(IntegrationTest, StartsThroughTheLogosAndTheLoadingToTheTitle)
                 } else if (dynamic_cast<TitleFrame*>(top) && !frames.is_fading() && !escaped) {
                     title_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
                     capture(app, title);
-                    escaped = sdl::inject::key(input_id, 0x1B, true) && sdl::inject::key(input_id, 0x1B, false);
+                    // The title stays under its dialogs: the program ends when the window closes.
+                    escaped = sdl::inject::window_event(input_id, sdl::EventKind::close);
                 }
             },
             0, 5, Mainframe::periodic);
@@ -403,9 +494,10 @@ TEST_F(IntegrationTest, StartsThroughTheLogosAndTheLoadingToTheTitle)
     EXPECT_TRUE(save_png(title, from().parent_path() / "integration_title.png"));
 
     // The backdrop stretched over the screen: sky above the horizon, meadow below, clear of the
-    // captions in the middle and of where the developer dialogs would be, on the right.
+    // captions and the first profile's dialog in the middle and of where the developer dialogs
+    // would be, on the right.
     const Rgb sky{70, 110, 170}, meadow{60, 120, 60};
-    for (auto [x, y] : {std::pair{20, 60}, std::pair{700, 300}, std::pair{20, 340}})
+    for (auto [x, y] : {std::pair{20, 60}, std::pair{200, 300}, std::pair{20, 340}})
         EXPECT_TRUE(near(title.rgb(x, y), sky, 6)) << x << "," << y << " " << text_of(title.rgb(x, y));
     for (auto [x, y] : {std::pair{20, 420}, std::pair{300, 700}, std::pair{200, 740}})
         EXPECT_TRUE(near(title.rgb(x, y), meadow, 6)) << x << "," << y << " " << text_of(title.rgb(x, y));
@@ -554,7 +646,7 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     EXPECT_GT(right / frames, 100.0);
 }
 
-// A click past each logo and one on the title open the content's first mission: the board is drawn
+// A click past each logo and the title flow open the content's first mission: the board is drawn
 // at its place with its tokens over the level's backdrop, a drag of the mouse from one token onto its neighbour, fed to
 // SDL's queue and taken in by the window's pump, exchanges the two, and closing the window ends the
 // run with 0 after the services stopped, newest first.
@@ -659,6 +751,56 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     expect_stopped_in_reverse();
     EXPECT_EQ(Mainframe::instance(), nullptr);
     EXPECT_EQ(DXDraw::instance(), nullptr);
+}
+
+// The whole way from the start to the board twice on one per-user folder: the first run makes the
+// player "Player" and begins a normal game through the story, and closing the window there keeps
+// it; the second goes from the title straight to the menu, and play straight to the board.
+TEST_F(IntegrationTest, AFirstRunMakesThePlayerAndASecondGoesFromTheMenuStraightToTheBoard)
+{
+    const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
+    fs::remove(profiles);
+    const auto to_the_board = [](std::vector<std::string>& answered) {
+        drop_sprite_prototypes();
+        Zarn app;
+        ClickThrough click_through;
+        bool closed = false;
+        std::uintptr_t watch = 0;
+        app.set_first_frame_handler([&] {
+            const std::uint32_t input_id = take_input();
+            const auto first = std::chrono::steady_clock::now();
+            watch = Mainframe::instance()->add_task(
+                [&, first, input_id] {
+                    const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(90);
+                    if (late) {
+                        Mainframe::instance()->remove_task(watch);
+                        Mainframe::instance()->stop();
+                    } else if (click_through(app, input_id) && !closed) {
+                        closed = sdl::inject::window_event(input_id, sdl::EventKind::close);
+                    }
+                },
+                0, 5, Mainframe::periodic);
+        });
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_TRUE(closed) << "the board never came";
+        answered = click_through.answered;
+    };
+    std::vector<std::string> first, second;
+    to_the_board(first);
+    EXPECT_EQ(first, (std::vector<std::string>{"dialogs.new_profile", "dialogs.main", "dialogs.kind", "story"}));
+    {
+        ProfileManager saved;
+        ASSERT_EQ(saved.load(profiles.string()), 0);
+        EXPECT_EQ(saved.m_current_name, "Player");
+        Profile* player = saved.find("Player");
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(player->game_started());
+        EXPECT_EQ(player->m_game_kind, gk_normal);
+        EXPECT_EQ(player->m_current_room, 8);
+        EXPECT_TRUE(player->room_opened(8));
+    }
+    to_the_board(second);
+    EXPECT_EQ(second, (std::vector<std::string>{"dialogs.main"}));
 }
 
 // The board of the first mission at rest, drawn once from the atlas pages the build packed and

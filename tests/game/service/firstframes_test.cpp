@@ -28,8 +28,8 @@ protected:
         std::string picture;
     };
 
-    // Runs the first frames to their end, noting every frame that comes on top; the title is left
-    // with Escape once its fade-in has run.
+    // Runs the first frames to their end, noting every frame that comes on top; the program is
+    // quit once the title's fade-in has run.
     void run_first_frames()
     {
         TestGame& g = start_game();
@@ -59,7 +59,8 @@ protected:
                 last_kind = top ? kind_of(top) : "";
                 if (dynamic_cast<TitleFrame*>(top) && !frames.is_fading() && !title_left) {
                     title_left = true;
-                    ui->on_key(key_escape, ks_press);
+                    // As closing the window does: the title flow unwinds and the title leaves.
+                    game().quit();
                 }
             },
             owner_id(this), 1, Mainframe::periodic);
