@@ -219,9 +219,11 @@ void EditorFrame::test_level()
         }
     } restore{profiles, previous};
 
+    FrameManager* manager = this->manager();
+    if (!manager)
+        return;
     const SharedPtr<Frame> play = make_test_frame(m_level);
-    if (FrameManager* manager = this->manager())
-        manager->push_modal(FrameFade(), play);
+    manager->push_modal(FrameFade(), play);
     const int time = test_end_time(*play);
     if (time > 0) {
         const Profile* profile = Profile::current();

@@ -27,6 +27,7 @@
 #include "engine/skin/createfromskin.h"
 #include "engine/sprites/art.h"
 #include "engine/ui/controliniter.h"
+#include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "game/data/game.h"
@@ -227,6 +228,21 @@ protected:
             tool.apply(key_mouse_right);
     }
 
+    // From now on every message the editor shows is answered "ok" on the scheduler's next round,
+    // and counted in `messages`.
+    void answer_messages()
+    {
+        Mainframe::instance()->add_task(
+            [this] {
+                for (Control* c : frame->children())
+                    if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none()) {
+                        ++messages;
+                        m->end(Dialog::result_ok());
+                    }
+            },
+            0, 10, Mainframe::periodic);
+    }
+
     // The talks "editor_invalid_mode" asked for and shown so far.
     int invalid_mode_talks() const
     {
@@ -287,6 +303,7 @@ protected:
     std::optional<LogCapture> errors;
     std::unique_ptr<EditorFrame> frame;
     std::set<int> held;
+    int messages = 0;
 };
 
 } // namespace tev::test
