@@ -12,8 +12,9 @@
 
 namespace bench {
 
-// The child's pid, or -1 when it could not be forked.
-inline pid_t start_program(const std::filesystem::path& home, int report_fd)
+// The child's pid, or -1 when it could not be forked. The executable's folder is its program
+// folder: another copy of it runs on another folder.
+inline pid_t start_program(const std::filesystem::path& home, int report_fd, const char* exe = BRINDLEWOOD_EXE)
 {
     const pid_t pid = fork();
     if (pid != 0)
@@ -28,7 +29,7 @@ inline pid_t start_program(const std::filesystem::path& home, int report_fd)
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("BRINDLEWOOD_NO_MESSAGEBOX", "1", 1);
     setenv("BRINDLEWOOD_START_REPORT", "1", 1);
-    execl(BRINDLEWOOD_EXE, BRINDLEWOOD_EXE, static_cast<char*>(nullptr));
+    execl(exe, exe, static_cast<char*>(nullptr));
     _exit(127);
 }
 

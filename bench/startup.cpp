@@ -3,10 +3,14 @@
 // ones writes them). Needs a display: run under Xvfb (DISPLAY set); sound on the dummy driver.
 // Every run gets its own per-user folder. The program prints when each start step ended
 // (BRINDLEWOOD_START_REPORT=1); the counters are the medians over the runs of the whole wait and
-// of each step's share, "exec" being the time before the program's own clock starts.
+// of each step's share, "exec" being the time before the program's own clock starts. A second
+// benchmark waits for the title frame's first drawn frame: on a program folder without the logo
+// files (the black frame, the base group behind the load frame, the game data, then the title),
+// and on the built folder with its logos, each shown for its full time.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,5 +139,83 @@ void BM_ExecToFirstFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExecToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Milliseconds from exec to the program's "title=" line; -1 when it did not come within a minute.
+double run_to_title(const fs::path& home, const char* exe)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const auto begin = Clock::now();
+    const pid_t pid = bench::start_program(home, fds[1], exe);
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    double result = -1;
+    while (Clock::now() - begin < std::chrono::seconds(60)) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, std::size_t(n));
+        if (text.find("title=") != std::string::npos) {
+            result = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+            break;
+        }
+    }
+    kill(pid, SIGTERM);
+    while (read(fds[0], buffer, sizeof buffer) > 0) {
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
+}
+
+// A program folder of links to the built one, less its logos, with a copy of the executable (the
+// folder of /proc/self/exe is the program folder).
+fs::path folder_without_logos(const fs::path& where)
+{
+    const fs::path built = fs::path(BRINDLEWOOD_EXE).parent_path();
+    const fs::path exe_name = fs::path(BRINDLEWOOD_EXE).filename();
+    fs::create_directories(where);
+    for (const fs::directory_entry& e : fs::directory_iterator(built)) {
+        const fs::path name = e.path().filename();
+        if (name != "iface" && name != exe_name)
+            fs::create_symlink(e.path(), where / name);
+    }
+    fs::copy_file(BRINDLEWOOD_EXE, where / exe_name);
+    return where / exe_name;
+}
+
+// Arg 0: no logo files; arg 1: the built folder's logos.
+void BM_ExecToTitle(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X server: run under Xvfb with DISPLAY set");
+        return;
+    }
+    const fs::path root = fs::temp_directory_path() / ("tev-bench-title-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const std::string exe = state.range(0) ? std::string(BRINDLEWOOD_EXE) : folder_without_logos(root / "program").string();
+    const fs::path home = root / "home";
+    std::vector<double> totals;
+    for (auto _ : state) {
+        fs::remove_all(home);
+        fs::create_directories(home);
+        const double ms = run_to_title(home, exe.c_str());
+        if (ms < 0) {
+            state.SkipWithError("the program did not show its title");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        totals.push_back(ms);
+    }
+    fs::remove_all(root);
+    state.counters["median_ms"] = median(totals);
+}
+BENCHMARK(BM_ExecToTitle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

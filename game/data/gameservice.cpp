@@ -64,9 +64,6 @@ void Game::quit()
         mainframe->stop();
 }
 
-// Until the start-up frames are built: the shell's title music.
-void Game::show_first_frames() { Shell::play_title_music(); }
-
 StrCache Game::run_talk(const TalkData& record, bool wait)
 {
     TalkDlg* dialog = m_talk_dlg.get();

@@ -9,9 +9,12 @@
 #include "engine/base/buffer.h"
 #include "engine/base/log.h"
 #include "engine/base/registerall.h"
+#include "engine/base/system.h"
 #include "engine/render/artist.h"
+#include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "game/main/zarn.h"
+#include "game/screens/titleframe.h"
 
 namespace {
 
@@ -45,6 +48,27 @@ void report_start(const tev::Zarn& app)
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
+
+// With BRINDLEWOOD_START_REPORT=1 the first frame presented with the title frame on top also
+// prints a line, "title=" and the milliseconds since the process started.
+class TitleReport {
+public:
+    // The UI's stop drops the connection; this outlives the UI.
+    explicit TitleReport(tev::UI& ui) { tev::sign_instant(ui.m_presented, this, [this] { on_frame(); }); }
+
+private:
+    void on_frame()
+    {
+        tev::Shell* shell = tev::Shell::instance();
+        if (m_done || !shell || !dynamic_cast<tev::TitleFrame*>(shell->frame_manager().top()))
+            return;
+        m_done = true;
+        std::fprintf(stderr, "title=%d\n", tev::timer_ms());
+        std::fflush(stderr);
+    }
+
+    bool m_done = false;
+};
 
 double cpu_ms(clockid_t clock)
 {
@@ -110,14 +134,19 @@ int main()
     const char* frames = std::getenv("BRINDLEWOOD_FRAME_REPORT");
     int warm = 0, count = 0;
     std::unique_ptr<FrameReport> frame_report;
+    std::unique_ptr<TitleReport> title_report;
     const bool measure = frames && std::sscanf(frames, "%d,%d", &warm, &count) == 2 && warm >= 0 && count > 0;
     app.set_first_frame_handler([&] {
-        if (report && std::string(report) == "1")
+        if (report && std::string(report) == "1") {
             report_start(app);
+            if (app.ui())
+                title_report = std::make_unique<TitleReport>(*app.ui());
+        }
         if (measure && app.ui())
             frame_report = std::make_unique<FrameReport>(*app.ui(), warm, count);
     });
     const int result = app.run();
     frame_report.reset();
+    title_report.reset();
     return result;
 }

@@ -17,8 +17,6 @@
 #include "engine/ui/ui.h"
 #include "engine/window/apiwindow.h"
 #include "game/data/game.h"
-#include "game/data/gamedata.h"
-#include "game/data/profile.h"
 #include "game/screens/gameframe.h"
 
 namespace tev {
@@ -58,18 +56,6 @@ void Zarn::start()
     mark("ui");
     m_game = start_game_service(SkinPath("brindlewood.game"), ui);
     mark("game");
-    GameData::load();
-    GameData::quest().set_host(&m_quest_host);
-    mark("game data");
-    m_profile = std::make_unique<Profile>();
-    // The window keeps the mode its skin gave it: a profile's own choice comes with the profile
-    // file, which this fresh one is not.
-    m_profile->window.fullscreen = m_window->fullscreen();
-    m_profile->activate();
-    m_profile->new_game();
-    mark("profile");
-    m_game->frame_manager().push(FrameFade(), SharedPtr<Frame>(new GameFrame(first_mission)));
-    mark("game frame");
     sign_instant(m_ui->m_presented, this, [this] {
         m_ui->m_presented.disconnect_owner(this);
         m_marks.push_back(Mark{"first frame", timer_ms()});
@@ -94,10 +80,6 @@ GameFrame* Zarn::game_frame() const
 
 void Zarn::stop()
 {
-    // The frames and their fields go before the profile and the game data they read.
-    if (m_game && m_game->frame_manager().bottom())
-        m_game->frame_manager().pop(m_game->frame_manager().bottom(), FrameFade());
-    m_profile.reset();
     stop_game_service();
     m_game = nullptr;
     if (m_ui) {

@@ -6,7 +6,7 @@
 
 #include "engine/app/application.h"
 #include "engine/base/sharedptr.h"
-#include "game/data/gamehost.h"
+#include "game/screens/titleframe.h"
 
 namespace tev {
 
@@ -14,20 +14,17 @@ class APIWindow;
 class Artist;
 class Game;
 class GameFrame;
-class Profile;
 class Shell;
 class Sprite;
 class UI;
 
-// The game application: starts the services in their fixed order and stops them in reverse.
-// Until the game's start-up frames and its game service exist, the start loads the game data, gives
-// its quest engine the program's host, makes a fresh profile current (never saved: the profile file
-// belongs to the game service) and pushes a game frame playing the first content mission. The showcase, the root control's sprite
-// ("brindlewood.ui.root_control.sprite"), stays beneath it.
+// The game application: starts the services in their fixed order, the game service last, and
+// stops them in reverse. The game service's first frames are the program: the black frame, the
+// logos, the loading, then the title frame, whose leaving ends the run.
 class Zarn : public Application {
 public:
-    // The mission the program opens on: the first of the content room.
-    static constexpr int first_mission = 101;
+    // The mission a click on the title plays: the first of the content room.
+    static constexpr int first_mission = TitleFrame::first_mission;
 
     Zarn();
     ~Zarn();
@@ -42,7 +39,7 @@ public:
     UI* ui() const { return m_ui; }
     Shell* shell() const;
     Game* game() const { return m_game; }
-    // The frame playing the level; null before the start and after the stop.
+    // The frame playing a level when it is on top; null otherwise.
     GameFrame* game_frame() const;
 
     // When each step of the start ended, in milliseconds since program load (timer_ms), in order
@@ -57,8 +54,6 @@ private:
     APIWindow* m_window = nullptr;
     UI* m_ui = nullptr;
     Game* m_game = nullptr;
-    std::unique_ptr<Profile> m_profile;
-    GameQuestHost m_quest_host;
     std::function<void()> m_first_frame;
     std::vector<Mark> m_marks;
 };

@@ -1,7 +1,9 @@
 // The game started on a copy of the built program folder, authored and generated content alike,
-// under the X server that scripts/test starts: the showcase, the UI's root sprite beneath the game
-// frame, is drawn through the GL device and read back, its sound is heard on the null output, and
-// broken start-up content ends the run with code 1 after the services that had started were stopped, newest first.
+// under the X server that scripts/test starts: the start-up frames up to the title, drawn through
+// the GL device and read back; the board reached by clicking past the logos and the title; the
+// showcase (a root sprite the test gives the UI) drawn and heard on the null output; and broken
+// start-up content ending the run with code 1 after the services that had started were stopped,
+// newest first.
 #include "game/main/zarn.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,9 @@
 #include "game/data/profile.h"
 #include "game/field/field.h"
 #include "game/screens/gameframe.h"
+#include "game/screens/introframe.h"
+#include "game/screens/loadframe.h"
+#include "game/screens/titleframe.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
 #include "platform/sdl/events.h"
@@ -125,6 +130,48 @@ bool atlas_rect(const fs::path& file, const std::string& sprite, int (&rect)[4])
     return false;
 }
 
+// Clicks through the start-up frames towards the board, as a player would: each intro once (a
+// click skips it, even while it fades in), the title once its fade-in has run. True once a game
+// frame is on top.
+class ClickThrough {
+public:
+    bool operator()(Zarn& app, std::uint32_t input_id)
+    {
+        FrameManager& frames = app.shell()->frame_manager();
+        Frame* top = frames.top();
+        if (app.game_frame())
+            return true;
+        const bool intro = dynamic_cast<IntroFrame*>(top) != nullptr;
+        const bool title = dynamic_cast<TitleFrame*>(top) != nullptr && !frames.is_fading();
+        // The black frame shows between two intros: a later intro at the same address is another.
+        if (!intro && !title)
+            m_clicked = nullptr;
+        if ((intro || title) && top != m_clicked) {
+            m_clicked = top;
+            clicks += intro;
+            sdl::inject::motion(input_id, 512, 384);
+            sdl::inject::button(input_id, 1, true, 512, 384);
+            sdl::inject::button(input_id, 1, false, 512, 384);
+        }
+        return false;
+    }
+    int clicks = 0;
+
+private:
+    Frame* m_clicked = nullptr;
+};
+
+// Only the input put on SDL's queue reaches the program, never the X server's own; the window
+// counts as active whatever the X server's focus (an inactive program pauses).
+std::uint32_t take_input()
+{
+    const std::uint32_t input_id = APIWindow::instance()->window_id() + 1000;
+    APIWindow::instance()->set_input_window_id(input_id);
+    sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
+    sdl::inject::window_event(input_id, sdl::EventKind::restored);
+    return input_id;
+}
+
 class IntegrationTest : public testing::Test {
 protected:
     void SetUp() override
@@ -135,10 +182,14 @@ protected:
         drop_sprite_prototypes();
         fs::create_directories(dir());
         fs::copy_file(from() / "default.root", dir() / "default.root");
+        // The register the resource groups load by, behind the load frame.
+        fs::copy_file(from() / "resources.reg", dir() / "resources.reg");
         tev::test::copy_authored(from() / "skin", dir() / "skin");
         // The data folder holds the authored skin documents and the generated art side by side.
         tev::test::copy_authored(from() / "data", dir() / "data");
         tev::test::copy_authored(from() / "maps", dir() / "maps");
+        // The logos the start-up shows.
+        tev::test::copy_authored(from() / "iface", dir() / "iface");
         os::set_program_dir_override(dir().string() + "/");
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
@@ -228,7 +279,6 @@ void capture(Zarn& app, Frame& frame)
 {
     Artist* artist = DXDraw::instance()->get_screen(SharedPtr<Window>(APIWindow::instance()));
     ASSERT_NE(artist, nullptr);
-    ASSERT_NE(app.scene(), nullptr);
     // The presented buffer is gone after the swap: draw the UI's tree once more and copy it before.
     ASSERT_TRUE(artist->begin_scene());
     artist->clear(Color(0, 0, 0, 1));
@@ -243,8 +293,9 @@ void capture(Zarn& app, Frame& frame)
             frame.pixels.push_back(shot->pixel({x, y}));
     frame.drawn = true;
 
-    if (auto* title = dynamic_cast<TextSprite*>(app.scene()->find(StrCache("title"), false)))
-        frame.title = title->display_text();
+    if (Sprite* scene = app.scene())
+        if (auto* title = dynamic_cast<TextSprite*>(scene->find(StrCache("title"), false)))
+            frame.title = title->display_text();
 
     // The tile comes from the binary atlas: the frame at (560, 320) shows its texels one to one.
     ResHandle<Texture> grass("data/atlas/tile_grass.png");
@@ -260,8 +311,87 @@ void capture(Zarn& app, Frame& frame)
     EXPECT_EQ(audio::null_output_mix(frame.mix.data(), audio::output_rate() / 3), 0);
 }
 
+// The program's own start on the real clock: the black frame, both logos (each skipped by a click
+// through the window's pump), the load frame with the base group, then the title frame over its
+// backdrop; leaving it (Escape) ends the run with 0 and the profiles saved in the per-user folder.
+TEST_F(IntegrationTest, StartsThroughTheLogosAndTheLoadingToTheTitle)
+{
+    Zarn app;
+    Frame title;
+    ClickThrough click_through;
+    std::vector<std::string> seen;
+    std::uintptr_t watch = 0;
+    bool escaped = false;
+    const auto started = std::chrono::steady_clock::now();
+    double title_ms = 0;
+    app.set_first_frame_handler([&] {
+        const std::uint32_t input_id = take_input();
+        // A frame may take the address of one gone before it: a change of kind counts too (the
+        // black frame shows between two intros).
+        tev::Frame* last = nullptr;
+        std::string last_kind;
+        watch = Mainframe::instance()->add_task(
+            [&, input_id, last, last_kind]() mutable {
+                FrameManager& frames = app.shell()->frame_manager();
+                tev::Frame* top = frames.top();
+                const std::string kind = dynamic_cast<IntroFrame*>(top)   ? "intro"
+                                         : dynamic_cast<LoadFrame*>(top)  ? "load"
+                                         : dynamic_cast<TitleFrame*>(top) ? "title"
+                                                                          : "black";
+                if (top && (top != last || kind != last_kind) && (kind != "black" || seen.empty()))
+                    seen.push_back(kind);
+                last = top;
+                last_kind = kind;
+                if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
+                    Mainframe::instance()->remove_task(watch);
+                    Mainframe::instance()->stop();
+                    return;
+                }
+                if (!dynamic_cast<TitleFrame*>(top)) {
+                    click_through(app, input_id); // the intros only
+                } else if (dynamic_cast<TitleFrame*>(top) && !frames.is_fading() && !escaped) {
+                    title_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                    capture(app, title);
+                    escaped = sdl::inject::key(input_id, 0x1B, true) && sdl::inject::key(input_id, 0x1B, false);
+                }
+            },
+            0, 5, Mainframe::periodic);
+    });
+    // The test process's own per-user folder (the test main gives it its XDG_DATA_HOME).
+    const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
+    fs::remove(profiles);
+    ASSERT_EQ(app.run(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"black", "intro", "intro", "load", "title"}));
+    EXPECT_EQ(click_through.clicks, 2);
+    ASSERT_TRUE(escaped);
+    ASSERT_TRUE(title.drawn);
+    std::cout << "title after " << title_ms << " ms\n";
+    EXPECT_TRUE(save_png(title, from().parent_path() / "integration_title.png"));
+
+    // The backdrop stretched over the screen: sky above the horizon, meadow below, clear of the
+    // captions in the middle.
+    const Rgb sky{70, 110, 170}, meadow{60, 120, 60};
+    for (auto [x, y] : {std::pair{20, 60}, std::pair{1000, 300}, std::pair{20, 340}})
+        EXPECT_TRUE(near(title.rgb(x, y), sky, 6)) << x << "," << y << " " << text_of(title.rgb(x, y));
+    for (auto [x, y] : {std::pair{20, 420}, std::pair{1000, 700}, std::pair{500, 740}})
+        EXPECT_TRUE(near(title.rgb(x, y), meadow, 6)) << x << "," << y << " " << text_of(title.rgb(x, y));
+
+    // The profiles were saved by the stop: the per-user folder holds the profile file.
+    EXPECT_TRUE(fs::exists(profiles));
+}
+
 TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard)
 {
+    // The showcase as the root control's sprite, which the game's own skin no longer gives it.
+    {
+        std::ifstream in(dir() / "skin/game/game.sdt", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string cursor = "sw_cursor : cursor_arrow\n";
+        const std::size_t at = text.find(cursor);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + cursor.size(), "      sprite : brindlewood.showcase\n");
+        write("skin/game/game.sdt", text);
+    }
     Zarn app;
     Frame frame, later;
     // The strip's particles, looked at every 50 ms until a dozen are out and most of them have
@@ -272,9 +402,8 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     std::uintptr_t watch = 0;
     app.set_first_frame_handler([&] {
         frame.startup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        // The showcase lies beneath the game frame: take the frame away to look at it.
-        FrameManager& frames = app.shell()->frame_manager();
-        frames.pop(frames.bottom(), FrameFade());
+        // The showcase lies beneath the start-up frames: hide them to look at it.
+        app.shell()->frame_manager().set_hidden(true);
         capture(app, frame);
         const auto first = std::chrono::steady_clock::now();
         watch = Mainframe::instance()->add_task(
@@ -391,8 +520,8 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     EXPECT_GT(right / frames, 100.0);
 }
 
-// The program opens on the content's first mission: the board is drawn at its place with its
-// tokens over the level's backdrop, a drag of the mouse from one token onto its neighbour, fed to
+// A click past each logo and one on the title open the content's first mission: the board is drawn
+// at its place with its tokens over the level's backdrop, a drag of the mouse from one token onto its neighbour, fed to
 // SDL's queue and taken in by the window's pump, exchanges the two, and closing the window ends the
 // run with 0 after the services stopped, newest first.
 TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
@@ -415,17 +544,17 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
         const Vector2<float> p = Field::cell_to_pixel(cell) - field.m_view_point;
         return Vector2<int>(int(p.x), int(p.y));
     };
+    ClickThrough click_through;
     app.set_first_frame_handler([&] {
-        // Only the input put on SDL's queue here reaches the program, never the X server's own.
-        input_id = APIWindow::instance()->window_id() + 1000;
-        APIWindow::instance()->set_input_window_id(input_id);
-        sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
-        sdl::inject::window_event(input_id, sdl::EventKind::restored);
+        input_id = take_input();
         const auto first = std::chrono::steady_clock::now();
         watch = Mainframe::instance()->add_task(
             [&, first] {
+                const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(60);
+                if (!late && phase == 0 && !click_through(app, input_id))
+                    return;
                 GameFrame* frame = app.game_frame();
-                if (std::chrono::steady_clock::now() - first > std::chrono::seconds(30) || !frame) {
+                if (late || !frame) {
                     Mainframe::instance()->remove_task(watch);
                     Mainframe::instance()->stop();
                     return;
@@ -511,17 +640,16 @@ TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFil
         crt_srand(11);
         test::Bot bot;
         std::uintptr_t watch = 0;
+        ClickThrough click_through;
         app.set_first_frame_handler([&] {
-            // Active whatever the X server's focus: an inactive program pauses its board.
-            const std::uint32_t input_id = APIWindow::instance()->window_id() + 1000;
-            APIWindow::instance()->set_input_window_id(input_id);
-            sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
-            sdl::inject::window_event(input_id, sdl::EventKind::restored);
+            const std::uint32_t input_id = take_input();
             const auto first = std::chrono::steady_clock::now();
             watch = Mainframe::instance()->add_task(
                 [&, first] {
+                    const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(60);
+                    if (!late && !click_through(app, input_id))
+                        return;
                     GameFrame* frame = app.game_frame();
-                    const bool late = std::chrono::steady_clock::now() - first > std::chrono::seconds(30);
                     if (frame && !late && !bot.pick(*frame->field()))
                         return;
                     if (frame && !late)

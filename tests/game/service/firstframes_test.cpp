@@ -1,0 +1,165 @@
+// The game service's first frames on the fake clock: the black frame, the logos up to the first
+// missing one, the base group behind the load frame, the game data and the cursor, then the title
+// frame, whose leaving stops the Mainframe.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/texture.h"
+#include "engine/res/res.h"
+#include "engine/sprites/imagesprite.h"
+#include "engine/ui/ui.h"
+#include "game/screens/introframe.h"
+#include "game/screens/loadframe.h"
+#include "game/screens/titleframe.h"
+#include "tests/game/service/servicetest.h"
+
+namespace tev::test {
+namespace {
+
+class FirstFrames : public GameServiceTest {
+protected:
+    // A frame that came on top: its kind, when, and for an intro its picture.
+    struct Seen {
+        std::string kind;
+        int at = 0;
+        std::string picture;
+    };
+
+    // Runs the first frames to their end, noting every frame that comes on top; the title is left
+    // with Escape once its fade-in has run.
+    void run_first_frames()
+    {
+        TestGame& g = start_game();
+        g.real_first_frames = true;
+        start = clock_->now();
+        // A frame may take the address of one gone before it: a change of kind counts too. (The
+        // black frame shows between two intros, while the first fades out.)
+        Frame* last = nullptr;
+        std::string last_kind;
+        mainframe().add_task(
+            [&, this] {
+                FrameManager& frames = game().frame_manager();
+                Frame* top = frames.top();
+                if (top && (top != last || kind_of(top) != last_kind)) {
+                    Seen seen{kind_of(top), clock_->now() - start, ""};
+                    if (auto* intro = dynamic_cast<IntroFrame*>(top); intro && intro->image())
+                        seen.picture = intro->image()->texture().id().name.str();
+                    if (dynamic_cast<TitleFrame*>(top)) {
+                        game_data_at_title = GameData::instance() != nullptr;
+                        cursor_at_title = ui->cursor_shown();
+                    }
+                    // The black frame again, between the intros, is not a frame of its own.
+                    if (seen.kind != "black" || frames_seen.empty())
+                        frames_seen.push_back(seen);
+                }
+                last = top;
+                last_kind = top ? kind_of(top) : "";
+                if (dynamic_cast<TitleFrame*>(top) && !frames.is_fading() && !title_left) {
+                    title_left = true;
+                    ui->on_key(key_escape, ks_press);
+                }
+            },
+            owner_id(this), 1, Mainframe::periodic);
+        mainframe().step(); // the first frames, whole
+        mainframe().remove_task(owner_id(this));
+    }
+
+    static std::string kind_of(Frame* f)
+    {
+        if (dynamic_cast<IntroFrame*>(f))
+            return "intro";
+        if (dynamic_cast<LoadFrame*>(f))
+            return "load";
+        if (dynamic_cast<TitleFrame*>(f))
+            return "title";
+        return "black";
+    }
+    std::vector<std::string> kinds() const
+    {
+        std::vector<std::string> out;
+        for (const Seen& s : frames_seen)
+            out.push_back(s.kind);
+        return out;
+    }
+
+    int start = 0;
+    std::vector<Seen> frames_seen;
+    bool game_data_at_title = false;
+    bool cursor_at_title = false;
+    bool title_left = false;
+};
+
+using Kinds = std::vector<std::string>;
+
+TEST_F(FirstFrames, WithoutLogosTheTitleFollowsTheBlackFrameAtOnce)
+{
+    run_first_frames();
+    ASSERT_EQ(kinds(), (Kinds{"black", "title"}));
+    EXPECT_LE(frames_seen[0].at, 1);
+    EXPECT_GE(frames_seen[1].at, 200);
+    EXPECT_LE(frames_seen[1].at, 220);
+    EXPECT_TRUE(game_data_at_title);
+    EXPECT_TRUE(cursor_at_title);
+    EXPECT_EQ(game().first_frames, 1);
+    // Leaving the title ended the program.
+    EXPECT_TRUE(title_left);
+    EXPECT_TRUE(mainframe().stopped());
+    EXPECT_EQ(game().frame_manager().frame_count(), 0u);
+    EXPECT_EQ(Res::instance()->fallback_count(), 0u);
+}
+
+TEST_F(FirstFrames, EachLogoShowsInItsIntroUpToTheFirstMissingOne)
+{
+    logo(1, 0xFFCC3030);
+    logo(2, 0xFF30CC30);
+    logo(4, 0xFF3030CC); // after the gap: never shown
+    run_first_frames();
+    ASSERT_EQ(kinds(), (Kinds{"black", "intro", "intro", "title"}));
+    EXPECT_EQ(frames_seen[1].picture, "iface/logo/logo1.jpg");
+    EXPECT_EQ(frames_seen[2].picture, "iface/logo/logo2.jpg");
+    // Each shows its time after the black frame's 200 ms.
+    EXPECT_GE(frames_seen[1].at, 200);
+    EXPECT_GE(frames_seen[2].at - frames_seen[1].at, IntroFrame::show_time);
+    EXPECT_GE(frames_seen[3].at - frames_seen[2].at, IntroFrame::show_time);
+    // Dropped once shown.
+    const StrCache texture = rtti::TypeName<Texture>::get();
+    EXPECT_FALSE(Res::instance()->find_record(ResKey(texture, ResID("iface/logo/logo1.jpg"))).lock());
+    EXPECT_FALSE(Res::instance()->find_record(ResKey(texture, ResID("iface/logo/logo2.jpg"))).lock());
+    EXPECT_TRUE(mainframe().stopped());
+}
+
+TEST_F(FirstFrames, TheBaseGroupLoadsBehindTheLoadFrame)
+{
+    logo(1, 0xFF808080);
+    std::filesystem::create_directories(dir.path() / "program" / "base");
+    std::filesystem::rename(dir.path() / "program" / "iface" / "logo" / "logo1.jpg",
+                            dir.path() / "program" / "base" / "one.png");
+    std::ofstream(dir.path() / "base.reg") << "TYPE \"class tev::Texture\"\n"
+                                              "RES \"base/one.png\" 0\n"
+                                              "RES \"data/locations/loc1/room.spr\" 0\n";
+    Res::instance()->read_register(FilePath("base.reg"));
+    run_first_frames();
+    ASSERT_EQ(kinds(), (Kinds{"black", "load", "title"}));
+    EXPECT_GE(frames_seen[1].at, 200);
+    const StrCache texture = rtti::TypeName<Texture>::get();
+    EXPECT_TRUE(Res::instance()->find_record(ResKey(texture, ResID("base/one.png"))).lock());
+    EXPECT_EQ(Res::instance()->count_pending(Res::Filter()), 1u); // the location waits for its level
+}
+
+TEST_F(FirstFrames, ClosingTheWindowDuringALogoEndsTheProgramWithoutLoading)
+{
+    logo(1, 0xFFCC3030);
+    TestGame& g = start_game();
+    g.real_first_frames = true;
+    mainframe().add_task([this] { window->close_signal.emit(); }, owner_id(this), 1000, Mainframe::run_once);
+    mainframe().step();
+    EXPECT_TRUE(mainframe().stopped());
+    EXPECT_EQ(GameData::instance(), nullptr);
+    EXPECT_EQ(game().frame_manager().frame_count(), 0u);
+}
+
+} // namespace
+} // namespace tev::test
