@@ -12,6 +12,7 @@
 #include "engine/sound/audio.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
+#include "engine/ui/controliniter.h"
 #include "engine/ui/registerui.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
@@ -66,10 +67,7 @@ void Zarn::start()
     m_ui->draw();
 }
 
-Sprite* Zarn::scene() const
-{
-    return m_ui && m_ui->root() ? m_ui->root()->sprite().get() : nullptr;
-}
+Sprite* Zarn::scene() const { return m_ui && m_ui->root() ? m_ui->root()->sprite().get() : nullptr; }
 
 Shell* Zarn::shell() const { return m_game; }
 

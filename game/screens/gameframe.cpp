@@ -14,7 +14,12 @@
 
 namespace tev {
 
-GameFrame::GameFrame(int mission) : Frame(CIIndependent(SkinPath("frames.game_frame"))) { start_level(mission); }
+GameFrame::GameFrame(int mission, SpriteClock* room, bool rewarded, ControlIniter* initer)
+    : Frame(initer),
+      m_mission(mission),
+      m_rewarded(rewarded),
+      m_room(room)
+{}
 
 GameFrame::~GameFrame()
 {
@@ -164,8 +169,7 @@ void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
         f->run_later(0, [f, turn, count] { f->charge_spell(turn, count); });
         return;
     }
-    default:
-        break;
+    default: break;
     }
     Profile* profile = Profile::current();
     if (!profile)
@@ -257,6 +261,7 @@ bool GameFrame::on_button(Key key, KeyState state)
 void GameFrame::on_attached()
 {
     Frame::on_attached();
+    start_level(m_mission);
     // The play clock: the UI calls it at every tick with the time since it began.
     m_timer_seen = 0;
     create_timer(0, [this](int running) {

@@ -19,6 +19,7 @@
 // passed on, as are the errors of the skin node "frames.game_frame".
 
 #include "engine/base/sharedptr.h"
+#include "engine/sprites/uicursorset.h"
 #include "engine/ui/frame.h"
 #include "game/field/field.h"
 
@@ -29,8 +30,11 @@ public:
     // How long a win or a fail is shown before the field is told to clear the board.
     static constexpr int result_time = 1500;
 
-    // Reads "frames.game_frame" and starts the mission.
-    explicit GameFrame(int mission);
+    // The mission to play (0 resumes the profile's saved game), the holder of the room sprite of
+    // the location that started it (null from the map or the editor), whether the level pays its
+    // rewards, and the initialiser of "frames.game_frame". The level starts when the frame is
+    // attached.
+    GameFrame(int mission, SpriteClock* room, bool rewarded, ControlIniter* initer);
     ~GameFrame() override;
 
     // A new field for the mission, or for the first mission after it that starts: its level
@@ -59,6 +63,12 @@ public:
     int mission() const { return m_mission; }
     int pressed_key() const { return m_pressed_key; }
 
+    // Read by the pusher after the modal run: the mission played, its result (2 undecided, 4 fail
+    // or abort, 5 win) and the field's elapsed time when it was decided.
+    int m_mission = 0;
+    int m_result = 2;
+    int m_end_time = 0;
+
     // ---- Control and Frame -----------------------------------------------------------------
     void draw(Artist& artist) override;
     void draw_over(Artist& artist) override;
@@ -75,7 +85,8 @@ private:
     SharedPtr<Field> m_field;
     // Levels started so far: a deferred call of an earlier level's field finds another count.
     int m_level_count = 0;
-    int m_mission = 0;
+    bool m_rewarded = true;
+    SpriteClock* m_room = nullptr;
     // The mouse key held on the field since its press: 0 none, 1 left, 2 right.
     int m_pressed_key = 0;
     // The play clock (it stands while paused), and when the shown result began on it (-1: none).

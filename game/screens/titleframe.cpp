@@ -36,7 +36,9 @@ void TitleFrame::play()
     }
     if (Profile* profile = Profile::current(); profile && !profile->game_started())
         profile->new_game();
-    m_manager->push_modal(FrameFade::black_fade(500, 500), SharedPtr<Frame>(new GameFrame(first_mission)));
+    m_manager->push_modal(
+        FrameFade::black_fade(500, 500),
+        SharedPtr<Frame>(new GameFrame(first_mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame")))));
 }
 
 void TitleFrame::leave()

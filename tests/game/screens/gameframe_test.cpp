@@ -17,8 +17,9 @@
 #include "engine/app/mainframe.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/signal.h"
-#include "engine/sprites/textsprite.h"
 #include "engine/skin/createfromskin.h"
+#include "engine/sprites/textsprite.h"
+#include "engine/ui/controliniter.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
@@ -76,8 +77,14 @@ protected:
         window->initialize();
         ui = SharedPtr<UI>(new UI(SkinPath("gf_ui"), window, nullptr));
         Mainframe::instance()->register_service(ui);
-        frame = SharedPtr<GameFrame>(new GameFrame(mission));
+        frame = make_frame(mission);
         ui->root()->attach(frame.get());
+    }
+
+    static SharedPtr<GameFrame> make_frame(int mission)
+    {
+        return SharedPtr<GameFrame>(
+            new GameFrame(mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
     }
 
     // The scheduler on the fake clock: the UI's timers drive the frame, deferred calls run.
@@ -497,7 +504,8 @@ TEST_F(GameFrameTest, ALevelWhoseMapIsMissingOrDamagedIsLoggedAndTheNextStartsAt
         << error_text();
 
     // Started on a bad level, the frame opens on the next good one.
-    frame = SharedPtr<GameFrame>(new GameFrame(102));
+    frame = make_frame(102);
+    ui->root()->attach(frame.get());
     EXPECT_EQ(frame->mission(), 103);
     EXPECT_NE(error_text().find("Level 102 skipped, maps/m102.map: "), std::string::npos) << error_text();
     EXPECT_NE(error_text().find("unexpected end of buffer."), std::string::npos) << error_text();
@@ -505,7 +513,8 @@ TEST_F(GameFrameTest, ALevelWhoseMapIsMissingOrDamagedIsLoggedAndTheNextStartsAt
     // With no level that can start, the start fails.
     for (int n : {101, 103, 104, 105})
         cut(n);
-    EXPECT_THROW(GameFrame(101), Exception);
+    frame = make_frame(101);
+    EXPECT_THROW(ui->root()->attach(frame.get()), Exception);
 }
 
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
