@@ -228,6 +228,19 @@ protected:
             tool.apply(key_mouse_right);
     }
 
+    // The copy's "maps/" folder, holding the program's map of the test level when the build made
+    // one: the first writable source then has the map, and saves land beside it.
+    std::filesystem::path writable_maps()
+    {
+        const std::filesystem::path maps = std::filesystem::current_path() / "maps";
+        std::filesystem::create_directories(maps);
+        const std::filesystem::path built = program_dir() / "maps" / ("m" + std::to_string(level) + ".map");
+        if (std::filesystem::exists(built))
+            std::filesystem::copy_file(built, maps / built.filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        return maps;
+    }
+
     // From now on every message the editor shows is answered "ok" on the scheduler's next round,
     // and counted in `messages`.
     void answer_messages()

@@ -273,8 +273,8 @@ TEST_F(EditorMenuTest, AChoiceReachesTheCommandsAfterTheClick)
 
 TEST_F(EditorMenuTest, SaveWritesTheMapAndTestWaitsForTheNextStep)
 {
+    writable_maps();
     board(3, 2);
-    std::filesystem::create_directories(std::filesystem::current_path() / "maps");
     const std::filesystem::path map = std::filesystem::current_path() / "maps" / "m101.map";
     frame->on_command(StrCache("save"));
     ASSERT_TRUE(std::filesystem::exists(map));

@@ -58,7 +58,7 @@ protected:
         ui->root()->attach(&service->frame_manager());
         editor = SharedPtr<EditorFrame>(new EditorFrame(CIIndependent(SkinPath(EditorFrame::skin_path))));
         service->frame_manager().push(FrameFade(), editor);
-        std::filesystem::create_directories(std::filesystem::current_path() / "maps");
+        writable_maps();
         editor->select_level(level);
         // A small board of plain cells, saved as the level's map.
         Field& f = *editor->m_field;
