@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/render/artist.h"
-#include "engine/ui/shell.h"
+#include "game/data/game.h"
 #include "game/field/field.h"
 
 namespace tev {
@@ -66,9 +66,9 @@ void Field::draw_overlay(Artist& artist) { m_layers[1].draw(artist); }
 
 void Field::draw_layer(Artist& artist, int layer)
 {
-    // Items hide while the shell's hider is shown; the shell comes with the game service, and
-    // until then they are always drawn.
-    if (const Shell* shell = Shell::instance(); shell && shell->hider_count() > 0)
+    // Items hide while the game's hider is shown; without the game service (headless runs) they
+    // are always drawn.
+    if (const Game* game = Game::instance(); game && game->hider_count() > 0)
         return;
     const auto it = m_by_layer.find(layer);
     if (it == m_by_layer.end())
@@ -94,8 +94,7 @@ void Field::draw_pieces(Artist& artist, const std::vector<Piece>& pieces)
         if (!piece.sprite)
             continue;
         const Vector2<float> p = piece.sprite->position();
-        if (p.x >= visible.x && p.x < visible.x + visible.width && p.y >= visible.y &&
-            p.y < visible.y + visible.height)
+        if (p.x >= visible.x && p.x < visible.x + visible.width && p.y >= visible.y && p.y < visible.y + visible.height)
             tick_and_draw(*piece.sprite, artist, m_time);
     }
 }

@@ -20,7 +20,9 @@ protected:
     {
         WidgetTest::SetUp();
         use_program_art();
-        console.emplace(CIIndependent(SkinPath("sui.console_dialog")));
+        // The content hides it.
+        attach("shown_console : sui.console_dialog { hidden false }\n");
+        console.emplace(CIIndependent(SkinPath("shown_console")));
         root().attach(&*console);
         m_commands = add_debug_listener([this](const std::string& channel, const std::string& line) {
             if (channel == "command")
@@ -134,7 +136,9 @@ protected:
     {
         WidgetTest::SetUp();
         use_program_art();
-        stats.emplace(CIIndependent(SkinPath("sui.debug_dialog")));
+        // The content hides it.
+        attach("shown_stats : sui.debug_dialog { hidden false }\n");
+        stats.emplace(CIIndependent(SkinPath("shown_stats")));
         root().attach(&*stats);
     }
     void TearDown() override

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/base/class.h"
-#include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
+#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/field/field.h"
 #include "tests/support/board.h"
@@ -217,7 +217,7 @@ TEST_F(FieldDrawTest, FightLevelsDrawThePedestalAndThenThePortraitsInScreenSpace
 }
 
 // A dialog that hides the board hides its items too; the cells and effects stay.
-TEST_F(FieldDrawTest, ItemsAreNotDrawnWhileTheShellsHiderIsShown)
+TEST_F(FieldDrawTest, ItemsAreNotDrawnWhileTheGamesHiderIsShown)
 {
     Skin::instance()->root().merge(*parse_skin(
         "fd_window { name fd_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
@@ -225,7 +225,7 @@ TEST_F(FieldDrawTest, ItemsAreNotDrawnWhileTheShellsHiderIsShown)
     SharedPtr<TestWindow> window(new TestWindow(SkinPath("fd_window"), {1024, 768, 32, 60}));
     window->initialize();
     SharedPtr<UI> ui(new UI(SkinPath("fd_ui"), window, nullptr));
-    Shell shell(SkinPath("brindlewood.game"), ui);
+    Game game(SkinPath("brindlewood.game"), ui);
 
     SharedPtr<Field> field = build_board({"p1 ."});
     add_item(*field, 7, {0, 0});
@@ -239,12 +239,12 @@ TEST_F(FieldDrawTest, ItemsAreNotDrawnWhileTheShellsHiderIsShown)
     EXPECT_THAT(frame(), ElementsAre("plate1", "item7", "item10", "effect0"));
 
     // Requests nest: the items come back when the last one goes.
-    shell.show_hider();
-    shell.show_hider();
+    game.show_hider();
+    game.show_hider();
     EXPECT_THAT(frame(), ElementsAre("plate1", "effect0"));
-    shell.hide_hider();
+    game.hide_hider();
     EXPECT_THAT(frame(), ElementsAre("plate1", "effect0"));
-    shell.hide_hider();
+    game.hide_hider();
     EXPECT_THAT(frame(), ElementsAre("plate1", "item7", "item10", "effect0"));
 }
 

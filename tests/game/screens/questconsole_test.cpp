@@ -25,7 +25,9 @@ protected:
         register_game_types();
         use_program_art();
         profile.activate();
-        console.emplace(CIIndependent(SkinPath("sui.console_dialog")));
+        // The content hides it.
+        attach("shown_console : sui.console_dialog { hidden false }\n");
+        console.emplace(CIIndependent(SkinPath("shown_console")));
         root().attach(&*console);
     }
     void TearDown() override
