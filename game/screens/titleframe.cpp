@@ -36,9 +36,10 @@ void TitleFrame::play()
     }
     if (Profile* profile = Profile::current(); profile && !profile->game_started())
         profile->new_game();
-    m_manager->push_modal(
-        FrameFade::black_fade(500, 500),
-        SharedPtr<Frame>(new GameFrame(first_mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame")))));
+    // Made in a statement of its own: the initialiser configures the frame when it goes, which
+    // must be before the modal run, at whose end the frame is gone.
+    const SharedPtr<Frame> level(new GameFrame(first_mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
+    m_manager->push_modal(FrameFade::black_fade(500, 500), level);
 }
 
 void TitleFrame::leave()
