@@ -38,7 +38,8 @@ void TitleFrame::play()
         profile->new_game();
     // Made in a statement of its own: the initialiser configures the frame when it goes, which
     // must be before the modal run, at whose end the frame is gone.
-    const SharedPtr<Frame> level(new GameFrame(first_mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
+    const SharedPtr<Frame> level(
+        new GameFrame(first_mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
     m_manager->push_modal(FrameFade::black_fade(500, 500), level);
 }
 
