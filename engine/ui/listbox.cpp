@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/exception.h"
+#include "engine/skin/skin.h"
 #include "engine/skin/skinreader.h"
 #include "engine/sprites/sprite.h"
 
@@ -27,6 +28,9 @@ void ListBox::read_skin()
     read_skin_child(p, k_stretch, m_stretch);
     m_container = m_fragment.get();
     p.push_back(k_item);
+    // An "item" with a value of its own is the template of items made in code, not a list.
+    if (Skin::instance()->find_node(p, true))
+        return;
     for (SkinChildIterator it(p); it.valid(); it.next()) {
         SharedPtr<Sprite> sprite(create_sprite<Sprite>(it.path()));
         if (sprite)

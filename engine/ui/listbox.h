@@ -26,7 +26,8 @@ public:
     ~ListBox() override;
 
     // The clip box's keys, then "stretch"; the fragment becomes the container, and the sprites of
-    // the children of "item" are appended in the skin's order. A list read again starts empty.
+    // the children of "item" are appended in the skin's order; an "item" with a value of its own
+    // is instead the template of items made in code. A list read again starts empty.
     void read_skin() override;
     // Left press chooses the item under the mouse, left double click activates the selection, the
     // up and down arrows step through the items; then the clip box's handling, whose result it is.

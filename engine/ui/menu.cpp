@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/app/mainframe.h"
+#include "engine/skin/skin.h"
 #include "engine/skin/skinreader.h"
 #include "engine/sprites/sprite.h"
 #include "engine/ui/skinlist.h"
@@ -65,6 +66,10 @@ void Menu::read_skin()
     SkinKey option_key(p, k_option);
     for (const StrCache& id : required_child_ids(p)) {
         SkinKey child(p, id);
+        // A child with a value of its own is the sprite that options made in code start from
+        // ("option.sprite"), not an option.
+        if (Skin::instance()->find_node(p, true))
+            continue;
         Option option;
         option.id = id;
         read_skin_child(p, k_sprite, option.sprite);

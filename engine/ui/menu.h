@@ -37,7 +37,8 @@ public:
     explicit Menu(ControlIniter* initer);
     ~Menu() override;
 
-    // The Control keys, "auto_size", "style", then one option per child of "option" ("sprite",
+    // The Control keys, "auto_size", "style", then one option per child of "option" that has no
+    // value of its own (one that has is a sprite for options made in code) ("sprite",
     // and "submenu": a non-empty value makes a menu on that node). Appends to the options.
     void read_skin() override;
     void draw(Artist& artist) override;

@@ -89,7 +89,10 @@ void Game::show_first_frames()
         m_ui->show_cursor(true);
     m_ui->update_cursor();
 
-    m_frame_manager.push_modal(FrameFade::black_fade(0, k_title_fade_in), SharedPtr<Frame>(new TitleFrame));
+    if (m_first_screen)
+        m_frame_manager.push_modal(FrameFade(), m_first_screen());
+    else
+        m_frame_manager.push_modal(FrameFade::black_fade(0, k_title_fade_in), SharedPtr<Frame>(new TitleFrame));
     mainframe->stop();
 }
 

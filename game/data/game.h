@@ -17,6 +17,7 @@
 // A Game made without a skin node (the default constructor) is the talk gate alone, for runs with
 // no screen: no UI, no talk dialog, never started.
 
+#include <functional>
 #include <string>
 
 #include "engine/base/files.h"
@@ -94,6 +95,12 @@ public:
     TalkDlg* talk_dialog() const { return m_talk_dlg.get(); }
     // A talk is on the screen.
     bool talk_shown() const;
+
+    // ---- the first screen ----------------------------------------------------------------------
+    // When set, the first frames end with this screen in place of the title frame: made once the
+    // game data is loaded and the cursor shown, pushed modally with the empty fade; leaving it ends
+    // the program. The program's "--editor" sets the level editor here.
+    std::function<SharedPtr<Frame>()> m_first_screen;
 
     ProfileManager& profiles() { return m_profiles; }
     Tooltip& tooltip() { return m_tooltip; }

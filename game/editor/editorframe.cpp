@@ -147,12 +147,6 @@ StrCache EditorFrame::next_decor(StrCache kind, int step) const
     return kind;
 }
 
-void EditorFrame::on_command(StrCache id)
-{
-    // The commands of the menu bar.
-    (void)id;
-}
-
 // Drawing ----------------------------------------------------------------------------------------
 
 int EditorFrame::road_length() const

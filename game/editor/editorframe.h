@@ -28,6 +28,7 @@
 #include "engine/ui/frame.h"
 #include "engine/ui/menu.h"
 #include "game/editor/tool.h"
+#include "game/field/decor.h"
 #include "game/field/field.h"
 
 namespace tev {
@@ -50,6 +51,14 @@ public:
     // Raise and lower the game's count of screens that allow talks.
     void on_attach() override;
     void on_detach() override;
+    // Builds the generated menus: rooms with their missions, plate, ice and item brushes; and
+    // puts the frame on the UI's key listeners.
+    void on_attached() override;
+    // Keys and buttons: tools, brush size, the selection's keys, save, test, reload and exit.
+    bool on_button(Key key, KeyState state) override;
+    // Pans with the middle button, paints with a continuous tool, drags or turns the picked
+    // decoration.
+    void on_mouse_move(const Vector2<int>& position) override;
 
     // ---- level -----------------------------------------------------------------------------
     // Empties the "prizes" brushes, then replaces the field with a fresh load of m_level (none
@@ -73,8 +82,24 @@ public:
     // The road's length from the start cell, walking at most one step per cell of the board.
     int road_length() const;
 
+    // ---- menus and commands ------------------------------------------------------------------
+    // A menu option with the sprite that makes the tool current; nothing for a null sprite.
+    void add_brush(Menu* menu, const SharedPtr<Sprite>& sprite, const SharedPtr<Tool>& tool);
     // The menu's commands arrive here after the click that chose them.
     void on_command(StrCache id);
+    // Saves the map; a failure is shown in the message "dialogs.editor_save_failed" and answered
+    // false.
+    bool save_map();
+    // Saves the map and plays it in a game frame under a throw-away profile, then shows the
+    // time and difficulty of a level that ended.
+    void test_level();
+    // Points the view so that the board's middle sits at the screen's working centre.
+    void center_view();
+    // A copy of the decoration 16 pixels right of and below it, picked.
+    void duplicate(const Decor& decor);
+
+    // The profile test plays run under: a name no player can give.
+    static constexpr const char* test_profile = "_editor_test";
 
     // ---- members, in their designed order ------------------------------------------------------
     int m_level = 0;

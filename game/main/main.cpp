@@ -128,11 +128,15 @@ private:
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     tev::Log::attach("error", std::make_unique<StderrBuffer>());
     tev::register_all();
     tev::Zarn app;
+    // "--editor" opens the level editor in place of the title.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--editor")
+            app.set_editor(true);
     const char* report = std::getenv("BRINDLEWOOD_START_REPORT");
     const char* frames = std::getenv("BRINDLEWOOD_FRAME_REPORT");
     int warm = 0, count = 0;

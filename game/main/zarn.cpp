@@ -17,6 +17,7 @@
 #include "engine/ui/ui.h"
 #include "engine/window/apiwindow.h"
 #include "game/data/game.h"
+#include "game/editor/editorframe.h"
 #include "game/screens/gameframe.h"
 
 namespace tev {
@@ -55,6 +56,10 @@ void Zarn::start()
     m_ui = ui.get();
     mark("ui");
     m_game = start_game_service(SkinPath("brindlewood.game"), ui);
+    if (m_editor)
+        m_game->m_first_screen = [] {
+            return SharedPtr<Frame>(new EditorFrame(CIIndependent(SkinPath(EditorFrame::skin_path))));
+        };
     mark("game");
     sign_instant(m_ui->m_presented, this, [this] {
         m_ui->m_presented.disconnect_owner(this);

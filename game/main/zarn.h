@@ -28,6 +28,10 @@ public:
     void start() override;
     void stop() override;
 
+    // With the editor on, the first frames end in the level editor in place of the title frame.
+    void set_editor(bool on) { m_editor = on; }
+    bool editor() const { return m_editor; }
+
     // Called once, right after the UI has presented its first frame.
     void set_first_frame_handler(std::function<void()> handler) { m_first_frame = std::move(handler); }
     // The root control's sprite; null before the start.
@@ -52,6 +56,7 @@ private:
     Game* m_game = nullptr;
     std::function<void()> m_first_frame;
     std::vector<Mark> m_marks;
+    bool m_editor = false;
 };
 
 } // namespace tev

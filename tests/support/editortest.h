@@ -27,6 +27,7 @@
 #include "engine/skin/createfromskin.h"
 #include "engine/sprites/art.h"
 #include "engine/ui/controliniter.h"
+#include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "game/data/game.h"
@@ -227,6 +228,34 @@ protected:
             tool.apply(key_mouse_right);
     }
 
+    // The copy's "maps/" folder, holding the program's map of the test level when the build made
+    // one: the first writable source then has the map, and saves land beside it.
+    std::filesystem::path writable_maps()
+    {
+        const std::filesystem::path maps = std::filesystem::current_path() / "maps";
+        std::filesystem::create_directories(maps);
+        const std::filesystem::path built = program_dir() / "maps" / ("m" + std::to_string(level) + ".map");
+        if (std::filesystem::exists(built))
+            std::filesystem::copy_file(built, maps / built.filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        return maps;
+    }
+
+    // From now on every message the editor shows is answered "ok" on the scheduler's next round,
+    // and counted in `messages`.
+    void answer_messages()
+    {
+        Mainframe::instance()->add_task(
+            [this] {
+                for (Control* c : frame->children())
+                    if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none()) {
+                        ++messages;
+                        m->end(Dialog::result_ok());
+                    }
+            },
+            0, 10, Mainframe::periodic);
+    }
+
     // The talks "editor_invalid_mode" asked for and shown so far.
     int invalid_mode_talks() const
     {
@@ -287,6 +316,7 @@ protected:
     std::optional<LogCapture> errors;
     std::unique_ptr<EditorFrame> frame;
     std::set<int> held;
+    int messages = 0;
 };
 
 } // namespace tev::test

@@ -184,6 +184,17 @@ TEST_F(ListBoxTest, EnsureVisibleScrollsTheLeastAndATallItemShowsItsBottom)
     EXPECT_THAT(chosen, ElementsAre(10));
 }
 
+TEST_F(ListBoxTest, AnItemWithAValueIsATemplateForCodeNotAListOfItems)
+{
+    attach("t_template : list_box { item [class tev::Sprite] : sprite { size \"(50,20)\" } }\n");
+    std::unique_ptr<ListBox> made = make("t_template");
+    EXPECT_EQ(made->count(), 0);
+    SharedPtr<Sprite> item(create_sprite<Sprite>(made->path() + "item"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(made->insert(item, 0), 0);
+    EXPECT_EQ(list->count(), 3) << "a list of items reads as before";
+}
+
 TEST_F(ListBoxTest, WithoutAFragmentNothingCanBeInserted)
 {
     std::unique_ptr<ListBox> bare = make("t_bare");

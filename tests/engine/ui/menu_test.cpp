@@ -369,6 +369,20 @@ TEST_F(MenuTest, SkinOptionsWithSubmenusReadFromTheContentBase)
                 testing::HasSubstr("node not found [broken.option.x.submenu]"));
 }
 
+// A child of "option" with a value of its own is the look of options that code adds, not an option.
+TEST_F(MenuTest, ASpriteWithAValueUnderOptionIsTheLookOfOptionsMadeInCode)
+{
+    attach(program_file("data/skin/art/sprites.sdt") + program_file("data/skin/ui/controls.sdt"));
+    attach("popup : menu { option { sprite [class tev::Sprite] : sprite { size \"(90,20)\" }\n"
+           " only { sprite [class tev::Sprite] : sprite { size \"(40,20)\" }\n submenu \"\" } } }\n");
+    Menu popup(CIIndependent(SkinPath("popup")));
+    ASSERT_EQ(popup.options().size(), 1u);
+    EXPECT_EQ(popup.options()[0].id, StrCache("only"));
+    SharedPtr<Sprite> look(create_sprite<Sprite>(SkinPath("popup.option.sprite")));
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->size(), (Vector2<float>{90, 20}));
+}
+
 // Destroyed while attached, with a selection posted to it: later input reaches nothing of it.
 TEST_F(MenuTest, AMenuDestroyedWhileAttachedLeavesNothingBehind)
 {

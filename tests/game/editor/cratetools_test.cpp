@@ -269,9 +269,12 @@ TEST_F(CrateToolTest, PreviewsAreTranslucentSquaresInTheToolsColourOverMissingCe
         Color colour;
     };
     const std::vector<Case> cases = {
-        {SharedPtr<Tool>(new CreateCellTool), Color(1, 0, 0, 1)}, {SharedPtr<Tool>(new RoadTool), Color(0, 1, 1, 1)},
-        {SharedPtr<Tool>(new GloomTool), Color(1, 0, 1, 1)},      {SharedPtr<Tool>(new CleanTool), Color(1, 0, 0, 1)},
-        {SharedPtr<Tool>(new IceTool(3)), Color(0, 0, 1, 1)},     {SharedPtr<Tool>(new PlateTool(1)), Color(0, 0, 0, 1)},
+        {SharedPtr<Tool>(new CreateCellTool), Color(1, 0, 0, 1)},
+        {SharedPtr<Tool>(new RoadTool), Color(0, 1, 1, 1)},
+        {SharedPtr<Tool>(new GloomTool), Color(1, 0, 1, 1)},
+        {SharedPtr<Tool>(new CleanTool), Color(1, 0, 0, 1)},
+        {SharedPtr<Tool>(new IceTool(3)), Color(0, 0, 1, 1)},
+        {SharedPtr<Tool>(new PlateTool(1)), Color(0, 0, 0, 1)},
     };
     for (const Case& c : cases) {
         frame->set_tool(c.tool);
@@ -281,10 +284,11 @@ TEST_F(CrateToolTest, PreviewsAreTranslucentSquaresInTheToolsColourOverMissingCe
         translucent.a = 64.0f / 255.0f;
         std::vector<Rect<float>> squares;
         for (const Shape& s : fills(translucent))
-            squares.push_back({std::round(s.box.x), std::round(s.box.y), std::round(s.box.width),
-                               std::round(s.box.height)});
-        EXPECT_EQ(squares, (std::vector<Rect<float>>{{-25, -25, 50, 50}, {27, -25, 50, 50}, {-25, 27, 50, 50},
-                                                     {27, 27, 50, 50}}));
+            squares.push_back(
+                {std::round(s.box.x), std::round(s.box.y), std::round(s.box.width), std::round(s.box.height)});
+        EXPECT_EQ(
+            squares,
+            (std::vector<Rect<float>>{{-25, -25, 50, 50}, {27, -25, 50, 50}, {-25, 27, 50, 50}, {27, 27, 50, 50}}));
     }
 }
 

@@ -95,8 +95,8 @@ TEST_F(EditorFrameTest, TheContentFrameHasTheSubmenusTheEditorFills)
 
 TEST_F(EditorFrameTest, EachPrizeWithASpriteGetsATokenBrushOfItsIndex)
 {
-    auto* prizes = dynamic_cast<Menu*>(
-        dynamic_cast<Menu*>(frame->m_menu.submenu(StrCache("items")))->submenu(StrCache("prizes")));
+    auto* prizes =
+        dynamic_cast<Menu*>(dynamic_cast<Menu*>(frame->m_menu.submenu(StrCache("items")))->submenu(StrCache("prizes")));
     ASSERT_NE(prizes, nullptr);
     frame->select_level(96);
     ASSERT_EQ(prizes->options().size(), 2u) << "the prize without a sprite has none";

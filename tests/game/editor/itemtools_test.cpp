@@ -250,8 +250,8 @@ TEST_F(PrototypeTest, AnEntryWithoutTheRightItemLogsOnceAndChangesNothing)
         const char* kind;
         bool token;
     };
-    for (const Case& c : {Case{"test_nothing", true}, Case{"test_stone", true}, Case{"test_nothing", false},
-                          Case{"grass", false}}) {
+    for (const Case& c :
+         {Case{"test_nothing", true}, Case{"test_stone", true}, Case{"test_nothing", false}, Case{"grass", false}}) {
         LogCapture log("error");
         if (c.token)
             use<TokenTool>(StrCache(c.kind), 1);

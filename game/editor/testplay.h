@@ -1,0 +1,16 @@
+#pragma once
+
+// The game frame a test play pushes, and what it tells afterwards: the one place where the editor
+// meets the game's play screen.
+
+#include "engine/base/sharedptr.h"
+#include "engine/ui/frame.h"
+
+namespace tev {
+
+// The play screen of the level on "frames.game_frame", rewarding nothing and held by no room.
+SharedPtr<Frame> make_test_frame(int level);
+// The play time in milliseconds at which the frame's level was won or lost; 0 when it did not end.
+int test_end_time(const Frame& frame);
+
+} // namespace tev

@@ -1,0 +1,193 @@
+// The program with "--editor" on a copy of the built program folder, under the X server that
+// scripts/test starts: the first frames end in the level editor in place of the title; a room's
+// mission chosen from its menus with clicks through the window's pump shows its board and
+// statistics; F8 leaves the editor and the run ends with 0. Screenshots go to the build folder.
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/app/mainframe.h"
+#include "engine/base/registerall.h"
+#include "engine/render/artist.h"
+#include "engine/render/dxdraw.h"
+#include "engine/render/texture.h"
+#include "engine/sound/audio.h"
+#include "engine/sprites/sprite.h"
+#include "engine/ui/framemanager.h"
+#include "engine/ui/menu.h"
+#include "engine/ui/rootcontrol.h"
+#include "engine/ui/shell.h"
+#include "engine/ui/ui.h"
+#include "engine/window/apiwindow.h"
+#include "game/editor/editorframe.h"
+#include "game/main/zarn.h"
+#include "platform/audio/soundlib.h"
+#include "platform/os/os.h"
+#include "platform/sdl/events.h"
+#include "platform/sdl/inject.h"
+#include "tests/support/tempdir.h"
+
+namespace tev {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The screen as the UI draws it now, as an opaque PNG.
+bool save_screen(Zarn& app, const fs::path& file)
+{
+    Artist* artist = DXDraw::instance()->get_screen(SharedPtr<Window>(APIWindow::instance()));
+    if (!artist || !artist->begin_scene())
+        return false;
+    artist->clear(Color(0, 0, 0, 1));
+    app.ui()->root()->render(*artist);
+    SharedPtr<Texture> shot = artist->snapshot();
+    artist->end_scene();
+    if (!shot)
+        return false;
+    const int w = shot->image_width(), h = shot->image_height();
+    std::vector<unsigned char> rgba;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const u32 p = shot->pixel({x, y});
+            rgba.insert(rgba.end(), {u8(p >> 16), u8(p >> 8), u8(p), 255});
+        }
+    return stbi_write_png(file.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+}
+
+// The screen point at the middle of a menu option's sprite.
+Vector2<int> option_centre(const Menu& menu, const Menu::Option& option)
+{
+    const Sprite& s = *option.sprite;
+    Vector2<int> p(int(s.position().x - s.pivot().x + s.size().x / 2),
+                   int(s.position().y - s.pivot().y + s.size().y / 2));
+    menu.to_screen(p);
+    return p;
+}
+
+std::string caption_of(const Menu::Option& option)
+{
+    auto* text = option.sprite ? dynamic_cast<TextSprite*>(option.sprite->find(StrCache("caption"), false)) : nullptr;
+    return text ? text->text() : "";
+}
+
+class EditorProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        register_all();
+        drop_sprite_prototypes();
+        fs::create_directories(dir());
+        for (const char* file : {"default.root", "resources.reg"})
+            fs::copy_file(from() / file, dir() / file);
+        test::copy_authored(from() / "skin", dir() / "skin");
+        test::copy_authored(from() / "data", dir() / "data");
+        test::copy_authored(from() / "maps", dir() / "maps");
+        os::set_program_dir_override(dir().string() + "/");
+        Audio::init_params() = audio::InitParams{};
+        Audio::init_params().output = audio::OutputKind::null;
+    }
+    void TearDown() override
+    {
+        os::set_program_dir_override("");
+        Audio::init_params() = audio::InitParams{};
+        drop_sprite_prototypes();
+    }
+
+    static fs::path from() { return fs::path(BRINDLEWOOD_EXE).parent_path(); }
+    fs::path dir() const { return tmp.path() / "bin"; }
+
+    test::TempDir tmp{"editor_program"};
+    test::CurrentDirGuard cwd;
+};
+
+TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardAndF8EndsTheRun)
+{
+    Zarn app;
+    app.set_editor(true);
+    std::vector<std::string> steps;
+    std::string statistics;
+    bool started_shot = false, menu_shot = false, board_shot = false;
+    std::uintptr_t watch = 0;
+    const auto started = std::chrono::steady_clock::now();
+    app.set_first_frame_handler([&] {
+        const std::uint32_t input_id = APIWindow::instance()->window_id() + 1000;
+        APIWindow::instance()->set_input_window_id(input_id);
+        sdl::inject::window_event(input_id, sdl::EventKind::focus_gained);
+        sdl::inject::window_event(input_id, sdl::EventKind::restored);
+        int phase = 0, wait = 0;
+        watch = Mainframe::instance()->add_task(
+            [&, input_id, phase, wait]() mutable {
+                if (std::chrono::steady_clock::now() - started > std::chrono::seconds(90)) {
+                    steps.push_back("timed out in phase " + std::to_string(phase));
+                    Mainframe::instance()->remove_task(watch);
+                    Mainframe::instance()->stop();
+                    return;
+                }
+                FrameManager& frames = app.shell()->frame_manager();
+                auto* editor = dynamic_cast<EditorFrame*>(frames.top());
+                if (!editor || frames.is_fading() || ++wait < 10)
+                    return;
+                wait = 0;
+                const auto click = [&](const Vector2<int>& p) {
+                    sdl::inject::motion(input_id, p.x, p.y);
+                    sdl::inject::button(input_id, 1, true, p.x, p.y);
+                    sdl::inject::button(input_id, 1, false, p.x, p.y);
+                };
+                Menu* rooms = dynamic_cast<Menu*>(editor->m_menu.submenu(StrCache("rooms")));
+                switch (phase) {
+                case 0:
+                    steps.push_back("editor");
+                    started_shot = save_screen(app, from().parent_path() / "editor_start.png");
+                    // The "Levels" option of the bar opens the rooms.
+                    for (const Menu::Option& o : editor->m_menu.options())
+                        if (o.id == StrCache("rooms"))
+                            click(option_centre(editor->m_menu, o));
+                    ++phase;
+                    break;
+                case 1:
+                    if (!rooms || !rooms->is_shown() || rooms->options().empty())
+                        return;
+                    steps.push_back("rooms " + caption_of(rooms->options().front()));
+                    click(option_centre(*rooms, rooms->options().front()));
+                    ++phase;
+                    break;
+                case 2: {
+                    auto* popup = dynamic_cast<Menu*>(rooms->options().front().submenu.get());
+                    if (!popup || !popup->is_shown() || popup->options().empty())
+                        return;
+                    steps.push_back("missions " + caption_of(popup->options().front()));
+                    menu_shot = save_screen(app, from().parent_path() / "editor_menu.png");
+                    click(option_centre(*popup, popup->options().front()));
+                    ++phase;
+                    break;
+                }
+                case 3:
+                    if (!editor->m_field)
+                        return;
+                    steps.push_back("level " + std::to_string(editor->m_level));
+                    board_shot = save_screen(app, from().parent_path() / "editor_board.png");
+                    statistics = editor->m_info.text();
+                    sdl::inject::key(input_id, 0x77, true);
+                    sdl::inject::key(input_id, 0x77, false);
+                    ++phase;
+                    break;
+                default: break;
+                }
+            },
+            0, 10, Mainframe::periodic);
+    });
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"editor", "rooms 1 ()", "missions Plates and ice(1)", "level 101"}));
+    EXPECT_TRUE(started_shot);
+    EXPECT_TRUE(menu_shot);
+    EXPECT_TRUE(board_shot);
+    EXPECT_EQ(statistics.rfind("Map: \"m101\" Size: (", 0), 0u) << statistics;
+}
+
+} // namespace
+} // namespace tev
