@@ -53,7 +53,7 @@ void Game::play_game()
     }
     // Stand-in for the world map: the adventure plays the content room's first mission until the
     // player leaves it.
-    const SharedPtr<Frame> adventure(new GameFrame(k_adventure_mission));
+    const SharedPtr<Frame> adventure(new GameFrame(k_adventure_mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
     BackToTitle back(m_frame_manager, adventure.get());
     m_ui->add_key_listener(&back);
     m_frame_manager.push_modal(FrameFade::black_fade_even(k_adventure_fade), adventure);

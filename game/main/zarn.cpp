@@ -12,6 +12,7 @@
 #include "engine/sound/audio.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
+#include "engine/ui/controliniter.h"
 #include "engine/ui/registerui.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
