@@ -93,6 +93,9 @@ protected:
         Mainframe::instance()->add_task(
             [this] {
                 auto* play = dynamic_cast<GameFrame*>(service->frame_manager().top());
+                // Forgotten once it has gone: the next play's frame may take the same address.
+                if (!play)
+                    last_play = nullptr;
                 if (!play || play == last_play)
                     return;
                 last_play = play;
