@@ -642,38 +642,17 @@ void GameFrame::on_detach()
 
 void GameFrame::show_menu()
 {
-    Shell* shell = Shell::instance();
-    Control* root = m_ui ? m_ui->root() : nullptr;
-    if (!shell || !root)
+    // On "menu" the level goes into the saved game as the frame is detached.
+    static const SkinPath k_menu("dialogs.game_frame_menu");
+    if (run_menu(k_menu, false, false) != StrCache("abort") || !m_field || m_field->m_state >= 4)
         return;
-    shell->show_hider();
-    try {
-        static const SkinPath k_menu("dialogs.game_frame_menu");
-        MessageDialog menu{CIIndependent(k_menu)};
-        const StrCache result = menu.run_modal(root);
-        if (result == StrCache("menu")) {
-            // The level goes into the saved game as the frame is detached.
-            FrameManager& frames = shell->frame_manager();
-            if (Frame* above = frames.above(frames.bottom()))
-                frames.pop(above, FrameFade::black_fade_even(1000));
-        } else if (result == StrCache("options")) {
-            OptionsDlg options(false, false, 100, CIIndependent(SkinPath("dialogs.options")));
-            if (options.run_modal(root) == StrCache("ok"))
-                notify_options_changed();
-        } else if (result == StrCache("abort") && m_field && m_field->m_state < 4) {
-            m_field->settle_items();
-            apply_factors(true);
-            disconnect_field();
-            m_field = nullptr;
-            m_result = 4;
-            if (m_manager && m_manager->contains(this))
-                m_manager->pop(this, FrameFade::cross_fade(1000));
-        }
-    } catch (...) {
-        shell->hide_hider();
-        throw;
-    }
-    shell->hide_hider();
+    m_field->settle_items();
+    apply_factors(true);
+    disconnect_field();
+    m_field = nullptr;
+    m_result = 4;
+    if (m_manager && m_manager->contains(this))
+        m_manager->pop(this, FrameFade::cross_fade(1000));
 }
 
 } // namespace tev

@@ -420,24 +420,27 @@ void PlayFrame::on_refresh_screen()
 
 // ---- the menu -------------------------------------------------------------------------------
 
-void PlayFrame::show_menu()
+void PlayFrame::show_menu() { run_menu(SkinPath("dialogs.menu"), true, true); }
+
+StrCache PlayFrame::run_menu(const SkinPath& path, bool save_profiles, bool relaxed_allowed)
 {
     Shell* shell = Shell::instance();
     Control* root = m_ui ? m_ui->root() : nullptr;
     if (!shell || !root)
-        return;
+        return StrCache();
     shell->show_hider();
+    StrCache result;
     try {
-        MessageDialog menu(CIIndependent(SkinPath("dialogs.menu")));
-        const StrCache result = menu.run_modal(root);
+        MessageDialog menu{CIIndependent(path)};
+        result = menu.run_modal(root);
         if (result == StrCache("menu")) {
-            if (Game* game = Game::instance())
+            if (Game* game = Game::instance(); game && save_profiles)
                 game->profiles().save();
             FrameManager& frames = shell->frame_manager();
             if (Frame* above = frames.above(frames.bottom()))
                 frames.pop(above, FrameFade::black_fade_even(1000));
         } else if (result == StrCache("options")) {
-            OptionsDlg options(false, true, 100, CIIndependent(SkinPath("dialogs.options")));
+            OptionsDlg options(false, relaxed_allowed, 100, CIIndependent(SkinPath("dialogs.options")));
             if (options.run_modal(root) == StrCache("ok"))
                 notify_options_changed();
         }
@@ -446,6 +449,7 @@ void PlayFrame::show_menu()
         throw;
     }
     shell->hide_hider();
+    return result;
 }
 
 void PlayFrame::notify_options_changed() { m_options_changed.emit(); }

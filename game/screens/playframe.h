@@ -138,6 +138,11 @@ public:
     Socket<void()> m_options_changed;
 
 protected:
+    // Runs the menu dialog at `path` modally under the shell's hider. "menu" pops every frame above
+    // the bottom one (saving the profiles first when asked) and "options" runs the options dialog,
+    // notifying on "ok"; the result is returned, so a frame can answer its own buttons.
+    StrCache run_menu(const SkinPath& path, bool save_profiles, bool relaxed_allowed);
+
     // The quest's signals.
     void on_hint_shown(const std::string& text);
     void on_gold_given(int amount, const SharedPtr<Sprite>& source);
