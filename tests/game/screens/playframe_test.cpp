@@ -169,8 +169,9 @@ TEST_F(PlayFrameTest, GoldFromASourceIsCreditedWhenItArrives)
     while (profile().m_gold[ct_gold] == 125 && waited < 5000) {
         play(10);
         waited += 10;
-        if (waited == 100)
+        if (waited == 100) {
             EXPECT_EQ(frame->pickups().front().state, 1); // still leaving the source
+        }
     }
     EXPECT_EQ(profile().m_gold[ct_gold], 132);
     EXPECT_GT(waited, 700); // the disappear effect, then the flight of at least 400 ms
