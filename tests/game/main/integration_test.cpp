@@ -996,10 +996,6 @@ struct ChestScript {
 
 TEST_F(IntegrationTest, ARoomTakesRealClicksOnItsZonesAndTheKnapsackAndLeavesOnEscape)
 {
-    // Known fault: shown as the program's first screen after the start-up frames, the room's click
-    // on the chest reaches the script but not on the chest's zone (the trigger is enabled and not
-    // fired). Off until that is found.
-    GTEST_SKIP() << "a click in a room shown after the start-up frames misses its zone";
     const std::vector<QuestScript> shipped = Quest::default_scripts();
     ChestScript script;
     Zarn app;
@@ -1008,7 +1004,10 @@ TEST_F(IntegrationTest, ARoomTakesRealClicksOnItsZonesAndTheKnapsackAndLeavesOnE
     std::uintptr_t watch = 0;
     int phase = 0;
     bool given = false, held = false, dropped = false;
-    const auto click = [&](int key, Vector2<int> p) {
+    // A click at a design point, in the window's pixels: the new profile plays full screen, so the
+    // design is scaled into the desktop's letterbox.
+    const auto click = [&](int key, Vector2<int> design) {
+        const Vector2<int> p = APIWindow::instance()->map_point(Vector2<float>(float(design.x), float(design.y)));
         return sdl::inject::motion(input_id, p.x, p.y) && sdl::inject::button(input_id, key, true, p.x, p.y) &&
             sdl::inject::button(input_id, key, false, p.x, p.y);
     };
