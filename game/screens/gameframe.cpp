@@ -435,9 +435,6 @@ int GameFrame::next_mission(int mission)
 
 void GameFrame::update()
 {
-    // Pushed before its manager had a size, the frame takes the manager's once it has one.
-    if (parent() && size() != parent()->size())
-        update_layout(true);
     if (m_room)
         advance_sprite_clock(*m_room, m_dt);
     if (!m_field)
