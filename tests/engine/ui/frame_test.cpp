@@ -20,9 +20,10 @@ namespace {
 class TestFrame : public Frame {
 public:
     TestFrame(Journal& journal, std::string name, ControlIniter* initer = nullptr)
-        : Frame(initer), m_journal(journal), m_name(std::move(name))
-    {
-    }
+        : Frame(initer),
+          m_journal(journal),
+          m_name(std::move(name))
+    {}
     ~TestFrame() override { detach_from_parent(); }
 
     void on_covered() override { note("covered"); }
@@ -120,7 +121,8 @@ TEST_F(FrameTest, PushingCoversTheTopAndPoppingUncoversIt)
     manager->push(FrameFade(), a);
     journal.clear();
     manager->push(FrameFade(), b);
-    EXPECT_EQ(journal, (Journal{"A covered", "A deactivate top", "A hidden", "B attach", "B resized", "B activate top"}));
+    EXPECT_EQ(journal,
+              (Journal{"A covered", "A deactivate top", "A hidden", "B attach", "B resized", "B activate top"}));
     EXPECT_EQ(b->manager(), &*manager);
     EXPECT_TRUE(b->is_top());
     EXPECT_EQ(manager->top(), b.get());
@@ -137,6 +139,25 @@ TEST_F(FrameTest, PushingCoversTheTopAndPoppingUncoversIt)
     EXPECT_FALSE(b->is_attached());
     EXPECT_EQ(b->manager(), &*manager);
     EXPECT_TRUE(a->visible());
+}
+
+TEST_F(FrameTest, StackedFramesFollowTheManagersSizeCoveredOrNot)
+{
+    attach("sized { frame : control { sx 0\n sy 0\n sx_snap relative\n sy_snap relative\n music empty } }\n");
+    const SharedPtr<TestFrame> low(new TestFrame(journal, "low", CIIndependent(SkinPath("sized.frame"))));
+    const SharedPtr<TestFrame> high(new TestFrame(journal, "high", CIIndependent(SkinPath("sized.frame"))));
+    manager->push(FrameFade(), low);
+    manager->push(FrameFade(), high);
+    EXPECT_EQ(high->size(), manager->size());
+
+    // The manager shrinks with its parent: the top frame and the covered one take the new size.
+    const Vector2<int> before = manager->size();
+    manager->set_size({-100, -50});
+    ASSERT_EQ(manager->size(), before - Vector2<int>(100, 50));
+    EXPECT_EQ(high->size(), manager->size());
+    EXPECT_EQ(low->size(), manager->size());
+    manager->pop(nullptr, FrameFade());
+    manager->pop(nullptr, FrameFade());
 }
 
 TEST_F(FrameTest, PoppingAnEmptyStackLogsAndStillStartsItsFade)
