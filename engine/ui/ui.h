@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "engine/app/service.h"
-#include "engine/window/window.h"
 #include "engine/base/geometry.h"
 #include "engine/base/sharedptr.h"
 #include "engine/base/signal.h"
 #include "engine/skin/skinpath.h"
 #include "engine/sprites/sprite.h"
+#include "engine/window/window.h"
 
 namespace tev {
 
@@ -132,6 +132,8 @@ public:
     RootControl* root() const { return m_root.get(); }
     const SharedPtr<Window>& window() const { return m_window; }
     Artist* screen() const { return m_screen; }
+    // Whether the draw task would present a frame now: a shown window, a screen and a root.
+    bool can_present() const;
     int dblclick_time() const { return m_dblclick_time; }
 
     Socket<void(Control*)> m_hover_changed;

@@ -18,9 +18,11 @@ Rect<float> bar(float x, float y, float w, float h) { return Rect<float>(x - 2, 
 
 } // namespace
 
+bool UI::can_present() const { return m_window && m_window->is_visible() && m_root && m_screen; }
+
 void UI::draw()
 {
-    if (!m_window || !m_window->is_visible() || !m_root || !m_screen || !m_screen->begin_scene())
+    if (!can_present() || !m_screen->begin_scene())
         return;
     Artist& artist = *m_screen;
     draw_letterbox();

@@ -40,6 +40,17 @@ public:
 
 } // namespace
 
+void Game::wait_first_present()
+{
+    if (!m_ui || !m_ui->can_present())
+        return;
+    bool presented = false;
+    sign_instant(m_ui->m_presented, this, [&presented] { presented = true; });
+    // A window hidden meanwhile presents nothing: the start-up goes on rather than wait for it.
+    Mainframe::instance()->run_while([&] { return !presented && m_ui->can_present(); });
+    m_ui->m_presented.disconnect_owner(this);
+}
+
 void Game::show_first_frames()
 {
     Mainframe* mainframe = Mainframe::instance();
@@ -47,6 +58,7 @@ void Game::show_first_frames()
 
     SharedPtr<Frame> black(new Frame(CIIndependent(SkinPath("frames.black_frame"))));
     m_frame_manager.push(FrameFade(), black);
+    wait_first_present();
     mainframe->wait(k_black_time);
 
     {

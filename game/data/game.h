@@ -60,6 +60,8 @@ public:
     // The title music, the black frame, the logos, the base group, the game data and the title
     // frame; when the title has left, the Mainframe stops.
     virtual void show_first_frames();
+    // Runs the loop until the draw task has presented a frame; at once when it cannot present.
+    void wait_first_present();
     void quit() override;
     // The main menu's play: a game not begun yet is begun and opens with the story scene, then the
     // adventure runs; returns when the player is back at the title. Nothing without the service.

@@ -50,19 +50,35 @@ bool IntroFrame::on_button(Key key, KeyState state)
     return true;
 }
 
+void IntroFrame::start_showing()
+{
+    if (Mainframe* mainframe = Mainframe::instance())
+        mainframe->add_task([this] { leave(); }, owner_id(this), show_time, Mainframe::run_once);
+}
+
 void IntroFrame::on_attached()
 {
     Frame::on_attached();
-    if (Mainframe* mainframe = Mainframe::instance())
-        mainframe->add_task([this] { leave(); }, owner_id(this), show_time, Mainframe::run_once);
     if (m_ui)
         m_ui->add_key_listener(this);
+    // The picture's time counts from the first frame that shows it: a slow first draw (a busy
+    // machine, the first texture upload) must not eat the logo.
+    if (m_ui && m_ui->can_present()) {
+        sign_instant(m_ui->m_presented, this, [this] {
+            m_ui->m_presented.disconnect_owner(this);
+            start_showing();
+        });
+    } else {
+        start_showing();
+    }
 }
 
 void IntroFrame::on_detach()
 {
-    if (m_ui)
+    if (m_ui) {
+        m_ui->m_presented.disconnect_owner(this);
         m_ui->remove_key_listener(this);
+    }
     Frame::on_detach();
 }
 

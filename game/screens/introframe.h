@@ -1,7 +1,7 @@
 #pragma once
 
 // The intro frame: one picture over the whole screen (a logo at start-up) until a key or a button
-// or 2500 ms, then a fade to black and the frame pops itself. The game service builds one per logo
+// or 2500 ms shown, then a fade to black and the frame pops itself. The game service builds one per logo
 // from "frames.intro_frame" and gives it its picture.
 //
 // Failures: the frame's own sprite must be an image sprite; another kind is told on the "error"
@@ -38,9 +38,13 @@ public:
     void read_skin() override;
     // Any key or button, press or release: the intro ends.
     bool on_button(Key key, KeyState state) override;
-    // The timer that ends it, and the keys.
+    // The keys, and the timer that ends it from the first frame presented with it (at once when
+    // nothing can be presented).
     void on_attached() override;
     void on_detach() override;
+
+private:
+    void start_showing();
 };
 
 } // namespace tev

@@ -29,10 +29,10 @@ protected:
     };
 
     // Runs the first frames to their end, noting every frame that comes on top; the program is
-    // quit once the title's fade-in has run.
+    // quit once the title's fade-in has run. The game is started unless the test did.
     void run_first_frames()
     {
-        TestGame& g = start_game();
+        TestGame& g = service ? game() : start_game();
         g.real_first_frames = true;
         start = clock_->now();
         // A frame may take the address of one gone before it: a change of kind counts too. (The
@@ -130,6 +130,45 @@ TEST_F(FirstFrames, EachLogoShowsInItsIntroUpToTheFirstMissingOne)
     EXPECT_FALSE(Res::instance()->find_record(ResKey(texture, ResID("iface/logo/logo1.jpg"))).lock());
     EXPECT_FALSE(Res::instance()->find_record(ResKey(texture, ResID("iface/logo/logo2.jpg"))).lock());
     EXPECT_TRUE(mainframe().stopped());
+}
+
+// Drawn with the frames: its first drawing with a logo on top takes three seconds of the clock.
+class SlowFirstLogo : public Control {
+public:
+    SlowFirstLogo(FakeClock& clock, FrameManager& frames) : Control(nullptr), m_clock(clock), m_frames(frames) {}
+    ~SlowFirstLogo() override { detach_from_parent(); }
+    void draw(Artist& artist) override
+    {
+        Control::draw(artist);
+        if (drawn_at < 0 && dynamic_cast<IntroFrame*>(m_frames.top())) {
+            drawn_at = m_clock.now();
+            m_clock.advance(3000);
+        }
+    }
+    int drawn_at = -1;
+
+private:
+    FakeClock& m_clock;
+    FrameManager& m_frames;
+};
+
+TEST_F(FirstFrames, ALogosTimeCountsFromItsFirstPresentedFrame)
+{
+    logo(1, 0xFFCC3030);
+    start_game();
+    SlowFirstLogo slow(*clock_, game().frame_manager());
+    root().attach(&slow);
+    int first_shown = -1;
+    sign_instant(ui->m_presented, &first_shown, [&, this] {
+        if (slow.drawn_at >= 0 && first_shown < 0)
+            first_shown = clock_->now() - start;
+    });
+    run_first_frames();
+    ui->m_presented.disconnect_owner(&first_shown);
+    ASSERT_EQ(kinds(), (Kinds{"black", "intro", "title"}));
+    ASSERT_GE(first_shown, slow.drawn_at - start + 3000);
+    // The logo stood its whole time on the screen, not lost in the slow draw.
+    EXPECT_GE(frames_seen[2].at - first_shown, IntroFrame::show_time);
 }
 
 TEST_F(FirstFrames, TheBaseGroupLoadsBehindTheLoadFrame)
