@@ -21,10 +21,14 @@ void GameQuestHost::wait(int ms)
 
 void GameQuestHost::set_talk_param(const std::string& key, const std::string& value)
 {
-    (void)key;
-    (void)value;
+    if (Game* game = Game::instance())
+        game->set_talk_param(key, value);
 }
 
-void GameQuestHost::set_talk_sprite(const SharedPtr<Sprite>& sprite) { (void)sprite; }
+void GameQuestHost::set_talk_sprite(const SharedPtr<Sprite>& sprite)
+{
+    if (Game* game = Game::instance())
+        game->set_talk_sprite(sprite);
+}
 
 } // namespace tev

@@ -7,6 +7,7 @@
 
 #include "engine/app/application.h"
 #include "engine/ui/rootcontrol.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "tests/game/service/servicetest.h"
 #include "tests/support/logcapture.h"
@@ -185,16 +186,22 @@ TEST_F(GameTalks, NothingShowsWhileMutedOrWithoutATalkScreen)
     EXPECT_FALSE(game().talk_shown());
 }
 
-TEST_F(GameTalks, ParamsAndTheTalkSpriteReachTheDialog)
+TEST_F(GameTalks, ParamsAndTheTalkSpriteReachTheDialogFromTheGameAndTheQuestHost)
 {
     game().set_talk_param("lack", "3 keys");
     std::string value;
     EXPECT_TRUE(talk_dialog().find_var("lack", value));
     EXPECT_EQ(value, "3 keys");
 
+    // The quest engine's scripts reach them through the program's quest host.
+    GameQuestHost host;
+    host.set_talk_param("cost", "120");
+    EXPECT_TRUE(talk_dialog().find_var("cost", value));
+    EXPECT_EQ(value, "120");
+
     SharedPtr<Sprite> first(new Sprite), second(new Sprite);
     game().set_talk_sprite(first);
-    game().set_talk_sprite(second); // replaces the one waiting
+    host.set_talk_sprite(second); // replaces the one waiting
     EXPECT_EQ(talk_dialog().talk_sprite(), second);
     game().talk(every, false);
     ASSERT_EQ(talk_dialog().phrases().size(), 1u);
