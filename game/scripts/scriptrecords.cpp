@@ -188,28 +188,20 @@ void TriggerRecord::run(Call& call, int room, int sub)
     TriggerState state;
     Step step{call, room, sub, &state};
     m_kind->check(step, state);
-    // Enabled counts only for a firing, a mission's end and the two queries, pending only for the
-    // queries: elsewhere the conditions are not asked, so an event that concerns no trigger costs
-    // no nested query and no look-up in the game data.
-    const int code = call.code;
-    const bool query = code == qc_location_usable || code == qc_get_hints;
-    const bool asked = state.m_fired || query || (m_mission && code == qc_complete_mission);
     if (m_once && state.m_enabled)
         state.m_enabled = !trigger().done();
     for (const Cond& cond : m_conds) {
-        if (!state.m_enabled || !asked)
+        if (!state.m_enabled)
             break;
         state.m_enabled = cond.test(step);
     }
     for (const Cond& cond : m_pending) {
-        if (!state.m_pending || !query)
+        if (!state.m_pending)
             break;
         state.m_pending = cond.test(step);
     }
-    if (query) {
-        for (const Cond& cond : m_pending_is)
-            state.m_pending = cond.test(step);
-    }
+    for (const Cond& cond : m_pending_is)
+        state.m_pending = cond.test(step);
     if (m_silent)
         state.m_pending = false;
     if (m_silent || m_not_counted)
