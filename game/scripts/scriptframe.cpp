@@ -143,10 +143,7 @@ Block& Script::tail(const std::string& name)
 
 TagRecord& Script::way(int a, int b)
 {
-    TagRecord& way = tag("way" + std::to_string(a) + "to" + std::to_string(b), 0);
-    way.m_way_a = a;
-    way.m_way_b = b;
-    return way;
+    return tag("way" + std::to_string(a) + "to" + std::to_string(b), 0).way_rule(a, b);
 }
 
 namespace {

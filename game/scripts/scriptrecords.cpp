@@ -10,9 +10,11 @@ namespace tev::script {
 void TagRecord::run(Call& call, int, int)
 {
     tag.init(call.code);
-    if (m_way_a >= 0 && call.code == qc_rooms_connected) {
-        if (auto* query = dynamic_cast<QDRoomsConnected*>(call.data))
-            query->require_tag(m_way_a, m_way_b, &tag);
+    if (!m_ways.empty() && call.code == qc_rooms_connected) {
+        if (auto* query = dynamic_cast<QDRoomsConnected*>(call.data)) {
+            for (const auto& [a, b] : m_ways)
+                query->require_tag(a, b, &tag);
+        }
     }
     if (!m_location_field.empty())
         tag.bind_location_state(&call.quest, call.code, call.data, m_location_field);
@@ -30,6 +32,12 @@ TagRecord& TagRecord::location_state(const std::string& field)
 {
     m_location_field = StrCache(field);
     m_block->note({Kind::location_state, field, {}});
+    return *this;
+}
+
+TagRecord& TagRecord::way_rule(int a, int b)
+{
+    m_ways.emplace_back(a, b);
     return *this;
 }
 
