@@ -198,18 +198,26 @@ void TriggerRecord::run(Call& call, int room, int sub)
     m_kind->check(step, state);
     if (m_once && state.m_enabled)
         state.m_enabled = !trigger().done();
-    for (const Cond& cond : m_conds) {
-        if (!state.m_enabled)
-            break;
-        state.m_enabled = cond.test(step);
+    // Enabled and pending are read only when the trigger fired, by a mission step's outcome and by
+    // the usability and hint queries: on any other event the conditions (a room's status is a
+    // nested query, a thing's record a lookup) would be asked for nothing.
+    const bool queried = call.code == qc_location_usable || call.code == qc_get_hints;
+    if (state.m_fired || queried || (m_mission && call.code == qc_complete_mission)) {
+        for (const Cond& cond : m_conds) {
+            if (!state.m_enabled)
+                break;
+            state.m_enabled = cond.test(step);
+        }
     }
-    for (const Cond& cond : m_pending) {
-        if (!state.m_pending)
-            break;
-        state.m_pending = cond.test(step);
+    if (queried) {
+        for (const Cond& cond : m_pending) {
+            if (!state.m_pending)
+                break;
+            state.m_pending = cond.test(step);
+        }
+        for (const Cond& cond : m_pending_is)
+            state.m_pending = cond.test(step);
     }
-    for (const Cond& cond : m_pending_is)
-        state.m_pending = cond.test(step);
     if (m_silent)
         state.m_pending = false;
     if (m_silent || m_not_counted)
