@@ -2,8 +2,6 @@
 // locations 10 to 12, then 13, 16 and 27, and the knapsack's rope with grapnel.
 #include <string>
 
-#include "game/data/gamedata.h"
-#include "game/data/gamerecords.h"
 #include "game/quest/quest.h"
 #include "game/quest/questhost.h"
 #include "game/scripts/questscripts.h"
@@ -17,31 +15,8 @@ using namespace script;
 
 const char* const mushrom_hint = "{#zones.mushrom}";
 
-Action set_global(GlobalTag tag, int value)
-{
-    return code([tag, value](Step& s) { s.quest().m_global_tags[tag]->set(&s.quest(), value); });
-}
-
-// The grapnel task's flag goes up once and is never lowered here.
-Action raise_global(GlobalTag tag)
-{
-    return code([tag](Step& s) {
-        QuestTag& global = *s.quest().m_global_tags[tag];
-        if (global.value() == 0)
-            global.set(&s.quest(), 1);
-    });
-}
-
-// The pot's zone shows the thing's own description. The records are also declared with no game
-// data (to list their ids), where the hint stays empty.
-std::string thing_desc(const char* thing)
-{
-    const GameData* data = GameData::instance();
-    if (!data)
-        return {};
-    const auto it = data->m_things.find(StrCache(thing));
-    return it == data->m_things.end() ? std::string() : it->second.m_desc;
-}
+// The grapnel's flag goes up once and is never lowered here.
+Action raise_grapnel() { return choose(global_is(gt_grapnel, 0), {set_global(gt_grapnel, 1)}); }
 
 ZoneRecord& mushroom(Block& block, int number, int trigger, int default_state)
 {
@@ -84,12 +59,9 @@ void location10(Script& s, const Ways& ways)
         .once()
         .silent()
         .ends_event()
-        .then(
-            {say("loc10_leadder_story"), zone_to(remains, Zone::shown), add_task("grapnel"), raise_global(gt_grapnel)});
+        .then({say("loc10_leadder_story"), zone_to(remains, Zone::shown), add_task("grapnel"), raise_grapnel()});
     ten.click(9, ladder).silent().then({say("loc10_broken_ladder")});
-    ten.use(10, ladder, "rope")
-        .silent()
-        .then({say("loc10_use_rope_leadder"), add_task("grapnel"), raise_global(gt_grapnel)});
+    ten.use(10, ladder, "rope").silent().then({say("loc10_use_rope_leadder"), add_task("grapnel"), raise_grapnel()});
     ten.use(11, ladder, "grapnel").silent().then({say("loc10_use_grapnel_leadder")});
     ten.use(12, ladder, "ropegrapnel")
         .then({take("ropegrapnel"), sound_wait("thrust_wood", 1000), remove_task("grapnel"),
@@ -116,7 +88,7 @@ void location11(Script& s, const Ways& ways)
     ZoneRecord& pass13 = eleven.zone("pass13", "{#zones.through_blockage}", Zone::shown).passage(13).no_glint();
     eleven.pass(0, pass13);
     eleven.pieces(1, "mushroom", 5, "mushrooms", Zone::active, mushrom_hint);
-    ZoneRecord& pot = eleven.zone("pot", thing_desc("pot"), Zone::active).cursor(QuestCursor::take);
+    ZoneRecord& pot = eleven.zone("pot", "", Zone::active).hint_of_thing("pot").cursor(QuestCursor::take);
 
     eleven.click(6, pot).then(
         {sound("take_thing"), zone_to(pot, Zone::hidden), give_from("pot", pot), set(drip_mode, 1)});
@@ -205,7 +177,7 @@ void take_thing(Script& s, int number, const std::string& event, Actions actions
 void caves(Script& s)
 {
     const Ways ways{s.way(10, 11), s.way(10, 19), s.way(11, 13).map_state("blockage_11_f"),
-                    s.tag("way8to_home").way_rule(8, 92).way_rule(90, 92).way_rule(91, 92),
+                    s.way("way8to_home", 8, 92).way_rule(90, 92).way_rule(91, 92),
                     s.tag("castle_back_f").map_state("castle_back_f")};
     s.tag("father_16_f").map_state("father_16_f");
 
