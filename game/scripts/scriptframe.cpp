@@ -94,6 +94,7 @@ TriggerRecord& Block::add_trigger(std::unique_ptr<TriggerKind> kind)
 {
     TriggerRecord& trigger = add(std::make_unique<TriggerRecord>(std::move(kind)));
     trigger.m_block = this;
+    m_script.census.add_trigger(trigger.key());
     return trigger;
 }
 

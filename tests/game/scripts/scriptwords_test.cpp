@@ -142,6 +142,8 @@ TEST(ScriptCensus, ListsExactlyTheIdsTheRecordsName)
     };
     EXPECT_EQ(script.census.rooms(), expected);
     EXPECT_EQ(script.census.ids(Kind::thing), (Strings{"key", "pick", "rope"}));
+    EXPECT_EQ(script.census.triggers(),
+              (Strings{"quest.1.tag0", "quest.1.tag1", "quest.1.tag2", "quest.named_global.tag0"}));
 }
 
 TEST(ScriptIds, TheStoreCheckIsTheInternedText) { EXPECT_EQ(key_store_check(), StrCache("store_check")); }
