@@ -69,6 +69,30 @@ TagRecord& Block::tag(const std::string& name, int default_value)
     return tag;
 }
 
+namespace {
+
+class GlobalStateRecord : public Record {
+public:
+    GlobalStateRecord(GlobalTag tag, StrCache field) : m_tag(tag), m_field(field) {}
+    void run(Call& call, int, int) override
+    {
+        if (const auto& tag = call.quest.m_global_tags[m_tag])
+            tag->bind_location_state(&call.quest, call.code, call.data, m_field);
+    }
+
+private:
+    GlobalTag m_tag;
+    StrCache m_field;
+};
+
+} // namespace
+
+void Block::global_location_state(GlobalTag tag, const std::string& field)
+{
+    note({Kind::location_state, field, {}});
+    add(std::make_unique<GlobalStateRecord>(tag, StrCache(field)));
+}
+
 ZoneRecord& Block::zone(const std::string& name, const std::string& hint, int default_state)
 {
     note({Kind::zone, name, hint});

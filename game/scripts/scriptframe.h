@@ -277,6 +277,9 @@ public:
     void run(Call& call, int room, int sub) override;
 
     TagRecord& tag(const std::string& name, int default_value = 0);
+    // One of the engine's global tags written into a state field of the location scene, on load
+    // and on its change; the engine resets and keeps the tag itself.
+    void global_location_state(GlobalTag tag, const std::string& field);
     ZoneRecord& zone(const std::string& name, const std::string& hint, int default_state);
 
     TriggerRecord& click(int number, ZoneRecord* zone1 = nullptr, ZoneRecord* zone2 = nullptr);

@@ -1,6 +1,7 @@
 #include "game/scripts/scriptwords.h"
 
 #include "engine/base/crtrand.h"
+#include "engine/base/exception.h"
 #include "game/data/profile.h"
 #include "game/quest/questhost.h"
 
@@ -16,6 +17,13 @@ StrCache key_store_check()
 {
     static const StrCache id("store_check");
     return id;
+}
+
+QuestTag& global(Quest& quest, GlobalTag tag)
+{
+    if (!quest.m_global_tags[tag])
+        TEV_THROW(Exception, "Global quest tag " + std::to_string(tag) + " read before the engine built it");
+    return *quest.m_global_tags[tag];
 }
 
 Action code(std::function<void(Step&)> run, std::vector<Name> uses) { return word(std::move(run), std::move(uses)); }
@@ -79,6 +87,11 @@ Action set(TagRecord& tag, int value)
 Action increment(TagRecord& tag)
 {
     return word([&tag](Step& s) { tag.tag.increment(&s.quest()); });
+}
+
+Action set(GlobalTag tag, int value)
+{
+    return word([tag, value](Step& s) { global(s.quest(), tag).set(&s.quest(), value); });
 }
 
 Action zone_to(ZoneRecord& zone, int state)
@@ -260,6 +273,16 @@ Cond tag_is(const TagRecord& tag, int value)
 Cond tag_at_least(const TagRecord& tag, int value)
 {
     return {[&tag, value](Step&) { return tag.value() >= value; }, {}};
+}
+
+Cond global_is(GlobalTag tag, int value)
+{
+    return {[tag, value](Step& s) { return global(s.quest(), tag).value() == value; }, {}};
+}
+
+Cond global_at_least(GlobalTag tag, int value)
+{
+    return {[tag, value](Step& s) { return global(s.quest(), tag).value() >= value; }, {}};
 }
 
 Cond zone_is(const ZoneRecord& zone, int state)

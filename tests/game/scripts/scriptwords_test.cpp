@@ -231,6 +231,39 @@ TEST_F(ScriptShaman, APieceGroupGivesOnePiecePerZone)
     EXPECT_FALSE(usable(90));
 }
 
+// The engine's global tags: set through the engine's own object, so a binding to it follows the
+// change at once, and read by conditions.
+void globals(Script& s)
+{
+    Block& one = s.location(1);
+    one.global_location_state(gt_mother, "mother_f");
+    auto& bell = one.zone("bell", "", Zone::active);
+    one.click(0, bell).when(global_is(gt_mother, 0)).then({set(gt_mother, 1)});
+    one.click(1, bell).when(global_at_least(gt_mother, 1)).then({say("loc1_mother")});
+}
+
+class ScriptGlobals : public test::ScriptScenario {
+protected:
+    Scripts scripts() const override { return {{"globals", &globals}}; }
+};
+
+TEST_F(ScriptGlobals, AGlobalTagIsSetReadAndBoundThroughTheEngine)
+{
+    new_game();
+    start();
+    visit(1);
+    const auto field = [&] { return screens->location(1).holder.sprite->state(StrCache("mother_f")); };
+    EXPECT_EQ(field(), 0);
+    click("bell");
+    EXPECT_EQ(tag("quest.mother"), 1);
+    EXPECT_EQ(field(), 1);
+    EXPECT_EQ(host.talks(), Strings{"loc1_mother"}); // the later trigger reads the new value
+    profile.m_tags["quest.mother"] = 0;
+    leave();
+    visit(1);
+    EXPECT_EQ(field(), 0);
+}
+
 // Way tags: the way stays open only while the tag is above 0, whichever way round it is asked.
 void ways(Script& s)
 {
