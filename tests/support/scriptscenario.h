@@ -6,8 +6,8 @@
 // the game data is the quest fixture with every id of the scripts' census added (rooms with a
 // scene, things with the piece counts the shape gives or 1, talks with one phrase and the replies
 // the steps test, sounds, tasks, token kinds), so that a script finds what it names. Each room's
-// scene has a pickable child sprite per zone name and a state field (4 bits, 2 or 1 when more than eight share the word) per bound location
-// state; the map scene has one per bound map state.
+// scene has a pickable child sprite per zone name and a state field per bound location state (4
+// bits, fewer when more than eight share the word); the map scene has one per bound map state.
 //
 // Helpers play the game as the screens do (new game, quest start, rooms entered and left, clicks on
 // zones with the mouse on the zone's sprite, things held, knapsack clicks, missions won or lost,
