@@ -63,6 +63,8 @@ using ScriptFrame = test::QuestTest;
 
 TEST_F(ScriptFrame, KeysAndNumbersDoNotDependOnTheFirstCall)
 {
+    // The fixture's new game ran the real scripts: only the probe's keys count here.
+    profile.m_tags.clear();
     trace.replace(quest(), {frame_script("probe", &probe)});
     post(qc_reset);
     const auto alone = quest_keys();
