@@ -177,6 +177,9 @@ public:
     ZoneRecord& passage(int room);
     // The state computed on load and on the change of the tag (or of none).
     ZoneRecord& state_from(std::function<int(Step&)> state, const TagRecord* tag = nullptr);
+    // The hint text is the thing's description in the game data, read at the record's first run
+    // (the game data throws for an unknown thing then).
+    ZoneRecord& hint_of_thing(const std::string& thing);
 
     int state() const { return zone.state(); }
     int passage_room() const { return m_passage; }
@@ -195,6 +198,7 @@ private:
     int m_passage = -1;
     std::function<int(Step&)> m_state;
     const QuestTag* m_state_tag = nullptr;
+    StrCache m_hint_thing;
 };
 
 // The check of one trigger kind over its QuestTrigger.

@@ -70,6 +70,10 @@ bool changes(const QuestTag* tag, int code, QuestData* data)
 
 void ZoneRecord::run(Call& call, int room, int sub)
 {
+    if (!m_hint_thing.empty()) {
+        zone.m_hint = GameData::thing(m_hint_thing).m_desc;
+        m_hint_thing = StrCache();
+    }
     zone.handle(call.data, call.code, &call.state);
     const int code = call.code;
     if (code == qc_start && m_no_glint)
@@ -107,6 +111,13 @@ ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, const std::string& held)
 {
     m_cursors.push_back({StrCache(held), quest_cursor(cursor)});
     m_block->note({Kind::thing, held, {}});
+    return *this;
+}
+
+ZoneRecord& ZoneRecord::hint_of_thing(const std::string& thing)
+{
+    m_hint_thing = StrCache(thing);
+    m_block->note({Kind::thing, thing, {}});
     return *this;
 }
 
