@@ -177,8 +177,8 @@ public:
     ZoneRecord& passage(int room);
     // The state computed on load and on the change of the tag (or of none).
     ZoneRecord& state_from(std::function<int(Step&)> state, const TagRecord* tag = nullptr);
-    // The hint text is the thing's description in the game data, read at the record's first run
-    // (the game data throws for an unknown thing then).
+    // The hint text is the thing's description in the game data, read at the record's first run;
+    // a thing the game data lacks leaves the hint empty (the game data logs it).
     ZoneRecord& hint_of_thing(const std::string& thing);
 
     int state() const { return zone.state(); }

@@ -1,3 +1,4 @@
+#include "engine/base/exception.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
@@ -71,7 +72,11 @@ bool changes(const QuestTag* tag, int code, QuestData* data)
 void ZoneRecord::run(Call& call, int room, int sub)
 {
     if (!m_hint_thing.empty()) {
-        zone.m_hint = GameData::thing(m_hint_thing).m_desc;
+        // A thing the content lacks costs the zone its hint, not every event of the game: the game
+        // data has logged it.
+        try {
+            zone.m_hint = GameData::thing(m_hint_thing).m_desc;
+        } catch (const Exception&) {}
         m_hint_thing = StrCache();
     }
     zone.handle(call.data, call.code, &call.state);

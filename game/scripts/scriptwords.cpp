@@ -298,7 +298,13 @@ Cond done(TriggerRecord& trigger)
 Cond has(const std::string& thing)
 {
     const StrCache id(thing);
-    return {[id](Step&) { return Quest::has_thing(id); }, {thing_id(thing)}};
+    // A thing the knapsack has no slot for is not held, whatever the game data says: a condition
+    // read on every event must not need the record of a thing the player cannot have yet.
+    return {[id](Step&) {
+                const Profile* profile = Profile::current();
+                return profile && profile->find_slot(id) >= 0 && Quest::has_thing(id);
+            },
+            {thing_id(thing)}};
 }
 
 Cond holding(const std::string& thing)
