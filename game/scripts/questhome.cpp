@@ -80,9 +80,9 @@ void quest_script_home(Script& s)
     auto& goldset_task = home.tag("goldset_task");
     auto& father = home.tag("father").location_state("father");
     auto& big_radio_f = home.tag("big_radio_f").location_state("big_radio_f");
-    home.global_location_state(gt_grandfather, "grandfather_f");
-    home.global_location_state(gt_mother, "mother_f");
-    home.global_location_state(gt_gabriel, "gabriel_f");
+    home.global_tag(gt_grandfather).location_state("grandfather_f");
+    home.global_tag(gt_mother).location_state("mother_f");
+    home.global_tag(gt_gabriel).location_state("gabriel_f");
     View views[3];
     for (int n = 1; n <= 3; ++n) {
         const std::string zoom = "zoom" + std::to_string(n);

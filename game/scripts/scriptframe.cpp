@@ -69,36 +69,19 @@ TagRecord& Block::tag(const std::string& name, int default_value)
     return tag;
 }
 
-namespace {
-
-class GlobalStateRecord : public Record {
-public:
-    GlobalStateRecord(GlobalTag tag, StrCache field) : m_tag(tag), m_field(field) {}
-    void run(Call& call, int, int) override
-    {
-        if (const auto& tag = call.quest.m_global_tags[m_tag])
-            tag->bind_location_state(&call.quest, call.code, call.data, m_field);
-    }
-
-private:
-    GlobalTag m_tag;
-    StrCache m_field;
-};
-
-} // namespace
-
-void Block::global_location_state(GlobalTag tag, const std::string& field)
-{
-    note({Kind::location_state, field, {}});
-    add(std::make_unique<GlobalStateRecord>(tag, StrCache(field)));
-}
-
 ZoneRecord& Block::zone(const std::string& name, const std::string& hint, int default_state)
 {
     note({Kind::zone, name, hint});
     ZoneRecord& zone = add(std::make_unique<ZoneRecord>(m_prefix, name, hint, default_state));
     zone.m_block = this;
     return zone;
+}
+
+GlobalTagRecord& Block::global_tag(GlobalTag which)
+{
+    GlobalTagRecord& tag = add(std::make_unique<GlobalTagRecord>(which));
+    tag.m_block = this;
+    return tag;
 }
 
 std::string Block::next_key(int number)
@@ -166,13 +149,9 @@ Block& Script::tail(const std::string& name)
     return add(std::make_unique<Block>(*this, nullptr, m_prefix + "." + name, -1, -1, Guard::none));
 }
 
-TagRecord& Script::way(int a, int b)
-{
-    TagRecord& way = tag("way" + std::to_string(a) + "to" + std::to_string(b), 0);
-    way.m_way_a = a;
-    way.m_way_b = b;
-    return way;
-}
+TagRecord& Script::way(int a, int b) { return way("way" + std::to_string(a) + "to" + std::to_string(b), a, b); }
+
+TagRecord& Script::way(const std::string& name, int a, int b) { return tag(name, 0).way_rule(a, b); }
 
 namespace {
 

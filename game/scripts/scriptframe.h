@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/strcache.h"
@@ -138,6 +139,9 @@ public:
     TagRecord& map_state(const std::string& field);
     TagRecord& music_when(int value, const std::string& file);
     TagRecord& ambient_when(int value, const std::string& file);
+    // On code 22 the way between a and b (either order) stays open only while the tag is above 0;
+    // a tag may hold several, applied in declaration order.
+    TagRecord& way_rule(int a, int b);
 
     int value() const { return tag.value(); }
 
@@ -156,8 +160,7 @@ private:
     StrCache m_location_field;
     StrCache m_map_field;
     std::vector<When> m_when;
-    int m_way_a = -1; // a way tag closes the way between its rooms while at 0
-    int m_way_b = -1;
+    std::vector<std::pair<int, int>> m_ways; // closed while the tag is at 0
 };
 
 class ZoneRecord : public Record {
@@ -177,8 +180,8 @@ public:
     ZoneRecord& passage(int room);
     // The state computed on load and on the change of the tag (or of none).
     ZoneRecord& state_from(std::function<int(Step&)> state, const TagRecord* tag = nullptr);
-    // The hint text is the thing's description in the game data, read at the record's first run;
-    // a thing the game data lacks leaves the hint empty (the game data logs it).
+    // The hint is the game data's description of the thing, read on each load (the game data
+    // may not exist yet when the records are built).
     ZoneRecord& hint_of_thing(const std::string& thing);
 
     int state() const { return zone.state(); }
@@ -199,6 +202,31 @@ private:
     std::function<int(Step&)> m_state;
     const QuestTag* m_state_tag = nullptr;
     StrCache m_hint_thing;
+};
+
+// One of the quest engine's global tags ("global_snow" ...), bound in a block like its own tags.
+// The engine owns and resets the tag; the record only applies its bindings, in declaration order.
+class GlobalTagRecord : public Record {
+public:
+    explicit GlobalTagRecord(GlobalTag which) : m_which(which) {}
+    void run(Call& call, int room, int sub) override;
+
+    GlobalTagRecord& location_state(const std::string& field);
+    GlobalTagRecord& music_when(int value, const std::string& file);
+    GlobalTagRecord& ambient_when(int value, const std::string& file);
+
+private:
+    friend class Block;
+    enum class What { state, music, ambient };
+    struct Binding {
+        What what;
+        StrCache field;
+        int value;
+        std::string file;
+    };
+    Block* m_block = nullptr;
+    GlobalTag m_which;
+    std::vector<Binding> m_bindings;
 };
 
 // The check of one trigger kind over its QuestTrigger.
@@ -281,10 +309,8 @@ public:
     void run(Call& call, int room, int sub) override;
 
     TagRecord& tag(const std::string& name, int default_value = 0);
-    // One of the engine's global tags written into a state field of the location scene, on load
-    // and on its change; the engine resets and keeps the tag itself.
-    void global_location_state(GlobalTag tag, const std::string& field);
     ZoneRecord& zone(const std::string& name, const std::string& hint, int default_state);
+    GlobalTagRecord& global_tag(GlobalTag which);
 
     TriggerRecord& click(int number, ZoneRecord* zone1 = nullptr, ZoneRecord* zone2 = nullptr);
     TriggerRecord& click(int number, ZoneRecord& zone) { return click(number, &zone); }
@@ -356,6 +382,8 @@ public:
     // A way tag "way<a>to<b>" under "quest": on code 22 the way between a and b (either order)
     // stays open only while the tag is above 0.
     TagRecord& way(int a, int b);
+    // The same under another name ("way8to_shaman").
+    TagRecord& way(const std::string& name, int a, int b);
 
     const std::string& name() const { return m_name; }
     Census census;

@@ -11,9 +11,11 @@ namespace tev::script {
 void TagRecord::run(Call& call, int, int)
 {
     tag.init(call.code);
-    if (m_way_a >= 0 && call.code == qc_rooms_connected) {
-        if (auto* query = dynamic_cast<QDRoomsConnected*>(call.data))
-            query->require_tag(m_way_a, m_way_b, &tag);
+    if (!m_ways.empty() && call.code == qc_rooms_connected) {
+        if (auto* query = dynamic_cast<QDRoomsConnected*>(call.data)) {
+            for (const auto& [a, b] : m_ways)
+                query->require_tag(a, b, &tag);
+        }
     }
     if (!m_location_field.empty())
         tag.bind_location_state(&call.quest, call.code, call.data, m_location_field);
@@ -31,6 +33,12 @@ TagRecord& TagRecord::location_state(const std::string& field)
 {
     m_location_field = StrCache(field);
     m_block->note({Kind::location_state, field, {}});
+    return *this;
+}
+
+TagRecord& TagRecord::way_rule(int a, int b)
+{
+    m_ways.emplace_back(a, b);
     return *this;
 }
 
@@ -55,6 +63,46 @@ TagRecord& TagRecord::ambient_when(int value, const std::string& file)
     return *this;
 }
 
+// ---- Global tags --------------------------------------------------------------------------------
+
+void GlobalTagRecord::run(Call& call, int, int)
+{
+    // The engine builds its global tags before any script runs.
+    const QuestTag* tag = call.quest.m_global_tags[m_which].get();
+    if (!tag)
+        return;
+    for (const Binding& binding : m_bindings) {
+        switch (binding.what) {
+        case What::state: tag->bind_location_state(&call.quest, call.code, call.data, binding.field); break;
+        case What::music: tag->play_music_when(&call.quest, call.code, call.data, binding.value, binding.file); break;
+        case What::ambient:
+            tag->play_ambient_when(&call.quest, call.code, call.data, binding.value, binding.file);
+            break;
+        }
+    }
+}
+
+GlobalTagRecord& GlobalTagRecord::location_state(const std::string& field)
+{
+    m_bindings.push_back({What::state, StrCache(field), 0, {}});
+    m_block->note({Kind::location_state, field, {}});
+    return *this;
+}
+
+GlobalTagRecord& GlobalTagRecord::music_when(int value, const std::string& file)
+{
+    m_bindings.push_back({What::music, StrCache(), value, file});
+    m_block->note({Kind::music, file, {}});
+    return *this;
+}
+
+GlobalTagRecord& GlobalTagRecord::ambient_when(int value, const std::string& file)
+{
+    m_bindings.push_back({What::ambient, StrCache(), value, file});
+    m_block->note({Kind::music, file, {}});
+    return *this;
+}
+
 // ---- Zones --------------------------------------------------------------------------------------
 
 namespace {
@@ -71,16 +119,15 @@ bool changes(const QuestTag* tag, int code, QuestData* data)
 
 void ZoneRecord::run(Call& call, int room, int sub)
 {
-    if (!m_hint_thing.empty()) {
-        // A thing the content lacks costs the zone its hint, not every event of the game: the game
-        // data has logged it.
+    zone.handle(call.data, call.code, &call.state);
+    const int code = call.code;
+    if (code == qc_load_location && !m_hint_thing.empty()) {
+        // A thing the content lacks costs the zone its hint, not the visit: the game data has
+        // logged it.
         try {
             zone.m_hint = GameData::thing(m_hint_thing).m_desc;
         } catch (const Exception&) {}
-        m_hint_thing = StrCache();
     }
-    zone.handle(call.data, call.code, &call.state);
-    const int code = call.code;
     if (code == qc_start && m_no_glint)
         zone.m_glint = false;
     if (code == qc_load_location && m_passage >= 0 && zone.state() == Zone::active)
@@ -157,18 +204,26 @@ void TriggerRecord::run(Call& call, int room, int sub)
     m_kind->check(step, state);
     if (m_once && state.m_enabled)
         state.m_enabled = !trigger().done();
-    for (const Cond& cond : m_conds) {
-        if (!state.m_enabled)
-            break;
-        state.m_enabled = cond.test(step);
+    // Enabled and pending are read only when the trigger fired, by a mission step's outcome and by
+    // the usability and hint queries: on any other event the conditions (a room's status is a
+    // nested query, a thing's record a lookup) would be asked for nothing.
+    const bool queried = call.code == qc_location_usable || call.code == qc_get_hints;
+    if (state.m_fired || queried || (m_mission && call.code == qc_complete_mission)) {
+        for (const Cond& cond : m_conds) {
+            if (!state.m_enabled)
+                break;
+            state.m_enabled = cond.test(step);
+        }
     }
-    for (const Cond& cond : m_pending) {
-        if (!state.m_pending)
-            break;
-        state.m_pending = cond.test(step);
+    if (queried) {
+        for (const Cond& cond : m_pending) {
+            if (!state.m_pending)
+                break;
+            state.m_pending = cond.test(step);
+        }
+        for (const Cond& cond : m_pending_is)
+            state.m_pending = cond.test(step);
     }
-    for (const Cond& cond : m_pending_is)
-        state.m_pending = cond.test(step);
     if (m_silent)
         state.m_pending = false;
     if (m_silent || m_not_counted)

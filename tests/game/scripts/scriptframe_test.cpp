@@ -5,7 +5,7 @@
 #include "engine/sprites/sprite.h"
 #include "game/scripts/scriptframe.h"
 #include "game/scripts/scriptwords.h"
-#include "tests/support/questharness.h"
+#include "tests/support/scriptscenario.h"
 
 namespace tev {
 namespace {
@@ -59,7 +59,7 @@ std::map<std::string, int> quest_keys()
     return out;
 }
 
-using ScriptFrame = test::QuestTest;
+using ScriptFrame = test::UnscriptedQuestTest;
 
 TEST_F(ScriptFrame, KeysAndNumbersDoNotDependOnTheFirstCall)
 {
@@ -106,6 +106,7 @@ TEST_F(ScriptFrame, AThingTheGameDataLacksStopsNothing)
     post(qc_reset);
     test::QuestLocation room(1, {"box"});
     enter(&room);
+    post(qc_load_location);
     QDGetAllZones all;
     quest().process(qc_get_all_zones, &all);
     ASSERT_EQ(all.m_zones.size(), 1u);

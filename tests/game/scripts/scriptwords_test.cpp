@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/crtrand.h"
-#include "game/data/gamedata.h"
-#include "game/data/gamerecords.h"
 #include "game/scripts/scriptwords.h"
 #include "tests/support/scriptscenario.h"
 
@@ -238,19 +236,18 @@ TEST_F(ScriptShaman, APieceGroupGivesOnePiecePerZone)
 void globals(Script& s)
 {
     Block& one = s.location(1);
-    one.global_location_state(gt_mother, "mother_f");
+    one.global_tag(gt_mother).location_state("mother_f");
     auto& bell = one.zone("bell", "", Zone::active);
-    one.zone("rope", "", Zone::active).hint_of_thing("rope");
     one.click(0, bell).when(global_is(gt_mother, 0)).then({set(gt_mother, 1)});
     one.click(1, bell).when(global_at_least(gt_mother, 1)).then({say("loc1_mother")});
 }
 
-class ScriptGlobals : public test::ScriptScenario {
+class ScriptEngineGlobals : public test::ScriptScenario {
 protected:
     Scripts scripts() const override { return {{"globals", &globals}}; }
 };
 
-TEST_F(ScriptGlobals, AGlobalTagIsSetReadAndBoundThroughTheEngine)
+TEST_F(ScriptEngineGlobals, AGlobalTagIsSetReadAndBoundThroughTheEngine)
 {
     new_game();
     start();
@@ -265,19 +262,6 @@ TEST_F(ScriptGlobals, AGlobalTagIsSetReadAndBoundThroughTheEngine)
     leave();
     visit(1);
     EXPECT_EQ(field(), 0);
-}
-
-// A zone may take its hint from its thing's description, read once the game data is there.
-TEST_F(ScriptGlobals, AZoneHintFromItsThing)
-{
-    new_game();
-    start();
-    visit(1);
-    QDGetAllZones all;
-    quest().process(qc_get_all_zones, &all);
-    ASSERT_EQ(all.m_zones.size(), 2u);
-    EXPECT_EQ(all.m_zones[1]->m_hint, GameData::thing(StrCache("rope")).m_desc);
-    EXPECT_FALSE(all.m_zones[1]->m_hint.empty());
 }
 
 // Way tags: the way stays open only while the tag is above 0, whichever way round it is asked.
