@@ -101,6 +101,7 @@ TriggerRecord& Block::add_trigger(std::unique_ptr<TriggerKind> kind)
 {
     TriggerRecord& trigger = add(std::make_unique<TriggerRecord>(std::move(kind)));
     trigger.m_block = this;
+    m_script.census.add_trigger(trigger.key());
     return trigger;
 }
 
@@ -150,10 +151,7 @@ Block& Script::tail(const std::string& name)
 
 TagRecord& Script::way(int a, int b) { return way("way" + std::to_string(a) + "to" + std::to_string(b), a, b); }
 
-TagRecord& Script::way(const std::string& name, int a, int b)
-{
-    return tag(name, 0).way_rule(a, b);
-}
+TagRecord& Script::way(const std::string& name, int a, int b) { return tag(name, 0).way_rule(a, b); }
 
 namespace {
 

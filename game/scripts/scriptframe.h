@@ -64,9 +64,13 @@ public:
     const std::map<int, std::set<Name>>& rooms() const { return m_rooms; }
     // The ids of one kind across every room, sorted, each once.
     std::vector<std::string> ids(Kind kind) const;
+    // Every trigger's done-tag key, in building order.
+    void add_trigger(const std::string& key) { m_triggers.push_back(key); }
+    const std::vector<std::string>& triggers() const { return m_triggers; }
 
 private:
     std::map<int, std::set<Name>> m_rooms;
+    std::vector<std::string> m_triggers;
 };
 
 // ---- One call -----------------------------------------------------------------------------------

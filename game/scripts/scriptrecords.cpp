@@ -1,3 +1,4 @@
+#include "engine/base/exception.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
@@ -120,8 +121,13 @@ void ZoneRecord::run(Call& call, int room, int sub)
 {
     zone.handle(call.data, call.code, &call.state);
     const int code = call.code;
-    if (code == qc_load_location && !m_hint_thing.empty())
-        zone.m_hint = GameData::thing(m_hint_thing).m_desc;
+    if (code == qc_load_location && !m_hint_thing.empty()) {
+        // A thing the content lacks costs the zone its hint, not the visit: the game data has
+        // logged it.
+        try {
+            zone.m_hint = GameData::thing(m_hint_thing).m_desc;
+        } catch (const Exception&) {}
+    }
     if (code == qc_start && m_no_glint)
         zone.m_glint = false;
     if (code == qc_load_location && m_passage >= 0 && zone.state() == Zone::active)

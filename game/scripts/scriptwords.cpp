@@ -1,6 +1,7 @@
 #include "game/scripts/scriptwords.h"
 
 #include "engine/base/crtrand.h"
+#include "engine/base/exception.h"
 #include "game/data/profile.h"
 #include "game/quest/questhost.h"
 
@@ -16,6 +17,13 @@ StrCache key_store_check()
 {
     static const StrCache id("store_check");
     return id;
+}
+
+QuestTag& global(Quest& quest, GlobalTag tag)
+{
+    if (!quest.m_global_tags[tag])
+        TEV_THROW(Exception, "Global quest tag " + std::to_string(tag) + " read before the engine built it");
+    return *quest.m_global_tags[tag];
 }
 
 Action code(std::function<void(Step&)> run, std::vector<Name> uses) { return word(std::move(run), std::move(uses)); }
@@ -79,6 +87,11 @@ Action set(TagRecord& tag, int value)
 Action increment(TagRecord& tag)
 {
     return word([&tag](Step& s) { tag.tag.increment(&s.quest()); });
+}
+
+Action set(GlobalTag tag, int value)
+{
+    return word([tag, value](Step& s) { global(s.quest(), tag).set(&s.quest(), value); });
 }
 
 Action zone_to(ZoneRecord& zone, int state)
@@ -293,6 +306,16 @@ Cond tag_at_least(const TagRecord& tag, int value)
     return {[&tag, value](Step&) { return tag.value() >= value; }, {}};
 }
 
+Cond global_is(GlobalTag tag, int value)
+{
+    return {[tag, value](Step& s) { return global(s.quest(), tag).value() == value; }, {}};
+}
+
+Cond global_at_least(GlobalTag tag, int value)
+{
+    return {[tag, value](Step& s) { return global(s.quest(), tag).value() >= value; }, {}};
+}
+
 Cond zone_is(const ZoneRecord& zone, int state)
 {
     return {[&zone, state](Step&) { return zone.state() == state; }, {}};
@@ -306,7 +329,13 @@ Cond done(TriggerRecord& trigger)
 Cond has(const std::string& thing)
 {
     const StrCache id(thing);
-    return {[id](Step&) { return Quest::has_thing(id); }, {thing_id(thing)}};
+    // A thing the knapsack has no slot for is not held, whatever the game data says: a condition
+    // read on every event must not need the record of a thing the player cannot have yet.
+    return {[id](Step&) {
+                const Profile* profile = Profile::current();
+                return profile && profile->find_slot(id) >= 0 && Quest::has_thing(id);
+            },
+            {thing_id(thing)}};
 }
 
 Cond holding(const std::string& thing)
@@ -323,11 +352,6 @@ Cond room_opened(int room)
 Cond room_status_is(int room, int status)
 {
     return {[room, status](Step& s) { return s.quest().room_status(room) == status; }, {}};
-}
-
-Cond global_is(GlobalTag tag, int value)
-{
-    return {[tag, value](Step& s) { return s.quest().m_global_tags[tag]->value() == value; }, {}};
 }
 
 Cond no(Cond cond)

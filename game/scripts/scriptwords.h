@@ -24,6 +24,10 @@ inline Name event_id(const std::string& id) { return {Kind::event, id, {}}; }
 inline Name token_id(const std::string& id) { return {Kind::token, id, {}}; }
 inline Name mission_id(int id) { return {Kind::mission, std::to_string(id), {}}; }
 
+// The engine's global tag ("quest.<name>"), the one object its changes are posted with; scripts
+// run inside Quest::process, which has built them.
+QuestTag& global(Quest& quest, GlobalTag tag);
+
 // ---- Actions ------------------------------------------------------------------------------------
 
 Action code(std::function<void(Step&)> run, std::vector<Name> uses = {});
@@ -39,6 +43,7 @@ Action sound_wait(const std::string& id, int ms);
 Action wait(int ms);
 Action set(TagRecord& tag, int value);
 Action increment(TagRecord& tag);
+Action set(GlobalTag tag, int value);
 Action zone_to(ZoneRecord& zone, int state);
 Action zones_to(const std::vector<ZoneRecord*>& zones, int state);
 Action give(const std::string& thing);
@@ -80,6 +85,8 @@ Action random_say(const RandomTalk& talks, const std::string& prefix, const std:
 Cond test(std::function<bool(Step&)> test, std::vector<Name> uses = {});
 Cond tag_is(const TagRecord& tag, int value);
 Cond tag_at_least(const TagRecord& tag, int value);
+Cond global_is(GlobalTag tag, int value);
+Cond global_at_least(GlobalTag tag, int value);
 Cond zone_is(const ZoneRecord& zone, int state);
 Cond done(TriggerRecord& trigger);
 // The knapsack holds the whole thing.
@@ -87,7 +94,6 @@ Cond has(const std::string& thing);
 Cond holding(const std::string& thing);
 Cond room_opened(int room);
 Cond room_status_is(int room, int status);
-Cond global_is(GlobalTag tag, int value);
 Cond no(Cond cond);
 
 } // namespace tev::script

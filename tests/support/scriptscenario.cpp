@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/app/mainframe.h"
+#include "engine/base/crtrand.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritelogic.h"
 #include "game/data/gamedata.h"
@@ -163,6 +164,25 @@ std::string census_skin(const std::vector<const script::Census*>& censuses, cons
     return text;
 }
 
+std::uint32_t seed_for_draws(int n, const std::vector<int>& draws)
+{
+    for (std::uint32_t seed = 1; seed < 100000000; ++seed) {
+        crt_srand(seed);
+        bool all = true;
+        for (int draw : draws) {
+            if (rand_below(n) != draw) {
+                all = false;
+                break;
+            }
+        }
+        if (all) {
+            crt_srand(seed);
+            return seed;
+        }
+    }
+    throw std::logic_error("no seed gives these draws");
+}
+
 std::string registered_scripts_skin()
 {
     const std::pair<const char*, script::Script::Declare> registered[] = {
@@ -215,15 +235,17 @@ const script::Census& ScriptScenario::census(const std::string& script) const { 
 
 namespace {
 
-// One 4-bit state field per name, side by side in the state word (eight at most).
+// One state field per name, side by side in the 32-bit state word: 4 bits each, fewer when more
+// than eight fields share the word (a scene may bind up to 32 flags).
 void add_state_fields(Sprite& scene, const std::vector<std::string>& fields)
 {
+    if (fields.size() > 32)
+        throw std::logic_error("more than 32 state fields in one test scene");
+    const int bits = fields.size() <= 8 ? 4 : 32 / static_cast<int>(fields.size());
     int shift = 0;
     for (const std::string& field : fields) {
-        if (shift >= 32)
-            throw std::logic_error("more than eight state fields in one test scene");
-        scene.logic_for_edit()->events().push_back(SpriteLogic::EventEntry{StrCache(field), 4, {}, shift});
-        shift += 4;
+        scene.logic_for_edit()->events().push_back(SpriteLogic::EventEntry{StrCache(field), bits, {}, shift});
+        shift += bits;
     }
 }
 

@@ -6,14 +6,15 @@
 // the game data is the quest fixture with every id of the scripts' census added (rooms with a
 // scene, things with the piece counts the shape gives or 1, talks with one phrase and the replies
 // the steps test, sounds, tasks, token kinds), so that a script finds what it names. Each room's
-// scene has a pickable child sprite per zone name and a state field (4 bits) per bound location
-// state; the map scene has one per bound map state.
+// scene has a pickable child sprite per zone name and a state field per bound location state (4
+// bits, fewer when more than eight share the word); the map scene has one per bound map state.
 //
 // Helpers play the game as the screens do (new game, quest start, rooms entered and left, clicks on
 // zones with the mouse on the zone's sprite, things held, knapsack clicks, missions won or lost,
 // prizes) and ask the queries (15, 16, 17, 19, 20, 21, 22). What the scripts did is read from the
 // host's calls and the signal log: talks (with their parameters), sounds, waits, and the signals.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -36,6 +37,10 @@ struct ScenarioShape {
 
 // The quest fixture's game description with the censuses' ids and the shape added.
 std::string census_skin(const std::vector<const script::Census*>& censuses, const ScenarioShape& shape);
+
+// The first seed from which the generator's draws below n (rand_below) run as given: the random
+// click talks draw so.
+std::uint32_t seed_for_draws(int n, const std::vector<int>& draws);
 
 // The quest harness with none of the registered scripts: the engine runs only those a test
 // installs, from the new game on, since the registered ones name ids this game data need not have.

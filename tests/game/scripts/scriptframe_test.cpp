@@ -91,6 +91,31 @@ TEST_F(ScriptFrame, KeysAndNumbersDoNotDependOnTheFirstCall)
     enter(nullptr);
 }
 
+void unknown_thing(Script& s)
+{
+    Block& one = s.location(1);
+    one.zone("box", "", Zone::active).hint_of_thing("no_such_thing");
+    one.enter(0).when(has("no_such_thing")).then({say("loc1_never")});
+}
+
+// A thing the game data lacks: the zone's hint from it is logged by the game data and left empty,
+// and a condition on holding it is false, so the game goes on.
+TEST_F(ScriptFrame, AThingTheGameDataLacksStopsNothing)
+{
+    trace.replace(quest(), {frame_script("unknown", &unknown_thing)});
+    post(qc_reset);
+    test::QuestLocation room(1, {"box"});
+    enter(&room);
+    post(qc_load_location);
+    QDGetAllZones all;
+    quest().process(qc_get_all_zones, &all);
+    ASSERT_EQ(all.m_zones.size(), 1u);
+    EXPECT_TRUE(all.m_zones[0]->m_hint.empty());
+    post(qc_location_shown);
+    EXPECT_TRUE(host.talks().empty());
+    enter(nullptr);
+}
+
 TEST_F(ScriptFrame, AMisnumberedTriggerFailsWithItsKey)
 {
     try {

@@ -142,6 +142,8 @@ TEST(ScriptCensus, ListsExactlyTheIdsTheRecordsName)
     };
     EXPECT_EQ(script.census.rooms(), expected);
     EXPECT_EQ(script.census.ids(Kind::thing), (Strings{"key", "pick", "rope"}));
+    EXPECT_EQ(script.census.triggers(),
+              (Strings{"quest.1.tag0", "quest.1.tag1", "quest.1.tag2", "quest.named_global.tag0"}));
 }
 
 TEST(ScriptIds, TheStoreCheckIsTheInternedText) { EXPECT_EQ(key_store_check(), StrCache("store_check")); }
@@ -227,6 +229,39 @@ TEST_F(ScriptShaman, APieceGroupGivesOnePiecePerZone)
     EXPECT_TRUE(Quest::has_thing(StrCache("masks")));
     EXPECT_EQ(tag("quest.90.mask3.state"), Zone::hidden);
     EXPECT_FALSE(usable(90));
+}
+
+// The engine's global tags: set through the engine's own object, so a binding to it follows the
+// change at once, and read by conditions.
+void globals(Script& s)
+{
+    Block& one = s.location(1);
+    one.global_tag(gt_mother).location_state("mother_f");
+    auto& bell = one.zone("bell", "", Zone::active);
+    one.click(0, bell).when(global_is(gt_mother, 0)).then({set(gt_mother, 1)});
+    one.click(1, bell).when(global_at_least(gt_mother, 1)).then({say("loc1_mother")});
+}
+
+class ScriptEngineGlobals : public test::ScriptScenario {
+protected:
+    Scripts scripts() const override { return {{"globals", &globals}}; }
+};
+
+TEST_F(ScriptEngineGlobals, AGlobalTagIsSetReadAndBoundThroughTheEngine)
+{
+    new_game();
+    start();
+    visit(1);
+    const auto field = [&] { return screens->location(1).holder.sprite->state(StrCache("mother_f")); };
+    EXPECT_EQ(field(), 0);
+    click("bell");
+    EXPECT_EQ(tag("quest.mother"), 1);
+    EXPECT_EQ(field(), 1);
+    EXPECT_EQ(host.talks(), Strings{"loc1_mother"}); // the later trigger reads the new value
+    profile.m_tags["quest.mother"] = 0;
+    leave();
+    visit(1);
+    EXPECT_EQ(field(), 0);
 }
 
 // Way tags: the way stays open only while the tag is above 0, whichever way round it is asked.
