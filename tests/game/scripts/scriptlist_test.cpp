@@ -1,11 +1,14 @@
 // The quest scripts as the engine calls them: every new engine runs the seven, in their fixed
 // order, for every message.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "game/quest/quest.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/registerscripts.h"
 #include "tests/support/questharness.h"
+#include "tests/support/scriptscenario.h"
 
 namespace tev {
 namespace {
@@ -27,7 +30,23 @@ void expect_the_seven(const std::vector<QuestScript>& scripts)
     }
 }
 
-using QuestScripts = test::QuestTest;
+// The game data holds every id the seven name, so that what they do with a message finds its
+// records (the store's shop reads its offers' things on the map).
+class QuestScripts : public test::QuestTest {
+protected:
+    std::string game_skin() const override
+    {
+        std::vector<std::unique_ptr<script::Script>> scripts;
+        std::vector<const script::Census*> censuses;
+        for (script::Script::Declare declare :
+             {&quest_script_part_c, &quest_script_part_b, &quest_script_part_d, &quest_script_part_a,
+              &quest_script_shaman, &quest_script_store, &quest_script_home}) {
+            scripts.push_back(std::make_unique<script::Script>("census", declare));
+            censuses.push_back(&scripts.back()->census);
+        }
+        return test::census_skin(censuses, {});
+    }
+};
 
 TEST_F(QuestScripts, ANewEngineRunsTheSevenInOrder)
 {
