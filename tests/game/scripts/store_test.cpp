@@ -269,6 +269,43 @@ TEST_F(Store, AClickOnAShelfWithAThingHeldStartsNoSale)
     EXPECT_EQ(tag("quest.91.tag29"), 0);
 }
 
+TEST_F(Store, TheSceneIsRefreshedOnEntryAndAfterASaleButNotOnTheCheck)
+{
+    open_shop(600);
+    enter_store();
+    RefreshCount& scene = watch_scene();
+    quest().post_event(StrCache("store_check"));
+    EXPECT_EQ(scene.count, 0);
+    leave();
+    visit(91);
+    EXPECT_EQ(scene.count, 1);
+    host.answer("store_buy", "no");
+    click("powerup2");
+    EXPECT_EQ(scene.count, 1); // no sale, no refresh
+    buy("powerup2");
+    EXPECT_EQ(scene.count, 2);
+}
+
+TEST_F(Store, PointersAndGlints)
+{
+    open_shop(600);
+    enter_store();
+    EXPECT_EQ(pointed("merchant"), "merchant tell");
+    EXPECT_EQ(pointed("paper1"), "paper1 take");
+    EXPECT_EQ(pointed("powerup1"), "powerup1 take");
+    EXPECT_EQ(pointed("weldingapparatus"), "- default");
+    // A shelf's text is its offer's name.
+    quest().set_mouse(screens->location(91).center("powerup2"));
+    quest().update_pointed_zone();
+    EXPECT_EQ(quest().pointed_zone_text(), "{#zones.sandglass}");
+    hold("photo");
+    EXPECT_EQ(pointed("merchant"), "merchant action");
+    quest().drop_thing();
+    // The merchant and the shelves never glint; the papers may.
+    const Strings glint = glint_zones();
+    EXPECT_EQ(glint, (Strings{"paper1", "paper2", "paper3", "paper4", "paper5", "paper6", "paper7", "paper8"}));
+}
+
 // ---- The map's check ----------------------------------------------------------------------------
 
 TEST_F(Store, TheMapAnnouncesNewGoodsOnce)
