@@ -1,5 +1,7 @@
 // The quest scripts as the engine calls them: every new engine runs the seven, in their fixed
 // order, for every message.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "game/quest/quest.h"
