@@ -63,6 +63,8 @@ using ScriptFrame = test::QuestTest;
 
 TEST_F(ScriptFrame, KeysAndNumbersDoNotDependOnTheFirstCall)
 {
+    // Only the probe's keys: the set-up's new game ran the program's own scripts.
+    profile.m_tags.clear();
     trace.replace(quest(), {frame_script("probe", &probe)});
     post(qc_reset);
     const auto alone = quest_keys();
