@@ -22,24 +22,6 @@ Cond in_room(int room)
     return test([room](Step& s) { return s.quest().in_room(room); });
 }
 
-// The first talk while the condition holds, else the second (none when empty).
-Action say_either(Cond cond, const std::string& yes, const std::string& no)
-{
-    std::vector<Name> names = std::move(cond.names);
-    names.push_back(talk_id(yes));
-    if (!no.empty())
-        names.push_back(talk_id(no));
-    const StrCache first(yes);
-    const StrCache second(no);
-    return code(
-        [holds = std::move(cond.test), first, second](Step& s) {
-            const StrCache id = holds(s) ? first : second;
-            if (!id.empty())
-                s.quest().talk(id);
-        },
-        std::move(names));
-}
-
 // The condition, or the win of the mission: a trigger whose win steps run whatever its other
 // conditions say.
 Cond or_won(Cond cond, int mission)
@@ -59,7 +41,7 @@ void location14(Script& s)
 {
     Block& b = s.location(14);
     auto& submersion = b.tag("submersion");
-    b.bind_global(gt_grandfather, "grandfather_f");
+    b.global_tag(gt_grandfather).location_state("grandfather_f");
     auto& tombstone_f = b.tag("tombstone_f").location_state("tombstone_f");
     auto& dynamite = b.tag("dynamite").location_state("dynamite");
 
@@ -81,7 +63,7 @@ void location14(Script& s)
                  {sound("take_thing"), give("necklace"), set(tombstone_f, 2), zone_to(heap, Zone::shown),
                   zone_to(coins, Zone::active), wait(1000), say("loc14_take_scroll"), sound("take_thing"),
                   give("scroll"), wait(1000), say("loc14_win_heap"), add_task("scroll"),
-                  set(gt_kill_king_progress, 2)});
+                  set_global(gt_kill_king_progress, 2)});
     b.event(6, mission_key(1402, "necklace").str()).then({say("loc14_take_necklace")});
     b.use(7, tombstone, "pick3").silent().then({say("loc14_use_pick3_tombstone"), add_task("remove_tombstone")});
     b.use(8, lake, "frog").silent().then({say("loc14_use_frog_lake")});
@@ -99,18 +81,18 @@ void location14(Script& s)
         .mission(1400, {increment(submersion), say("loc14_found_pipe"), sound("take_thing"), give("pipe")});
     b.use(11, grandfather, "pipe")
         .then({take("pipe"), remove_task("pipe"), zone_to(grandfather, Zone::shown), say("loc14_use_pipe_grandfather"),
-               set(gt_grandfather, 1)});
+               set_global(gt_grandfather, 1)});
     b.use(12, {&tombstone}, {"dynamite2", "dynamite3"})
         .silent()
-        .when(tag_is(gt_grandfather, 0))
+        .when(global_is(gt_grandfather, 0))
         .then({say("loc14_cant_use_dynamite")});
     b.use(13, tombstone, "dynamite2")
         .silent()
-        .when(tag_is(gt_grandfather, 1))
+        .when(global_is(gt_grandfather, 1))
         .then({take("dynamite2"), set(dynamite, 1), wait(1500), set(dynamite, 3), sound_wait("explode", 1000),
                set(tombstone_f, 3), wait(2000), say("loc14_use_dynamite2_tombstone")});
     b.use(14, tombstone, "dynamite3")
-        .when(tag_is(gt_grandfather, 1))
+        .when(global_is(gt_grandfather, 1))
         .then({take("dynamite3"), set(dynamite, 2), wait(1500), set(dynamite, 4), sound_wait("explode", 1000),
                set(tombstone_f, 1), zone_to(tombstone, Zone::shown), zone_to(heap, Zone::active), wait(2000),
                remove_task("remove_tombstone")});
@@ -131,8 +113,8 @@ void location22(Script& s, Heads& heads)
     auto& banish_f = b.tag("banish_f").location_state("banish_f");
     auto& light = b.tag("light").location_state("light");
     auto& cage_f = b.tag("cage_f").location_state("cage_f");
-    b.bind_global(gt_queen, "queen_f");
-    b.bind_global(gt_gabriel, "gabriel_f");
+    b.global_tag(gt_queen).location_state("queen_f");
+    b.global_tag(gt_gabriel).location_state("gabriel_f");
     auto& crown = b.tag("crown");
     auto& talk_gabriel = b.tag("talk_gabriel");
 
@@ -161,9 +143,9 @@ void location22(Script& s, Heads& heads)
         .once()
         .when(carries("medallion"))
         .then({wait(1000), say("loc22_enter"), sound_wait("spell", 300), set(banish_f, 1), wait(2000), set(banish_f, 0),
-               wait(2000), remove_task("king_curse"), say("loc22_enter1"), set(gt_way22to26, 1),
-               set(gt_kill_king_progress, 1)});
-    b.enter(2).once().when(tag_at_least(gt_trap, 1)).then({set(gt_queen, 1), zone_to(queen, Zone::active)});
+               wait(2000), remove_task("king_curse"), say("loc22_enter1"), set_global(gt_way22to26, 1),
+               set_global(gt_kill_king_progress, 1)});
+    b.enter(2).once().when(global_at_least(gt_trap, 1)).then({set_global(gt_queen, 1), zone_to(queen, Zone::active)});
     b.click(3, king).silent().then({say("loc22_click_king")});
     b.click(4, queen).silent().when(tag_is(crown, 1)).then({say("loc22_click_queen2")});
     b.click(5, queen)
@@ -175,7 +157,7 @@ void location22(Script& s, Heads& heads)
                   add_task("kill_cannibals")});
     b.click(6, liana).silent().then({say("loc22_click_lians")});
     b.click(7, canal).silent().then(
-        {say_either(tag_is(gt_queen_task3, 0), "loc22_click_canal1", "loc22_click_canal2")});
+        {choose(global_is(gt_queen_task3, 0), {say("loc22_click_canal1")}, {say("loc22_click_canal2")})});
     b.click(8, switcher)
         .then({sound("insert_object"), zone_to(switcher, Zone::shown), set(wall_f, 1), wait(3000),
                remove_task("find_gabriel"), zone_to(cage, Zone::active)});
@@ -188,9 +170,9 @@ void location22(Script& s, Heads& heads)
         .when(tag_is(talk_gabriel, 0))
         .then({say("loc22_click_gabriel1"), add_task("free_gabriel"), set(talk_gabriel, 1)});
     b.use(11, cage, "bunchkeys")
-        .then({say_either(tag_is(talk_gabriel, 0), "loc22_click_gabriel1", ""), zone_to(cage, Zone::shown),
+        .then({choose(tag_is(talk_gabriel, 0), {say("loc22_click_gabriel1")}), zone_to(cage, Zone::shown),
                sound_wait("unlock", 1500), set(cage_f, 1), remove_task("free_gabriel"), take("bunchkeys"), wait(1400),
-               say("loc22_use_bunchkeys_gabriel"), set(gt_gabriel, 1)});
+               say("loc22_use_bunchkeys_gabriel"), set_global(gt_gabriel, 1)});
     // The scissors last four cuts, counted across the rooms that use them.
     const Action cut = code(
         [](Step& step) {
@@ -213,7 +195,7 @@ void location22(Script& s, Heads& heads)
         .then({say("loc22_use_sunglassball1"), zones_to({&king, &queen}, Zone::shown), set(light, 1), wait(4000),
                take("sunglassball"), take("scroll"), say("loc22_use_sunglassball2"), remove_task("kill_cannibals"),
                remove_task("scroll"), add_task("find_gabriel"), zone_to(switcher, Zone::active),
-               set(gt_kill_king_progress, 3)});
+               set_global(gt_kill_king_progress, 3)});
 }
 
 void tail(Script& s, Heads& heads)
@@ -227,14 +209,15 @@ void tail(Script& s, Heads& heads)
     t.combine(2, "glue", "mirrordebris").silent().then({say("common_mirrordebris_glue")});
     t.thing_click(3, "scroll")
         .silent()
-        .when(tag_is(gt_hiding, 0))
-        .then({say_either(in_room(21), "common_click_scroll2", "common_click_scroll1"), add_task("hiding_place")});
-    t.thing_click(4, "scroll").silent().when(tag_is(gt_hiding, 1)).then({say("common_click_scroll3")});
+        .when(global_is(gt_hiding, 0))
+        .then({choose(in_room(21), {say("common_click_scroll2")}, {say("common_click_scroll1")}),
+               add_task("hiding_place")});
+    t.thing_click(4, "scroll").silent().when(global_is(gt_hiding, 1)).then({say("common_click_scroll3")});
     t.thing_click(5, "scroll")
         .silent()
-        .when(tag_is(gt_hiding, 2))
-        .then({say_either(in_room(3), "common_click_scroll5", "common_click_scroll4")});
-    t.thing_click(6, "scroll").silent().when(tag_is(gt_hiding, 3)).then({say("common_click_scroll6")});
+        .when(global_is(gt_hiding, 2))
+        .then({choose(in_room(3), {say("common_click_scroll5")}, {say("common_click_scroll4")})});
+    t.thing_click(6, "scroll").silent().when(global_is(gt_hiding, 3)).then({say("common_click_scroll6")});
     t.thing_click(7, "medallion").silent().then({say("common_click_medallion")});
 }
 

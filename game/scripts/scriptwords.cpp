@@ -83,16 +83,6 @@ Action increment(TagRecord& tag)
 
 QuestTag& global(Step& step, GlobalTag tag) { return *step.quest().m_global_tags[tag]; }
 
-Action set(GlobalTag tag, int value)
-{
-    return word([tag, value](Step& s) { global(s, tag).set(&s.quest(), value); });
-}
-
-Action increment(GlobalTag tag)
-{
-    return word([tag](Step& s) { global(s, tag).increment(&s.quest()); });
-}
-
 Action zone_to(ZoneRecord& zone, int state)
 {
     return word([&zone, state](Step&) { zone.zone.set_state(state); });
@@ -213,6 +203,37 @@ Action give_powerup(Powerup powerup, int level)
     return word([powerup, level](Step& s) { s.quest().give_powerup(powerup, level, SharedPtr<Sprite>()); });
 }
 
+Action know_token(const std::string& token)
+{
+    const StrCache id(token);
+    return word(
+        [id](Step&) {
+            if (Profile* profile = Profile::current())
+                profile->m_known_tokens.insert(id);
+        },
+        {token_id(token)});
+}
+
+Action set_global(GlobalTag tag, int value)
+{
+    return word([tag, value](Step& s) { s.quest().m_global_tags[tag]->set(&s.quest(), value); });
+}
+
+Action choose(Cond cond, Actions then, Actions otherwise)
+{
+    std::vector<Name> names = cond.names;
+    for (const Actions* list : {&then, &otherwise}) {
+        for (const Action& action : *list)
+            names.insert(names.end(), action.names.begin(), action.names.end());
+    }
+    return word(
+        [test = std::move(cond.test), then = std::move(then), otherwise = std::move(otherwise)](Step& s) {
+            for (const Action& action : test(s) ? then : otherwise)
+                action.run(s);
+        },
+        std::move(names));
+}
+
 Action notify_map_changed()
 {
     return word([](Step& s) { s.quest().notify_map_changed(); });
@@ -280,16 +301,6 @@ Cond tag_at_least(const TagRecord& tag, int value)
     return {[&tag, value](Step&) { return tag.value() >= value; }, {}};
 }
 
-Cond tag_is(GlobalTag tag, int value)
-{
-    return {[tag, value](Step& s) { return global(s, tag).value() == value; }, {}};
-}
-
-Cond tag_at_least(GlobalTag tag, int value)
-{
-    return {[tag, value](Step& s) { return global(s, tag).value() >= value; }, {}};
-}
-
 Cond zone_is(const ZoneRecord& zone, int state)
 {
     return {[&zone, state](Step&) { return zone.state() == state; }, {}};
@@ -330,6 +341,16 @@ Cond room_opened(int room)
 Cond room_status_is(int room, int status)
 {
     return {[room, status](Step& s) { return s.quest().room_status(room) == status; }, {}};
+}
+
+Cond global_is(GlobalTag tag, int value)
+{
+    return {[tag, value](Step& s) { return s.quest().m_global_tags[tag]->value() == value; }, {}};
+}
+
+Cond global_at_least(GlobalTag tag, int value)
+{
+    return {[tag, value](Step& s) { return global(s, tag).value() >= value; }, {}};
 }
 
 Cond no(Cond cond)

@@ -39,10 +39,8 @@ Action sound_wait(const std::string& id, int ms);
 Action wait(int ms);
 Action set(TagRecord& tag, int value);
 Action increment(TagRecord& tag);
-// The engine's global tags, through the engine of the step (a change names the engine's tag).
+// The engine's own global tag, for plain code (a change names the engine's tag object).
 QuestTag& global(Step& step, GlobalTag tag);
-Action set(GlobalTag tag, int value);
-Action increment(GlobalTag tag);
 Action zone_to(ZoneRecord& zone, int state);
 Action zones_to(const std::vector<ZoneRecord*>& zones, int state);
 Action give(const std::string& thing);
@@ -67,6 +65,11 @@ Action introduce_token(const std::string& token);
 Action give_gold(int amount, ZoneRecord& zone);
 Action give_gold(int amount);
 Action give_powerup(Powerup powerup, int level);
+// The kind counts as met, without the talks that introduce it.
+Action know_token(const std::string& token);
+Action set_global(GlobalTag tag, int value);
+// The first list while the condition holds, else the second.
+Action choose(Cond cond, Actions then, Actions otherwise = {});
 Action notify_map_changed();
 Action refresh_screen();
 Action clear_items();
@@ -81,8 +84,6 @@ Action random_say(const RandomTalk& talks, const std::string& prefix, const std:
 Cond test(std::function<bool(Step&)> test, std::vector<Name> uses = {});
 Cond tag_is(const TagRecord& tag, int value);
 Cond tag_at_least(const TagRecord& tag, int value);
-Cond tag_is(GlobalTag tag, int value);
-Cond tag_at_least(GlobalTag tag, int value);
 Cond zone_is(const ZoneRecord& zone, int state);
 Cond done(TriggerRecord& trigger);
 // The knapsack holds the whole thing.
@@ -93,6 +94,8 @@ Cond carries(const std::string& thing);
 Cond holding(const std::string& thing);
 Cond room_opened(int room);
 Cond room_status_is(int room, int status);
+Cond global_is(GlobalTag tag, int value);
+Cond global_at_least(GlobalTag tag, int value);
 Cond no(Cond cond);
 
 } // namespace tev::script

@@ -255,6 +255,7 @@ void QuestTest::SetUp()
     GameDataTest::SetUp();
     Mainframe::create(std::make_unique<FakeClock>());
     attach(game_skin());
+    before_load();
     GameData::load();
     profile.activate();
     quest().set_host(&host);

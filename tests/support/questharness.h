@@ -132,6 +132,8 @@ protected:
     void TearDown() override;
     // The game description the game data is built from; the quest fixture's by default.
     virtual std::string game_skin() const { return quest_fixture_skin(); }
+    // Called once the skin is attached, before the game data and its engine are made.
+    virtual void before_load() {}
 
     static Quest& quest() { return GameData::quest(); }
     FakeClock& clock();

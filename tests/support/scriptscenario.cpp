@@ -7,6 +7,7 @@
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritelogic.h"
 #include "game/data/gamedata.h"
+#include "game/scripts/questscripts.h"
 
 namespace tev::test {
 
@@ -162,6 +163,22 @@ std::string census_skin(const std::vector<const script::Census*>& censuses, cons
     return text;
 }
 
+std::string registered_scripts_skin()
+{
+    const std::pair<const char*, script::Script::Declare> registered[] = {
+        {"quest_script_part_c", &quest_script_part_c}, {"quest_script_part_b", &quest_script_part_b},
+        {"quest_script_part_d", &quest_script_part_d}, {"quest_script_part_a", &quest_script_part_a},
+        {"quest_script_shaman", &quest_script_shaman}, {"quest_script_store", &quest_script_store},
+        {"quest_script_home", &quest_script_home}};
+    std::vector<std::unique_ptr<script::Script>> scripts;
+    std::vector<const script::Census*> censuses;
+    for (const auto& [name, declare] : registered) {
+        scripts.push_back(std::make_unique<script::Script>(name, declare));
+        censuses.push_back(&scripts.back()->census);
+    }
+    return census_skin(censuses, {});
+}
+
 // ---- ScriptScenario -----------------------------------------------------------------------------
 
 std::string ScriptScenario::game_skin() const
@@ -177,7 +194,7 @@ void ScriptScenario::SetUp()
     for (const auto& [name, declare] : scripts())
         m_censuses[name] = std::make_unique<script::Script>(name, declare);
     shape(m_shape);
-    QuestTest::SetUp();
+    UnscriptedQuestTest::SetUp();
     std::vector<QuestScript> list;
     for (const auto& [name, declare] : scripts())
         list.push_back(script::frame_script(name, declare));
@@ -191,7 +208,7 @@ void ScriptScenario::TearDown()
         screens->settle();
         screens.reset();
     }
-    QuestTest::TearDown();
+    UnscriptedQuestTest::TearDown();
 }
 
 const script::Census& ScriptScenario::census(const std::string& script) const { return m_censuses.at(script)->census; }

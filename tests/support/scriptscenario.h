@@ -37,7 +37,17 @@ struct ScenarioShape {
 // The quest fixture's game description with the censuses' ids and the shape added.
 std::string census_skin(const std::vector<const script::Census*>& censuses, const ScenarioShape& shape);
 
-class ScriptScenario : public QuestTest {
+// The quest harness with none of the registered scripts: the engine runs only those a test
+// installs, from the new game on, since the registered ones name ids this game data need not have.
+class UnscriptedQuestTest : public QuestTest {
+protected:
+    void before_load() override { Quest::set_default_scripts({}); }
+};
+
+// The quest fixture's game description with the ids every registered script names.
+std::string registered_scripts_skin();
+
+class ScriptScenario : public UnscriptedQuestTest {
 protected:
     using Scripts = std::vector<std::pair<std::string, script::Script::Declare>>;
 

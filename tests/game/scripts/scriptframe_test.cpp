@@ -5,7 +5,7 @@
 #include "engine/sprites/sprite.h"
 #include "game/scripts/scriptframe.h"
 #include "game/scripts/scriptwords.h"
-#include "tests/support/questharness.h"
+#include "tests/support/scriptscenario.h"
 
 namespace tev {
 namespace {
@@ -59,7 +59,7 @@ std::map<std::string, int> quest_keys()
     return out;
 }
 
-using ScriptFrame = test::QuestTest;
+using ScriptFrame = test::UnscriptedQuestTest;
 
 TEST_F(ScriptFrame, KeysAndNumbersDoNotDependOnTheFirstCall)
 {

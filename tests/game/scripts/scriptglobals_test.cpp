@@ -18,12 +18,14 @@ using Strings = std::vector<std::string>;
 void globals(Script& s)
 {
     Block& one = s.location(1);
-    one.bind_global(gt_queen, "queen_f");
+    one.global_tag(gt_queen).location_state("queen_f");
     auto& met = one.tag("met");
     auto& queen =
         one.zone("queen", "", Zone::active).cursor(QuestCursor::tell).cursor(QuestCursor::mission, tag_is(met, 0));
-    one.click(0, queen).when(tag_is(gt_queen, 0)).then({set(gt_queen, 2), set(met, 1)});
-    one.click(1, queen).when(tag_at_least(gt_queen, 2)).then({increment(gt_queen)});
+    one.click(0, queen).when(global_is(gt_queen, 0)).then({set_global(gt_queen, 2), set(met, 1)});
+    one.click(1, queen).when(global_at_least(gt_queen, 2)).then({code([](Step& st) {
+        global(st, gt_queen).increment(&st.quest());
+    })});
     one.click(2, one.zone("ruby", "", Zone::active)).then({introduce_token("ruby")});
 }
 
@@ -81,7 +83,7 @@ void lamp(Script& s)
     one.enter(1).when(carries("key")).then({say("loc1_key")});
 }
 
-using ScriptCarries = test::QuestTest;
+using ScriptCarries = test::UnscriptedQuestTest;
 
 TEST_F(ScriptCarries, AThingWithoutASlotIsNotLookedUp)
 {

@@ -5,7 +5,7 @@
 #include "game/quest/quest.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/registerscripts.h"
-#include "tests/support/questharness.h"
+#include "tests/support/scriptscenario.h"
 
 namespace tev {
 namespace {
@@ -27,7 +27,11 @@ void expect_the_seven(const std::vector<QuestScript>& scripts)
     }
 }
 
-using QuestScripts = test::QuestTest;
+// The registered scripts on game data that holds every id they name.
+class QuestScripts : public test::QuestTest {
+protected:
+    std::string game_skin() const override { return test::registered_scripts_skin(); }
+};
 
 TEST_F(QuestScripts, ANewEngineRunsTheSevenInOrder)
 {
