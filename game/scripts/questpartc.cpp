@@ -46,32 +46,16 @@ Head head(Script& s)
     };
 }
 
-// A pending state computed only where it is read, by the usable and hint queries: on other events
-// it would run nested queries and room look-ups for nothing.
-Cond queried(Cond cond)
-{
-    auto inner = std::move(cond.test);
-    return test(
-        [inner](Step& s) {
-            const int code = s.call.code;
-            return (code == qc_location_usable || code == qc_get_hints) && inner(s);
-        },
-        std::move(cond.names));
-}
-
 Cond usable_query(int location, int sub, bool need_hint)
 {
-    return queried(test([=](Step& s) { return s.quest().location_usable(location, sub, need_hint); }));
+    return test([=](Step& s) { return s.quest().location_usable(location, sub, need_hint); });
 }
 
 // A click on a passage zone: pending exactly while its room is not opened, done or not.
 TriggerRecord& passage_click(Block& block, int number, ZoneRecord& zone)
 {
     const int room = zone.passage_room();
-    return block.click(number, zone)
-        .pending_is(queried(no(room_status_is(room, rs_opened))))
-        .not_counted()
-        .then({go_to(room)});
+    return block.click(number, zone).pending_is(no(room_status_is(room, rs_opened))).not_counted().then({go_to(room)});
 }
 
 Actions take_from(ZoneRecord& zone, const std::string& thing)
@@ -135,7 +119,7 @@ void location1(Script& s, const Head& h)
             const auto* query = st.data<QDLocationUsable>();
             if (query && query->m_sub_room == 1)
                 return false;
-            return st.call.code == qc_get_hints && !st.quest().location_usable(1, 1, true);
+            return !st.quest().location_usable(1, 1, true);
         }))
         .not_counted()
         .then({set(active, 0)});

@@ -152,10 +152,7 @@ TagRecord& Script::way(int a, int b) { return way("way" + std::to_string(a) + "t
 
 TagRecord& Script::way(const std::string& name, int a, int b)
 {
-    TagRecord& way = tag(name, 0);
-    way.m_way_a = a;
-    way.m_way_b = b;
-    return way;
+    return tag(name, 0).way_rule(a, b);
 }
 
 namespace {

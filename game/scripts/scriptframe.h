@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/strcache.h"
@@ -134,6 +135,9 @@ public:
     TagRecord& map_state(const std::string& field);
     TagRecord& music_when(int value, const std::string& file);
     TagRecord& ambient_when(int value, const std::string& file);
+    // On code 22 the way between a and b (either order) stays open only while the tag is above 0;
+    // a tag may hold several, applied in declaration order.
+    TagRecord& way_rule(int a, int b);
 
     int value() const { return tag.value(); }
 
@@ -152,8 +156,7 @@ private:
     StrCache m_location_field;
     StrCache m_map_field;
     std::vector<When> m_when;
-    int m_way_a = -1; // a way tag closes the way between its rooms while at 0
-    int m_way_b = -1;
+    std::vector<std::pair<int, int>> m_ways; // closed while the tag is at 0
 };
 
 class ZoneRecord : public Record {

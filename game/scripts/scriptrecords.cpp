@@ -10,9 +10,11 @@ namespace tev::script {
 void TagRecord::run(Call& call, int, int)
 {
     tag.init(call.code);
-    if (m_way_a >= 0 && call.code == qc_rooms_connected) {
-        if (auto* query = dynamic_cast<QDRoomsConnected*>(call.data))
-            query->require_tag(m_way_a, m_way_b, &tag);
+    if (!m_ways.empty() && call.code == qc_rooms_connected) {
+        if (auto* query = dynamic_cast<QDRoomsConnected*>(call.data)) {
+            for (const auto& [a, b] : m_ways)
+                query->require_tag(a, b, &tag);
+        }
     }
     if (!m_location_field.empty())
         tag.bind_location_state(&call.quest, call.code, call.data, m_location_field);
@@ -30,6 +32,12 @@ TagRecord& TagRecord::location_state(const std::string& field)
 {
     m_location_field = StrCache(field);
     m_block->note({Kind::location_state, field, {}});
+    return *this;
+}
+
+TagRecord& TagRecord::way_rule(int a, int b)
+{
+    m_ways.emplace_back(a, b);
     return *this;
 }
 
@@ -199,18 +207,26 @@ void TriggerRecord::run(Call& call, int room, int sub)
     m_kind->check(step, state);
     if (m_once && state.m_enabled)
         state.m_enabled = !trigger().done();
-    for (const Cond& cond : m_conds) {
-        if (!state.m_enabled)
-            break;
-        state.m_enabled = cond.test(step);
+    // Enabled and pending are read only when the trigger fired, by a mission step's outcome and by
+    // the usability and hint queries: on any other event the conditions (a room's status is a
+    // nested query, a thing's record a lookup) would be asked for nothing.
+    const bool queried = call.code == qc_location_usable || call.code == qc_get_hints;
+    if (state.m_fired || queried || (m_mission && call.code == qc_complete_mission)) {
+        for (const Cond& cond : m_conds) {
+            if (!state.m_enabled)
+                break;
+            state.m_enabled = cond.test(step);
+        }
     }
-    for (const Cond& cond : m_pending) {
-        if (!state.m_pending)
-            break;
-        state.m_pending = cond.test(step);
+    if (queried) {
+        for (const Cond& cond : m_pending) {
+            if (!state.m_pending)
+                break;
+            state.m_pending = cond.test(step);
+        }
+        for (const Cond& cond : m_pending_is)
+            state.m_pending = cond.test(step);
     }
-    for (const Cond& cond : m_pending_is)
-        state.m_pending = cond.test(step);
     if (m_silent)
         state.m_pending = false;
     if (m_silent || m_not_counted)

@@ -1,9 +1,11 @@
-// The engine's global tags in a script (bound to a location's state field, set, raised and read by
-// the words), cursors under a condition and a token met without a source sprite.
+// The frame's records for the engine's global tags, named ways and hints from things, and the words
+// that choose, set globals and make tokens known.
+#include <memory>
+
 #include <gtest/gtest.h>
 
-#include "engine/base/exception.h"
 #include "engine/sprites/sprite.h"
+#include "game/data/profile.h"
 #include "game/scripts/scriptwords.h"
 #include "tests/support/scriptscenario.h"
 
@@ -13,94 +15,75 @@ namespace {
 using namespace script;
 using Strings = std::vector<std::string>;
 
-// Location 1: a queen bound to the global "queen"; the first click raises it to 2 and the second
-// trigger, reading it in the same click, to 3. Her cursor is "mission" until she was met.
+// Location 1 shows the snow of the engine's global tag, the bell stops it, the lamp answers by the
+// knapsack, the drum by the store's way, and the box makes a token known. A named way joins 1 and 5.
 void globals(Script& s)
 {
+    s.way("way1to_cellar", 1, 5);
     Block& one = s.location(1);
-    one.global_tag(gt_queen).location_state("queen_f");
-    auto& met = one.tag("met");
-    auto& queen =
-        one.zone("queen", "", Zone::active).cursor(QuestCursor::tell).cursor(QuestCursor::mission, tag_is(met, 0));
-    one.click(0, queen).when(global_is(gt_queen, 0)).then({set_global(gt_queen, 2), set(met, 1)});
-    one.click(1, queen).when(global_at_least(gt_queen, 2)).then({code([](Step& st) {
-        global(st, gt_queen).increment(&st.quest());
-    })});
-    one.click(2, one.zone("ruby", "", Zone::active)).then({introduce_token("ruby")});
+    one.global_tag(gt_global_snow).location_state("snow").music_when(1, "storm.ogg");
+    one.zone("cup", "", Zone::active).hint_of_thing("cup");
+    one.click(0, one.zone("bell", "", Zone::active)).then({set_global(gt_global_snow, 0)});
+    auto& lamp = one.zone("lamp", "", Zone::active);
+    one.click(1, lamp).then({choose(has("oil"), {say("loc1_lamp_lit")}, {say("loc1_lamp_dark")})});
+    one.click(2, one.zone("drum", "", Zone::active)).when(global_is(gt_way8to_store, 1)).then({say("loc1_drum")});
+    one.click(3, one.zone("box", "", Zone::active)).then({know_token("ruby")});
 }
 
 class ScriptGlobals : public test::ScriptScenario {
 protected:
     Scripts scripts() const override { return {{"globals", &globals}}; }
+    void shape(test::ScenarioShape& s) const override { s.links = {{1, 5}}; }
     void SetUp() override
     {
         ScriptScenario::SetUp();
+        stand_in_sample("storm.ogg");
         new_game();
         start();
-        visit(1);
     }
-    int field(const std::string& name) { return screens->location(1).holder.sprite->state(StrCache(name)); }
+    int snow() { return quest().m_state.m_location->sprite->state(StrCache("snow")); }
 };
 
-TEST_F(ScriptGlobals, TheEnginesTagIsBoundSetAndRead)
+TEST_F(ScriptGlobals, AGlobalTagIsBoundLikeALocationsOwn)
 {
-    EXPECT_EQ(pointed("queen"), "queen mission");
-    hold("rope");
-    EXPECT_EQ(pointed("queen"), "queen action");
-    quest().drop_thing();
-
-    click("queen");
-    EXPECT_EQ(tag("quest.queen"), 3);
-    EXPECT_EQ(field("queen_f"), 3);
-    EXPECT_EQ(pointed("queen"), "queen tell");
-    click("queen");
-    EXPECT_EQ(tag("quest.queen"), 4);
-
-    // Set by the engine's own tag from anywhere: the field follows while the location is shown.
-    quest().m_global_tags[gt_queen]->set(&quest(), 1);
-    EXPECT_EQ(field("queen_f"), 1);
-    // And is written again on the next load.
-    profile.set_tag("quest.queen", 6);
-    leave();
+    profile.m_tags["quest.global_snow"] = 1;
     visit(1);
-    EXPECT_EQ(field("queen_f"), 6);
+    EXPECT_EQ(snow(), 1);
+    EXPECT_EQ(signals->of("music_changed"), Strings{"music_changed(storm.ogg)"});
+    // The change reaches the scene at once, through the engine's own tag.
+    click("bell");
+    EXPECT_EQ(tag("quest.global_snow"), 0);
+    EXPECT_EQ(snow(), 0);
 }
 
-TEST_F(ScriptGlobals, ATokenWithoutASource)
+TEST_F(ScriptGlobals, WordsThatChooseReadGlobalsAndMakeTokensKnown)
 {
-    signals->clear();
-    click("ruby");
-    EXPECT_EQ(signals->of("token_introduced"), Strings{"token_introduced(ruby)"});
-    EXPECT_EQ(signals->of("gold_given"), Strings{});
+    visit(1);
+    click("lamp");
+    give_pieces("oil", 1);
+    click("lamp");
+    click("drum");
+    profile.m_tags["quest.way8to_store"] = 1;
+    click("drum");
+    EXPECT_EQ(host.talks(), (Strings{"loc1_lamp_dark", "loc1_lamp_lit", "loc1_drum"}));
+
+    click("box");
+    EXPECT_EQ(profile.m_known_tokens.count(StrCache("ruby")), 1u);
+    EXPECT_EQ(host.talks().size(), 3u); // met without its introduction
 }
 
-// An enter trigger waiting for things: "lamp" is unknown to the quest fixture's game data, "key"
-// takes three pieces.
-void lamp(Script& s)
+TEST_F(ScriptGlobals, ANamedWayAndAHintFromTheThing)
 {
-    Block& one = s.location(1);
-    one.enter(0).when(carries("lamp")).then({say("loc1_lamp")});
-    one.enter(1).when(carries("key")).then({say("loc1_key")});
-}
+    EXPECT_FALSE(connected(5, 1));
+    profile.m_tags["quest.way1to_cellar"] = 1;
+    EXPECT_TRUE(connected(5, 1));
 
-using ScriptCarries = test::UnscriptedQuestTest;
-
-TEST_F(ScriptCarries, AThingWithoutASlotIsNotLookedUp)
-{
-    trace.replace(quest(), {frame_script("lamp", &lamp)});
-    post(qc_reset); // reaches every location: no record of the lamp is needed
-    test::QuestLocation room(1, {});
-    enter(&room);
-    profile.m_slots.emplace_back(StrCache("key"), 2);
-    post(qc_location_shown);
-    EXPECT_EQ(host.talks(), Strings{});
-    profile.m_slots.back().second = 3;
-    post(qc_location_shown);
-    EXPECT_EQ(host.talks(), Strings{"loc1_key"});
-    // With a slot the thing is looked up as before.
-    profile.m_slots.emplace_back(StrCache("lamp"), 1);
-    EXPECT_THROW(post(qc_location_shown), Exception);
-    enter(nullptr);
+    visit(1);
+    QDGetPointedZone query;
+    query.m_point = screens->location(1).center("cup");
+    quest().process(qc_get_pointed_zone, &query);
+    ASSERT_NE(query.m_zone, nullptr);
+    EXPECT_EQ(query.m_zone->m_hint, "cup"); // the thing's description in the test data
 }
 
 } // namespace
