@@ -54,7 +54,7 @@ void quest_script_shaman(Script& s)
         .once()
         .when(room_opened(20))
         .then({wait(500), say("sham_task5_given"), sound("take_thing"), zone_to(spicery, Zone::hidden),
-               give_from("spicery", spicery), add_task("weld_potion"), add_task("use_potion"), set(gt_sham_task5, 1)});
+               give_from("spicery", spicery), add_task("weld_potion"), add_task("use_potion"), set_global(gt_sham_task5, 1)});
     place.enter(16)
         .once()
         .when(room_opened(22))
@@ -115,7 +115,7 @@ void quest_script_shaman(Script& s)
     // What he asked for, brought.
     place.use(33, shaman, "masks")
         .then({take("masks"), remove_task("sham_task1"), say("sham_task1_complete1"), add_task("destroy_gloom"),
-               set(task1, 2), set(gt_global_snow, 1), sound("take_thing"), zone_to(staff, Zone::hidden),
+               set(task1, 2), set_global(gt_global_snow, 1), sound("take_thing"), zone_to(staff, Zone::hidden),
                give_from("staff", staff), wait(2000), say("sham_task2_given"), set(task2, 1), add_task("sham_task2"),
                say("common_leave_room")});
     place.use(34, shaman, "deercranium")
@@ -135,7 +135,7 @@ void quest_script_shaman(Script& s)
         .then({take("thoughts"), remove_task("sham_task6"), set(task6, 2), say("sham_task6_complete"),
                say("sham_task6_complete2"), sound("take_thing"), zone_to(medallion, Zone::hidden),
                give_from("medallion", medallion), wait(1500)});
-    place.use(38, shaman, "photo").silent().then({say("sham_use_photo"), set(gt_way8to_store, 1)});
+    place.use(38, shaman, "photo").silent().then({say("sham_use_photo"), set_global(gt_way8to_store, 1)});
     place.use(39, shaman, "ironclaws").silent().then({say("sham_use_ironclaws")});
     place.use(40, shaman, "breakfast").silent().then({say("sham_use_breakfast")});
     place.use(41, shaman, "sup").silent().then({say("sham_use_sup")});

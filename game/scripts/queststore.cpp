@@ -196,7 +196,7 @@ void quest_script_store(script::Script& script)
         .then({random_say(talks, "store_click_merchant_r", "store_click_merchant2")});
     room.click(19, welding).silent().then({say("store_click_weldingapparatus")});
     room.use(20, merchant, "papers")
-        .then({take("papers"), remove_task("store_task1"), say("store_use_papers"), set(gt_store_task1_t, 1),
+        .then({take("papers"), remove_task("store_task1"), say("store_use_papers"), set_global(gt_store_task1_t, 1),
                refresh(true)});
     room.use(21, merchant, "photo")
         .then({say("store_use_photo"), take("photo"), remove_task("photo"), sound("take_thing"), give("ironclaws")});

@@ -173,6 +173,8 @@ public:
     // On code 19 while the zone is pointed and nothing is held (or, with a thing, that thing is).
     ZoneRecord& cursor(QuestCursor cursor);
     ZoneRecord& cursor(QuestCursor cursor, const std::string& held);
+    // On code 19 while the zone is pointed, nothing is held and the condition holds.
+    ZoneRecord& cursor(QuestCursor cursor, Cond when);
     // Never offered to glint: cleared on every quest start.
     ZoneRecord& no_glint();
     // A way to the room: state 2 re-checked on load against Quest::room_usable, and the cursor
@@ -194,6 +196,7 @@ private:
     struct Pointer {
         StrCache held;
         StrCache cursor;
+        std::function<bool(Step&)> when;
     };
     Block* m_block = nullptr;
     std::vector<Pointer> m_cursors;

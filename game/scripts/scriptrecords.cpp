@@ -147,22 +147,31 @@ void ZoneRecord::run(Call& call, int room, int sub)
         query->m_cursor = quest_cursor(
             mission && call.quest.room_status(m_passage) != rs_opened ? QuestCursor::mission_move : QuestCursor::move);
     }
+    Step step{call, room, sub};
     for (const Pointer& pointer : m_cursors) {
-        if (pointer.held == held)
+        if (pointer.held == held && (!pointer.when || pointer.when(step)))
             query->m_cursor = pointer.cursor;
     }
 }
 
 ZoneRecord& ZoneRecord::cursor(QuestCursor cursor)
 {
-    m_cursors.push_back({StrCache(), quest_cursor(cursor)});
+    m_cursors.push_back({StrCache(), quest_cursor(cursor), {}});
     return *this;
 }
 
 ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, const std::string& held)
 {
-    m_cursors.push_back({StrCache(held), quest_cursor(cursor)});
+    m_cursors.push_back({StrCache(held), quest_cursor(cursor), {}});
     m_block->note({Kind::thing, held, {}});
+    return *this;
+}
+
+ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, Cond when)
+{
+    for (const Name& name : when.names)
+        m_block->note(name);
+    m_cursors.push_back({StrCache(), quest_cursor(cursor), std::move(when.test)});
     return *this;
 }
 

@@ -89,11 +89,6 @@ Action increment(TagRecord& tag)
     return word([&tag](Step& s) { tag.tag.increment(&s.quest()); });
 }
 
-Action set(GlobalTag tag, int value)
-{
-    return word([tag, value](Step& s) { global(s.quest(), tag).set(&s.quest(), value); });
-}
-
 Action zone_to(ZoneRecord& zone, int state)
 {
     return word([&zone, state](Step&) { zone.zone.set_state(state); });
@@ -193,6 +188,12 @@ Action introduce_token(const std::string& token, ZoneRecord& zone)
     return word([id, &zone](Step& s) { s.quest().introduce_token(id, zone.zone.sprite()); }, {token_id(token)});
 }
 
+Action introduce_token(const std::string& token)
+{
+    const StrCache id(token);
+    return word([id](Step& s) { s.quest().introduce_token(id, SharedPtr<Sprite>()); }, {token_id(token)});
+}
+
 Action give_gold(int amount, ZoneRecord& zone)
 {
     return word([amount, &zone](Step& s) { s.quest().give_gold(amount, zone.zone.sprite()); });
@@ -221,7 +222,7 @@ Action know_token(const std::string& token)
 
 Action set_global(GlobalTag tag, int value)
 {
-    return word([tag, value](Step& s) { s.quest().m_global_tags[tag]->set(&s.quest(), value); });
+    return word([tag, value](Step& s) { global(s.quest(), tag).set(&s.quest(), value); });
 }
 
 Action choose(Cond cond, Actions then, Actions otherwise)

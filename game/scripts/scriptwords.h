@@ -43,7 +43,6 @@ Action sound_wait(const std::string& id, int ms);
 Action wait(int ms);
 Action set(TagRecord& tag, int value);
 Action increment(TagRecord& tag);
-Action set(GlobalTag tag, int value);
 Action zone_to(ZoneRecord& zone, int state);
 Action zones_to(const std::vector<ZoneRecord*>& zones, int state);
 Action give(const std::string& thing);
@@ -63,6 +62,8 @@ Action go_to(int room);
 Action exit_location(int room);
 Action post_event(const std::string& event);
 Action introduce_token(const std::string& token, ZoneRecord& zone);
+// Without a source sprite: a gold kind's gold is added at once.
+Action introduce_token(const std::string& token);
 Action give_gold(int amount, ZoneRecord& zone);
 Action give_gold(int amount);
 Action give_powerup(Powerup powerup, int level);
@@ -89,7 +90,8 @@ Cond global_is(GlobalTag tag, int value);
 Cond global_at_least(GlobalTag tag, int value);
 Cond zone_is(const ZoneRecord& zone, int state);
 Cond done(TriggerRecord& trigger);
-// The knapsack holds the whole thing.
+// The knapsack holds the whole thing. A thing it has no slot for is not looked up in the game data,
+// so a condition that every new game reaches needs no record of the thing.
 Cond has(const std::string& thing);
 Cond holding(const std::string& thing);
 Cond room_opened(int room);

@@ -238,7 +238,7 @@ void globals(Script& s)
     Block& one = s.location(1);
     one.global_tag(gt_mother).location_state("mother_f");
     auto& bell = one.zone("bell", "", Zone::active);
-    one.click(0, bell).when(global_is(gt_mother, 0)).then({set(gt_mother, 1)});
+    one.click(0, bell).when(global_is(gt_mother, 0)).then({set_global(gt_mother, 1)});
     one.click(1, bell).when(global_at_least(gt_mother, 1)).then({say("loc1_mother")});
 }
 
