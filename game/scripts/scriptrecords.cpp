@@ -146,13 +146,17 @@ void TriggerRecord::run(Call& call, int room, int sub)
             break;
         state.m_enabled = cond.test(step);
     }
-    for (const Cond& cond : m_pending) {
-        if (!state.m_pending)
-            break;
-        state.m_pending = cond.test(step);
+    // Only the usability and hint queries read pending; its conditions may ask the engine about
+    // rooms the game data lacks (a new game walks every location) or run a query of their own.
+    if (call.code == qc_location_usable || call.code == qc_get_hints) {
+        for (const Cond& cond : m_pending) {
+            if (!state.m_pending)
+                break;
+            state.m_pending = cond.test(step);
+        }
+        for (const Cond& cond : m_pending_is)
+            state.m_pending = cond.test(step);
     }
-    for (const Cond& cond : m_pending_is)
-        state.m_pending = cond.test(step);
     if (m_silent)
         state.m_pending = false;
     if (m_silent || m_not_counted)
