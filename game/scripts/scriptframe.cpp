@@ -77,6 +77,12 @@ ZoneRecord& Block::zone(const std::string& name, const std::string& hint, int de
     return zone;
 }
 
+void Block::bind_global(GlobalTag tag, const std::string& field)
+{
+    note({Kind::location_state, field, {}});
+    add(std::make_unique<GlobalRecord>(tag, field));
+}
+
 std::string Block::next_key(int number)
 {
     Block& owner = *m_counter_block;

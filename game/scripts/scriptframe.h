@@ -166,6 +166,8 @@ public:
     // On code 19 while the zone is pointed and nothing is held (or, with a thing, that thing is).
     ZoneRecord& cursor(QuestCursor cursor);
     ZoneRecord& cursor(QuestCursor cursor, const std::string& held);
+    // On code 19 while the zone is pointed, nothing is held and the condition holds.
+    ZoneRecord& cursor(QuestCursor cursor, Cond when);
     // Never offered to glint: cleared on every quest start.
     ZoneRecord& no_glint();
     // A way to the room: state 2 re-checked on load against Quest::room_usable, and the cursor
@@ -184,6 +186,7 @@ private:
     struct Pointer {
         StrCache held;
         StrCache cursor;
+        std::function<bool(Step&)> when;
     };
     Block* m_block = nullptr;
     std::vector<Pointer> m_cursors;
@@ -191,6 +194,18 @@ private:
     int m_passage = -1;
     std::function<int(Step&)> m_state;
     const QuestTag* m_state_tag = nullptr;
+};
+
+// One of the engine's global tags bound to a state field of the location scene. The engine's own
+// tag object is bound, since a change event names the tag object it came from.
+class GlobalRecord : public Record {
+public:
+    GlobalRecord(GlobalTag tag, const std::string& field) : m_tag(tag), m_field(field) {}
+    void run(Call& call, int room, int sub) override;
+
+private:
+    GlobalTag m_tag;
+    StrCache m_field;
 };
 
 // The check of one trigger kind over its QuestTrigger.
@@ -274,6 +289,8 @@ public:
 
     TagRecord& tag(const std::string& name, int default_value = 0);
     ZoneRecord& zone(const std::string& name, const std::string& hint, int default_state);
+    // The engine's global tag written into the location scene's state field.
+    void bind_global(GlobalTag tag, const std::string& field);
 
     TriggerRecord& click(int number, ZoneRecord* zone1 = nullptr, ZoneRecord* zone2 = nullptr);
     TriggerRecord& click(int number, ZoneRecord& zone) { return click(number, &zone); }

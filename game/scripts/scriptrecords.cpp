@@ -54,6 +54,13 @@ TagRecord& TagRecord::ambient_when(int value, const std::string& file)
     return *this;
 }
 
+void GlobalRecord::run(Call& call, int, int)
+{
+    // The engine builds its global tags before it calls any script.
+    if (QuestTag* tag = call.quest.m_global_tags[m_tag].get())
+        tag->bind_location_state(&call.quest, call.code, call.data, m_field);
+}
+
 // ---- Zones --------------------------------------------------------------------------------------
 
 namespace {
@@ -91,22 +98,31 @@ void ZoneRecord::run(Call& call, int room, int sub)
         query->m_cursor = quest_cursor(
             mission && call.quest.room_status(m_passage) != rs_opened ? QuestCursor::mission_move : QuestCursor::move);
     }
+    Step step{call, room, sub};
     for (const Pointer& pointer : m_cursors) {
-        if (pointer.held == held)
+        if (pointer.held == held && (!pointer.when || pointer.when(step)))
             query->m_cursor = pointer.cursor;
     }
 }
 
 ZoneRecord& ZoneRecord::cursor(QuestCursor cursor)
 {
-    m_cursors.push_back({StrCache(), quest_cursor(cursor)});
+    m_cursors.push_back({StrCache(), quest_cursor(cursor), {}});
     return *this;
 }
 
 ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, const std::string& held)
 {
-    m_cursors.push_back({StrCache(held), quest_cursor(cursor)});
+    m_cursors.push_back({StrCache(held), quest_cursor(cursor), {}});
     m_block->note({Kind::thing, held, {}});
+    return *this;
+}
+
+ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, Cond when)
+{
+    for (const Name& name : when.names)
+        m_block->note(name);
+    m_cursors.push_back({StrCache(), quest_cursor(cursor), std::move(when.test)});
     return *this;
 }
 

@@ -81,6 +81,18 @@ Action increment(TagRecord& tag)
     return word([&tag](Step& s) { tag.tag.increment(&s.quest()); });
 }
 
+QuestTag& global(Step& step, GlobalTag tag) { return *step.quest().m_global_tags[tag]; }
+
+Action set(GlobalTag tag, int value)
+{
+    return word([tag, value](Step& s) { global(s, tag).set(&s.quest(), value); });
+}
+
+Action increment(GlobalTag tag)
+{
+    return word([tag](Step& s) { global(s, tag).increment(&s.quest()); });
+}
+
 Action zone_to(ZoneRecord& zone, int state)
 {
     return word([&zone, state](Step&) { zone.zone.set_state(state); });
@@ -180,6 +192,12 @@ Action introduce_token(const std::string& token, ZoneRecord& zone)
     return word([id, &zone](Step& s) { s.quest().introduce_token(id, zone.zone.sprite()); }, {token_id(token)});
 }
 
+Action introduce_token(const std::string& token)
+{
+    const StrCache id(token);
+    return word([id](Step& s) { s.quest().introduce_token(id, SharedPtr<Sprite>()); }, {token_id(token)});
+}
+
 Action give_gold(int amount, ZoneRecord& zone)
 {
     return word([amount, &zone](Step& s) { s.quest().give_gold(amount, zone.zone.sprite()); });
@@ -262,6 +280,16 @@ Cond tag_at_least(const TagRecord& tag, int value)
     return {[&tag, value](Step&) { return tag.value() >= value; }, {}};
 }
 
+Cond tag_is(GlobalTag tag, int value)
+{
+    return {[tag, value](Step& s) { return global(s, tag).value() == value; }, {}};
+}
+
+Cond tag_at_least(GlobalTag tag, int value)
+{
+    return {[tag, value](Step& s) { return global(s, tag).value() >= value; }, {}};
+}
+
 Cond zone_is(const ZoneRecord& zone, int state)
 {
     return {[&zone, state](Step&) { return zone.state() == state; }, {}};
@@ -276,6 +304,16 @@ Cond has(const std::string& thing)
 {
     const StrCache id(thing);
     return {[id](Step&) { return Quest::has_thing(id); }, {thing_id(thing)}};
+}
+
+Cond carries(const std::string& thing)
+{
+    const StrCache id(thing);
+    return {[id](Step&) {
+                const Profile* profile = Profile::current();
+                return profile && profile->find_slot(id) >= 0 && Quest::has_thing(id);
+            },
+            {thing_id(thing)}};
 }
 
 Cond holding(const std::string& thing)

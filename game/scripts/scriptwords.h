@@ -39,6 +39,10 @@ Action sound_wait(const std::string& id, int ms);
 Action wait(int ms);
 Action set(TagRecord& tag, int value);
 Action increment(TagRecord& tag);
+// The engine's global tags, through the engine of the step (a change names the engine's tag).
+QuestTag& global(Step& step, GlobalTag tag);
+Action set(GlobalTag tag, int value);
+Action increment(GlobalTag tag);
 Action zone_to(ZoneRecord& zone, int state);
 Action zones_to(const std::vector<ZoneRecord*>& zones, int state);
 Action give(const std::string& thing);
@@ -58,6 +62,8 @@ Action go_to(int room);
 Action exit_location(int room);
 Action post_event(const std::string& event);
 Action introduce_token(const std::string& token, ZoneRecord& zone);
+// Without a source sprite: a gold kind's gold is added at once.
+Action introduce_token(const std::string& token);
 Action give_gold(int amount, ZoneRecord& zone);
 Action give_gold(int amount);
 Action give_powerup(Powerup powerup, int level);
@@ -75,10 +81,15 @@ Action random_say(const RandomTalk& talks, const std::string& prefix, const std:
 Cond test(std::function<bool(Step&)> test, std::vector<Name> uses = {});
 Cond tag_is(const TagRecord& tag, int value);
 Cond tag_at_least(const TagRecord& tag, int value);
+Cond tag_is(GlobalTag tag, int value);
+Cond tag_at_least(GlobalTag tag, int value);
 Cond zone_is(const ZoneRecord& zone, int state);
 Cond done(TriggerRecord& trigger);
 // The knapsack holds the whole thing.
 Cond has(const std::string& thing);
+// The same answer, but a thing the knapsack has no slot for is not looked up in the game data: for
+// conditions that every new game reaches, so that they need no record of the thing.
+Cond carries(const std::string& thing);
 Cond holding(const std::string& thing);
 Cond room_opened(int room);
 Cond room_status_is(int room, int status);

@@ -70,9 +70,9 @@ using ScriptFrame = test::QuestTest;
 
 TEST_F(ScriptFrame, KeysAndNumbersDoNotDependOnTheFirstCall)
 {
-    trace.replace(quest(), {frame_script("probe", &probe)});
-    // Without the keys the default scripts wrote at the fixture's new game.
+    // Only the probe's keys: the set-up's new game ran the program's own scripts.
     profile.m_tags.clear();
+    trace.replace(quest(), {frame_script("probe", &probe)});
     post(qc_reset);
     const auto alone = quest_keys();
     for (const char* key :

@@ -1,0 +1,105 @@
+// The engine's global tags in a script (bound to a location's state field, set, raised and read by
+// the words), cursors under a condition and a token met without a source sprite.
+#include <gtest/gtest.h>
+
+#include "engine/base/exception.h"
+#include "engine/sprites/sprite.h"
+#include "game/scripts/scriptwords.h"
+#include "tests/support/scriptscenario.h"
+
+namespace tev {
+namespace {
+
+using namespace script;
+using Strings = std::vector<std::string>;
+
+// Location 1: a queen bound to the global "queen"; the first click raises it to 2 and the second
+// trigger, reading it in the same click, to 3. Her cursor is "mission" until she was met.
+void globals(Script& s)
+{
+    Block& one = s.location(1);
+    one.bind_global(gt_queen, "queen_f");
+    auto& met = one.tag("met");
+    auto& queen =
+        one.zone("queen", "", Zone::active).cursor(QuestCursor::tell).cursor(QuestCursor::mission, tag_is(met, 0));
+    one.click(0, queen).when(tag_is(gt_queen, 0)).then({set(gt_queen, 2), set(met, 1)});
+    one.click(1, queen).when(tag_at_least(gt_queen, 2)).then({increment(gt_queen)});
+    one.click(2, one.zone("ruby", "", Zone::active)).then({introduce_token("ruby")});
+}
+
+class ScriptGlobals : public test::ScriptScenario {
+protected:
+    Scripts scripts() const override { return {{"globals", &globals}}; }
+    void SetUp() override
+    {
+        ScriptScenario::SetUp();
+        new_game();
+        start();
+        visit(1);
+    }
+    int field(const std::string& name) { return screens->location(1).holder.sprite->state(StrCache(name)); }
+};
+
+TEST_F(ScriptGlobals, TheEnginesTagIsBoundSetAndRead)
+{
+    EXPECT_EQ(pointed("queen"), "queen mission");
+    hold("rope");
+    EXPECT_EQ(pointed("queen"), "queen action");
+    quest().drop_thing();
+
+    click("queen");
+    EXPECT_EQ(tag("quest.queen"), 3);
+    EXPECT_EQ(field("queen_f"), 3);
+    EXPECT_EQ(pointed("queen"), "queen tell");
+    click("queen");
+    EXPECT_EQ(tag("quest.queen"), 4);
+
+    // Set by the engine's own tag from anywhere: the field follows while the location is shown.
+    quest().m_global_tags[gt_queen]->set(&quest(), 1);
+    EXPECT_EQ(field("queen_f"), 1);
+    // And is written again on the next load.
+    profile.set_tag("quest.queen", 6);
+    leave();
+    visit(1);
+    EXPECT_EQ(field("queen_f"), 6);
+}
+
+TEST_F(ScriptGlobals, ATokenWithoutASource)
+{
+    signals->clear();
+    click("ruby");
+    EXPECT_EQ(signals->of("token_introduced"), Strings{"token_introduced(ruby)"});
+    EXPECT_EQ(signals->of("gold_given"), Strings{});
+}
+
+// An enter trigger waiting for things: "lamp" is unknown to the quest fixture's game data, "key"
+// takes three pieces.
+void lamp(Script& s)
+{
+    Block& one = s.location(1);
+    one.enter(0).when(carries("lamp")).then({say("loc1_lamp")});
+    one.enter(1).when(carries("key")).then({say("loc1_key")});
+}
+
+using ScriptCarries = test::QuestTest;
+
+TEST_F(ScriptCarries, AThingWithoutASlotIsNotLookedUp)
+{
+    trace.replace(quest(), {frame_script("lamp", &lamp)});
+    post(qc_reset); // reaches every location: no record of the lamp is needed
+    test::QuestLocation room(1, {});
+    enter(&room);
+    profile.m_slots.emplace_back(StrCache("key"), 2);
+    post(qc_location_shown);
+    EXPECT_EQ(host.talks(), Strings{});
+    profile.m_slots.back().second = 3;
+    post(qc_location_shown);
+    EXPECT_EQ(host.talks(), Strings{"loc1_key"});
+    // With a slot the thing is looked up as before.
+    profile.m_slots.emplace_back(StrCache("lamp"), 1);
+    EXPECT_THROW(post(qc_location_shown), Exception);
+    enter(nullptr);
+}
+
+} // namespace
+} // namespace tev
