@@ -83,6 +83,13 @@ void Block::bind_global(GlobalTag tag, const std::string& field)
     add(std::make_unique<GlobalRecord>(tag, field));
 }
 
+GlobalTagRecord& Block::global_tag(GlobalTag which)
+{
+    GlobalTagRecord& tag = add(std::make_unique<GlobalTagRecord>(which));
+    tag.m_block = this;
+    return tag;
+}
+
 std::string Block::next_key(int number)
 {
     Block& owner = *m_counter_block;
@@ -147,9 +154,11 @@ Block& Script::tail(const std::string& name)
     return add(std::make_unique<Block>(*this, nullptr, m_prefix + "." + name, -1, -1, Guard::none));
 }
 
-TagRecord& Script::way(int a, int b)
+TagRecord& Script::way(int a, int b) { return way("way" + std::to_string(a) + "to" + std::to_string(b), a, b); }
+
+TagRecord& Script::way(const std::string& name, int a, int b)
 {
-    TagRecord& way = tag("way" + std::to_string(a) + "to" + std::to_string(b), 0);
+    TagRecord& way = tag(name, 0);
     way.m_way_a = a;
     way.m_way_b = b;
     return way;

@@ -175,6 +175,9 @@ public:
     ZoneRecord& passage(int room);
     // The state computed on load and on the change of the tag (or of none).
     ZoneRecord& state_from(std::function<int(Step&)> state, const TagRecord* tag = nullptr);
+    // The hint is the game data's description of the thing, read on each load (the game data
+    // may not exist yet when the records are built).
+    ZoneRecord& hint_of_thing(const std::string& thing);
 
     int state() const { return zone.state(); }
     int passage_room() const { return m_passage; }
@@ -194,6 +197,32 @@ private:
     int m_passage = -1;
     std::function<int(Step&)> m_state;
     const QuestTag* m_state_tag = nullptr;
+    StrCache m_hint_thing;
+};
+
+// One of the quest engine's global tags ("global_snow" ...), bound in a block like its own tags.
+// The engine owns and resets the tag; the record only applies its bindings, in declaration order.
+class GlobalTagRecord : public Record {
+public:
+    explicit GlobalTagRecord(GlobalTag which) : m_which(which) {}
+    void run(Call& call, int room, int sub) override;
+
+    GlobalTagRecord& location_state(const std::string& field);
+    GlobalTagRecord& music_when(int value, const std::string& file);
+    GlobalTagRecord& ambient_when(int value, const std::string& file);
+
+private:
+    friend class Block;
+    enum class What { state, music, ambient };
+    struct Binding {
+        What what;
+        StrCache field;
+        int value;
+        std::string file;
+    };
+    Block* m_block = nullptr;
+    GlobalTag m_which;
+    std::vector<Binding> m_bindings;
 };
 
 // One of the engine's global tags bound to a state field of the location scene. The engine's own
@@ -291,6 +320,7 @@ public:
     ZoneRecord& zone(const std::string& name, const std::string& hint, int default_state);
     // The engine's global tag written into the location scene's state field.
     void bind_global(GlobalTag tag, const std::string& field);
+    GlobalTagRecord& global_tag(GlobalTag which);
 
     TriggerRecord& click(int number, ZoneRecord* zone1 = nullptr, ZoneRecord* zone2 = nullptr);
     TriggerRecord& click(int number, ZoneRecord& zone) { return click(number, &zone); }
@@ -362,6 +392,8 @@ public:
     // A way tag "way<a>to<b>" under "quest": on code 22 the way between a and b (either order)
     // stays open only while the tag is above 0.
     TagRecord& way(int a, int b);
+    // The same under another name ("way8to_shaman").
+    TagRecord& way(const std::string& name, int a, int b);
 
     const std::string& name() const { return m_name; }
     Census census;

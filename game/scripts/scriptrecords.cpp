@@ -61,6 +61,46 @@ void GlobalRecord::run(Call& call, int, int)
         tag->bind_location_state(&call.quest, call.code, call.data, m_field);
 }
 
+// ---- Global tags --------------------------------------------------------------------------------
+
+void GlobalTagRecord::run(Call& call, int, int)
+{
+    // The engine builds its global tags before any script runs.
+    const QuestTag* tag = call.quest.m_global_tags[m_which].get();
+    if (!tag)
+        return;
+    for (const Binding& binding : m_bindings) {
+        switch (binding.what) {
+        case What::state: tag->bind_location_state(&call.quest, call.code, call.data, binding.field); break;
+        case What::music: tag->play_music_when(&call.quest, call.code, call.data, binding.value, binding.file); break;
+        case What::ambient:
+            tag->play_ambient_when(&call.quest, call.code, call.data, binding.value, binding.file);
+            break;
+        }
+    }
+}
+
+GlobalTagRecord& GlobalTagRecord::location_state(const std::string& field)
+{
+    m_bindings.push_back({What::state, StrCache(field), 0, {}});
+    m_block->note({Kind::location_state, field, {}});
+    return *this;
+}
+
+GlobalTagRecord& GlobalTagRecord::music_when(int value, const std::string& file)
+{
+    m_bindings.push_back({What::music, StrCache(), value, file});
+    m_block->note({Kind::music, file, {}});
+    return *this;
+}
+
+GlobalTagRecord& GlobalTagRecord::ambient_when(int value, const std::string& file)
+{
+    m_bindings.push_back({What::ambient, StrCache(), value, file});
+    m_block->note({Kind::music, file, {}});
+    return *this;
+}
+
 // ---- Zones --------------------------------------------------------------------------------------
 
 namespace {
@@ -79,6 +119,8 @@ void ZoneRecord::run(Call& call, int room, int sub)
 {
     zone.handle(call.data, call.code, &call.state);
     const int code = call.code;
+    if (code == qc_load_location && !m_hint_thing.empty())
+        zone.m_hint = GameData::thing(m_hint_thing).m_desc;
     if (code == qc_start && m_no_glint)
         zone.m_glint = false;
     if (code == qc_load_location && m_passage >= 0 && zone.state() == Zone::active)
@@ -123,6 +165,13 @@ ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, Cond when)
     for (const Name& name : when.names)
         m_block->note(name);
     m_cursors.push_back({StrCache(), quest_cursor(cursor), std::move(when.test)});
+    return *this;
+}
+
+ZoneRecord& ZoneRecord::hint_of_thing(const std::string& thing)
+{
+    m_hint_thing = StrCache(thing);
+    m_block->note({Kind::thing, thing, {}});
     return *this;
 }
 

@@ -213,6 +213,37 @@ Action give_powerup(Powerup powerup, int level)
     return word([powerup, level](Step& s) { s.quest().give_powerup(powerup, level, SharedPtr<Sprite>()); });
 }
 
+Action know_token(const std::string& token)
+{
+    const StrCache id(token);
+    return word(
+        [id](Step&) {
+            if (Profile* profile = Profile::current())
+                profile->m_known_tokens.insert(id);
+        },
+        {token_id(token)});
+}
+
+Action set_global(GlobalTag tag, int value)
+{
+    return word([tag, value](Step& s) { s.quest().m_global_tags[tag]->set(&s.quest(), value); });
+}
+
+Action choose(Cond cond, Actions then, Actions otherwise)
+{
+    std::vector<Name> names = cond.names;
+    for (const Actions* list : {&then, &otherwise}) {
+        for (const Action& action : *list)
+            names.insert(names.end(), action.names.begin(), action.names.end());
+    }
+    return word(
+        [test = std::move(cond.test), then = std::move(then), otherwise = std::move(otherwise)](Step& s) {
+            for (const Action& action : test(s) ? then : otherwise)
+                action.run(s);
+        },
+        std::move(names));
+}
+
 Action notify_map_changed()
 {
     return word([](Step& s) { s.quest().notify_map_changed(); });
@@ -330,6 +361,11 @@ Cond room_opened(int room)
 Cond room_status_is(int room, int status)
 {
     return {[room, status](Step& s) { return s.quest().room_status(room) == status; }, {}};
+}
+
+Cond global_is(GlobalTag tag, int value)
+{
+    return {[tag, value](Step& s) { return s.quest().m_global_tags[tag]->value() == value; }, {}};
 }
 
 Cond no(Cond cond)

@@ -67,6 +67,11 @@ Action introduce_token(const std::string& token);
 Action give_gold(int amount, ZoneRecord& zone);
 Action give_gold(int amount);
 Action give_powerup(Powerup powerup, int level);
+// The kind counts as met, without the talks that introduce it.
+Action know_token(const std::string& token);
+Action set_global(GlobalTag tag, int value);
+// The first list while the condition holds, else the second.
+Action choose(Cond cond, Actions then, Actions otherwise = {});
 Action notify_map_changed();
 Action refresh_screen();
 Action clear_items();
@@ -93,6 +98,7 @@ Cond carries(const std::string& thing);
 Cond holding(const std::string& thing);
 Cond room_opened(int room);
 Cond room_status_is(int room, int status);
+Cond global_is(GlobalTag tag, int value);
 Cond no(Cond cond);
 
 } // namespace tev::script
