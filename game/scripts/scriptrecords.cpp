@@ -9,20 +9,23 @@ namespace tev::script {
 
 void TagRecord::run(Call& call, int, int)
 {
-    tag.init(call.code);
+    // A shared record leaves the reset to its owner.
+    if (!m_owner)
+        tag.init(call.code);
+    const QuestTag& bound = target();
     if (m_way_a >= 0 && call.code == qc_rooms_connected) {
         if (auto* query = dynamic_cast<QDRoomsConnected*>(call.data))
-            query->require_tag(m_way_a, m_way_b, &tag);
+            query->require_tag(m_way_a, m_way_b, &bound);
     }
     if (!m_location_field.empty())
-        tag.bind_location_state(&call.quest, call.code, call.data, m_location_field);
+        bound.bind_location_state(&call.quest, call.code, call.data, m_location_field);
     if (!m_map_field.empty())
-        tag.bind_map_state(&call.quest, call.code, call.data, m_map_field);
+        bound.bind_map_state(&call.quest, call.code, call.data, m_map_field);
     for (const When& when : m_when) {
         if (when.music)
-            tag.play_music_when(&call.quest, call.code, call.data, when.value, when.file);
+            bound.play_music_when(&call.quest, call.code, call.data, when.value, when.file);
         else
-            tag.play_ambient_when(&call.quest, call.code, call.data, when.value, when.file);
+            bound.play_ambient_when(&call.quest, call.code, call.data, when.value, when.file);
     }
 }
 
@@ -121,6 +124,8 @@ void ZoneRecord::run(Call& call, int room, int sub)
     const int code = call.code;
     if (code == qc_load_location && !m_hint_thing.empty())
         zone.m_hint = GameData::thing(m_hint_thing).m_desc;
+    if (code == qc_load_location && !m_hint_token.empty())
+        zone.m_hint = GameData::cargo(m_hint_token).m_name;
     if (code == qc_start && m_no_glint)
         zone.m_glint = false;
     if (code == qc_load_location && m_passage >= 0 && zone.state() == Zone::active)
@@ -175,6 +180,13 @@ ZoneRecord& ZoneRecord::hint_of_thing(const std::string& thing)
     return *this;
 }
 
+ZoneRecord& ZoneRecord::hint_of_token(const std::string& token)
+{
+    m_hint_token = StrCache(token);
+    m_block->note({Kind::token, token, {}});
+    return *this;
+}
+
 ZoneRecord& ZoneRecord::no_glint()
 {
     m_no_glint = true;
@@ -190,7 +202,7 @@ ZoneRecord& ZoneRecord::passage(int room)
 ZoneRecord& ZoneRecord::state_from(std::function<int(Step&)> state, const TagRecord* tag)
 {
     m_state = std::move(state);
-    m_state_tag = tag ? &tag->tag : nullptr;
+    m_state_tag = tag ? &tag->target() : nullptr;
     return *this;
 }
 

@@ -73,12 +73,12 @@ Action wait(int ms)
 
 Action set(TagRecord& tag, int value)
 {
-    return word([&tag, value](Step& s) { tag.tag.set(&s.quest(), value); });
+    return word([&tag, value](Step& s) { tag.target().set(&s.quest(), value); });
 }
 
 Action increment(TagRecord& tag)
 {
-    return word([&tag](Step& s) { tag.tag.increment(&s.quest()); });
+    return word([&tag](Step& s) { tag.target().increment(&s.quest()); });
 }
 
 QuestTag& global(Step& step, GlobalTag tag) { return *step.quest().m_global_tags[tag]; }
