@@ -69,6 +69,17 @@ TagRecord& Block::tag(const std::string& name, int default_value)
     return tag;
 }
 
+TagRecord& Block::share(TagRecord& owner)
+{
+    TagRecord& tag = add(std::make_unique<TagRecord>(std::string(), std::string(), owner.tag.m_default));
+    tag.tag.m_key = owner.tag.m_key;
+    tag.m_owner = owner.m_owner ? owner.m_owner : &owner;
+    tag.m_block = this;
+    tag.m_room = m_room;
+    note({Kind::tag, tag.tag.m_key, {}});
+    return tag;
+}
+
 ZoneRecord& Block::zone(const std::string& name, const std::string& hint, int default_state)
 {
     note({Kind::zone, name, hint});

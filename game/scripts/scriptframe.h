@@ -144,6 +144,9 @@ public:
     TagRecord& way_rule(int a, int b);
 
     int value() const { return tag.value(); }
+    // The tag that changes and whose changes the bindings follow: the owner's for a shared record.
+    QuestTag& target() { return m_owner ? m_owner->tag : tag; }
+    const QuestTag& target() const { return m_owner ? m_owner->tag : tag; }
 
     QuestTag tag;
 
@@ -161,6 +164,7 @@ private:
     StrCache m_map_field;
     std::vector<When> m_when;
     std::vector<std::pair<int, int>> m_ways; // closed while the tag is at 0
+    TagRecord* m_owner = nullptr; // set for another block's tag bound here too
 };
 
 class ZoneRecord : public Record {
@@ -185,6 +189,8 @@ public:
     // The hint is the game data's description of the thing, read on each load (the game data
     // may not exist yet when the records are built).
     ZoneRecord& hint_of_thing(const std::string& thing);
+    // The same with the name text of a token kind.
+    ZoneRecord& hint_of_token(const std::string& token);
 
     int state() const { return zone.state(); }
     int passage_room() const { return m_passage; }
@@ -205,6 +211,7 @@ private:
     std::function<int(Step&)> m_state;
     const QuestTag* m_state_tag = nullptr;
     StrCache m_hint_thing;
+    StrCache m_hint_token;
 };
 
 // One of the quest engine's global tags ("global_snow" ...), bound in a block like its own tags.
@@ -312,6 +319,9 @@ public:
     void run(Call& call, int room, int sub) override;
 
     TagRecord& tag(const std::string& name, int default_value = 0);
+    // Another block's tag, bound here too: the same tag object, so that its changes reach these
+    // bindings. No reset or way rule of its own; words given this record act on the owner's tag.
+    TagRecord& share(TagRecord& owner);
     ZoneRecord& zone(const std::string& name, const std::string& hint, int default_state);
     GlobalTagRecord& global_tag(GlobalTag which);
 

@@ -10,22 +10,25 @@ namespace tev::script {
 
 void TagRecord::run(Call& call, int, int)
 {
-    tag.init(call.code);
+    // A shared record leaves the reset to its owner.
+    if (!m_owner)
+        tag.init(call.code);
+    const QuestTag& bound = target();
     if (!m_ways.empty() && call.code == qc_rooms_connected) {
         if (auto* query = dynamic_cast<QDRoomsConnected*>(call.data)) {
             for (const auto& [a, b] : m_ways)
-                query->require_tag(a, b, &tag);
+                query->require_tag(a, b, &bound);
         }
     }
     if (!m_location_field.empty())
-        tag.bind_location_state(&call.quest, call.code, call.data, m_location_field);
+        bound.bind_location_state(&call.quest, call.code, call.data, m_location_field);
     if (!m_map_field.empty())
-        tag.bind_map_state(&call.quest, call.code, call.data, m_map_field);
+        bound.bind_map_state(&call.quest, call.code, call.data, m_map_field);
     for (const When& when : m_when) {
         if (when.music)
-            tag.play_music_when(&call.quest, call.code, call.data, when.value, when.file);
+            bound.play_music_when(&call.quest, call.code, call.data, when.value, when.file);
         else
-            tag.play_ambient_when(&call.quest, call.code, call.data, when.value, when.file);
+            bound.play_ambient_when(&call.quest, call.code, call.data, when.value, when.file);
     }
 }
 
@@ -121,11 +124,16 @@ void ZoneRecord::run(Call& call, int room, int sub)
 {
     zone.handle(call.data, call.code, &call.state);
     const int code = call.code;
+    // A thing or token the content lacks costs the zone its hint, not the visit: the game data has
+    // logged it.
     if (code == qc_load_location && !m_hint_thing.empty()) {
-        // A thing the content lacks costs the zone its hint, not the visit: the game data has
-        // logged it.
         try {
             zone.m_hint = GameData::thing(m_hint_thing).m_desc;
+        } catch (const Exception&) {}
+    }
+    if (code == qc_load_location && !m_hint_token.empty()) {
+        try {
+            zone.m_hint = GameData::cargo(m_hint_token).m_name;
         } catch (const Exception&) {}
     }
     if (code == qc_start && m_no_glint)
@@ -182,6 +190,13 @@ ZoneRecord& ZoneRecord::hint_of_thing(const std::string& thing)
     return *this;
 }
 
+ZoneRecord& ZoneRecord::hint_of_token(const std::string& token)
+{
+    m_hint_token = StrCache(token);
+    m_block->note({Kind::token, token, {}});
+    return *this;
+}
+
 ZoneRecord& ZoneRecord::no_glint()
 {
     m_no_glint = true;
@@ -197,7 +212,7 @@ ZoneRecord& ZoneRecord::passage(int room)
 ZoneRecord& ZoneRecord::state_from(std::function<int(Step&)> state, const TagRecord* tag)
 {
     m_state = std::move(state);
-    m_state_tag = tag ? &tag->tag : nullptr;
+    m_state_tag = tag ? &tag->target() : nullptr;
     return *this;
 }
 

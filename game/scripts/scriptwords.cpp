@@ -81,12 +81,12 @@ Action wait(int ms)
 
 Action set(TagRecord& tag, int value)
 {
-    return word([&tag, value](Step& s) { tag.tag.set(&s.quest(), value); });
+    return word([&tag, value](Step& s) { tag.target().set(&s.quest(), value); });
 }
 
 Action increment(TagRecord& tag)
 {
-    return word([&tag](Step& s) { tag.tag.increment(&s.quest()); });
+    return word([&tag](Step& s) { tag.target().increment(&s.quest()); });
 }
 
 Action zone_to(ZoneRecord& zone, int state)

@@ -49,6 +49,13 @@ void misnumbered(Script& s)
     one.click(3);
 }
 
+// A passage to a room the game data lacks: its pending rule asks about that room.
+void far(Script& s)
+{
+    Block& one = s.location(1);
+    one.pass(0, one.zone("pass77", "", Zone::active).passage(77));
+}
+
 std::map<std::string, int> quest_keys()
 {
     std::map<std::string, int> out;
@@ -131,6 +138,21 @@ TEST_F(ScriptFrame, AMisnumberedTriggerFailsWithItsKey)
     trace.replace(quest(), {frame_script("misnumbered", &misnumbered)});
     EXPECT_THROW(post(qc_reset), Exception);
     EXPECT_EQ(quest().m_busy_depth, 0);
+}
+
+// Pending is read by the usability and hint queries only: a new game, which walks every location,
+// and the completion count never ask about the passage's room.
+TEST_F(ScriptFrame, OnlyTheQueriesThatReadPendingEvaluateIt)
+{
+    trace.replace(quest(), {frame_script("far", &far)});
+    EXPECT_NO_THROW(post(qc_reset));
+    QDGetCompletion completion;
+    EXPECT_NO_THROW(quest().process(qc_get_completion, &completion));
+    EXPECT_EQ(completion.m_total, 0);
+    QDLocationUsable usable;
+    usable.m_location = 1;
+    usable.m_sub_room = -1;
+    EXPECT_THROW(quest().process(qc_location_usable, &usable), Exception);
 }
 
 // Bindings are the engine's own: a zone bound in one engine is not pointed in another.
