@@ -586,5 +586,50 @@ TEST_F(MapFrameTest, HintPointsNameRoomsOnTheMap)
     EXPECT_EQ(points, (std::vector<Vector2<int>>{point_of(cave), point_of(quiet)}));
 }
 
+// ---- play ----------------------------------------------------------------------------------------
+
+TEST_F(MapFrameTest, PlayBeginsANewGameWithTheStoryThenShowsTheMapAndReturnsWhenItHasLeft)
+{
+    // No current profile: "default" is made, its game begun, the story shown, then the map.
+    game->profiles().remove("tester");
+    ASSERT_EQ(Profile::current(), nullptr);
+    std::vector<std::string> seen;
+    int story_scene = -2;
+    later(3000, [&] {
+        auto* story = dynamic_cast<SceneFrame*>(manager().top());
+        seen.push_back(story ? "story" : "other");
+        story_scene = game->m_scene;
+        if (story)
+            manager().pop(story, FrameFade());
+    });
+    later(6000, [&] {
+        auto* map = dynamic_cast<MapFrame*>(manager().top());
+        seen.push_back(map ? "map" : "other");
+        if (map)
+            manager().pop(map, FrameFade());
+        unwind();
+    });
+    Game::play();
+    EXPECT_EQ(seen, (std::vector<std::string>{"story", "map"}));
+    EXPECT_EQ(story_scene, 0);
+    EXPECT_EQ(game->m_scene, -1);
+    ASSERT_NE(Profile::current(), nullptr);
+    EXPECT_EQ(game->profiles().m_current_name, "default");
+    EXPECT_TRUE(player().game_started());
+    EXPECT_EQ(manager().top(), nullptr);
+
+    // A game begun: straight to the map.
+    seen.clear();
+    later(3000, [&] {
+        auto* map = dynamic_cast<MapFrame*>(manager().top());
+        seen.push_back(map ? "map" : "other");
+        if (map)
+            manager().pop(map, FrameFade());
+        unwind();
+    });
+    Game::play();
+    EXPECT_EQ(seen, (std::vector<std::string>{"map"}));
+}
+
 } // namespace
 } // namespace tev::test
