@@ -64,6 +64,7 @@
 #include "game/screens/loadframe.h"
 #include "game/screens/locationframe.h"
 #include "game/screens/maindlg.h"
+#include "game/screens/mapframe.h"
 #include "game/screens/sceneframe.h"
 #include "game/screens/selectprofiledlg.h"
 #include "game/screens/titleframe.h"
@@ -160,11 +161,17 @@ std::string start_kind(const tev::Frame* f)
 // been drawn (a click skips it, even while it fades in); then, over the title, each dialog of the
 // title flow once it has been drawn: the new profile's name as offered (Enter), the selection as it
 // stands (ok), "play" in the main menu and "normal" for a new game; then the opening story's skip
-// (Escape). The content room's first mission stands in for the map until the map is built. True
-// once a game frame is on top. The one place that knows how the title leads to the board: the
-// program tests all reach it through here.
+// (Escape); then, on the map once it has started, a click on room 17, whose own mission is played
+// on the board. True once a game frame is on top, or, when asked to stop at the map, once the map
+// has started. The one place that knows how the title leads to the map and the board: the program
+// tests all reach them through here.
 class ClickThrough {
 public:
+    // Room 17's point on the content's map.
+    static constexpr Vector2<int> mission_room{300, 540};
+
+    explicit ClickThrough(bool stop_at_map = false) : m_stop_at_map(stop_at_map) {}
+
     bool operator()(Zarn& app, std::uint32_t input_id)
     {
         FrameManager& frames = app.shell()->frame_manager();
@@ -196,6 +203,14 @@ public:
                 m_skipped = top;
                 answered.push_back("story");
                 key(input_id, 0x1B);
+            } else if (auto* map = dynamic_cast<MapFrame*>(top); map && map->appear_effects()) {
+                if (top != m_walked) {
+                    m_walked = top;
+                    answered.push_back("map");
+                    if (!m_stop_at_map)
+                        click(input_id, mission_room);
+                }
+                return m_stop_at_map;
             }
         }
         return false;
@@ -267,8 +282,10 @@ private:
                     click(input_id, centre_of(*b));
     }
 
+    bool m_stop_at_map = false;
     Frame* m_clicked = nullptr;
     Frame* m_skipped = nullptr;
+    Frame* m_walked = nullptr;
     // The frame on top when the last frame was presented, and how many were presented.
     Frame* m_drawn = nullptr;
     long m_presented = 0;
@@ -758,17 +775,18 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     EXPECT_EQ(DXDraw::instance(), nullptr);
 }
 
-// The whole way from the start to the board twice on one per-user folder: the first run makes the
-// player "Player" and begins a normal game through the story, and closing the window there keeps
-// it; the second goes from the title straight to the menu, and play straight to the board.
-TEST_F(IntegrationTest, AFirstRunMakesThePlayerAndASecondGoesFromTheMenuStraightToTheBoard)
+// The whole way from the start to the map twice on one per-user folder, by input events alone: the
+// first run makes the player "Player" and begins a normal game through the story, and closing the
+// window on the map keeps it; the second goes from the title straight to the menu, and play
+// straight to the map.
+TEST_F(IntegrationTest, AFirstRunMakesThePlayerAndASecondGoesFromTheMenuStraightToTheMap)
 {
     const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
     fs::remove(profiles);
-    const auto to_the_board = [](std::vector<std::string>& answered) {
+    const auto to_the_map = [](std::vector<std::string>& answered, Frame* picture) {
         drop_sprite_prototypes();
         Zarn app;
-        ClickThrough click_through;
+        ClickThrough click_through(true);
         bool closed = false;
         std::uintptr_t watch = 0;
         app.set_first_frame_handler([&] {
@@ -781,18 +799,26 @@ TEST_F(IntegrationTest, AFirstRunMakesThePlayerAndASecondGoesFromTheMenuStraight
                         Mainframe::instance()->remove_task(watch);
                         Mainframe::instance()->stop();
                     } else if (click_through(app, input_id) && !closed) {
+                        if (picture)
+                            capture(app, *picture);
                         closed = sdl::inject::window_event(input_id, sdl::EventKind::close);
                     }
                 },
                 0, 5, Mainframe::periodic);
         });
         EXPECT_EQ(app.run(), 0);
-        EXPECT_TRUE(closed) << "the board never came";
+        EXPECT_TRUE(closed) << "the map never came";
         answered = click_through.answered;
     };
     std::vector<std::string> first, second;
-    to_the_board(first);
-    EXPECT_EQ(first, (std::vector<std::string>{"dialogs.new_profile", "dialogs.main", "dialogs.kind", "story"}));
+    Frame map;
+    to_the_map(first, &map);
+    EXPECT_EQ(first, (std::vector<std::string>{"dialogs.new_profile", "dialogs.main", "dialogs.kind", "story", "map"}));
+    ASSERT_TRUE(map.drawn);
+    EXPECT_TRUE(save_png(map, from().parent_path() / "integration_map.png"));
+    // The player's point, room 8, under its mark: not the parchment around it.
+    const Rgb parchment = map.rgb(700, 300);
+    EXPECT_FALSE(near(map.rgb(300, 380), parchment, 12)) << text_of(map.rgb(300, 380));
     {
         ProfileManager saved;
         ASSERT_EQ(saved.load(profiles.string()), 0);
@@ -804,8 +830,8 @@ TEST_F(IntegrationTest, AFirstRunMakesThePlayerAndASecondGoesFromTheMenuStraight
         EXPECT_EQ(player->m_current_room, 8);
         EXPECT_TRUE(player->room_opened(8));
     }
-    to_the_board(second);
-    EXPECT_EQ(second, (std::vector<std::string>{"dialogs.main"}));
+    to_the_map(second, nullptr);
+    EXPECT_EQ(second, (std::vector<std::string>{"dialogs.main", "map"}));
 }
 
 // The board of the first mission at rest, drawn once from the atlas pages the build packed and
