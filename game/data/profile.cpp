@@ -159,10 +159,12 @@ Profile::Slot& Profile::slot(int index)
 
 bool Profile::has_thing(StrCache thing) const
 {
-    const ThingData& record = GameData::thing(thing);
+    // A thing the knapsack has no slot for is not held: its record is needed only to count the
+    // pieces of one that is, so asking about a thing the content lacks is no error.
     const int i = find_slot(thing);
     if (i < 0)
         return false;
+    const ThingData& record = GameData::thing(thing);
     return record.m_components == 0 || record.m_components <= m_slots[static_cast<std::size_t>(i)].second;
 }
 

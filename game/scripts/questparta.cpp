@@ -173,15 +173,7 @@ void location22(Script& s, Heads& heads)
         .then({choose(tag_is(talk_gabriel, 0), {say("loc22_click_gabriel1")}), zone_to(cage, Zone::shown),
                sound_wait("unlock", 1500), set(cage_f, 1), remove_task("free_gabriel"), take("bunchkeys"), wait(1400),
                say("loc22_use_bunchkeys_gabriel"), set_global(gt_gabriel, 1)});
-    // The scissors last four cuts, counted across the rooms that use them.
-    const Action cut = code(
-        [](Step& step) {
-            QuestTag& count = global(step.quest(), gt_use_scissors_count);
-            count.increment(&step.quest());
-            if (count.value() == 4)
-                step.quest().remove_thing(StrCache("scissors"));
-        },
-        {thing_id("scissors")});
+    const Action cut = use_scissors();
     b.use(12, liana, "scissors")
         .mission(2200,
                  {cut, zone_to(liana, Zone::shown), set(liana_f, 1), sound_wait("scissors3", 3000), sound("take_thing"),

@@ -12,36 +12,6 @@ namespace {
 
 using namespace script;
 
-// The actions, run only when the condition holds as their turn comes.
-Action only_if(Cond cond, Actions actions)
-{
-    std::vector<Name> names = cond.names;
-    for (const Action& action : actions)
-        names.insert(names.end(), action.names.begin(), action.names.end());
-    return code(
-        [test = std::move(cond.test), actions = std::move(actions)](Step& s) {
-            if (!test(s))
-                return;
-            for (const Action& action : actions)
-                action.run(s);
-        },
-        std::move(names));
-}
-
-// Each liana cut counts a use of the scissors, shared by the lianas of the whole cave; the fourth
-// wears them out.
-Action use_scissors()
-{
-    const Action count = increment(gt_use_scissors_count);
-    const Action wear = only_if(tag_is(gt_use_scissors_count, 4), {take("scissors")});
-    return code(
-        [count, wear](Step& s) {
-            count.run(s);
-            wear.run(s);
-        },
-        wear.names);
-}
-
 // A goldset piece lying in the scene, taken by a click; it flies from where it lay.
 ZoneRecord& goldset(Block& block, int n, const std::string& hint, int default_state)
 {
@@ -80,7 +50,7 @@ void shelves(Block& room, TagRecord& zoom1_active)
         .then({set(zoom1_active, 0)});
     // Any click with nothing held, after the triggers that take things.
     zoom.click(21).silent().then(
-        {only_if(test([](Step& s) { return !shelves_usable(s, false); }), {wait(1500), set(zoom1_active, 0)})});
+        {choose(test([](Step& s) { return !shelves_usable(s, false); }), {wait(1500), set(zoom1_active, 0)})});
 }
 
 // Location 19: a cupboard and a drawer behind lianas, a locked dresser, a talking bat and the dark
@@ -164,7 +134,7 @@ void location20(Script& s, TagRecord& illusion_f, TagRecord& way7to20, TagRecord
     room.pass(0, doors_open);
     auto& door = room.zone("door", "{#zones.door}", Zone::shown);
     auto& portrait = room.zone("portrait", "{#zones.portrait}", Zone::shown)
-                         .cursor(QuestCursor::take, no(tag_is(gt_queen_task3, 0)));
+                         .cursor(QuestCursor::take, no(global_is(gt_queen_task3, 0)));
     auto& portrait_q = room.zone("portrait_q", "{#zones.portrait}", Zone::shown).no_glint();
     auto& goldset1 = goldset(room, 1, "{#zones.goldset}", Zone::shown).cursor(QuestCursor::take);
     take_piece(room, 1, goldset1);
@@ -185,14 +155,13 @@ void location20(Script& s, TagRecord& illusion_f, TagRecord& way7to20, TagRecord
     room.enter(6).once().silent().then({wait(1000), say("loc20_enter")});
     room.click(7, illusion)
         .silent()
-        .then({only_if(tag_is(gt_sham_task5, 0), {say("loc20_click_illusion")}),
-               only_if(no(tag_is(gt_sham_task5, 0)), {say("loc20_click_illusion2")})});
+        .then({choose(global_is(gt_sham_task5, 0), {say("loc20_click_illusion")}, {say("loc20_click_illusion2")})});
     room.click(8, door).silent().then({sound("open_fail_heavy"), say("loc20_click_door")});
     room.click(9, liana).silent().then({say("loc20_click_lians")});
     room.click(10, portrait_q).silent().then({say("loc20_click_portrait_q")});
-    room.click(11, portrait).silent().when(tag_is(gt_queen_task3, 0)).then({say("loc20_click_portrait")});
+    room.click(11, portrait).silent().when(global_is(gt_queen_task3, 0)).then({say("loc20_click_portrait")});
     room.click(12, portrait)
-        .when(tag_is(gt_queen_task3, 1))
+        .when(global_is(gt_queen_task3, 1))
         .then({sound("tear_paper"), set(picture_f, 1), sound("take_thing"), zone_to(portrait, Zone::hidden),
                give_from("portrait", portrait), remove_task("find_portrait")});
     room.click(13, blackface)
@@ -205,7 +174,7 @@ void location20(Script& s, TagRecord& illusion_f, TagRecord& way7to20, TagRecord
         .then({sound_wait("spill", 400), take("mothpotion"), remove_task("use_potion"), set(illusion_f, 0),
                zone_to(illusion, Zone::shown),
                zones_to({&door, &portrait, &goldset2, &goldset4, &goldset5, &blackface, &liana}, Zone::active),
-               set(gt_sham_task5, 2), set(way7to20, 1)});
+               set_global(gt_sham_task5, 2), set(way7to20, 1)});
     room.use(16, door, "chestkey").silent().then({sound("unlock_fail"), say("common_use_wrong_key")});
     room.use(17, door, "doorkey")
         .then({sound_wait("unlock_door", 2000), take("doorkey"), set(door_f, 1), set(way20to24, 1),

@@ -225,6 +225,18 @@ Action set_global(GlobalTag tag, int value)
     return word([tag, value](Step& s) { global(s.quest(), tag).set(&s.quest(), value); });
 }
 
+Action use_scissors()
+{
+    return word(
+        [](Step& s) {
+            QuestTag& count = global(s.quest(), gt_use_scissors_count);
+            count.increment(&s.quest());
+            if (count.value() == 4)
+                s.quest().remove_thing(StrCache("scissors"));
+        },
+        {thing_id("scissors")});
+}
+
 Action choose(Cond cond, Actions then, Actions otherwise)
 {
     std::vector<Name> names = cond.names;
@@ -330,13 +342,7 @@ Cond done(TriggerRecord& trigger)
 Cond has(const std::string& thing)
 {
     const StrCache id(thing);
-    // A thing the knapsack has no slot for is not held, whatever the game data says: a condition
-    // read on every event must not need the record of a thing the player cannot have yet.
-    return {[id](Step&) {
-                const Profile* profile = Profile::current();
-                return profile && profile->find_slot(id) >= 0 && Quest::has_thing(id);
-            },
-            {thing_id(thing)}};
+    return {[id](Step&) { return Quest::has_thing(id); }, {thing_id(thing)}};
 }
 
 Cond holding(const std::string& thing)

@@ -70,6 +70,9 @@ Action give_powerup(Powerup powerup, int level);
 // The kind counts as met, without the talks that introduce it.
 Action know_token(const std::string& token);
 Action set_global(GlobalTag tag, int value);
+// One use of the scissors, counted in the engine's global tag across every room that uses them;
+// the fourth wears them out.
+Action use_scissors();
 // The first list while the condition holds, else the second.
 Action choose(Cond cond, Actions then, Actions otherwise = {});
 Action notify_map_changed();
@@ -90,8 +93,7 @@ Cond global_is(GlobalTag tag, int value);
 Cond global_at_least(GlobalTag tag, int value);
 Cond zone_is(const ZoneRecord& zone, int state);
 Cond done(TriggerRecord& trigger);
-// The knapsack holds the whole thing. A thing it has no slot for is not looked up in the game data,
-// so a condition that every new game reaches needs no record of the thing.
+// The knapsack holds the whole thing (Profile::has_thing: no record needed for a thing it lacks).
 Cond has(const std::string& thing);
 Cond holding(const std::string& thing);
 Cond room_opened(int room);

@@ -130,6 +130,9 @@ TEST_F(ProfilePlay, HasThingCountsPieces)
     EXPECT_FALSE(profile.has_thing(StrCache("map_piece")));
     profile.slot(0).second = 3;
     EXPECT_TRUE(profile.has_thing(StrCache("map_piece")));
+    // A thing the content lacks is simply not held; one in the knapsack must have its record.
+    EXPECT_FALSE(profile.has_thing(StrCache("ghost")));
+    profile.slot(3) = {StrCache("ghost"), 1};
     EXPECT_THROW(profile.has_thing(StrCache("ghost")), Exception);
 }
 

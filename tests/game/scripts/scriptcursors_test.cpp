@@ -24,7 +24,7 @@ void queen(Script& s)
         one.zone("queen", "", Zone::active).cursor(QuestCursor::tell).cursor(QuestCursor::mission, tag_is(met, 0));
     one.click(0, queen).when(global_is(gt_queen, 0)).then({set_global(gt_queen, 2), set(met, 1)});
     one.click(1, queen).when(global_at_least(gt_queen, 2)).then({code([](Step& st) {
-        global(st, gt_queen).increment(&st.quest());
+        global(st.quest(), gt_queen).increment(&st.quest());
     })});
     one.click(2, one.zone("ruby", "", Zone::active)).then({introduce_token("ruby")});
 }
