@@ -231,6 +231,8 @@ TEST_F(GameFrameTest, OpensThePrizeOfAPrizeRecord)
 // done, and the chest opens through the frame's answer to its record.
 TEST_F(GameFrameTest, ThePrizeMissionsChestOpensAtHalfWay)
 {
+    // The key flies to the lock as it is drawn.
+    keep_drawing();
     show(105);
     run_until_play();
     Field& field = *frame->field();
@@ -273,6 +275,8 @@ TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
 // draws them where the board shows those pixels: under the field's view point.
 TEST_F(GameFrameTest, DrawsTheOverlayWhereTheBoardShowsItsFieldPixels)
 {
+    // Relaxed: no clock is drawn over the overlay.
+    profile.m_game_kind = gk_relaxed;
     show(101);
     Field& field = *frame->field();
     field.m_view_point = {-100.0f, 40.0f};

@@ -82,9 +82,10 @@ protected:
     }
 
     // A plate level of room 95 with that time, the profile in that kind and at that rate.
-    void level(int mission, GameKind kind, int rate, int time_limit = 240000)
+    void level(int mission, GameKind kind, int rate, int time_limit = 240000, std::string text = {})
     {
-        const std::string text = mission == 9506 ? "rules fight\n" + board_of(8, 8, ".") : board_of(8, 8, "p3");
+        if (text.empty())
+            text = mission == 9506 ? "rules fight\n" + board_of(8, 8, ".") : board_of(8, 8, "p3");
         start_level(LevelSpec{.level = mission, .kind = kind, .text = text, .time_limit = time_limit});
         profile.m_rate = rate;
     }
@@ -315,7 +316,17 @@ struct WholeCase {
     int mission;
     int time_limit; // a fixture level's; 0 for a content mission
     std::vector<std::string> answers;
+    std::string text = {};
+    int result = 0; // the result the level must end with; 0 for either
 };
+
+// One row of single plates across a board of plain cells: a level the bot wins well in time.
+std::string plate_row_level()
+{
+    std::vector<std::string> rows = uniform_rows(8, 8, ".");
+    rows[4] = uniform_rows(8, 1, "p1").front();
+    return rows_text(rows);
+}
 
 class GameFrameWholeLevel : public GameFrameOutcomeTest, public ::testing::WithParamInterface<WholeCase> {};
 
@@ -323,7 +334,7 @@ TEST_P(GameFrameWholeLevel, TheBotPlaysTheLevelThroughTheFrameToItsEnd)
 {
     const WholeCase& c = GetParam();
     if (c.time_limit > 0)
-        level(c.mission, gk_normal, 100, c.time_limit);
+        level(c.mission, gk_normal, 100, c.time_limit, c.text);
     profile.m_powerups[pu_hammer] = {1, 0.0f};
     crt_srand(5);
     // The field's own talks would wait for a click the bot does not give; the restart question is
@@ -361,6 +372,9 @@ TEST_P(GameFrameWholeLevel, TheBotPlaysTheLevelThroughTheFrameToItsEnd)
     const bool won = frame->m_result == 5;
     std::cout << c.name << ": " << (won ? "won" : "lost") << ", " << fields.size() << " level(s)\n";
     EXPECT_TRUE(won || frame->m_result == 4);
+    if (c.result != 0) {
+        EXPECT_EQ(frame->m_result, c.result);
+    }
     const bool restarts = std::find(c.answers.begin(), c.answers.end(), "restart") != c.answers.end();
     EXPECT_EQ(fields.size(), restarts ? 2u : 1u) << "a restart plays the level on a new field";
     if (won && frame->field()->m_rules != gr_trail) {
@@ -378,8 +392,8 @@ INSTANTIATE_TEST_SUITE_P(, GameFrameWholeLevel,
                          ::testing::Values(WholeCase{"m101", 101, 0, {"leave"}}, WholeCase{"m102", 102, 0, {"leave"}},
                                            WholeCase{"m103", 103, 0, {"leave"}}, WholeCase{"m104", 104, 0, {"leave"}},
                                            WholeCase{"m105", 105, 0, {"leave"}},
-                                           WholeCase{"won", 9501, 600000, {"leave"}},
-                                           WholeCase{"out_of_time_again", 9502, 8000, {"restart", "leave"}}),
+                                           WholeCase{"won", 9501, 600000, {"leave"}, plate_row_level(), 5},
+                                           WholeCase{"out_of_time_again", 9502, 8000, {"restart", "leave"}, {}, 4}),
                          [](const ::testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
 
 } // namespace
