@@ -15,27 +15,8 @@ namespace {
 constexpr const char* k_default_profile = "default";
 constexpr int k_story_fade = 1000;
 constexpr int k_adventure_fade = 1000;
-// Until the world map stands, the adventure plays the content room's missions in turn, the first
-// after the last, one each time the player starts it.
-constexpr int k_adventure_room = 1;
-int s_adventure_mission = 101;
-
-// The room's mission after this one, wrapping round; the mission itself when the room is unknown
-// or has no other.
-int next_adventure_mission(int mission)
-{
-    const GameData* data = GameData::instance();
-    if (!data)
-        return mission;
-    const auto room = data->m_rooms.find(k_adventure_room);
-    if (room == data->m_rooms.end() || room->second.m_missions.empty())
-        return mission;
-    const auto& missions = room->second.m_missions;
-    auto next = missions.upper_bound(mission - 100 * k_adventure_room);
-    if (next == missions.end())
-        next = missions.begin();
-    return 100 * k_adventure_room + next->first;
-}
+// Until the world map stands, the adventure is the first mission of the content room.
+constexpr int k_adventure_mission = 101;
 
 // Escape over the stand-in adventure brings the player back to the title.
 class BackToTitle : public Control {
@@ -70,12 +51,9 @@ void Game::play_game()
         m_frame_manager.push_modal(FrameFade::black_fade(k_story_fade, k_story_fade), story);
         m_scene = -1;
     }
-    // Stand-in for the world map: the adventure plays one mission of the content room, until it
-    // ends or the player leaves it; the next start plays the next one.
-    const int mission = s_adventure_mission;
-    s_adventure_mission = next_adventure_mission(mission);
-    const SharedPtr<Frame> adventure(
-        new GameFrame(mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
+    // Stand-in for the world map: the adventure plays the content room's first mission until the
+    // player leaves it.
+    const SharedPtr<Frame> adventure(new GameFrame(k_adventure_mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
     BackToTitle back(m_frame_manager, adventure.get());
     m_ui->add_key_listener(&back);
     m_frame_manager.push_modal(FrameFade::black_fade_even(k_adventure_fade), adventure);
