@@ -68,6 +68,10 @@ GameFrame::GameFrame(int mission, SpriteClock* room, bool rewarded, ControlInite
         if (*alive)
             on_powerup_chosen(p);
     });
+    sign_deffered(m_lock.m_hover, this, [this, alive = m_alive](bool hovered) {
+        if (*alive)
+            on_lock_hover(hovered);
+    });
 }
 
 GameFrame::~GameFrame()
@@ -75,6 +79,7 @@ GameFrame::~GameFrame()
     *m_alive = false;
     disconnect_field();
     m_powerups.m_chosen.disconnect_owner(this);
+    m_lock.m_hover.disconnect_owner(this);
     if (m_warning_sprite && m_warning_sprite->own_logic())
         m_warning_sprite->own_logic()->event_socket.disconnect_owner(this);
     for (Informer& informer : m_informers) {
@@ -117,8 +122,12 @@ void GameFrame::read_skin()
             m_warning_sprite->set_hidden(true);
             m_warning_sprite->update_visible();
         }
-        // The end of the warning's look is the outcome's to answer.
-        sign_deffered(m_warning_sprite->logic_for_edit()->event_socket, this, [](SpriteLogic::Event) {});
+        SpriteLogic* logic = m_warning_sprite->logic_for_edit();
+        logic->event_socket.disconnect_owner(this);
+        sign_deffered(logic->event_socket, this, [this, alive = m_alive](SpriteLogic::Event event) {
+            if (*alive)
+                end_warning(event);
+        });
     }
     m_help_info.load(p + k_help_info);
     read_skin_child(p, k_reserve, m_reserve_sample);
@@ -139,9 +148,14 @@ void GameFrame::read_skin()
         read_skin_child(it.path(), k_talk, informer.talk);
         read_skin_child(it.path(), k_tooltip, informer.tooltip);
         read_skin_child(it.path(), k_profit, informer.profit);
-        // Their clicks and hovers are the outcome's to answer.
-        sign_deffered(informer.control->m_click, this, [] {});
-        sign_deffered(informer.control->m_hover, this, [](bool) {});
+        sign_deffered(informer.control->m_click, this, [this, alive = m_alive, i] {
+            if (*alive)
+                on_informer_click(i);
+        });
+        sign_deffered(informer.control->m_hover, this, [this, alive = m_alive, i](bool hovered) {
+            if (*alive)
+                on_informer_hover(hovered, i);
+        });
     }
     if (!m_sprite || !m_sprite->find(k_indicator, false))
         log_error("Skin node " + m_path.str() + ": the frame sprite has no \"indicator\".", __FILE__, __LINE__);
@@ -212,7 +226,6 @@ void GameFrame::start_level()
     m_pressed_key = 0;
     m_field = field;
     ++m_level_count;
-    m_result_shown = -1;
 
     // 3, 4
     m_talk_shown = false;
@@ -276,19 +289,24 @@ void GameFrame::connect_field(Field& field)
     const auto current = [this, alive, level] { return *alive && m_level_count == level && m_field; };
     sign_deffered(field.m_state_changed, this, [this, current](GameState state) {
         if (current())
-            on_state(state);
+            on_game_state(state);
     });
     sign_deffered(field.m_powerup_mode_changed, this, [this, current](Powerup mode) {
         if (current())
             on_tool_changed(int(mode));
     });
-    // The lock and the powerup charge won are the outcome's to answer.
-    sign_deffered(field.m_halfway, this, [](bool) {});
+    sign_deffered(field.m_halfway, this, [this, current](bool open) {
+        if (current())
+            on_lock_changed(open);
+    });
     sign_deffered(field.m_cargo_given, this, [this, current](const Field::CargoInfo& info) {
         if (current())
-            on_cargo(info);
+            on_cargo_given(info);
     });
-    sign_deffered(field.m_powerup_won, this, [](Powerup, int, const Vector2<float>&) {});
+    sign_deffered(field.m_powerup_won, this, [this, current](Powerup p, int count, const Vector2<float>& position) {
+        if (current())
+            on_powerup_given(p, count, position);
+    });
 }
 
 void GameFrame::disconnect_field()
@@ -318,119 +336,6 @@ void GameFrame::apply_factors(bool restore)
     advance_room_sprite(*m_room, 5000);
 }
 
-// ---- the stand-in's end ---------------------------------------------------------------------------
-
-void GameFrame::on_state(GameState state)
-{
-    if (state == gs_fail || state == gs_win) {
-        m_result = state;
-        m_end_time = m_field->m_elapsed;
-        m_result_shown = m_game_time;
-        return;
-    }
-    const bool gone = m_field->m_rules == gr_trail ? state == 6 : state == 8;
-    if (gone)
-        start_next_mission();
-}
-
-void GameFrame::start_next_mission()
-{
-    const int first = m_mission;
-    for (int tried = next_mission(first);; tried = next_mission(tried)) {
-        m_mission = tried;
-        try {
-            start_level();
-            return;
-        } catch (const Exception& e) {
-            const std::string map = FilePath("maps/m" + std::to_string(tried) + ".map").str();
-            log_error("Level " + std::to_string(tried) + " skipped, " + map + ": " + e.what(), __FILE__, __LINE__);
-            if (tried == first)
-                throw;
-        }
-    }
-}
-
-void GameFrame::on_cargo(const Field::CargoInfo& info) { answer_cargo(*m_field, info); }
-
-namespace {
-
-// The pedestal's texts show the fighters' health as of their last refresh.
-void show_health(Field& field)
-{
-    if (field.m_pedestal)
-        field.m_pedestal->refresh();
-}
-
-} // namespace
-
-void GameFrame::answer_cargo(Field& field, const Field::CargoInfo& info)
-{
-    // An opening prize, which needs no profile: opened at once, without the pickup's flight.
-    if (int(info.type) == 6) {
-        if (!info.prize) {
-            TEV_UNREACHABLE();
-            return;
-        }
-        info.prize->open();
-        return;
-    }
-    // Time (type 5), from the board or from the panel's clock; its flight joins with the panel.
-    if (info.type == 5) {
-        field.add_time(info.count);
-        return;
-    }
-    // The fight's cargo acts on the fighters: an attack hits the other side (nobody when it was
-    // won on no side), a heal and mana go to the side whose turn it is.
-    const int turn = field.m_state == 3 ? 1 : 0;
-    switch (info.type) {
-    case ct_attack:
-        if (info.fighter == 0 || info.fighter == 1) {
-            field.hit_fighter(1 - info.fighter, info.count, info.position);
-            show_health(field);
-        }
-        return;
-    case ct_heal:
-        field.hit_fighter(turn, -info.count, info.position);
-        show_health(field);
-        return;
-    case ct_mana: {
-        Field* f = &field;
-        const int count = info.count;
-        f->run_later(0, [f, turn, count] { f->charge_spell(turn, count); });
-        return;
-    }
-    default: break;
-    }
-    Profile* profile = Profile::current();
-    if (!profile)
-        return;
-    switch (info.type) {
-    case ct_gold: profile->add_cargo(ct_gold, info.count); break;
-    case ct_powerup: {
-        const int p = profile->random_unfilled_powerup();
-        if (p >= 0)
-            profile->add_powerup_charge(static_cast<Powerup>(p), info.count);
-        break;
-    }
-    default: break;
-    }
-}
-
-int GameFrame::next_mission(int mission)
-{
-    GameData* data = GameData::instance();
-    if (!data || mission < 100)
-        return mission;
-    const auto room = data->m_rooms.find(mission / 100);
-    if (room == data->m_rooms.end() || room->second.m_missions.empty())
-        return mission;
-    const std::map<i32, MissionData>& missions = room->second.m_missions;
-    auto next = missions.upper_bound(mission % 100);
-    if (next == missions.end())
-        next = missions.begin();
-    return room->first * 100 + next->first;
-}
-
 // ---- clock and coordinates ----------------------------------------------------------------------
 
 void GameFrame::update()
@@ -442,11 +347,16 @@ void GameFrame::update()
     // Keep the field while it runs: a handler may not end it, but a level start may.
     const SharedPtr<Field> field = m_field;
     field->update(m_dt, talk_visible());
-    // The stand-in's end: a decided level shown long enough clears its board.
-    if (m_result_shown >= 0 && m_game_time - m_result_shown >= result_time) {
-        m_result_shown = -1;
-        field->set_state(6);
+    // The warning runs while the time is short in a game going on with no talk over it.
+    const Game* game = Game::instance();
+    const bool paused = game && game->pause_count() > 0;
+    if (field->is_time_short() && !paused && !talk_visible()) {
+        if (!m_warning_on)
+            set_warning(true);
+    } else if (m_warning_on) {
+        set_warning(false);
     }
+    update_informers();
 }
 
 Vector2<float> GameFrame::frame_to_field(const Vector2<int>& p) const
@@ -587,6 +497,8 @@ void GameFrame::draw_over(Artist& artist)
         artist.push_transform(-m_field->m_view_point);
         m_field->draw_overlay(artist);
         artist.pop_transform();
+        if (timed_game())
+            draw_clock(artist);
     }
     PlayFrame::draw_over(artist);
 }
@@ -600,15 +512,11 @@ void GameFrame::on_attached()
     add_key_listener();
     if (TalkDlg* talk = talk_dialog())
         talk->set_in_game(true);
-    // The informers' values and activity come with the outcome: inactive and 0 until then.
     for (Informer& informer : m_informers) {
-        if (!informer.control)
-            continue;
-        attach(informer.control.get());
-        informer.value = 0;
-        informer.control->set_var("number", "0");
-        informer.control->set_hidden(true);
+        if (informer.control)
+            attach(informer.control.get());
     }
+    reset_informers();
 }
 
 void GameFrame::on_detach()
@@ -631,6 +539,9 @@ void GameFrame::on_detach()
     }
     m_skip = true;
     m_effect_done = true;
+    // A warning left ticking would outlive the screen.
+    set_warning(false);
+    listen_for_presses(false);
     if (has_capture())
         release_capture();
     m_pressed_key = 0;

@@ -10,20 +10,30 @@
 // The pusher reads m_mission, m_result and m_end_time after the modal run. Leaving an undecided
 // level (the menu, or the game quit) saves it into the profile's saved game; "abort" drops it.
 //
-// For now a decided level is shown for result_time, then the board is cleared and the next
-// mission of the room starts on this frame, and won cargo is answered at once (answer_cargo).
+// A decided level ends on this frame (gameframeoutcome.cpp): its effect, the closing of the
+// board after a win, the time bonus and the drained clock, the adapted time rate, then the frame
+// leaves with result 5 or 4; a lost level asks first whether to play it again, and "restart"
+// starts it anew on this frame with result 2. The waits of that sequence run the main loop nested
+// inside the field's deferred call; a mouse press cuts the skippable ones short, and a detach
+// ends them all. While the level runs (gameframeplay.cpp) the field's cargo flies as pickups and
+// is credited when it lands (or when the frame is covered), the nine informers follow the board,
+// the lock shows how near the prizes are, and a timed game shows its clock and the warning of
+// its last half minute.
 //
 // Ownership: the frame holds its field through a SharedPtr; a new level replaces it, and the old
-// field's calls still pending find another level and do nothing.
+// field's calls still pending find another level and do nothing. A pickup in flight holds the
+// field it credits.
 //
 // Failures: the skin of "frames.game_frame" must give exactly nine "informer" children (an
 // Exception naming the node otherwise); a missing "arrow" of "clock_front" or "indicator" of the
 // frame sprite is logged. An unknown mission fails in the game data, an unreadable map in the
 // field; neither is caught at the start. A saved game that cannot be read back is logged, is gone
-// from the profile, and the frame leaves at once with result 2. Going on to the next mission, a
-// level that cannot start is logged with its map and the one after it tried.
+// from the profile, and the frame leaves at once with result 2. An end entered with an undecided
+// result, and an opening prize's cargo without its prize, are logged and go on.
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +50,7 @@
 
 namespace tev {
 
+struct GameKindData;
 class Profile;
 class Sample;
 class Texture;
@@ -61,8 +72,14 @@ public:
     };
 
     static constexpr int informer_count = 9;
-    // How long a decided level is shown before the field is told to clear the board.
-    static constexpr int result_time = 1500;
+    // A drained clock's largest step, and the pace of the end's waits, ms.
+    static constexpr int drain_step = 5000;
+    static constexpr int wait_step = 50;
+    // More powerup charge than this lost while every powerup is full, and the player is told.
+    static constexpr int overflow_limit = 25;
+    // The clock's dial: 60 ticks of 6 degrees over ten minutes, the sector's radius in pixels.
+    static constexpr int clock_ticks = 60;
+    static constexpr float clock_radius = 65.0f;
 
     // The mission to play (0 resumes the profile's saved game), the holder of the room sprite of
     // the location that started it (null from the map or the editor), whether the level pays its
@@ -85,16 +102,53 @@ public:
     // The cursor of a field state and game mode, by the profile's tool levels (none: level 0).
     static StrCache cursor_id(int state, int mode, const Profile* profile);
 
-    // The frame's answer to the field's cargo: gold and powerup charge go to the current profile
-    // (charge to one owned powerup that is not full; without a current profile nothing happens).
-    // An attack hits fighter 1 - the side it was won on (nothing without a side), a heal heals
-    // the side whose turn it is, and mana charges that side's spell through a delayed call; time
-    // goes to the field's limit; an opening prize (type 6) is opened at once (a record without
-    // its prize is logged).
+    // ---- the end of a level (gameframeoutcome.cpp) ------------------------------------------
+    // The field's state: 1 "go", 2 the mission's talk once, 4 and 5 the end, 8 the end's second
+    // half after the board has closed.
+    void on_game_state(GameState state);
+    // The gold a won level pays for its time: remaining × nominal limit × 30 / limit / 60000, in 64
+    // bits (30 for each nominal minute left); 0 for a limit of 0.
+    static int time_bonus(std::int64_t remaining, std::int64_t nominal, std::int64_t limit);
+    // The time rate after a decided level: a win moves it towards the share of the limit used
+    // (by at most a tenth, within the kind's bounds); a fail raises it by a tenth up to the
+    // kind's most. A win with a limit of 0 or a kind without a positive norm keeps it.
+    static int adapt_rate(bool won, int rate, int limit, int used, const GameKindData& kind);
+
+    // ---- play: cargo, informers, lock, warning, clock (gameframeplay.cpp) ------------------
+    // What a cargo gives when it lands, one rule per type, shared by the pickups and by
+    // answer_cargo: gold to the profile, charge to the powerup `target` (none below 0), an attack
+    // (a heal with the count negated) on the side `target` at the field point, mana to that
+    // side's spell, time to the level, an opening prize opened.
+    static void credit_cargo(Field& field, const Field::CargoInfo& info, int target, const Vector2<float>& at);
+    // The cargo answered at once, without a frame (headless levels): the targets chosen as the
+    // frame chooses them, every point the cargo's own, then credit_cargo; mana on the field's
+    // next step.
     static void answer_cargo(Field& field, const Field::CargoInfo& info);
-    // The mission after this one among its room's missions, wrapping round; the mission itself
-    // when the room has no other or is unknown.
-    static int next_mission(int mission);
+    void on_cargo_given(const Field::CargoInfo& info);
+    void on_powerup_given(Powerup p, int count, const Vector2<float>& position);
+    void on_lock_changed(bool open);
+    void on_lock_hover(bool hovered);
+    void on_informer_click(int index);
+    void on_informer_hover(bool hovered, int index);
+    // Hides the warning sprite once its look has ended ("warning_end") with the warning off.
+    virtual void end_warning(const SpriteLogic::Event& event);
+
+    bool informer_active(int index) const;
+    int informer_value(int index) const;
+    void update_informers();
+    // The frame sprite's "lock" and "stage" by the field's rules, the mission's prizes and the
+    // field's completion.
+    void update_lock();
+    // The lock is in force: normal rules, a mission with prizes, the field's lock not yet open.
+    bool lock_in_force() const;
+    void set_warning(bool on);
+    // The remaining time in a timed game, never below 0.
+    int remaining_time() const;
+    // A timed game: not a fight, and the profile's kind is normal.
+    bool timed_game() const;
+    // The ticks the clock's sector shows for a remaining time: 0 for none, else 1 to 60.
+    static int clock_tick_count(int remaining);
+    void draw_clock(Artist& artist);
 
     // The powerup panel's choice, and the field's armed tool shown on the panel.
     void on_powerup_chosen(Powerup p);
@@ -109,9 +163,13 @@ public:
     const std::map<StrCache, Factor>& factors() const { return m_factors; }
     const SharedPtr<Sprite>& warning_sprite() const { return m_warning_sprite; }
     const SharedPtr<Sprite>& clock_front() const { return m_clock_front; }
+    bool warning_on() const { return m_warning_on; }
+    int overflow() const { return m_overflow; }
 
     // ---- PlayFrame -------------------------------------------------------------------------
     int fade_time() const override { return 1000; }
+    // The base's, then "effect_end" marks the win or fail effect done.
+    void on_effect_event(const SpriteLogic::Event& event) override;
     // 'b' "(" powerup ")": the centre of that powerup's indicator on the screen.
     void read_hint_point(char code, TStream& text, std::vector<Vector2<int>>& points) override;
     void update() override;
@@ -145,19 +203,31 @@ public:
     int m_pressed_key = 0;
 
 private:
-    // The field's calls that the outcome answers; for now only the stand-in's end.
-    void on_state(GameState state);
-    void on_cargo(const Field::CargoInfo& info);
-    // The next mission of the room on this frame; a level that cannot start is logged and the
-    // one after it tried, and only when none starts does the error go on.
-    void start_next_mission();
+    // The end's first half (states 4 and 5) and its second (state 8, or a trail win, or a fail).
+    void begin_end(GameState state);
+    void finish_end();
+    // Runs the main loop for ms in steps, until the main loop stops, or the frame is skipped (when
+    // skippable) or detached; false once the frame has gone meanwhile.
+    bool pause_for(int ms, bool skippable);
+    // While the end holds the screen the frame is disabled, and the UI gives a disabled control no
+    // presses: they are heard on the UI's key signal instead.
+    void listen_for_presses(bool on);
+    // Runs the main loop in steps until the effect has ended, the frame is skipped or the main
+    // loop stops; false once the frame has gone meanwhile.
+    bool wait_for_effect();
     // The saved game moved out of the profile and read back; null (logged) when it cannot be.
     SharedPtr<Field> take_saved_game();
     // Pops the frame on a later step, with result 2.
     void leave_undecided();
     void connect_field(Field& field);
     void disconnect_field();
-    void update_lock() {}
+    // The informers' values and activity taken at once, without effects.
+    void reset_informers();
+    // Where a pickup for the indicator of p lands, on the screen.
+    Vector2<float> indicator_point(Powerup p);
+    // A point near the frame's edges, x drawn before y.
+    Vector2<float> random_edge_point();
+    void fly(StrCache effect, Vector2<float> from, Vector2<float> to, float speed, std::function<void()> on_arrival);
 
     TextSprite m_help_info;
     ResHandle<Sample> m_reserve_sample;
@@ -175,10 +245,9 @@ private:
     int m_overflow = 0;
     std::array<Informer, informer_count> m_informers;
 
+    UI* m_listening = nullptr;
     // Levels started so far: a deferred call of an earlier level's field finds another count.
     int m_level_count = 0;
-    // When the decided level began to show on the game clock (-1: none).
-    int m_result_shown = -1;
     // Cleared by the destructor: deferred calls still pending then do nothing.
     SharedPtr<bool> m_alive{new bool(true)};
 };

@@ -1,6 +1,6 @@
 // The game frame on the content's missions, the fake clock and a UI over the window double: the
-// level it starts, the mouse it passes to the field through the UI's routing, the result it ends,
-// the next mission it starts, and the cargo it answers.
+// level it starts, the mouse it passes to the field through the UI's routing, its drawing, its
+// menu, and the cargo it answers without a flight.
 #include "game/screens/gameframe.h"
 
 #include <gtest/gtest.h>
@@ -44,128 +44,11 @@
 #include "tests/support/testwindow.h"
 #include "tests/support/thrown.h"
 
+#include "tests/game/screens/gameframetest.h"
 namespace tev::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The test window and UI the frame is shown on.
-constexpr const char* k_frame_skin =
-    "gf_window { name gf_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
-    "gf_ui { name gf_ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n";
-
-class GameFrameTest : public WholeLevelTest {
-protected:
-    void SetUp() override
-    {
-        WholeLevelTest::SetUp();
-        fs::copy(program_dir() / "maps", tmp.path() / "bin" / "maps");
-        Skin::instance()->root().merge(*parse_skin(k_frame_skin));
-        GameData::load();
-        use_marked_decorations(*GameData::instance());
-        profile.new_game();
-        profile.m_game_kind = gk_normal;
-        // The game service over a UI, its frame manager on the root as the game's start hangs it.
-        window = SharedPtr<TestWindow>(new TestWindow(SkinPath("gf_window"), {1024, 768, 32, 60}));
-        window->initialize();
-        ui = SharedPtr<UI>(new UI(SkinPath("gf_ui"), window, nullptr));
-        Mainframe::instance()->register_service(ui);
-        game.reset();
-        game.emplace(SkinPath("brindlewood.game"), ui);
-        game->m_talk_screens = 1;
-        frames().set_path(SkinPath("ui.frame_manager"));
-        ui->root()->attach(&frames());
-    }
-
-    void TearDown() override
-    {
-        if (frames().bottom())
-            frames().pop(frames().bottom(), FrameFade());
-        frame = nullptr;
-        frames().detach_from_parent();
-        game.reset();
-        if (ui)
-            Mainframe::instance()->unregister_service(ui);
-        ui = nullptr;
-        window = nullptr;
-        WholeLevelTest::TearDown();
-    }
-
-    FrameManager& frames() { return game->frame_manager(); }
-
-    // The frame pushed on the game's frame manager, as the map or a location pushes it.
-    void show(int mission, SpriteClock* room = nullptr, bool rewarded = true)
-    {
-        frame = make_frame(mission, room, rewarded);
-        frames().push(FrameFade(), frame);
-    }
-
-    static SharedPtr<GameFrame> make_frame(int mission, SpriteClock* room = nullptr, bool rewarded = true)
-    {
-        return SharedPtr<GameFrame>(
-            new GameFrame(mission, room, rewarded, CIIndependent(SkinPath("frames.game_frame"))));
-    }
-
-    // Answers the menus that open, in order, each a scheduler step after it is shown.
-    void answer_menus(std::vector<std::string> answers)
-    {
-        auto pending = std::make_shared<std::deque<std::string>>(answers.begin(), answers.end());
-        Mainframe::instance()->add_task(
-            [this, pending] {
-                for (Control* c : ui->root()->children()) {
-                    auto* dialog = dynamic_cast<Dialog*>(c);
-                    const bool menu = dynamic_cast<MessageDialog*>(c) || dynamic_cast<OptionsDlg*>(c);
-                    if (menu && dialog->result() == Dialog::result_none() && !pending->empty()) {
-                        const std::string answer = pending->front();
-                        pending->pop_front();
-                        dialog->end(StrCache(answer));
-                        return;
-                    }
-                }
-            },
-            owner_id(this), 10, Mainframe::periodic);
-    }
-    void stop_answering() { Mainframe::instance()->remove_task(owner_id(this)); }
-
-    // A frame under the game frame, as the title screen is in the game.
-    void push_bottom()
-    {
-        bottom = SharedPtr<Frame>(new Frame(nullptr));
-        frames().push(FrameFade(), bottom);
-    }
-
-    // The scheduler on the fake clock: the UI's timers drive the frame, deferred calls run.
-    void run(int ms) { Mainframe::instance()->wait(ms); }
-
-    // The screen point of a cell's centre.
-    Vector2<int> screen_of(const Vector2<int>& cell) const
-    {
-        const Vector2<float> p = Field::cell_to_pixel(cell) - frame->field()->m_view_point;
-        return {int(p.x), int(p.y)};
-    }
-
-    // A drag with the left button from one cell to another, through the UI's routing.
-    void drag(const Vector2<int>& from, const Vector2<int>& to)
-    {
-        ui->on_mouse_move(screen_of(from));
-        ui->on_key(key_mouse_left, ks_press);
-        ui->on_mouse_move(screen_of(to));
-        ui->on_key(key_mouse_left, ks_release);
-    }
-
-    // Runs until the level is being played.
-    void run_until_play(int limit_ms = 10000)
-    {
-        for (int t = 0; t < limit_ms && frame->field()->m_state != 2; t += 10)
-            run(10);
-        ASSERT_EQ(frame->field()->m_state, 2);
-    }
-
-    SharedPtr<TestWindow> window;
-    SharedPtr<UI> ui;
-    SharedPtr<GameFrame> frame;
-    SharedPtr<Frame> bottom;
-};
 
 TEST_F(GameFrameTest, StartsTheMissionAndDrivesItOnItsClock)
 {
@@ -225,53 +108,12 @@ TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
     EXPECT_TRUE(exchanged || back || matched);
 }
 
-TEST_F(GameFrameTest, AShownResultEndsAfterItsTimeAndTheNextMissionFollowsWrappingRound)
+// The content's trail mission: its road train stands on the road, the view ahead of the head; a
+// trail level's board stays after its win, and the frame leaves without closing it.
+TEST_F(GameFrameTest, TheTrailMissionsTrainStandsOnTheRoadAndItsWinLeavesTheBoard)
 {
-    // The content room's last mission wraps round to its first.
-    const std::map<i32, MissionData>& missions = GameData::instance()->m_rooms.at(1).m_missions;
-    EXPECT_EQ(GameFrame::next_mission(101), 102);
-    EXPECT_EQ(GameFrame::next_mission(102), 103);
-    EXPECT_EQ(GameFrame::next_mission(103), 104);
-    EXPECT_EQ(GameFrame::next_mission(100 + missions.rbegin()->first), 101);
-    EXPECT_EQ(GameFrame::next_mission(97), 97);
-    EXPECT_EQ(GameFrame::next_mission(4201), 4201);
-
-    show(101);
-    run_until_play();
-    const SharedPtr<Field> first = frame->field();
-    first->force_win();
-    run(20); // the deferred state call
-    run(GameFrame::result_time - 60);
-    EXPECT_EQ(first->m_state, 5);
-    {
-        // A pause holds the level and the result on show.
-        game->pause();
-        const int field_time = first->m_time;
-        run(3000);
-        EXPECT_EQ(first->m_state, 5);
-        EXPECT_EQ(first->m_time, field_time);
-        game->resume();
-    }
-    run(60);
-    EXPECT_GE(first->m_state, 6);
-    for (int t = 0; t < 5000 && frame->field() == first; t += 10)
-        run(10);
-    ASSERT_NE(frame->field(), first);
-    EXPECT_EQ(frame->mission(), 102);
-    EXPECT_EQ(frame->field()->m_level, 102);
-    EXPECT_EQ(first->m_state, 8);
-    // The old field's signals no longer reach the frame.
-    first->set_state(5);
-    run(GameFrame::result_time + 100);
-    EXPECT_LT(frame->field()->m_state, 4);
-}
-
-// The content's trail mission follows mission 103: its road train stands on the road, the view
-// ahead of the head; a trail level's board stays after its result, and the frame goes on from
-// state 6.
-TEST_F(GameFrameTest, TheTrailMissionFollowsWithItsTrainAndEndsAtItsLastState)
-{
-    ASSERT_EQ(GameFrame::next_mission(103), 104);
+    game->m_talk_screens = 0;
+    keep_drawing();
     show(104);
     run_until_play();
     const SharedPtr<Field> trail = frame->field();
@@ -281,32 +123,30 @@ TEST_F(GameFrameTest, TheTrailMissionFollowsWithItsTrainAndEndsAtItsLastState)
     EXPECT_EQ(head->m_cell, trail->m_start + direction(head->m_direction));
     EXPECT_EQ(trail->road_view_cell(), head->m_cell + direction(head->m_direction) * 2);
     trail->force_win();
-    for (int t = 0; t < GameFrame::result_time + 5000 && frame->field() == trail; t += 10)
-        run(10);
-    ASSERT_NE(frame->field(), trail);
-    EXPECT_EQ(trail->m_state, 6);
-    EXPECT_EQ(frame->mission(), GameFrame::next_mission(104));
+    ASSERT_TRUE(run_until_gone());
+    EXPECT_EQ(trail->m_state, 5);
+    EXPECT_EQ(frame->m_result, 5);
 }
 
+// Without a frame (the headless levels) cargo is credited at once: gold to the profile, charge to
+// an owned powerup that can take it, and nowhere when none can.
 TEST_F(GameFrameTest, AnswersGoldAndChargeToTheProfile)
 {
     show(101);
     Field& field = *frame->field();
     const int gold = profile.m_gold[0];
-    field.give_cargo(ct_gold, 3, {0, 0}, 0);
-    EXPECT_EQ(profile.m_gold[0], gold) << "answered at once, not deferred";
-    run(10);
+    Field::CargoInfo info;
+    info.type = ct_gold;
+    info.count = 3;
+    GameFrame::answer_cargo(field, info);
     EXPECT_EQ(profile.m_gold[0], gold + 3);
 
-    // No powerup owned: the charge goes nowhere; one owned: all of it goes to that one.
-    field.give_cargo(ct_powerup, 2, {0, 0}, 0);
-    run(10);
+    info.type = ct_powerup;
+    info.count = 2;
+    GameFrame::answer_cargo(field, info);
     for (const Profile::PowerupState& p : profile.m_powerups)
         EXPECT_EQ(p.charge, 0.0f);
     profile.m_powerups[pu_bomb].level = 1;
-    Field::CargoInfo info;
-    info.type = ct_powerup;
-    info.count = 2;
     GameFrame::answer_cargo(field, info);
     EXPECT_EQ(profile.m_powerups[pu_bomb].charge, 2.0f);
     EXPECT_EQ(profile.m_powerups[pu_hammer].charge, 0.0f);
@@ -376,9 +216,7 @@ TEST_F(GameFrameTest, OpensThePrizeOfAPrizeRecord)
     Field::CargoInfo info;
     info.type = static_cast<CargoType>(6);
     info.prize = prize;
-    field.m_cargo_given.emit(info);
-    EXPECT_FALSE(prize->is_opening()) << "answered on a later step";
-    run(10);
+    GameFrame::answer_cargo(field, info);
     EXPECT_TRUE(prize->is_opening());
     EXPECT_NE(dynamic_cast<tev::Block*>(field.cell({4, 4})->m_token.get()), nullptr);
     EXPECT_EQ(error_text(), "");
@@ -393,6 +231,8 @@ TEST_F(GameFrameTest, OpensThePrizeOfAPrizeRecord)
 // done, and the chest opens through the frame's answer to its record.
 TEST_F(GameFrameTest, ThePrizeMissionsChestOpensAtHalfWay)
 {
+    // The key flies to the lock as it is drawn.
+    keep_drawing();
     show(105);
     run_until_play();
     Field& field = *frame->field();
@@ -421,13 +261,11 @@ TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
     show(101);
     Field& field = *frame->field();
     const int left = field.time_left(false);
-    field.give_cargo(static_cast<CargoType>(5), 5000, {-2000.0f, -2000.0f}, 0);
-    run(10);
-    // Less the step the field may have run meanwhile.
-    EXPECT_GE(field.time_left(false), left + 5000 - 10);
-    EXPECT_LE(field.time_left(false), left + 5000);
     Field::CargoInfo info;
     info.type = static_cast<CargoType>(5);
+    info.count = 5000;
+    GameFrame::answer_cargo(field, info);
+    EXPECT_EQ(field.time_left(false), left + 5000);
     info.count = 900000;
     GameFrame::answer_cargo(field, info);
     EXPECT_EQ(field.time_left(false), 600000);
@@ -437,6 +275,8 @@ TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
 // draws them where the board shows those pixels: under the field's view point.
 TEST_F(GameFrameTest, DrawsTheOverlayWhereTheBoardShowsItsFieldPixels)
 {
+    // Relaxed: no clock is drawn over the overlay.
+    profile.m_game_kind = gk_relaxed;
     show(101);
     Field& field = *frame->field();
     field.m_view_point = {-100.0f, 40.0f};
@@ -523,46 +363,23 @@ TEST_F(GameFrameTest, TheSelectionAndHoverLooksSitOnTheirCellsAndNothingIsLitBef
     EXPECT_EQ(lit[0].centre(), cell_centre({5, 6}));
 }
 
-// Going on to the next mission, a level whose map is missing or damaged is told on the error
-// channel with its file and cause, and the one after it starts at once. The level a frame is
-// pushed for is not skipped: it fails.
-TEST_F(GameFrameTest, ALevelWhoseMapIsMissingOrDamagedIsLoggedAndTheNextStartsAtOnce)
+// A level whose map is damaged fails to start, and the frame keeps no field.
+TEST_F(GameFrameTest, ALevelWhoseMapIsDamagedFailsToStart)
 {
-    // A sixth mission of the content room, which no map was written for, and the fight's map cut
-    // in half.
-    Skin::instance()->root().merge(*parse_skin("map { content_room { 6 <mission> : match_level { desc \"\" talk \"\""
-                                               " factors \"{}\" music \"\" rlx_bonus 0 } } }\n"));
-    GameData::unload();
-    GameData::load();
-    use_marked_decorations(*GameData::instance());
-    const fs::path maps = tmp.path() / "bin" / "maps";
-    const auto cut = [&maps](int n) {
-        const fs::path map = maps / ("m" + std::to_string(n) + ".map");
-        fs::resize_file(map, fs::file_size(map) / 2);
-    };
-    cut(102);
-
-    show(105);
-    EXPECT_EQ(error_text(), "");
-    run_until_play();
-    frame->field()->force_win();
-    for (int t = 0; t < 20000 && frame->mission() == 105; t += 10)
-        run(10);
-    EXPECT_EQ(frame->mission(), 101);
-    EXPECT_EQ(frame->field()->m_level, 101);
-    EXPECT_NE(error_text().find("Level 106 skipped, maps/m106.map: file not found."), std::string::npos)
-        << error_text();
-
+    const fs::path map = tmp.path() / "bin" / "maps" / "m102.map";
+    fs::resize_file(map, fs::file_size(map) / 2);
     const SharedPtr<GameFrame> damaged = make_frame(102);
     EXPECT_NE(thrown_text([&] { damaged->start_level(); }).find("unexpected end of buffer."), std::string::npos);
     EXPECT_EQ(damaged->field(), nullptr);
 }
 
-// The harness's bot picks its moves, and plays each as a drag through the frame's own handlers.
-TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
+// The harness's bot picks its moves, and plays each as a drag through the frame's own handlers,
+// until the level has ended and the frame has left.
+TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheFrameLeaves)
 {
     // The field's talks would wait for a click that the bot does not give.
     game->m_talk_screens = 0;
+    keep_drawing();
     crt_srand(7);
     show(101);
     const SharedPtr<Field> first = frame->field();
@@ -571,74 +388,33 @@ TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheNextOneStarts)
     std::vector<int> states;
     sign_instant(first->m_state_changed, this, [&](GameState s) { states.push_back(s); });
     // The level's time with room to spare, in 10 ms steps.
-    for (int t = 0; t < 400000 && frame->field() == first; t += 10) {
+    for (int t = 0; t < 700000 && frames().contains(frame.get()); t += 10) {
         if (const std::optional<Bot::Move> move = bot.pick(*first)) {
             drag(move->first, move->second);
             ++moves;
         }
         run(10);
-        if (frame->field() == first) {
+        if (first->m_state < 4) {
             const std::vector<std::string> broken = LevelHarness::check_invariants(*first);
             ASSERT_TRUE(broken.empty()) << t << " ms: " << broken.front();
         }
     }
     first->m_state_changed.disconnect_owner(this);
-    ASSERT_NE(frame->field(), first) << moves << " moves, state " << first->m_state;
+    ASSERT_FALSE(frames().contains(frame.get())) << moves << " moves, state " << first->m_state;
     EXPECT_GT(moves, 5);
     ASSERT_FALSE(states.empty());
-    EXPECT_EQ(states.back(), 8);
     const bool won = std::find(states.begin(), states.end(), 5) != states.end();
     const bool lost = std::find(states.begin(), states.end(), 4) != states.end();
     EXPECT_TRUE(won != lost);
+    EXPECT_EQ(states.back(), won ? 8 : 4);
+    EXPECT_EQ(frame->m_result, won ? 5 : 4);
     std::cout << (won ? "won" : "lost") << " after " << moves << " moves\n";
-    EXPECT_EQ(frame->mission(), 102);
-    // The second mission is the fight, with both fighters on the screen; a fight has no fly-in.
-    EXPECT_EQ(frame->field()->m_rules, gr_fight);
-    EXPECT_EQ(frame->field()->m_state, 1);
-    EXPECT_NE(frame->field()->fighter(0).sprite, nullptr);
-    EXPECT_NE(frame->field()->fighter(1).sprite, nullptr);
     // The frame's field played its match sounds as the tokens fell: a token's explosion, the
     // explosion and the first cascade tone each reached their samples.
     EXPECT_TRUE(first->m_explode_token_samples[0].front().is_loaded());
     EXPECT_TRUE(first->m_explode_tones[1].is_loaded());
     EXPECT_TRUE(std::any_of(first->m_explode_samples.begin(), first->m_explode_samples.end(),
                             [](const ResHandle<Sample>& s) { return s.is_loaded(); }));
-}
-
-// The whole content room on the frame: the bot plays each mission to its end through the frame's
-// handlers (the computer taking its own turns in the fight), with the invariants every frame,
-// and the frame goes on to the next until it wraps round to the first.
-TEST_F(GameFrameTest, TheBotPlaysEveryContentMissionToItsEndRoundToTheFirst)
-{
-    game->m_talk_screens = 0;
-    crt_srand(3);
-    show(101);
-    Bot bot(3);
-    std::vector<int> played;
-    for (int round = 0; round < 10 && (played.empty() || frame->mission() != 101); ++round) {
-        const SharedPtr<Field> field = frame->field();
-        const int mission = frame->mission();
-        SCOPED_TRACE(mission);
-        played.push_back(mission);
-        int moves = 0;
-        for (int t = 0; t < 900000 && frame->field() == field; t += 10) {
-            if (const std::optional<Bot::Move> move = bot.pick(*field)) {
-                drag(move->first, move->second);
-                ++moves;
-            }
-            run(10);
-            if (frame->field() == field) {
-                const std::vector<std::string> broken = LevelHarness::check_invariants(*field);
-                ASSERT_TRUE(broken.empty()) << t << " ms: " << broken.front();
-            }
-        }
-        ASSERT_NE(frame->field(), field) << moves << " moves, state " << field->m_state;
-        EXPECT_GT(moves, 0);
-        EXPECT_GE(field->m_state, 6);
-    }
-    EXPECT_EQ(played, (std::vector<int>{101, 102, 103, 104, 105}));
-    EXPECT_EQ(frame->mission(), 101);
-    EXPECT_EQ(error_text(), "");
 }
 
 // "menu" leaves an undecided level in the profile's saved game, mission 0 resumes it and takes it
