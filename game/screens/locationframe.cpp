@@ -37,12 +37,6 @@ const CursorIds& ids()
 
 Quest& quest() { return GameData::quest(); }
 
-void save_profiles()
-{
-    if (Game* game = Game::instance())
-        game->profiles().save();
-}
-
 } // namespace
 
 LocationFrame::LocationFrame(ControlIniter* initer, int room)

@@ -47,12 +47,6 @@ const Names& names()
 
 Quest& quest() { return GameData::quest(); }
 
-void save_profiles()
-{
-    if (Game* game = Game::instance())
-        game->profiles().save();
-}
-
 // A sprite from the skin path; null when the skin has none there (the skin has logged why).
 SharedPtr<Sprite> make_sprite(const SkinPath& path)
 {

@@ -422,6 +422,12 @@ void PlayFrame::on_refresh_screen()
 
 void PlayFrame::show_menu() { run_menu(SkinPath("dialogs.menu"), true, true); }
 
+void PlayFrame::save_profiles()
+{
+    if (Game* game = Game::instance())
+        game->profiles().save();
+}
+
 StrCache PlayFrame::run_menu(const SkinPath& path, bool save_profiles, bool relaxed_allowed)
 {
     Shell* shell = Shell::instance();
@@ -434,8 +440,8 @@ StrCache PlayFrame::run_menu(const SkinPath& path, bool save_profiles, bool rela
         MessageDialog menu{CIIndependent(path)};
         result = menu.run_modal(root);
         if (result == StrCache("menu")) {
-            if (Game* game = Game::instance(); game && save_profiles)
-                game->profiles().save();
+            if (save_profiles)
+                PlayFrame::save_profiles();
             FrameManager& frames = shell->frame_manager();
             if (Frame* above = frames.above(frames.bottom()))
                 frames.pop(above, FrameFade::black_fade_even(1000));

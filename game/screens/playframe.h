@@ -142,6 +142,8 @@ protected:
     // the bottom one (saving the profiles first when asked) and "options" runs the options dialog,
     // notifying on "ok"; the result is returned, so a frame can answer its own buttons.
     StrCache run_menu(const SkinPath& path, bool save_profiles, bool relaxed_allowed);
+    // The game's profiles written out, while the game service runs.
+    static void save_profiles();
 
     // The quest's signals.
     void on_hint_shown(const std::string& text);
