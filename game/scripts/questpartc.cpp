@@ -210,8 +210,9 @@ Action light_check(const Altar& a)
         return a.ball->value() == 1;
     });
     return choose(std::move(arranged),
-                  {wait(500), set(*a.ball, 2), wait(1900), sound_wait("light_infill", 2000), zones_to(a.pylon_zones, 1),
-                   zone_to(*a.sunglassball, Zone::active), remove_task("sunglassball"), set_global(gt_hiding, 3)});
+                  {wait(500), set(*a.ball, 2), wait(1900), sound_wait("light_infill", 2000),
+                   zones_to(a.pylon_zones, Zone::shown), zone_to(*a.sunglassball, Zone::active),
+                   remove_task("sunglassball"), set_global(gt_hiding, 3)});
 }
 
 void location3(Script& s)
@@ -228,8 +229,9 @@ void location3(Script& s)
 
     auto& altar = three.zone("altar", "{#zones.altar}", Zone::active);
     for (int n = 1; n <= 4; ++n) {
-        a.pylon_zones.push_back(&three.zone("pylon" + std::to_string(n), "{#zones.pylon}", Zone::shown)
-                                     .cursor(QuestCursor::take, tag_at_least(*a.pylons[n - 1], 1)));
+        a.pylon_zones.push_back(
+            &three.zone("pylon" + std::to_string(n), "{#zones.pylon}", Zone::shown)
+                 .cursor(QuestCursor::take, tag_at_least(*a.pylons[static_cast<std::size_t>(n - 1)], 1)));
     }
     auto& sunglassball =
         three.zone("sunglassball", "", Zone::shown).hint_of_thing("sunglassball").cursor(QuestCursor::take);
@@ -258,12 +260,13 @@ void location3(Script& s)
     three.enter(4).once().when(std::move(carrying)).then({zones_to(a.pylon_zones, Zone::active)});
     three.click(5, gloom).silent().then({say("common_need_staff")});
     three.click(6, king).then({say("loc3_click_king"), zone_to(king, Zone::shown)});
-    three.click(7, altar).silent().then({choose(global_at_least(gt_hiding, 2), {say("loc3_click_altar2")},
-                                                {choose(global_is(gt_trap, 1), {say("loc3_click_pylon2")},
-                                                        {say("loc3_click_altar")})})});
+    three.click(7, altar).silent().then(
+        {choose(global_at_least(gt_hiding, 2), {say("loc3_click_altar2")},
+                {choose(global_is(gt_trap, 1), {say("loc3_click_pylon2")}, {say("loc3_click_altar")})})});
     three.use(8, gloom, "staff")
-        .mission(300, {set(morok, 1), zone_to(gloom, Zone::shown), zone_to(king, Zone::active), wait(1000),
-                       sound("take_thing"), zone_to(stick6, Zone::hidden), give_from("wood", stick6)});
+        .mission(300,
+                 {set(morok, 1), zone_to(gloom, Zone::shown), zone_to(king, Zone::active), wait(1000),
+                  sound("take_thing"), zone_to(stick6, Zone::hidden), give_from("wood", stick6)});
     three.use(9, altar, "darkglassball")
         .then({sound("placing1"), take("darkglassball"), zone_to(altar, Zone::shown), set(ball, 1), light_check(a)});
     three.use(10, {&altar}, {"crystal1", "crystal2"})
@@ -323,9 +326,10 @@ void location4(Script& s, const Head& h)
     four.enter(5).once().silent().then({wait(500), say("loc4_enter")});
     four.click(6, frozen)
         .then({say("loc4_click_man_frozed")})
-        .mission(400, {zone_to(frozen, Zone::shown), set(man, 1), wait(700), say("loc4_use_man_frozed_pick"),
-                       sound_wait("inspect_bag", 500), say("loc4_take_matches"), sound("take_thing"), give("matches"),
-                       zone_to(climber, Zone::active)});
+        .mission(400,
+                 {zone_to(frozen, Zone::shown), set(man, 1), wait(700), say("loc4_use_man_frozed_pick"),
+                  sound_wait("inspect_bag", 500), say("loc4_take_matches"), sound("take_thing"), give("matches"),
+                  zone_to(climber, Zone::active)});
     four.click(7, climber).silent().then({say("loc4_click_man_opened")});
     four.click(8, stone).silent().then({say("loc4_click_stone")});
     four.click(9, troll).silent().then({sound("demon_alert"), say("common_click_mountain_spirit")});
@@ -338,9 +342,10 @@ void location4(Script& s, const Head& h)
                say("loc4_mountain_spirit_met")});
     four.use(11, troll, "tambourine")
         .then({sound_wait("play_tambourine", 2500), say("common_use_tambourine_mountain_spirit")})
-        .mission(401, {increment(h.dispel_stones), choose(tag_at_least(h.dispel_stones, 2), {take("tambourine")}),
-                       zone_to(troll, Zone::shown), zone_to(climber, Zone::shown), set(demon, 2), say("loc4_win"),
-                       wait(2300), zone_to(grapnel, Zone::active)});
+        .mission(401,
+                 {increment(h.dispel_stones), choose(tag_at_least(h.dispel_stones, 2), {take("tambourine")}),
+                  zone_to(troll, Zone::shown), zone_to(climber, Zone::shown), set(demon, 2), say("loc4_win"),
+                  wait(2300), zone_to(grapnel, Zone::active)});
     four.mission_ended(12, 401, gs_fail).silent().then({say("common_fight_mountain_spirit_fail")});
 }
 
@@ -372,13 +377,14 @@ void location5(Script& s, const Head& h)
     five.enter(1).once().silent().then({wait(500), say("loc5_enter")});
     five.click(2, pile1)
         .then({say("common_click_stone")})
-        .mission(500, {say("loc5_take_deercranium"), sound("take_thing"), zone_to(deercranium, Zone::hidden),
-                       give_from("deercranium", deercranium), zone_to(pile1, Zone::shown), set(stonepile1, 1),
-                       wait(1000)});
+        .mission(500,
+                 {say("loc5_take_deercranium"), sound("take_thing"), zone_to(deercranium, Zone::hidden),
+                  give_from("deercranium", deercranium), zone_to(pile1, Zone::shown), set(stonepile1, 1), wait(1000)});
     five.click(3, pile2)
         .then({say("common_click_stone")})
-        .mission(501, {zone_to(pile2, Zone::shown), set(stonepile2, 1), wait(1500), sound("take_thing"),
-                       introduce_token("crystal", crystal), zone_to(crystal, Zone::hidden)});
+        .mission(501,
+                 {zone_to(pile2, Zone::shown), set(stonepile2, 1), wait(1500), sound("take_thing"),
+                  introduce_token("crystal", crystal), zone_to(crystal, Zone::hidden)});
     five.event(4, mission_key(501, "crystal").str()).then({choose(no(room_opened(6)), {say("loc5_take_crystal")})});
     five.click(5, fire1).silent().then({say("loc5_click_fire_place"), choose(room_opened(3), {add_task("fire")})});
     five.click(6, branches)
@@ -402,13 +408,15 @@ void location5(Script& s, const Head& h)
     five.use(13, fire2, "breakfast").silent().then({say("common_bad_idea")});
     five.use(14, fire2, "photo").silent().then({say("common_bad_idea")});
     five.use(15, pot2, "breakfast").silent().then({say("common_bad_idea")});
-    five.use(16, fire2, "pot").then(
-        {take("pot"), zone_to(fire2, Zone::shown), set(pot, 1), wait(2400), set(pot, 2), zone_to(pot2, Zone::active)});
+    five.use(16, fire2, "pot")
+        .then({take("pot"), zone_to(fire2, Zone::shown), set(pot, 1), wait(2400), set(pot, 2),
+               zone_to(pot2, Zone::active)});
     // Only the second ingredient finishes the potion.
     auto throw_in = [&](const std::string& thing) -> Actions {
         return {take(thing), sound("throw_in_water"), increment(ingredients),
-                choose(tag_is(ingredients, 2), {set(potion, 1), zone_to(pot2, Zone::shown), zone_to(pot3, Zone::active),
-                                                say("loc5_potion_ready"), remove_task("weld_potion")})};
+                choose(tag_is(ingredients, 2),
+                       {set(potion, 1), zone_to(pot2, Zone::shown), zone_to(pot3, Zone::active),
+                        say("loc5_potion_ready"), remove_task("weld_potion")})};
     };
     five.use(17, pot2, "moths").then(throw_in("moths"));
     five.use(18, pot2, "spicery").then(throw_in("spicery"));

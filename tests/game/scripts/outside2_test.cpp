@@ -297,6 +297,29 @@ TEST_F(Altar, APylonValuePastTheTableGivesNothing)
     }
 }
 
+TEST_F(Outside, TheLooseSticksOfLocationsThreeAndFourGiveWood)
+{
+    struct Case {
+        int room;
+        const char* stick;
+    };
+    const Case cases[] = {{3, "stick1"}, {3, "stick2"}, {3, "stick5"}, {4, "stick1"},
+                          {4, "stick2"}, {4, "stick3"}, {4, "stick4"}};
+    begin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + " " + c.stick);
+        visit(c.room);
+        EXPECT_EQ(pointed(c.stick), std::string(c.stick) + " take");
+        forget();
+        click(c.stick);
+        EXPECT_EQ(calls("sound"), Strings{"take_thing"});
+        EXPECT_EQ(signals->of("thing_given").size(), 1u);
+        EXPECT_EQ(signals->of("thing_given")[0].find("thing_given(wood, "), 0u);
+        EXPECT_EQ(tag("quest." + std::to_string(c.room) + "." + c.stick + ".state"), Zone::hidden);
+        leave();
+    }
+}
+
 // ---- Location 4 ---------------------------------------------------------------------------------
 
 TEST_F(Outside, TheSecondStoneAndTheSecondSpiritOfTheAreaTakeTheSoupAndTheTambourine)
@@ -357,8 +380,9 @@ TEST_F(Outside, EveryLostSpiritFightAtLocationFourIsTold)
     screens->set_mission_result(gs_fail);
     forget();
     click("troll");
-    EXPECT_EQ(host.calls, (Strings{"sound play_tambourine", "wait 2500", "talk common_use_tambourine_mountain_spirit",
-                                   "talk common_fight_mountain_spirit_fail"}));
+    EXPECT_EQ(host.calls,
+              (Strings{"sound play_tambourine", "wait 2500", "talk common_use_tambourine_mountain_spirit",
+                       "talk common_fight_mountain_spirit_fail"}));
     EXPECT_TRUE(has("tambourine"));
     leave();
 
@@ -405,8 +429,9 @@ TEST_F(Outside, TheFrozenClimberGivesTheMatchesAndTheGrapnelWaitsForTheSpirit)
     EXPECT_EQ(pointed("grapnel"), "- default");
     forget();
     click("man_frozed");
-    EXPECT_EQ(host.calls, (Strings{"talk loc4_click_man_frozed", "wait 700", "talk loc4_use_man_frozed_pick",
-                                   "sound inspect_bag", "wait 500", "talk loc4_take_matches", "sound take_thing"}));
+    EXPECT_EQ(host.calls,
+              (Strings{"talk loc4_click_man_frozed", "wait 700", "talk loc4_use_man_frozed_pick", "sound inspect_bag",
+                       "wait 500", "talk loc4_take_matches", "sound take_thing"}));
     EXPECT_EQ(state("man"), 1);
     EXPECT_TRUE(has("matches"));
     leave();
