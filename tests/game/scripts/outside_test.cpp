@@ -1,5 +1,6 @@
 // The outside area's script played on the scenario harness: the map talks, the ways and map
-// states, locations 1, 2 and 7 and the take-thing triggers between the locations.
+// states, locations 1, 2 and 7, the take-thing triggers between the locations and the keys of a
+// new game.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -7,60 +8,14 @@
 #include "engine/sprites/sprite.h"
 #include "game/data/profile.h"
 #include "game/quest/questdata.h"
-#include "game/scripts/questscripts.h"
-#include "tests/support/scriptscenario.h"
+#include "tests/game/scripts/outside.h"
 
 namespace tev {
 namespace {
 
+using test::Outside;
 using Strings = std::vector<std::string>;
 using Hints = std::multimap<int, std::string>;
-
-const char* const snowstorm = "sound/ambient/mountain_snowstorm.ogg";
-
-class Outside : public test::ScriptScenario {
-protected:
-    Scripts scripts() const override { return {{"quest_script_part_c", &quest_script_part_c}}; }
-    void shape(test::ScenarioShape& s) const override
-    {
-        s.links = {{1, 10}, {2, 7}, {2, 5}, {5, 6}, {8, 90}, {2, 3}, {4, 5}};
-        s.own_missions = {2, 3, 4, 6, 7, 10};
-        s.pieces["wood"] = 8;
-    }
-    void SetUp() override
-    {
-        ScriptScenario::SetUp();
-        stand_in_sample(snowstorm);
-    }
-    // A new game with the map shown once (its first talk said), and the records cleared.
-    void begin()
-    {
-        new_game();
-        start();
-        forget();
-    }
-    void forget()
-    {
-        host.calls.clear();
-        signals->clear();
-        screens->record.clear();
-    }
-    bool task(const std::string& id) { return profile.has_task(StrCache(id)); }
-    bool has(const std::string& thing) { return Quest::has_thing(StrCache(thing)); }
-    int state(const std::string& field) { return quest().m_state.m_location->sprite->state(StrCache(field)); }
-    int map_state(const std::string& field) { return screens->map_scene->state(StrCache(field)); }
-    bool held() { return !quest().m_state.m_held_thing.empty(); }
-    // The missions the screens ran, with their results.
-    Strings missions() const
-    {
-        Strings out;
-        for (const std::string& line : screens->record) {
-            if (line.rfind("mission ", 0) == 0)
-                out.push_back(line);
-        }
-        return out;
-    }
-};
 
 // ---- The map talks ------------------------------------------------------------------------------
 
@@ -586,6 +541,11 @@ TEST_F(Outside, ANewGameWritesTheKeysOfASavedGame)
                             "quest.2.demon",
                             "quest.2.stick6.state",
                             "quest.2.tag17",
+                            "quest.3.pylon4_f",
+                            "quest.3.tag35",
+                            "quest.4.tag12",
+                            "quest.5.ingredients_count",
+                            "quest.5.tag21",
                             "quest.7.ice_t",
                             "quest.7.pass2.state",
                             "quest.7.tag5",
@@ -600,7 +560,8 @@ TEST_F(Outside, ANewGameWritesTheKeysOfASavedGame)
         EXPECT_EQ(profile.m_tags.count(key), 1u) << key;
     }
     for (const char* key :
-         {"quest.2.tag18", "quest.1.tag16", "quest.7.tag6", "quest.tag7", "quest.outside_global.tag7"})
+         {"quest.2.tag18", "quest.1.tag16", "quest.3.tag36", "quest.4.tag13", "quest.5.tag22", "quest.7.tag6",
+          "quest.tag7", "quest.outside_global.tag7"})
         EXPECT_EQ(profile.m_tags.count(key), 0u) << key;
 }
 
