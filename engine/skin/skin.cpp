@@ -110,10 +110,17 @@ std::string documents_text(const SkinNode& root, const std::vector<ResHandle<Ski
 
 // Service ----------------------------------------------------------------------------------------
 
-Skin::Skin() { s_instance = this; }
+u64 Skin::s_changes = 0;
+
+Skin::Skin()
+{
+    s_instance = this;
+    ++s_changes;
+}
 
 Skin::~Skin()
 {
+    ++s_changes;
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -174,10 +181,10 @@ std::size_t Skin::PathHash::operator()(const SkinPath& path) const noexcept
 
 SkinNode* Skin::find_node(const SkinPath& path, bool need_value)
 {
-    if (m_cached_changes != m_changes) {
+    if (m_cached_changes != s_changes) {
         m_cache.clear();
         m_value_cache.clear();
-        m_cached_changes = m_changes;
+        m_cached_changes = s_changes;
     }
     auto& cache = need_value ? m_value_cache : m_cache;
     auto it = cache.find(path);
@@ -264,7 +271,7 @@ void Skin::attach(const ResHandle<SkinDocument>& document)
     log() << "Attaching " << name.c_str() << t_io::endl << t_io::push_tab;
     m_attached.push_back(document);
     // Even a failed merge may have added nodes.
-    ++m_changes;
+    ++s_changes;
     SkinDocument* doc = document.get();
     try {
         if (doc && doc->root())

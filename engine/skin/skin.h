@@ -72,13 +72,18 @@ public:
     // The tree for changing: the lookup cache is dropped, so the changes are seen.
     SkinNode& root()
     {
-        ++m_changes;
+        ++s_changes;
         return m_root;
     }
     const SkinNode& root() const { return m_root; }
-    // Counts the times the tree may have changed (attachments, root handed out for changing): what
-    // was read from the skin under one count holds while the count stays.
-    u64 changes() const { return m_changes; }
+    // Counts the times a skin tree may have changed (attachments, a root handed out for changing, a
+    // service made or destroyed), over all services: what was read from the skin under one count
+    // holds while the count stays, also when a later service takes the place of this one.
+    static u64 changes() { return s_changes; }
+
+    struct PathHash {
+        std::size_t operator()(const SkinPath& path) const noexcept;
+    };
 
     // Logs the text and throws it as the service's exception.
     [[noreturn]] void fail(const std::string& text) const;
@@ -102,12 +107,9 @@ private:
     std::vector<ResHandle<SkinDocument>> m_attached;
     std::map<StrCache, std::string> m_definitions;
     std::map<StrCache, FunctionEntry> m_functions;
-    struct PathHash {
-        std::size_t operator()(const SkinPath& path) const noexcept;
-    };
     std::unordered_map<SkinPath, SkinNode*, PathHash> m_cache;
     std::unordered_map<SkinPath, SkinNode*, PathHash> m_value_cache;
-    u64 m_changes = 0;
+    static u64 s_changes;
     // The count the caches were filled under.
     u64 m_cached_changes = 0;
     // Paths whose values are being evaluated, innermost last: a repeat is a variable that refers

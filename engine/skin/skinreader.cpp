@@ -4,6 +4,8 @@
 
 #include "engine/base/stream.h"
 #include "engine/skin/skin.h"
+#include "engine/skin/skinatom.h"
+#include "engine/skin/skinkindvalues.h"
 
 namespace tev {
 
@@ -29,6 +31,19 @@ void read_skin_text(const SkinPath& path, std::string& out)
 {
     std::string text = skin_value(path);
     out.swap(text);
+}
+
+bool skin_values_constant(const SkinPath& path, std::initializer_list<StrCache> keys)
+{
+    Skin* skin = Skin::instance();
+    if (!skin)
+        return false;
+    for (const StrCache& key : keys) {
+        const SkinNode* node = skin->find_node(path + key, true);
+        if (!node || !node->value().atom() || !node->value().atom()->is_constant())
+            return false;
+    }
+    return true;
 }
 
 bool skin_node_exists(const SkinPath& path, bool need_value)

@@ -6,6 +6,7 @@
 #include "engine/base/crtrand.h"
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
+#include "engine/skin/skinkindvalues.h"
 #include "engine/skin/skinreader.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
@@ -38,8 +39,19 @@ void Cargo::load(const SkinPath& path)
     SkinPath p(skin_path());
     static const StrCache k_type("type");
     static const StrCache k_count("count");
+    struct Kind {
+        CargoType type;
+        int count;
+    };
+    static SkinKindValues<Kind> kinds;
+    if (const Kind* kind = kinds.find(p)) {
+        m_type = kind->type;
+        m_count = kind->count;
+        return;
+    }
     read_skin_child(p, k_type, m_type);
     read_skin_child(p, k_count, m_count);
+    kinds.keep(p, {k_type, k_count}, {m_type, m_count});
 }
 
 bool Cargo::can_destroy() const

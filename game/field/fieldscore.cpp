@@ -108,27 +108,30 @@ int fight_score(const Token& t, int group)
 }
 
 // Loose, symmetric: used only to rule swaps out before the exact search. Reads the roles the
-// listing's first search left in the grid.
-bool joins(const MatchGrid& grid, const MatchRole& t, const Vector2<int>& p)
+// listing's first search left in the grid; the swapped partner's cell holds the role it gets.
+bool joins(const MatchGrid& grid, const MatchRole& t, const Vector2<int>& p, const Vector2<int>& other,
+           const MatchRole& moved)
 {
     if (!grid.contains(p))
         return false;
     const MatchCell& o = grid.cells[static_cast<std::size_t>(p.y * grid.width + p.x)];
+    if (!o.token)
+        return false;
+    const MatchRole& r = p == other ? moved : o.role;
     // The kind first: it rules out most neighbours before the fuller test.
-    return o.token && o.role.gen == t.gen && (t.leads_to(o.role) || o.role.leads_to(t));
+    return r.gen == t.gen && (t.leads_to(r) || r.leads_to(t));
 }
 
-bool run_through(MatchGrid& grid, const Vector2<int>& at)
+// Whether the role, put at `at` while `other` holds `moved`, would lie in a line of three.
+bool run_through(const MatchGrid& grid, const Vector2<int>& at, const MatchRole& role, const Vector2<int>& other,
+                 const MatchRole& moved)
 {
-    const MatchCell& c = grid.at(at);
-    if (!c.token)
-        return false;
     for (int axis = 0; axis < 2; ++axis) {
         const Vector2<int> step = axis == 0 ? Vector2<int>(1, 0) : Vector2<int>(0, 1);
         int count = 1;
-        for (Vector2<int> p = at - step; count < 3 && joins(grid, c.role, p); p -= step)
+        for (Vector2<int> p = at - step; count < 3 && joins(grid, role, p, other, moved); p -= step)
             ++count;
-        for (Vector2<int> p = at + step; count < 3 && joins(grid, c.role, p); p += step)
+        for (Vector2<int> p = at + step; count < 3 && joins(grid, role, p, other, moved); p += step)
             ++count;
         if (count >= 3)
             return true;
@@ -143,20 +146,21 @@ void exchange(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b)
     std::swap(grid.at(a).role, grid.at(b).role);
 }
 
-// Whether the exchange could make a run through one of its cells. Two tokens of the same role
-// exchange nothing that matching sees.
-bool may_match(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b)
+// Whether the exchange could make a run through one of its cells, tried without making it. Two
+// tokens of the same role exchange nothing that matching sees.
+bool may_match(const MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b)
 {
-    if (!grid.contains(b) || !grid.at(a).token || !grid.at(b).token)
+    if (!grid.contains(b))
         return false;
-    const MatchRole& ra = grid.at(a).role;
-    const MatchRole& rb = grid.at(b).role;
+    const MatchCell& ca = grid.cells[static_cast<std::size_t>(a.y * grid.width + a.x)];
+    const MatchCell& cb = grid.cells[static_cast<std::size_t>(b.y * grid.width + b.x)];
+    if (!ca.token || !cb.token)
+        return false;
+    const MatchRole& ra = ca.role;
+    const MatchRole& rb = cb.role;
     if (ra.gen == rb.gen && ra.leads == rb.leads && ra.joins == rb.joins)
         return false;
-    exchange(grid, a, b);
-    const bool found = run_through(grid, a) || run_through(grid, b);
-    exchange(grid, a, b);
-    return found;
+    return run_through(grid, a, rb, b, ra) || run_through(grid, b, ra, a, rb);
 }
 
 // The part of the grid within two cells of a and b, into sub (its storage reused). On a board

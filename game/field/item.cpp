@@ -5,6 +5,7 @@
 #include "engine/base/rtti.h"
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
+#include "engine/skin/skinkindvalues.h"
 #include "game/field/field.h"
 
 namespace tev {
@@ -77,8 +78,19 @@ void Item::load(const SkinPath& path)
     static const StrCache k_size("size");
     static const StrCache k_tip("tip");
     static const StrCache k_sprite("sprite");
-    read_skin_child(p, k_size, m_size);
-    read_skin_child(p, k_tip, m_tip);
+    struct Kind {
+        Vector2<float> size;
+        StrCache tip;
+    };
+    static SkinKindValues<Kind> kinds;
+    if (const Kind* kind = kinds.find(p)) {
+        m_size = kind->size;
+        m_tip = kind->tip;
+    } else {
+        read_skin_child(p, k_size, m_size);
+        read_skin_child(p, k_tip, m_tip);
+        kinds.keep(p, {k_size, k_tip}, {m_size, m_tip});
+    }
     SkinKey key(p, k_sprite);
     SharedPtr<Sprite> sprite(create_sprite<Sprite>(p));
     disconnect_logic();

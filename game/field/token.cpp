@@ -4,6 +4,7 @@
 #include "engine/base/rtticlone.h"
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
+#include "engine/skin/skinkindvalues.h"
 #include "engine/skin/skinreader.h"
 #include "game/data/gamerecords.h"
 #include "game/field/cell.h"
@@ -121,6 +122,24 @@ void Token::load(const SkinPath& path)
     static const StrCache k_bounce_speed("bounce_speed");
     static const StrCache k_bounce_acceleration("bounce_acceleration");
     static const StrCache k_fade_time("fade_time");
+    // A refill makes hundreds of tokens of a few kinds: each kind's keys are read once.
+    struct Kind {
+        int gen;
+        float fall_speed, fall_acceleration, swap_speed, swap_acceleration, bounce_speed, bounce_acceleration;
+        int fade_time;
+    };
+    static SkinKindValues<Kind> kinds;
+    if (const Kind* kind = kinds.find(p)) {
+        m_gen = kind->gen;
+        m_fall_speed = kind->fall_speed;
+        m_fall_acceleration = kind->fall_acceleration;
+        m_swap_speed = kind->swap_speed;
+        m_swap_acceleration = kind->swap_acceleration;
+        m_bounce_speed = kind->bounce_speed;
+        m_bounce_acceleration = kind->bounce_acceleration;
+        m_fade_time = kind->fade_time;
+        return;
+    }
     read_skin_child(p, k_gen, m_gen);
     read_skin_child(p, k_fall_speed, m_fall_speed);
     read_skin_child(p, k_fall_acceleration, m_fall_acceleration);
@@ -129,6 +148,11 @@ void Token::load(const SkinPath& path)
     read_skin_child(p, k_bounce_speed, m_bounce_speed);
     read_skin_child(p, k_bounce_acceleration, m_bounce_acceleration);
     read_skin_child(p, k_fade_time, m_fade_time);
+    kinds.keep(p,
+               {k_gen, k_fall_speed, k_fall_acceleration, k_swap_speed, k_swap_acceleration, k_bounce_speed,
+                k_bounce_acceleration, k_fade_time},
+               {m_gen, m_fall_speed, m_fall_acceleration, m_swap_speed, m_swap_acceleration, m_bounce_speed,
+                m_bounce_acceleration, m_fade_time});
 }
 
 void Token::shift(const Vector2<int>& cells)

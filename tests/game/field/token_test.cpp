@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/base/crtrand.h"
 #include "tests/game/field/tokenfixture.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/records.h"
@@ -69,6 +72,27 @@ TEST_F(TokenTest, SkinKeysAndAttachingPutTheTokenInItsCell)
     t->m_removed = true;
     field->purge_items();
     EXPECT_EQ(field->cell({0, 0})->m_token, nullptr);
+}
+
+// A kind's keys are read once and kept while the skin is unchanged: a change to the tree is seen by
+// the next token made, and a key whose value draws a random number draws for every token.
+TEST_F(TokenTest, KindValuesFollowTheSkinAndRandomValuesAreDrawnForEachToken)
+{
+    EXPECT_EQ(make("plain")->m_gen, 1);
+    EXPECT_EQ(make<Cargo>("gold")->m_count, 2);
+    EXPECT_EQ(make("plain")->m_size, Vector2<float>(52.0f, 52.0f));
+    Skin::instance()->root().merge(*parse_skin("field_test_tokens { plain { gen 7 size \"(10,20)\" }\n"
+                                               "  gold { count 5 }\n"
+                                               "  dice [class tev::Token] : field_test_quick { gen =rand(1 2 3 4 5 6) } }\n"));
+    EXPECT_EQ(make("plain")->m_gen, 7);
+    EXPECT_EQ(make("plain")->m_size, Vector2<float>(10.0f, 20.0f));
+    EXPECT_EQ(make<Cargo>("gold")->m_count, 5);
+    crt_srand(3);
+    std::set<int> drawn;
+    for (int i = 0; i < 40; ++i)
+        drawn.insert(make("dice")->m_gen);
+    EXPECT_GT(drawn.size(), 3u);
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](int g) { return g >= 1 && g <= 6; }));
 }
 
 TEST_F(TokenTest, MatchesAsATableOfCases)
