@@ -4,8 +4,8 @@
 // tasks and sounds the folder's authored documents lack), the dictionary
 // "skin/main/story__en.xml" (read before the authored one, which keeps its words) and the music
 // files the scripts name into the program folder; and into the output folder the tools document
-// "scenes.sdt" of the rooms' location scenes, for tev_spritegen, and "levels/m<N>.level" for each
-// mission whose board no authored folder gives, for tev_levelgen.
+// "scenes.sdt" of the rooms' location scenes and the talk pictures, for tev_spritegen, and
+// "levels/m<N>.level" for each mission whose board no authored folder gives, for tev_levelgen.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -101,7 +101,7 @@ struct Manifest {
     std::map<std::string, Thing> things;
     std::map<std::string, std::pair<std::string, int>> cargo; // type, count
     std::map<std::string, std::vector<std::string>> talks;    // id -> replies
-    std::vector<std::string> tasks, sounds, music, dictionary;
+    std::vector<std::string> tasks, sounds, music, pictures, dictionary;
 };
 
 std::vector<std::string> strings(const pt::ptree& list)
@@ -156,6 +156,7 @@ Manifest read_manifest(const fs::path& file)
     m.tasks = strings(tree.get_child("tasks"));
     m.sounds = strings(tree.get_child("sounds"));
     m.music = strings(tree.get_child("music"));
+    m.pictures = strings(tree.get_child("pictures"));
     m.dictionary = strings(tree.get_child("dictionary"));
     return m;
 }
@@ -446,6 +447,16 @@ std::string scenes_text(const Manifest& m, const Authored& a)
                 << 20 + 74 * row << ")\" label { text \"" << scene.zones[i] << "\" } }\n";
         }
         out << "}\n";
+    }
+    // The talk pictures: a portrait over the picture's name.
+    for (const std::string& picture : m.pictures) {
+        const std::string stem = fs::path(picture).stem().string();
+        out << "\nstory_talk_" << stem << " <sprite_file> [class tev::Sprite] : sprite\n{\n  file \"" << picture
+            << "\"\n  portrait <child> [class tev::ImageSprite] : image_sprite\n  {\n    inherit 97\n"
+            << "    size \"(128,128)\"\n    texture \"data/images/gems/white.png\"\n    placement full\n  }\n"
+            << "  name <child> [class tev::TextSprite] : text_sprite\n  {\n    inherit 97\n    position \"(0,132)\"\n"
+            << "    size \"(128,20)\"\n    font \"data/fonts/sans_bold_16.fnt\"\n    text \"" << stem
+            << "\"\n    halign center\n  }\n}\n";
     }
     return out.str();
 }

@@ -156,6 +156,9 @@ TEST_F(ContentCheck, EveryIdTheScriptsNameExists)
         EXPECT_TRUE(data.m_cargo.count(StrCache(id))) << "cargo " << id;
     for (const auto& [id, detail] : census(Kind::music))
         EXPECT_TRUE(in_program(id)) << "music " << id;
+    const pt::ptree tree = manifest();
+    for (const auto& [key, picture] : tree.get_child("pictures"))
+        EXPECT_TRUE(in_program(picture.get_value<std::string>())) << "talk picture " << picture.get_value<std::string>();
     for (const auto& [id, detail] : census(Kind::mission))
         EXPECT_NO_THROW(GameData::mission(std::stoi(id))) << "mission " << id;
     for (const auto& s : scripts())
