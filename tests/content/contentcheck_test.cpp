@@ -267,7 +267,7 @@ TEST_F(ContentCheck, TheStoryRoomsMissionsAndWaysAreAsTheManifestGives)
 
 // Each story room's scene, loaded from the room's "sprite" as the location frame loads it, holds a
 // child for every zone the scripts name in that room and a field for every state they bind there.
-// The rooms the screens' issues authored (the content room 1, 8, 9 and the store) keep their own.
+// The rooms whose records the content authors (the content room 1, 8, 9 and the store) keep their own.
 TEST_F(ContentCheck, EveryStoryRoomsSceneHoldsItsZonesAndBoundFields)
 {
     std::map<int, std::set<std::string>> zones, fields;
