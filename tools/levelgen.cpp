@@ -1,6 +1,7 @@
 // The level writer: turns the content's level texts (tools/levels/m<N>.level) into the level maps
 // "maps/m<N>.map" of the program folder, through the field's own map writer, over the resource
 // manager and the skin of that folder (items are made from its nodes).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,8 +97,20 @@ int main(int argc, char** argv)
         if (argc < 2)
             throw std::runtime_error("usage: tev_levelgen <program folder> <level text>...");
         std::vector<fs::path> files;
-        for (int i = 2; i < argc; ++i)
-            files.push_back(fs::absolute(argv[i]));
+        // A folder stands for its level texts, in name order.
+        for (int i = 2; i < argc; ++i) {
+            const fs::path given = fs::absolute(argv[i]);
+            if (!fs::is_directory(given)) {
+                files.push_back(given);
+                continue;
+            }
+            std::vector<fs::path> texts;
+            for (const auto& entry : fs::directory_iterator(given))
+                if (entry.path().extension() == ".level")
+                    texts.push_back(entry.path());
+            std::sort(texts.begin(), texts.end());
+            files.insert(files.end(), texts.begin(), texts.end());
+        }
         register_blocks();
         GameServices services(argv[1]);
         for (const fs::path& file : files) {

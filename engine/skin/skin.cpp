@@ -365,6 +365,13 @@ void queue_standard_skin_actions()
           "skin/game/mapframe.sdt", "skin/game/locationframe.sdt", "skin/game/things.sdt", "skin/game/tasks.sdt",
           "skin/game/sounds.sdt"})
         Skin::queue_uses(name);
+    // The story's records that the build generates beside the authored documents: only a program
+    // folder the build filled has them.
+    Skin::queue_action([] {
+        const FilePath story("skin/game/story.sdt");
+        if (Res::instance() && Res::instance()->open_read(story))
+            skin_service().uses(story);
+    });
     // Match-3 field.
     Skin::queue_uses("game/field.sdt");
     // UI toolkit.

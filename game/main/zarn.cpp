@@ -39,6 +39,14 @@ void Zarn::start()
     Skin::start_service();
     mark("skin");
 
+    // The story's placeholder words, which the build generates, go first: the authored dictionary's
+    // words replace any of the same key.
+    const FilePath story_words("skin/main/story__" + Res::instance()->language() + ".xml");
+    if (Res::instance()->open_read(story_words)) {
+        ResHandle<Dictionary> story(story_words);
+        if (Dictionary* words = story.get())
+            words->make_current();
+    }
     ResHandle<Dictionary> dictionary("skin/main/dic__" + Res::instance()->language() + ".xml");
     if (Dictionary* words = dictionary.get())
         words->make_current();

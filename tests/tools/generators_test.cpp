@@ -65,6 +65,14 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
     ASSERT_EQ(0, run(quoted(TEV_IMAGEGEN) + " " + dir));
     ASSERT_EQ(0, run(quoted(TEV_SOUNDGEN) + " " + dir));
     ASSERT_EQ(0, run(quoted(TEV_SPRITEGEN) + " " + dir + sprite_documents()));
+    // The story's records, music and location scenes (its boards are the level tests').
+    TempDir story("story");
+    const std::string story_dir = quoted(story.path().string());
+    ASSERT_EQ(0, run(quoted(TEV_STORYGEN) + " " + dir + " " + quoted(TEV_STORY_MANIFEST) + " " + story_dir + " " +
+                     quoted(TEV_LEVEL_TEXTS_DIR)));
+    ASSERT_EQ(0, run(quoted(TEV_SPRITEGEN) + " " + dir + " " + quoted((story.path() / "scenes.sdt").string())));
+    for (const char* text : {"skin/game/story.sdt", "skin/main/story__en.xml"})
+        EXPECT_EQ(read_resource(text), read_bytes(out.path() / text)) << text;
 
     // Everything they write lies in their own folders, and those hold nothing else. The packed
     // pictures are counted where they keep their files; the atlas indexes the packing wrote beside

@@ -105,11 +105,16 @@ TEST_F(GameContentTest, EveryDictionaryWordTheGameNamesIsThere)
             keys.insert((*it)[1].str());
     }
     ASSERT_GT(keys.size(), 1u);
-    // The dictionary the program makes current at its start.
+    // The dictionaries the program makes current at its start: the story's generated words and its
+    // own.
     ResHandle<Dictionary> dictionary("skin/main/dic__" + Res::instance()->language() + ".xml");
+    ResHandle<Dictionary> story("skin/main/story__" + Res::instance()->language() + ".xml");
     ASSERT_NE(dictionary.get(), nullptr);
-    for (const std::string& key : keys)
-        EXPECT_EQ(dictionary.get()->words().count(std::u16string(key.begin(), key.end())), 1u) << key;
+    ASSERT_NE(story.get(), nullptr);
+    for (const std::string& key : keys) {
+        const std::u16string k(key.begin(), key.end());
+        EXPECT_EQ(dictionary.get()->words().count(k) + story.get()->words().count(k) > 0, true) << key;
+    }
 }
 
 TEST_F(GameContentTest, TheFieldsTablesAreComplete)

@@ -3,6 +3,7 @@
 // line that breaks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,6 +100,35 @@ TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
         EXPECT_GE(view.y + view.height, loaded.m_size.y);
     }
     EXPECT_GT(checked, 0);
+}
+
+// The story's boards, which the build writes from the story manifest: each loads as its mission's
+// board, a fight's with the fight rules, and carries one prize token for each of the mission's
+// prizes.
+TEST_F(ContentLevels, EveryStoryMapLoadsWithATokenForEachPrize)
+{
+    int checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(TEV_STORY_LEVELS_DIR)) {
+        if (entry.path().extension() != ".level")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++checked;
+        const int number = std::stoi(entry.path().stem().string().substr(1));
+        const LevelText text = parse_level_text(read_file(entry.path()), entry.path().filename().string());
+        Field loaded;
+        loaded.load_level(number);
+        EXPECT_EQ(loaded.m_rules, text.rules);
+        std::vector<int> prizes;
+        for (const SharedPtr<Item>& item : loaded.m_items)
+            if (const auto* token = dynamic_cast<const Token*>(item.get()); token && token->m_prize != -1)
+                prizes.push_back(token->m_prize);
+        std::sort(prizes.begin(), prizes.end());
+        std::vector<int> want(loaded.mission().m_prizes.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            want[i] = int(i);
+        EXPECT_EQ(prizes, want);
+    }
+    EXPECT_EQ(checked, 54); // the 55 story missions but 101, whose board tools/levels gives
 }
 
 // Every picture of an item the content's maps place moves with its item: a child that does not
