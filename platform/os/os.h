@@ -68,7 +68,8 @@ private:
 bool signal_running_copy(const std::string& lock_path);
 
 // SIGUSR1 (raise the window), SIGTERM, SIGINT and SIGHUP: handlers only set flags and wake the
-// sleep. A second termination signal ends the process at once.
+// sleep. A second termination signal ends the process at once. SIGPIPE is ignored: a write to a
+// closed connection fails with EPIPE instead.
 void install_signal_handlers();
 // True once per SIGUSR1 received since the last call.
 bool take_raise_request();

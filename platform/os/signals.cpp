@@ -61,6 +61,12 @@ void install_signal_handlers()
     install(SIGUSR1, on_raise);
     for (int s : k_stop_signals)
         install(s, on_stop);
+    // A write to a connection whose other end is gone (the display's, when its server ends) fails
+    // with EPIPE for its caller to report, instead of killing the program without a word.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 bool take_raise_request()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
@@ -51,6 +52,21 @@ TEST(OsSignals, FirstTerminationAsksToStopAndASecondEndsTheProcess)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == second)
             << "signal " << sig << ", status " << status;
     }
+}
+
+// A lost display's socket: the write fails and the program goes on to report it.
+TEST(OsSignals, AWriteToAClosedConnectionFailsInsteadOfEndingTheProcess)
+{
+    const int status = test::run_in_child([] {
+        os::install_signal_handlers();
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 1;
+        close(fds[0]);
+        const char byte = 'x';
+        return write(fds[1], &byte, 1) == -1 && errno == EPIPE ? 0 : 2;
+    });
+    EXPECT_TRUE(test::exited_with(status, 0)) << status;
 }
 
 TEST(OsSignals, TerminationWakesASleep)
