@@ -179,6 +179,8 @@ public:
     ZoneRecord& cursor(QuestCursor cursor, const std::string& held);
     // On code 19 while the zone is pointed, nothing is held and the condition holds.
     ZoneRecord& cursor(QuestCursor cursor, Cond when);
+    // On code 19 while the zone is pointed, the thing is held and the condition holds.
+    ZoneRecord& cursor(QuestCursor cursor, const std::string& held, Cond when);
     // Never offered to glint: cleared on every quest start.
     ZoneRecord& no_glint();
     // A way to the room: state 2 re-checked on load against Quest::room_usable, and the cursor

@@ -183,6 +183,15 @@ ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, Cond when)
     return *this;
 }
 
+ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, const std::string& held, Cond when)
+{
+    m_block->note({Kind::thing, held, {}});
+    for (const Name& name : when.names)
+        m_block->note(name);
+    m_cursors.push_back({StrCache(held), quest_cursor(cursor), std::move(when.test)});
+    return *this;
+}
+
 ZoneRecord& ZoneRecord::hint_of_thing(const std::string& thing)
 {
     m_hint_thing = StrCache(thing);

@@ -1,5 +1,6 @@
-// The engine's global tags read and raised in plain code, cursors under a condition, a token met
-// without a source sprite, and a knapsack condition that needs no record for a thing without a slot.
+// The engine's global tags read and raised in plain code, cursors under a condition (with or
+// without a thing held), a token met without a source sprite, and a knapsack condition that needs
+// no record for a thing without a slot.
 #include <gtest/gtest.h>
 
 #include "engine/base/exception.h"
@@ -72,6 +73,42 @@ TEST_F(ScriptGlobalWords, ATokenWithoutASource)
     click("ruby");
     EXPECT_EQ(signals->of("token_introduced"), Strings{"token_introduced(ruby)"});
     EXPECT_EQ(signals->of("gold_given"), Strings{});
+}
+
+// A chest whose cursor is "mission" only for the key held once the lock is oiled.
+void chest(Script& s)
+{
+    Block& one = s.location(1);
+    auto& oiled = one.tag("oiled");
+    auto& chest = one.zone("chest", "", Zone::active).cursor(QuestCursor::mission, "key", tag_is(oiled, 1));
+    one.use(0, chest, "oil").then({set(oiled, 1)});
+}
+
+class ScriptHeldCursor : public test::ScriptScenario {
+protected:
+    Scripts scripts() const override { return {{"chest", &chest}}; }
+    void SetUp() override
+    {
+        ScriptScenario::SetUp();
+        new_game();
+        start();
+        visit(1);
+    }
+};
+
+TEST_F(ScriptHeldCursor, TheThingHeldAndTheConditionBothChooseIt)
+{
+    hold("key");
+    EXPECT_EQ(pointed("chest"), "chest action");
+    hold("oil");
+    click("chest");
+    EXPECT_EQ(tag("quest.1.oiled"), 1);
+    hold("oil");
+    EXPECT_EQ(pointed("chest"), "chest action");
+    hold("key");
+    EXPECT_EQ(pointed("chest"), "chest mission");
+    quest().drop_thing();
+    EXPECT_EQ(pointed("chest"), "chest action");
 }
 
 // An enter trigger waiting for things: "lamp" is unknown to the quest fixture's game data, "key"
