@@ -32,6 +32,7 @@ struct Ways {
     TagRecord& way11to13;
     TagRecord& way8to_home;
     TagRecord& castle_back_f;
+    TagRecord& father_16_f;
 };
 
 void location10(Script& s, const Ways& ways)
@@ -168,6 +169,205 @@ void location12(Script& s)
     }
 }
 
+void location13(Script& s)
+{
+    Block& thirteen = s.location(13);
+    TagRecord& caught = thirteen.tag("moth_catch_count");
+    TagRecord& fails = thirteen.tag("fail_catch_count");
+    TagRecord& stone_cover = thirteen.tag("stone_cover").location_state("stone_cover");
+    mushroom(thirteen, 1, 0, Zone::active);
+    mushroom(thirteen, 2, 1, Zone::active);
+    mushroom(thirteen, 3, 2, Zone::active);
+    ZoneRecord& mushroom4 = thirteen.zone("mushroom4", "", Zone::shown);
+    ZoneRecord& pile =
+        thirteen.zone("stone_cover_zone", "{#zones.stonepile}", Zone::active).cursor(QuestCursor::mission);
+    ZoneRecord* flying[4];
+    for (int i = 0; i < 4; ++i) {
+        flying[i] = &thirteen.zone("moth" + std::to_string(i + 1), "{#zones.moth}", Zone::active)
+                         .no_glint()
+                         .cursor(QuestCursor::take);
+    }
+    ZoneRecord& ground1 = thirteen.zone("moth_ground", "{#zones.moth}", Zone::active).cursor(QuestCursor::take);
+    ZoneRecord& ground2 = thirteen.zone("moth_ground2", "{#zones.moth}", Zone::active).cursor(QuestCursor::take);
+    ZoneRecord* ground[] = {&ground1, &ground2};
+
+    // The moths fly: what the click hits is what is under the mouse now, not at the last pointing.
+    thirteen.on(qc_mouse_click, {code([](Step& s) { s.quest().update_pointed_zone(); })});
+
+    thirteen.enter(3).once().silent().then({wait(500), say("loc13_enter")});
+    thirteen.click(4, pile).mission(1300,
+                                    {zone_to(pile, Zone::shown), set(stone_cover, 1), wait(1300), sound("take_thing"),
+                                     zone_to(mushroom4, Zone::hidden), give_from("mushrooms", mushroom4)});
+    for (int i = 0; i < 4; ++i) {
+        thirteen.click(5 + i, *flying[i])
+            .silent()
+            .then({choose(no(tag_at_least(fails, 2)), {increment(fails), say("loc13_click_flying_moth")},
+                          {say("loc13_click_flying_moth2")})});
+    }
+    for (int i = 0; i < 2; ++i) {
+        ZoneRecord& moth = *ground[i];
+        thirteen.click(9 + i, moth)
+            .pending_while(zone_is(moth, Zone::active))
+            .not_counted()
+            .then({sound("take_thing"), zone_to(moth, Zone::hidden), give_from("moths", moth)});
+    }
+    // Any click with the net swings it; unless a moth is caught, the net leaves the hand.
+    thirteen.use(11, {}, {"butterflynet"}).silent().then({sound("butterfly_net")});
+    for (int i = 0; i < 4; ++i) {
+        ZoneRecord& moth = *flying[i];
+        thirteen.use(12 + i, moth, "butterflynet")
+            .then({sound("butterfly_net"), sound("take_thing"), give_at("moths", "moth", moth),
+                   zone_to(moth, Zone::hidden), say("loc13_use_butterflynet_moth"), increment(caught),
+                   choose(tag_at_least(caught, 4), {take("butterflynet")}, {keep_held()})});
+    }
+    for (int i = 0; i < 2; ++i) {
+        ZoneRecord& moth = *ground[i];
+        thirteen.use(16 + i, moth, "butterflynet")
+            .pending_while(zone_is(moth, Zone::active))
+            .not_counted()
+            .then({sound("butterfly_net"), sound("take_thing"), zone_to(moth, Zone::hidden), give_from("moths", moth),
+                   say("loc13_use_butterflynet_moth"), keep_held()});
+    }
+}
+
+void location16(Script& s, const Ways& ways)
+{
+    Block& sixteen = s.location(16);
+    TagRecord& dialog = sixteen.tag("father_dialog");
+    TagRecord& father = sixteen.tag("father").location_state("father");
+    TagRecord& stone_pos = sixteen.tag("stone_pos").location_state("stone_pos");
+    ZoneRecord& chain = sixteen.zone("chain", "", Zone::shown);
+    ZoneRecord& chains =
+        sixteen.zone("chains", "{#zones.father_chain}", Zone::shown).cursor(QuestCursor::mission, "nippers");
+    ZoneRecord& father_zone =
+        sixteen.zone("father_zone", "{#zones.father}", Zone::active).no_glint().cursor(QuestCursor::tell);
+    ZoneRecord& lock = sixteen.zone("lock", "{#zones.rusty_lock}", Zone::active);
+    mushroom(sixteen, 1, 0, Zone::active);
+    mushroom(sixteen, 2, 1, Zone::active);
+    mushroom(sixteen, 3, 2, Zone::active);
+    ZoneRecord& mushroom4 = mushroom(sixteen, 4, 3, Zone::shown);
+    ZoneRecord& stone = sixteen.zone("stone", "{#zones.stone}", Zone::active);
+
+    sixteen.click(4, stone).then({set(stone_pos, 1), sound_wait("stone_move", 1000), zone_to(stone, Zone::shown),
+                                  zone_to(mushroom4, Zone::active)});
+    sixteen.click(5, chains).silent().then({sound("clank"), say("loc16_click_chain"), add_task("take_chain")});
+    sixteen.click(6, father_zone)
+        .silent()
+        .then({choose(tag_is(dialog, 0), {say("loc16_father_dialog0"), set(dialog, 1), add_task("free_father")},
+                      {choose(tag_is(dialog, 1), {say("loc16_father_dialog1")},
+                              {choose(tag_is(dialog, 2), {say("loc16_father_dialog2")})})})});
+    sixteen.click(7, lock).silent().then({sound("clank"), say("loc16_click_lock")});
+    sixteen.use(8, father_zone, "lockkey").silent().then({say("loc16_use_key_father")});
+    sixteen.use(9, father_zone, "pot").silent().then({say("loc16_use_pot_father")});
+    // Fed before any talk, he says his first words before he eats.
+    sixteen.use(10, father_zone, "breakfast").when(tag_is(dialog, 0)).silent().then({say("loc16_father_dialog0")});
+    sixteen.use(11, father_zone, "breakfast")
+        .then({take("breakfast"), sound_wait("eat_up", 700), say("loc16_use_breakfast_father"), sound("take_thing"),
+               give_at("mushrooms", "mushroom", father_zone), add_task("free_father"), set(dialog, 2)});
+    sixteen.use(12, father_zone, "photo").silent().then({say("loc16_use_photo_father")});
+    sixteen.use(13, {&lock}, {"chestkey", "doorkey"}).silent().then({sound("clank"), say("common_use_wrong_key")});
+    sixteen.use(14, lock, "lockkey")
+        .then({zone_to(father_zone, Zone::shown), sound_wait("unlock", 1500), take("lockkey"), set(father, 1),
+               set(ways.father_16_f, 1), remove_task("free_father"), say("loc16_use_lockkey_lock"),
+               zone_to(lock, Zone::shown), zone_to(chains, Zone::active), zone_to(father_zone, Zone::hidden),
+               set(ways.way8to_home, 1)});
+    sixteen.use(15, father_zone, "ironclaws").silent().then({say("home_use_ironclaws_father")});
+    sixteen.use(16, chains, "nippers")
+        .mission(1600,
+                 {zone_to(chains, Zone::shown), say("loc16_take_chain"), sound("take_thing"),
+                  zone_to(chain, Zone::hidden), give_from("chains", chain), sound("take_thing"), give("chains"),
+                  sound("take_thing"), give("chains"), remove_task("take_chain")});
+}
+
+// One of the two ices: the win of whichever mission comes second drops the task.
+void ice_mission(Block& block, int number, int mission, ZoneRecord& ice, ZoneRecord& mushroom, TagRecord& mine,
+                 TagRecord& other)
+{
+    block.use(number, ice, "pick2")
+        .then({say("loc27_use_mushroom_ice_pick2")})
+        .mission(mission,
+                 {choose(tag_is(other, 1), {remove_task("mushroom_ice")}), set(mine, 1), zone_to(ice, Zone::shown),
+                  wait(700), sound("take_thing"), zone_to(mushroom, Zone::hidden), give_from("mushrooms", mushroom)});
+}
+
+// A chest opened with its key: the key stays until both are open.
+Actions open_chest(ZoneRecord& chest, ZoneRecord& inside, TagRecord& mine, TagRecord& other)
+{
+    return {sound_wait("unlock", 1500),
+            zone_to(chest, Zone::shown),
+            zone_to(inside, Zone::active),
+            set(mine, 1),
+            choose(tag_is(other, 1), {take("chestkey")}),
+            sound_wait("open_heavy", 800)};
+}
+
+void location27(Script& s)
+{
+    Block& b = s.location(27);
+    TagRecord& claws = b.tag("claws_t").location_state("claws");
+    TagRecord& ice_t = b.tag("ice_t").location_state("ice");
+    TagRecord& ice2_t = b.tag("ice2_t").location_state("ice2");
+    TagRecord& chest1 = b.tag("chest1").location_state("chest1");
+    TagRecord& chest2 = b.tag("chest2").location_state("chest2");
+    TagRecord& radio = b.tag("radio").location_state("radio");
+    ZoneRecord& begemot = b.zone("begemot", "{#zones.begemot}", Zone::active).no_glint().cursor(QuestCursor::tell);
+    ZoneRecord& hand = b.zone("left_hand", "{#zones.begemot_hand}", Zone::active);
+    ZoneRecord& bones = b.zone("bones", "{#zones.human_bones}", Zone::shown).no_glint();
+    ZoneRecord& mushroom1 = b.zone("mushroom1", "", Zone::shown);
+    ZoneRecord& mushroom2 = b.zone("mushroom2", "", Zone::shown);
+    ZoneRecord& ice = b.zone("ice", "{#zones.frozen_mushroms}", Zone::active).cursor(QuestCursor::mission, "pick2");
+    ZoneRecord& ice2 = b.zone("ice2", "{#zones.frozen_mushroms}", Zone::active).cursor(QuestCursor::mission, "pick2");
+    ZoneRecord& chest2_close = b.zone("chest2_close", "{#zones.chest}", Zone::active);
+    ZoneRecord& chest1_close = b.zone("chest1_close", "{#zones.chest}", Zone::active);
+    ZoneRecord& gold = b.zone("gold", "{#zones.gold}", Zone::shown).cursor(QuestCursor::take);
+    b.click(0, gold).then({sound("take_thing"), zone_to(gold, Zone::hidden), give_gold(200, gold)});
+    ZoneRecord& key = b.zone("patternedkey", "", Zone::shown).hint_of_thing("patternedkey").cursor(QuestCursor::take);
+
+    b.click(1, key).then({sound("take_thing"), zone_to(key, Zone::hidden), give_from("patternedkey", key)});
+    // Until the begemot has its radio, the first chest is its business.
+    b.click(2, chest1_close)
+        .silent()
+        .then({choose(tag_is(radio, 0), {say("loc27_click_chest1")},
+                      {sound("open_fail_heavy"), say("common_click_chest")})});
+    b.click(3, chest2_close).silent().then({sound("open_fail_heavy"), say("common_click_chest")});
+    b.click(4, begemot).when(tag_is(claws, 0)).silent().then({say("loc27_click_begemot1")});
+    b.click(5, begemot)
+        .when(tag_is(claws, 1))
+        .silent()
+        .then({choose(tag_is(radio, 0), {say("loc27_click_begemot2"), add_task("begemot_radio")},
+                      {say("loc27_click_begemot3")})});
+    b.click(6, bones).silent().then({say("loc27_click_bones"), zone_to(bones, Zone::shown)});
+    b.click(7, ice).silent().then({say("loc27_click_mushroom_ice"), add_task("mushroom_ice")});
+    b.click(8, ice2).silent().then({say("loc27_click_mushroom_ice"), add_task("mushroom_ice")});
+    b.click(9, hand).silent().then({say("loc27_click_hand")});
+    const char* const keys[] = {"chestkey", "lockkey", "doorkey", "dresserkey"};
+    for (int i = 0; i < 4; ++i)
+        b.use(10 + i, chest1_close, keys[i]).when(tag_is(radio, 0)).silent().then({say("loc27_click_chest1")});
+    b.use(14, {&chest1_close}, {"doorkey", "lockkey", "dresserkey"})
+        .when(tag_is(radio, 1))
+        .silent()
+        .then({sound("unlock_fail"), say("common_use_wrong_key")});
+    b.use(15, chest1_close, "chestkey").when(tag_is(radio, 1)).then(open_chest(chest1_close, key, chest1, chest2));
+    b.use(16, {&chest2_close}, {"doorkey", "lockkey", "dresserkey"})
+        .silent()
+        .then({sound("unlock_fail"), say("common_use_wrong_key")});
+    b.use(17, chest2_close, "chestkey").then(open_chest(chest2_close, gold, chest2, chest1));
+    b.use(18, {&begemot, &hand}, {"ironclaws"})
+        .then({take("ironclaws"), set(claws, 1), wait(1000), say("loc27_use_begemot_ironclaws"),
+               zone_to(bones, Zone::active), zone_to(hand, Zone::shown)});
+    b.use(19, {&begemot, &hand}, {"breakfast"}).silent().then({say("loc27_use_begemot_breakfast")});
+    b.use(20, ice, "pick").silent().then({say("loc27_use_mushroom_ice_pick"), add_task("mushroom_ice")});
+    b.use(21, ice2, "pick").silent().then({say("loc27_use_mushroom_ice_pick"), add_task("mushroom_ice")});
+    ice_mission(b, 22, 2700, ice, mushroom1, ice_t, ice2_t);
+    ice_mission(b, 23, 2701, ice2, mushroom2, ice2_t, ice_t);
+    b.use(24, {&begemot, &hand}, {"radio", "frog"}).when(tag_is(claws, 0)).silent().then({say("loc27_click_begemot1")});
+    b.use(25, {&begemot, &hand}, {"radiooff"}).silent().then({say("common_use_radiooff")});
+    b.use(26, begemot, "radio")
+        .when(tag_is(claws, 1))
+        .then({say("loc27_use_radio_begemot"), remove_task("begemot_radio"), take("radio"), set(radio, 1)});
+    b.use(27, begemot, "frog").when(tag_is(claws, 1)).silent().then({say("loc27_use_frog_begemot")});
+}
+
 // Prizes and wins of the cave missions: no location of their own, so they answer from anywhere.
 void take_thing(Script& s, int number, const std::string& event, Actions actions)
 {
@@ -176,10 +376,12 @@ void take_thing(Script& s, int number, const std::string& event, Actions actions
 
 void caves(Script& s)
 {
-    const Ways ways{s.way(10, 11), s.way(10, 19), s.way(11, 13).map_state("blockage_11_f"),
+    const Ways ways{s.way(10, 11),
+                    s.way(10, 19),
+                    s.way(11, 13).map_state("blockage_11_f"),
                     s.way("way8to_home", 8, 92).way_rule(90, 92).way_rule(91, 92),
-                    s.tag("castle_back_f").map_state("castle_back_f")};
-    s.tag("father_16_f").map_state("father_16_f");
+                    s.tag("castle_back_f").map_state("castle_back_f"),
+                    s.tag("father_16_f").map_state("father_16_f")};
 
     take_thing(s, 0, "m9chestkey", {say("loc9_take_chestkeye"), sound("take_thing"), give("chestkey")});
     take_thing(s, 1, "m9mushroom", {sound("take_thing"), give("mushrooms")});
@@ -195,10 +397,9 @@ void caves(Script& s)
     take_thing(s, 7, "m13mushroom1", {sound("take_thing"), give("mushrooms")});
     take_thing(s, 8, "m13mushroom2", {sound("take_thing"), give("mushrooms")});
 
-    // Their records come later; the places keep the order of the blocks.
-    s.location(13);
-    s.location(16);
-    s.location(27);
+    location13(s);
+    location16(s, ways);
+    location27(s);
 
     Block& tail = s.tail("caves_global");
     // Once, on the first map after the father is freed.

@@ -131,6 +131,36 @@ Block& Block::always_usable()
     return *this;
 }
 
+namespace {
+
+class CodeRecord : public Record {
+public:
+    CodeRecord(int code, Actions actions) : m_code(code), m_actions(std::move(actions)) {}
+    void run(Call& call, int room, int sub) override
+    {
+        if (call.code != m_code)
+            return;
+        Step step{call, room, sub};
+        for (const Action& action : m_actions)
+            action.run(step);
+    }
+
+private:
+    int m_code;
+    Actions m_actions;
+};
+
+} // namespace
+
+void Block::on(int code, Actions actions)
+{
+    for (const Action& action : actions) {
+        for (const Name& name : action.names)
+            note(name);
+    }
+    add(std::make_unique<CodeRecord>(code, std::move(actions)));
+}
+
 // ---- Script -------------------------------------------------------------------------------------
 
 Script::Script(std::string name, Declare declare)

@@ -354,6 +354,9 @@ public:
     Block& sub_area(int sub, Cond active);
     // A code-15 query about the whole location is answered true before the records run.
     Block& always_usable();
+    // Actions of the block's own on one code, at their place among the records: what the records
+    // after them see of that event, they have already changed.
+    void on(int code, Actions actions);
 
     const std::string& prefix() const { return m_prefix; }
     int room() const { return m_room; }

@@ -8,14 +8,14 @@
 #include "engine/base/crtrand.h"
 #include "engine/sprites/sprite.h"
 #include "game/data/gamedata.h"
-#include "game/scripts/questscripts.h"
 #include "game/scripts/scriptwords.h"
-#include "tests/support/scriptscenario.h"
+#include "tests/game/scripts/cavesfixture.h"
 
 namespace tev {
 namespace {
 
-using Strings = std::vector<std::string>;
+using test::count;
+using test::Strings;
 using Hints = std::multimap<int, std::string>;
 
 // A state of the C run-time generator whose next two draws are a and b.
@@ -38,66 +38,7 @@ std::uint32_t seed_for(int a, int b)
     return 1;
 }
 
-int count(const Strings& lines, const std::string& line)
-{
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
-class Caves : public test::ScriptScenario {
-protected:
-    Scripts scripts() const override { return {{"caves", &quest_script_part_b}}; }
-    void shape(test::ScenarioShape& s) const override
-    {
-        s.links = {{10, 11}, {10, 19}, {11, 13}};
-        s.own_missions = {11, 13};
-    }
-    void SetUp() override
-    {
-        ScriptScenario::SetUp();
-        new_game();
-        start();
-    }
-    void forget()
-    {
-        host.calls.clear();
-        signals->clear();
-        screens->record.clear();
-    }
-    int zone(int room, const std::string& name) { return tag("quest." + std::to_string(room) + "." + name + ".state"); }
-    int scene_state(int room, const char* field)
-    {
-        return screens->location(room).holder.sprite->state(StrCache(field));
-    }
-    int map_state(const char* field) { return screens->map_scene->state(StrCache(field)); }
-    bool holds(const char* thing) { return Quest::has_thing(StrCache(thing)); }
-    // "thing source" of each gift, "-" for no source sprite.
-    Strings given() const
-    {
-        Strings out;
-        for (const std::string& line : signals->of("thing_given")) {
-            const std::size_t open = line.find('(');
-            const std::size_t comma = line.find(", ");
-            const std::size_t last = line.rfind(", ");
-            out.push_back(line.substr(open + 1, comma - open - 1) + " " +
-                          line.substr(last + 2, line.size() - last - 3));
-        }
-        return out;
-    }
-    Strings hints_of(int room)
-    {
-        Strings out;
-        for (const auto& [r, hint] : hints()) {
-            if (r == room)
-                out.push_back(hint);
-        }
-        return out;
-    }
-    bool glints(const std::string& zone)
-    {
-        const Strings zones = glint_zones();
-        return std::find(zones.begin(), zones.end(), zone) != zones.end();
-    }
-};
+using Caves = test::CavesScenario;
 
 TEST_F(Caves, ANewGameLeavesEveryKey)
 {
@@ -113,6 +54,36 @@ TEST_F(Caves, ANewGameLeavesEveryKey)
     EXPECT_EQ(profile.m_tags.count("quest.12.stone1.state"), 0u); // the zones are "Stone<n>"
     EXPECT_EQ(tag("quest.12.goldstone.state"), Zone::hidden);
     EXPECT_EQ(tag("quest.10.pass11.state"), Zone::shown);
+}
+
+TEST_F(Caves, TheLaterLocationsKeysAndTheWholeCensus)
+{
+    for (const char* key : {"quest.13.moth_catch_count", "quest.13.tag17", "quest.13.moth4.state",
+                            "quest.16.father_dialog", "quest.16.tag16", "quest.16.chains.state", "quest.27.ice2_t",
+                            "quest.27.tag27", "quest.27.patternedkey.state"})
+        EXPECT_EQ(profile.m_tags.count(key), 1u) << key;
+    for (const char* key : {"quest.13.tag18", "quest.16.tag17", "quest.27.tag28"})
+        EXPECT_EQ(profile.m_tags.count(key), 0u) << key;
+
+    const Strings& triggers = census("caves").triggers();
+    EXPECT_EQ(triggers.size(), 114u);
+    ASSERT_GE(triggers.size(), 2u);
+    EXPECT_EQ(triggers[triggers.size() - 2], "quest.caves_global.tag0");
+    EXPECT_EQ(triggers.back(), "quest.caves_global.tag1");
+    Strings take_things;
+    for (const std::string& key : triggers) {
+        if (key.rfind("quest.tag", 0) == 0)
+            take_things.push_back(key);
+    }
+    EXPECT_EQ(take_things,
+              (Strings{"quest.tag0", "quest.tag1", "quest.tag2", "quest.tag3", "quest.tag4", "quest.tag5", "quest.tag6",
+                       "quest.tag7", "quest.tag8"}));
+    // Thirteen's block follows the mushrooms of its mission, and the three blocks keep their order.
+    const auto at = [&triggers](const char* key) { return std::find(triggers.begin(), triggers.end(), key); };
+    EXPECT_EQ(at("quest.13.tag0"), at("quest.tag8") + 1);
+    EXPECT_EQ(at("quest.16.tag0"), at("quest.13.tag17") + 1);
+    EXPECT_EQ(at("quest.27.tag0"), at("quest.16.tag16") + 1);
+    EXPECT_EQ(at("quest.caves_global.tag0"), at("quest.27.tag27") + 1);
 }
 
 TEST_F(Caves, WaysFollowTheirTags)

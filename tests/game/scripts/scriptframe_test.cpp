@@ -56,6 +56,19 @@ void far(Script& s)
     one.pass(0, one.zone("pass77", "", Zone::active).passage(77));
 }
 
+// A block's own step between two triggers of a click: the pointed zone found anew for the mouse.
+void repointing(Script& s)
+{
+    Block& one = s.location(1);
+    auto& door = one.zone("door", "", Zone::active);
+    auto& bell = one.zone("bell", "", Zone::active);
+    one.click(0, door).then({say("loc1_door_before")});
+    one.click(1, bell).then({say("loc1_bell_before")});
+    one.on(qc_mouse_click, {code([](Step& s) { s.quest().update_pointed_zone(); })});
+    one.click(2, door).then({say("loc1_door_after")});
+    one.click(3, bell).then({say("loc1_bell_after")});
+}
+
 std::map<std::string, int> quest_keys()
 {
     std::map<std::string, int> out;
@@ -153,6 +166,26 @@ TEST_F(ScriptFrame, OnlyTheQueriesThatReadPendingEvaluateIt)
     usable.m_location = 1;
     usable.m_sub_room = -1;
     EXPECT_THROW(quest().process(qc_location_usable, &usable), Exception);
+}
+
+TEST_F(ScriptFrame, ABlockStepActsOnItsCodeBetweenTheRecordsAroundIt)
+{
+    trace.replace(quest(), {frame_script("repointing", &repointing)});
+    post(qc_reset);
+    test::QuestLocation room(1, {"door", "bell"});
+    enter(&room);
+    post(qc_load_location);
+    // The last pointing found the door; the mouse has since moved onto the bell.
+    quest().set_mouse(room.center("door"));
+    quest().m_state.m_mouse = room.center("bell");
+    auto pointed = [this] { return quest().m_state.m_pointed_zone ? quest().m_state.m_pointed_zone->m_name : "-"; };
+    host.calls.clear();
+    post(qc_location_shown); // another code: the step waits for its own
+    EXPECT_EQ(pointed(), "door");
+    quest().mouse_click();
+    EXPECT_EQ(host.talks(), (std::vector<std::string>{"loc1_door_before", "loc1_bell_after"}));
+    EXPECT_EQ(pointed(), "bell");
+    enter(nullptr);
 }
 
 // Bindings are the engine's own: a zone bound in one engine is not pointed in another.
