@@ -983,7 +983,7 @@ TEST_F(Castle, TheChainHangsOnlyFromThePulley)
     quest().add_task(StrCache("chain"));
     hold("chain");
     forget();
-    click("pulley_set");
+    click("elevator");
     EXPECT_EQ(host.calls, Strings{"sound insert_object"});
     EXPECT_EQ(tag("quest.24.chain"), 1);
     EXPECT_EQ(scene_state(24, "chain"), 1);
