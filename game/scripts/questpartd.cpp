@@ -23,12 +23,47 @@ void take_piece(Block& block, int number, ZoneRecord& zone)
     block.click(number, zone).then({sound("take_thing"), zone_to(zone, Zone::hidden), give_from("goldset", zone)});
 }
 
-// Whether the shelves of location 19 still hold something (worth a hint, when asked so).
-bool shelves_usable(Step& s, bool need_hint) { return s.quest().location_usable(19, 1, need_hint); }
+// Whether the room's close-up (its sub-area 1) still holds something (worth a hint, when asked so).
+bool zoom_usable(Step& s, bool need_hint) { return s.quest().location_usable(s.room, 1, need_hint); }
+
+// The zone that opens the close-up: active only once it was unlocked and while something is left
+// in it.
+ZoneRecord& zoom_zone(Block& main, const std::string& hint, TagRecord& aviable, TagRecord& active)
+{
+    return main.zone("zoom1_zone", hint, Zone::shown)
+        .cursor(QuestCursor::zoom)
+        .state_from(
+            [&aviable](Step& st) {
+                return aviable.value() == 1 && zoom_usable(st, false) ? Zone::active : Zone::shown;
+            },
+            &active);
+}
+
+// Its click is no work of its own: pending only while the close-up is worth a hint.
+void zoom_opens(Block& main, int number, ZoneRecord& zone, TagRecord& active)
+{
+    main.click(number, zone)
+        .pending_is(test([](Step& st) { return zoom_usable(st, true); }))
+        .not_counted()
+        .then({set(active, 1)});
+}
+
+// The three ways a close-up closes: leaving, its button, and any click with nothing held once
+// nothing is left in it, 1.5 s later. They follow the triggers that take things.
+void zoom_closes(Block& zoom, int first, ZoneRecord& close, TagRecord& active)
+{
+    zoom.leave(first).silent().then({set(active, 0)});
+    // A hint only once nothing worth a hint is left; never what makes the close-up usable.
+    zoom.click(first + 1, close)
+        .pending_is(test([](Step& s) { return s.call.code != qc_location_usable && !zoom_usable(s, true); }))
+        .not_counted()
+        .then({set(active, 0)});
+    zoom.click(first + 2).silent().then(
+        {choose(test([](Step& s) { return !zoom_usable(s, false); }), {wait(1500), set(active, 0)})});
+}
 
 // The dresser's shelves, a close-up over location 19 while "zoom1_active" is 1: four goldset
-// pieces, the second under the plate. It closes by its button, by leaving, or by itself 1.5 s after
-// a click once nothing is left on it.
+// pieces, the second under the plate.
 void shelves(Block& room, TagRecord& zoom1_active)
 {
     Block& zoom = room.sub_area(1, tag_is(zoom1_active, 1));
@@ -42,15 +77,7 @@ void shelves(Block& room, TagRecord& zoom1_active)
     auto& plate = zoom.zone("plate", "", Zone::active).hint_of_token("plate").cursor(QuestCursor::take);
     zoom.click(18, plate).then({sound("take_thing"), introduce_token("plate", plate), zone_to(plate, Zone::hidden),
                                 zone_to(*pieces[1], Zone::active)});
-    zoom.leave(19).silent().then({set(zoom1_active, 0)});
-    // A hint only once nothing worth a hint is left; never what makes the shelves usable.
-    zoom.click(20, close)
-        .pending_is(test([](Step& s) { return s.call.code != qc_location_usable && !shelves_usable(s, true); }))
-        .not_counted()
-        .then({set(zoom1_active, 0)});
-    // Any click with nothing held, after the triggers that take things.
-    zoom.click(21).silent().then(
-        {choose(test([](Step& s) { return !shelves_usable(s, false); }), {wait(1500), set(zoom1_active, 0)})});
+    zoom_closes(zoom, 19, close, zoom1_active);
 }
 
 // Location 19: a cupboard and a drawer behind lianas, a locked dresser, a talking bat and the dark
@@ -73,15 +100,8 @@ void location19(Script& s)
     auto& bat = main.zone("bat", "{#zones.bat}", Zone::active).cursor(QuestCursor::tell).no_glint();
     auto& pass21 = main.zone("pass21", "{#zones.dark_corridor}", Zone::active).passage(21).no_glint();
     main.pass(1, pass21);
-    // Open only after the dresser key, and only while the shelves still hold something.
-    auto& shelves_zone =
-        main.zone("zoom1_zone", "{#zones.shelves}", Zone::shown)
-            .cursor(QuestCursor::zoom)
-            .state_from(
-                [&zoom1_aviable](Step& st) {
-                    return zoom1_aviable.value() == 1 && shelves_usable(st, false) ? Zone::active : Zone::shown;
-                },
-                &zoom1_active);
+    // Opened by the dresser key.
+    auto& shelves_zone = zoom_zone(main, "{#zones.shelves}", zoom1_aviable, zoom1_active);
 
     main.enter(2).once().silent().then({wait(500), say("loc19_enter")});
     main.click(3, liana).silent().then({say("loc19_click_lians"), add_task("cupboard_lians")});
@@ -90,10 +110,7 @@ void location19(Script& s)
                zone_to(net, Zone::active)});
     main.click(5, drawer).silent().then({sound("open_fail_heavy"), say("loc19_click_drawer")});
     main.click(6, dresser).silent().then({sound("open_fail_heavy"), say("loc19_click_dresser")});
-    main.click(7, shelves_zone)
-        .pending_is(test([](Step& st) { return shelves_usable(st, true); }))
-        .not_counted()
-        .then({set(zoom1_active, 1)});
+    zoom_opens(main, 7, shelves_zone, zoom1_active);
     // The bat's first words; the random talk starts with the next click.
     main.click(8, bat).once().ends_event().then({say("loc19_click_bat")});
 
@@ -186,11 +203,212 @@ void location20(Script& s, TagRecord& illusion_f, TagRecord& way7to20, TagRecord
                   give_from("goldset", goldset3)});
 }
 
-// The second half of the script: locations 21 and 24, whose script-level triggers number on from
-// 8, and the section "lorn_castle_global".
-void location21(Script&) {}
-void location24(Script&) {}
-void lorn_castle_global(Script&) {}
+// The shared tags of the steel door: location 24's lift opens it, location 21 shows it.
+struct SteelDoor {
+    TagRecord& open;
+    TagRecord& key_set;
+};
+
+// The chest's inside, a close-up over location 21 while "zoom1_active" is 1: a crystal, two
+// weapons, a burse.
+void chest(Block& room, TagRecord& zoom1_active)
+{
+    Block& zoom = room.sub_area(1, tag_is(zoom1_active, 1));
+    auto& close = zoom.zone("zoom1_close", "{#zones.close}", Zone::active).cursor(QuestCursor::default_cursor);
+    auto& crystal = zoom.zone("crystal2", "", Zone::active).hint_of_thing("crystal2").cursor(QuestCursor::take);
+    zoom.click(19, crystal).then({sound("take_thing"), zone_to(crystal, Zone::hidden), give_from("crystal2", crystal)});
+    auto& pistol = zoom.zone("weapon1", "{#zones.pistole}", Zone::active).cursor(QuestCursor::take);
+    zoom.click(20, pistol).then({sound("take_thing"), zone_to(pistol, Zone::hidden), give_from("weapons", pistol)});
+    auto& dirk = zoom.zone("weapon2", "{#zones.dirk}", Zone::active).cursor(QuestCursor::take);
+    zoom.click(21, dirk).then({sound("take_thing"), zone_to(dirk, Zone::hidden), give_from("weapons", dirk)});
+    auto& money = zoom.zone("money", "{#zones.burse}", Zone::active).cursor(QuestCursor::take);
+    zoom.click(22, money).then({sound("take_thing"), zone_to(money, Zone::hidden), give_gold(400, money)});
+    zoom_closes(zoom, 23, close, zoom1_active);
+}
+
+// Location 21: the steel door and the tortoise silhouette where the patterned key is set, the
+// black-faced figure that comes for that key, a chest, two hiding places, sticks and the passage to
+// location 22 behind the door. The main view answers the pointer only while the chest is closed.
+void location21(Script& s, const SteelDoor& door, TagRecord& way21to22)
+{
+    Block& room = s.location(21);
+    auto& blackface_f = room.tag("blackface_f").location_state("blackface_f");
+    room.share(door.open).location_state("door");
+    room.share(door.key_set).location_state("key");
+    room.global_tag(gt_hiding).location_state("hiding_f");
+    auto& zoom1_aviable = room.tag("zoom1_aviable").location_state("zoom1_aviable");
+    auto& zoom1_active = room.tag("zoom1_active").location_state("zoom1_active");
+
+    Block& main = room.sub_area(-1, no(tag_is(zoom1_active, 1)));
+    // Opened by the bunch of keys.
+    auto& chest_zone = zoom_zone(main, "{#zones.chest}", zoom1_aviable, zoom1_active);
+    auto& pass22 = main.zone("pass22", "{#rooms.r22.m}", Zone::shown).passage(22).no_glint();
+    main.pass(0, pass22);
+    // Clickable while shut and the figure is not standing before it.
+    auto& door_close = main.zone("door_close", "{#zones.iron_door}", Zone::shown)
+                           .no_glint()
+                           .state_from([&open = door.open, &blackface_f](Step&) {
+                               return open.value() != 0 || blackface_f.value() == 1 ? Zone::shown : Zone::active;
+                           });
+    auto& key_place = main.zone("key_place", "{#zones.silhouette_tortoise}", Zone::active);
+    auto& plate = main.zone("plate", "{#zones.old_plate}", Zone::active).no_glint();
+    auto& blackface = main.zone("blackface", "{#zones.blackface}", Zone::shown).cursor(QuestCursor::mission);
+    auto& sticks = main.zone("sticks", "", Zone::active).hint_of_thing("sticks").cursor(QuestCursor::take);
+    main.click(1, sticks).then({sound("take_thing"), zone_to(sticks, Zone::hidden), give_from("sticks", sticks)});
+    auto& chest_place = main.zone("chest", "{#zones.chest}", Zone::active);
+    // The pointer gives nothing away here, whatever the hand holds; the screen shows the flag.
+    auto& hiding_place =
+        main.zone("hiding_place", "", Zone::active).no_glint().cursor_always(QuestCursor::default_cursor, 1);
+    auto& hiding_place2 =
+        main.zone("hiding_place2", "{#zones.hiding_place}", Zone::shown).cursor(QuestCursor::mission, "pick3");
+
+    main.enter(2)
+        .once()
+        .when(tag_is(door.open, 1))
+        .then({set(way21to22, 1), zone_to(pass22, Zone::active), zone_to(plate, Zone::shown)});
+    // The figure comes for the whole key. The shield is known from then on, with no talk about it.
+    main.enter(3)
+        .once()
+        .when(has("patternedkey"))
+        .then({set(blackface_f, 1), zone_to(blackface, Zone::active), zone_to(door_close, Zone::shown),
+               zone_to(key_place, Zone::shown), know_token("shield")});
+    main.enter(4).once().silent().when(room_opened(22)).then({zone_to(pass22, Zone::shown)});
+    zoom_opens(main, 5, chest_zone, zoom1_active);
+    main.click(6, door_close)
+        .silent()
+        .then({sound("gate_fail"),
+               choose(no(tag_is(door.key_set, 0)), {say("loc21_click_door2")}, {say("loc21_click_door")})});
+    main.click(7, key_place).silent().then({say("loc21_click_key_place")});
+    main.click(8, chest_place).silent().then({sound("open_fail_heavy"), say("common_click_chest")});
+    main.click(9, plate).silent().then({say("loc21_click_plate")});
+    main.click(10, blackface)
+        .then({say("loc21_click_blackface")})
+        .mission(2100,
+                 {zone_to(blackface, Zone::shown), set(blackface_f, 2), wait(1000), zone_to(key_place, Zone::active),
+                  zone_to(door_close, Zone::active)});
+    main.mission_ended(11, 2100, gs_fail).silent().then({say("common_fight_blackface_fail")});
+    main.click(12, hiding_place2).silent().then({say("loc21_click_hiding_place2")});
+    main.use(13, key_place, "patternedkey")
+        .then({sound("insert_object"), take("patternedkey"), remove_task("patterned_key"), set(door.key_set, 1),
+               zone_to(key_place, Zone::shown), wait(6000), say("loc21_use_patternedkey"),
+               add_task("open_stell_door")});
+    main.use(14, {&chest_place}, {"doorkey", "lockkey", "chestkey"})
+        .silent()
+        .then({sound("unlock_fail"), say("common_use_wrong_key")});
+    main.use(15, {&chest_place}, {"dresserkey", "homekey"})
+        .silent()
+        .then({sound("unlock_fail"), say("common_use_wrong_key")});
+    main.use(16, chest_place, "bunchkeys")
+        .then({zone_to(chest_place, Zone::shown), sound_wait("unlock", 1500), set(zoom1_aviable, 1),
+               zone_to(chest_zone, Zone::active), sound_wait("open_heavy", 800)});
+    main.use(17, hiding_place, "necklace")
+        .then({take("necklace"), remove_task("hiding_place"), zone_to(hiding_place, Zone::shown),
+               zone_to(hiding_place2, Zone::active), set_global(gt_hiding, 1), say("loc21_use_necklace_hiding_place"),
+               add_task("hiding_open")});
+    main.use(18, hiding_place2, "pick3")
+        .mission(2101,
+                 {zone_to(hiding_place2, Zone::shown), set_global(gt_hiding, 2), wait(700), remove_task("hiding_open"),
+                  take("pick3"), say("loc21_hiding_open"), sound("take_thing"), give("darkglassball"),
+                  say("loc21_hiding_open2"), add_task("sunglassball")});
+
+    chest(room, zoom1_active);
+}
+
+// Location 24: a lift to repair. Eleven scraps of chain joined by the nippers, a pulley, handles
+// made of sticks and three big stones in the basket; then the drum raises the lift, which opens the
+// steel door of location 21 once the patterned key sits in its silhouette.
+void location24(Script& s, const SteelDoor& door)
+{
+    Block& room = s.location(24);
+    auto& stone1 = room.tag("stone1").location_state("stone1");
+    auto& stone2 = room.tag("stone2").location_state("stone2");
+    auto& stone3 = room.tag("stone3").location_state("stone3");
+    auto& handles = room.tag("handles").location_state("handles");
+    auto& pulley = room.tag("pulley").location_state("pulley");
+    auto& chain = room.tag("chain").location_state("chain");
+    auto& open = room.tag("open").location_state("open");
+
+    auto& elevator = room.zone("elevator", "{#zones.elevator}", Zone::active).no_glint();
+    auto& drum = room.zone("drum", "{#zones.drum}", Zone::active);
+    auto& pulley_place = room.zone("pulley_place", "{#zones.pulley_place}", Zone::active);
+    auto& pulley_set = room.zone("pulley_set", "{#zones.pulley}", Zone::shown);
+    auto& basket = room.zone("basket", "{#zones.basket}", Zone::active);
+    auto& handles_set = room.zone("handles_set", "{#zones.handles}", Zone::shown);
+    const std::vector<ZoneRecord*> scraps = room.pieces(0, "chain", 11, "chains", Zone::active, "{#zones.chain_scrap}");
+
+    room.click(11, pulley_place).silent().then({say("loc24_click_pulley_place"), add_task("pulley")});
+    room.click(12, basket).silent().then({say("loc24_click_basket"), add_task("basket")});
+    // The drum names the first part missing; with all in place the next two answer.
+    room.click(13, &drum, &handles_set)
+        .silent()
+        .then({choose(
+            tag_is(handles, 0), {say("loc24_click_drum_no_handles"), add_task("handles")},
+            {choose(tag_is(chain, 0), {say("loc24_click_drum_no_chain"), add_task("chain")},
+                    {choose(tag_is(stone3, 0),
+                            {sound("elevation_fail"), say("loc24_click_drum_no_stones"), add_task("basket")})})})});
+    room.click(14, &drum, &handles_set)
+        .silent()
+        .when(tag_is(handles, 1))
+        .when(tag_is(chain, 1))
+        .when(tag_is(stone3, 1))
+        .when(tag_is(door.key_set, 0))
+        .then({sound_wait("elevation_fail", 600), say("loc24_open_no_key_set"), add_task("patterned_key")});
+    room.click(15, &drum, &handles_set)
+        .when(tag_is(handles, 1))
+        .when(tag_is(chain, 1))
+        .when(tag_is(stone3, 1))
+        .when(tag_is(door.key_set, 1))
+        .then({zone_to(drum, Zone::shown), zone_to(handles_set, Zone::shown), set(open, 1), wait(4000),
+               remove_task("open_stell_door"), set(door.open, 1), say("loc24_door_open")});
+    room.click(16, &elevator, &pulley_set)
+        .silent()
+        .then({sound("wood_creak"), say("loc24_click_elevator"), add_task("chain")});
+    room.use(17, {&pulley_place, scraps[3]}, {"pulley"})
+        .then({sound("insert_object"), zone_to(pulley_place, Zone::shown), take("pulley"), set(pulley, 1),
+               remove_task("pulley"), zone_to(pulley_set, Zone::active)});
+    room.use(18, {&elevator, &drum, &pulley_set}, {"chains"}).silent().then({say("loc24_use_elevator_chains")});
+    room.use(19, {&pulley_place}, {"chains", "chain"})
+        .silent()
+        .then({say("loc24_use_elevator_chain_no_pulley"), add_task("pulley")});
+    room.use(20, {&elevator, &drum}, {"chain"})
+        .silent()
+        .when(tag_is(pulley, 0))
+        .then({say("loc24_use_elevator_chain_no_pulley"), add_task("pulley")});
+    room.use(21, {&elevator, &drum, &pulley_set}, {"chain"})
+        .when(tag_is(pulley, 1))
+        .then({sound("insert_object"), zone_to(elevator, Zone::shown), zone_to(pulley_set, Zone::shown), take("chain"),
+               set(chain, 1), remove_task("chain")});
+    room.use(22, drum, "sticks")
+        .then({sound("insert_object"), take("sticks"), set(handles, 1), zone_to(handles_set, Zone::active),
+               remove_task("handles")});
+    // One stone a use: taking it empties the hand, so the next triggers of the click do not match.
+    room.use(23, basket, "bigstone")
+        .when(tag_is(stone1, 0))
+        .then({take("bigstone"), sound("wood_creak"), set(stone1, 1)});
+    room.use(24, basket, "bigstone")
+        .when(tag_is(stone2, 0))
+        .then({take("bigstone"), sound("wood_creak"), set(stone2, 1)});
+    room.use(25, basket, "bigstone")
+        .when(tag_is(stone3, 0))
+        .then({take("bigstone"), sound("wood_creak"), set(stone3, 1), zone_to(basket, Zone::shown),
+               remove_task("basket"), say("loc24_basket_full")});
+    room.use(26, {&elevator, &drum, &basket}, {"pulley"})
+        .silent()
+        .then({say("loc24_use_pulley_wrong"), add_task("pulley")});
+    room.combine(27, "chains", "nippers")
+        .mission(
+            2400,
+            {take("chains"), take("nippers"), say("loc24_chainsnippers"), sound("take_thing"), give("chain"), drop()});
+}
+
+// The moment the gold set is complete, wherever its last piece comes from.
+void lorn_castle_global(Script& s)
+{
+    s.tail("lorn_castle_global")
+        .thing_given(0, "goldset")
+        .silent()
+        .then({say("common_goldset_given"), add_task("goldset")});
+}
 
 } // namespace
 
@@ -198,9 +416,8 @@ void quest_script_part_d(Script& s)
 {
     auto& way7to20 = s.way(7, 20);
     auto& way20to24 = s.way(20, 24);
-    s.way(21, 22).map_state("secret_back_f");
-    s.tag("loc21_door_open").map_state("door_21_f");
-    s.tag("loc21_key_set");
+    auto& way21to22 = s.way(21, 22).map_state("secret_back_f");
+    const SteelDoor door{s.tag("loc21_door_open").map_state("door_21_f"), s.tag("loc21_key_set")};
     auto& illusion_f = s.tag("illusion_f", 1).map_state("illusion_f");
 
     // The prizes of missions 15 and 19, and the word after mission 15 is won.
@@ -219,8 +436,13 @@ void quest_script_part_d(Script& s)
 
     s.event(7, "m21goldset").then({say("loc21_take_goldset"), sound("take_thing"), give("goldset")});
 
-    location21(s);
-    location24(s);
+    location21(s, door, way21to22);
+
+    // The prizes of mission 24.
+    s.event(8, "m24goldset").then({sound("take_thing"), give("goldset")});
+    s.event(9, "m24dresserkey").then({sound("take_thing"), give("dresserkey"), say("loc24_take_dresserkey")});
+
+    location24(s, door);
     lorn_castle_global(s);
 }
 

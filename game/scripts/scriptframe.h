@@ -181,6 +181,9 @@ public:
     ZoneRecord& cursor(QuestCursor cursor, Cond when);
     // On code 19 while the zone is pointed, the thing is held and the condition holds.
     ZoneRecord& cursor(QuestCursor cursor, const std::string& held, Cond when);
+    // On code 19 while the zone is pointed, whatever is held: the cursor and the cursor state,
+    // which the location screen hands to the sprite at the pointer.
+    ZoneRecord& cursor_always(QuestCursor cursor, int cursor_state);
     // Never offered to glint: cleared on every quest start.
     ZoneRecord& no_glint();
     // A way to the room: state 2 re-checked on load against Quest::room_usable, and the cursor
@@ -205,6 +208,8 @@ private:
         StrCache held;
         StrCache cursor;
         std::function<bool(Step&)> when;
+        bool always = false; // held or not; sets the cursor state too
+        int cursor_state = 0;
     };
     Block* m_block = nullptr;
     std::vector<Pointer> m_cursors;

@@ -157,8 +157,12 @@ void ZoneRecord::run(Call& call, int room, int sub)
     }
     Step step{call, room, sub};
     for (const Pointer& pointer : m_cursors) {
-        if (pointer.held == held && (!pointer.when || pointer.when(step)))
+        if (pointer.always) {
             query->m_cursor = pointer.cursor;
+            query->m_cursor_state = pointer.cursor_state;
+        } else if (pointer.held == held && (!pointer.when || pointer.when(step))) {
+            query->m_cursor = pointer.cursor;
+        }
     }
 }
 
@@ -189,6 +193,12 @@ ZoneRecord& ZoneRecord::cursor(QuestCursor cursor, const std::string& held, Cond
     for (const Name& name : when.names)
         m_block->note(name);
     m_cursors.push_back({StrCache(held), quest_cursor(cursor), std::move(when.test)});
+    return *this;
+}
+
+ZoneRecord& ZoneRecord::cursor_always(QuestCursor cursor, int cursor_state)
+{
+    m_cursors.push_back({StrCache(), quest_cursor(cursor), {}, true, cursor_state});
     return *this;
 }
 

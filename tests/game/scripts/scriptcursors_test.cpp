@@ -1,6 +1,6 @@
 // The engine's global tags read and raised in plain code, cursors under a condition (with or
-// without a thing held), a token met without a source sprite, and a knapsack condition that needs
-// no record for a thing without a slot.
+// without a thing held) or whatever is held, a token met without a source sprite, and a knapsack
+// condition that needs no record for a thing without a slot.
 #include <gtest/gtest.h>
 
 #include "engine/base/exception.h"
@@ -138,6 +138,44 @@ TEST_F(ScriptCarries, AThingWithoutASlotIsNotLookedUp)
     profile.m_slots.emplace_back(StrCache("lamp"), 1);
     EXPECT_THROW(post(qc_location_shown), Exception);
     enter(nullptr);
+}
+
+// A niche whose pointer is the plain one, with the cursor state raised, whatever the hand holds.
+void niche(Script& s)
+{
+    Block& one = s.location(1);
+    one.zone("niche", "", Zone::active).cursor(QuestCursor::take).cursor_always(QuestCursor::default_cursor, 1);
+    one.zone("wall", "", Zone::active);
+}
+
+class ScriptCursorState : public test::ScriptScenario {
+protected:
+    Scripts scripts() const override { return {{"niche", &niche}}; }
+    void SetUp() override
+    {
+        ScriptScenario::SetUp();
+        new_game();
+        start();
+        visit(1);
+    }
+    // The pointer moved onto the sprite as the location screen moves it.
+    void point_at(const std::string& sprite) { quest().set_mouse(screens->location(1).sprite(sprite)->world_center()); }
+};
+
+TEST_F(ScriptCursorState, HeldOrNotThePointedZoneSetsIt)
+{
+    for (const char* held : {"", "rope"}) {
+        if (*held)
+            hold(held);
+        signals->clear();
+        point_at("niche");
+        EXPECT_EQ(pointed("niche"), "niche default") << held;
+        EXPECT_EQ(quest().m_state.m_cursor_state, 1) << held;
+        EXPECT_EQ(signals->of("cursor_state_changed"), Strings{"cursor_state_changed(1)"}) << held;
+        // Elsewhere the engine's 0 comes back.
+        point_at("wall");
+        EXPECT_EQ(quest().m_state.m_cursor_state, 0) << held;
+    }
 }
 
 } // namespace
