@@ -929,7 +929,8 @@ TEST_F(IntegrationTest, AClickOnARoomOfTheMapEntersItsLocationAndEscapeReturnsTo
 // once from the pictures as files: the same picture, but for single channels off by one where a
 // sprite's edge samples the rim around its rectangle. The program seeds its generator from the
 // clock, so the two runs fill the cells with other tokens: the cells' square and the statistics'
-// changing numbers are left out; the rest (the panels, the board's rim, the backdrop) is compared.
+// changing numbers are left out, and so is the clock, whose time left differs; the rest (the panels,
+// the board's rim, the backdrop) is compared.
 TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFiles)
 {
     const auto board_at_rest = [this](Frame& board) {
@@ -979,7 +980,10 @@ TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFil
     int differ = 0, worst = 0, compared = 0;
     for (std::size_t i = 0; i < packed.pixels.size(); ++i) {
         const int x = int(i % std::size_t(packed.width)), y = int(i / std::size_t(packed.width));
-        if ((x >= 274 && x < 751 && y >= 146 && y < 623) || (x >= 800 && y < 110))
+        // The cells, the changing numbers, and the clock, whose sector shows the time left: the
+        // two runs come to rest at other times.
+        if ((x >= 274 && x < 751 && y >= 146 && y < 623) || (x >= 800 && y < 110) ||
+            (x >= 20 && x < 164 && y >= 60 && y < 204))
             continue;
         ++compared;
         const Rgb a = rgb_of(packed.pixels[i]), b = rgb_of(files.pixels[i]);
