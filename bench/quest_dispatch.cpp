@@ -5,11 +5,11 @@
 // Target: each well under 0.5 ms on one core, so a mouse move never costs a frame.
 #include <benchmark/benchmark.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/questscripts.h"
 #include "engine/sprites/uicursorset.h"
 #include "engine/base/tstream.h"
 #include "engine/skin/skin.h"
@@ -18,16 +18,14 @@
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/quest/quest.h"
-#include "game/quest/questtrigger.h"
-#include "game/quest/zone.h"
 #include "tests/support/blocktables.h"
 
 namespace {
 
 using namespace tev;
+using namespace bench_quest;
 
 constexpr int rooms = 27;
-constexpr int zones_per_room = 11; // and 22 triggers
 constexpr int here = 5;
 
 std::string description()
@@ -48,65 +46,6 @@ std::string description()
         " liana_growth 1 initial_rate 100 min_rate 1 max_rate 1 norm_timing 1 } }\n";
 }
 
-StrCache thing(int i) { return StrCache("thing" + std::to_string(i % 40)); }
-std::string zone_name(int room, int z) { return "z" + std::to_string(room) + "_" + std::to_string(z); }
-
-// The quest objects of one room, as a script declares them.
-struct Room {
-    int id = 0;
-    std::deque<Zone> zones;
-    std::vector<std::unique_ptr<ClickTrigger>> clicks;
-    std::vector<std::unique_ptr<UseTrigger>> uses;
-    std::vector<std::unique_ptr<ThingClickTrigger>> thing_clicks;
-    std::vector<std::unique_ptr<EventTrigger>> events;
-    std::vector<std::unique_ptr<EnterTrigger>> enters;
-
-    explicit Room(int room) : id(room)
-    {
-        const std::string prefix = "quest." + std::to_string(room);
-        for (int z = 0; z < zones_per_room; ++z)
-            zones.emplace_back(prefix, zone_name(room, z), z % 3, "");
-        int t = 0;
-        const auto key = [&] { return prefix + ".tag" + std::to_string(t++); };
-        for (int i = 0; i < 8; ++i)
-            clicks.push_back(std::make_unique<ClickTrigger>(key(), &zones[i], &zones[(i + 1) % zones_per_room]));
-        for (int i = 0; i < 6; ++i)
-            uses.push_back(std::make_unique<UseTrigger>(key(), &zones[i + 3], nullptr, nullptr, thing(room + i),
-                                                        thing(room + i + 7)));
-        for (int i = 0; i < 4; ++i)
-            thing_clicks.push_back(std::make_unique<ThingClickTrigger>(key(), thing(room * 3 + i)));
-        for (int i = 0; i < 3; ++i)
-            events.push_back(
-                std::make_unique<EventTrigger>(key(), StrCache("m" + std::to_string(room) + "e" + std::to_string(i))));
-        enters.push_back(std::make_unique<EnterTrigger>(key()));
-    }
-
-    void run(Quest* quest, QuestState* state, int code, QuestData* data)
-    {
-        if (!quest->in_location(code, id, data))
-            return;
-        for (Zone& zone : zones)
-            zone.handle(data, code, state);
-        if (code > 18)
-            return;
-        const auto pass = [&](auto& trigger, auto&& check) {
-            TriggerState s;
-            check(*trigger, s);
-            trigger->update(id, code, data, state, s);
-        };
-        for (auto& t : clicks)
-            pass(t, [&](ClickTrigger& c, TriggerState& s) { c.check(s, code, state); });
-        for (auto& t : uses)
-            pass(t, [&](UseTrigger& c, TriggerState& s) { c.check(s, code, state); });
-        for (auto& t : thing_clicks)
-            pass(t, [&](ThingClickTrigger& c, TriggerState& s) { c.check(s, code, data, state); });
-        for (auto& t : events)
-            pass(t, [&](EventTrigger& c, TriggerState& s) { c.check(s, code, data, state); });
-        for (auto& t : enters)
-            pass(t, [&](EnterTrigger& c, TriggerState& s) { c.check(s, code); });
-    }
-};
-
 class World {
 public:
     World()
@@ -124,19 +63,9 @@ public:
 
         // Seven scripts over the 27 rooms, four rooms each (the last three).
         for (int r = 1; r <= rooms; ++r)
-            m_rooms.push_back(std::make_unique<Room>(r));
+            m_rooms.push_back(std::make_unique<ScriptRoom>(r));
         Quest& quest = GameData::quest();
-        quest.scripts().clear();
-        for (int script = 0; script < 7; ++script) {
-            std::vector<Room*> mine;
-            for (int r = script * 4; r < std::min(rooms, script * 4 + 4); ++r)
-                mine.push_back(m_rooms[r].get());
-            quest.scripts().push_back(
-                {"script" + std::to_string(script), [mine](Quest* q, QuestState* s, int c, QuestData* d) {
-                     for (Room* room : mine)
-                         room->run(q, s, c, d);
-                 }});
-        }
+        install_scripts(quest, m_rooms);
         for (int r = 1; r <= rooms; ++r)
             m_profile.room_opened(r) = true;
         for (int i = 0; m_profile.m_tags.size() < 2000; ++i)
@@ -173,7 +102,7 @@ public:
 private:
     std::unique_ptr<Skin> m_skin;
     Profile m_profile;
-    std::vector<std::unique_ptr<Room>> m_rooms;
+    std::vector<std::unique_ptr<ScriptRoom>> m_rooms;
     SpriteClock m_location;
 };
 

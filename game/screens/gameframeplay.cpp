@@ -465,9 +465,8 @@ void GameFrame::draw_clock(Artist& artist)
             artist.reset_state();
             Texture* texture = m_time_alert_texture.get();
             artist.set_texture(texture);
-            // Texture coordinates put the texture's middle on the centre.
-            const float tw = texture && texture->width() > 0 ? float(texture->width()) : 1.0f;
-            const float th = texture && texture->height() > 0 ? float(texture->height()) : 1.0f;
+            // Texture coordinates put the picture's middle on the centre, one texel a pixel; the
+            // texture maps them, so a picture on an atlas page is sampled in its own rectangle.
             const float iw = texture ? float(texture->image_width()) : 1.0f;
             const float ih = texture ? float(texture->image_height()) : 1.0f;
             const auto vertex = [&](Vector2<float> offset) {
@@ -478,8 +477,10 @@ void GameFrame::draw_clock(Artist& artist)
                 v.g = colour.g;
                 v.b = colour.b;
                 v.a = colour.a;
-                v.u0 = (offset.x + iw / 2.0f) / tw;
-                v.v0 = (offset.y + ih / 2.0f) / th;
+                const Vector2<float> uv =
+                    texture ? texture->uv_of_point({offset.x + iw / 2.0f, offset.y + ih / 2.0f}) : Vector2<float>();
+                v.u0 = uv.x;
+                v.v0 = uv.y;
                 return v;
             };
             const auto rim = [](int k) {

@@ -834,11 +834,103 @@ TEST_F(IntegrationTest, AFirstRunMakesThePlayerAndASecondGoesFromTheMenuStraight
     EXPECT_EQ(second, (std::vector<std::string>{"dialogs.main", "map"}));
 }
 
+// On a new game's map, by input events alone: a click on room 9, reachable and with a location
+// scene, enters its location; Escape there returns to the map, where the player's mark, the "fish",
+// now stands on room 9. The story gives room 9 no work at its start: a script of the test's own,
+// beside the program's, gives it some, so that the room is not finished and takes the click.
+TEST_F(IntegrationTest, AClickOnARoomOfTheMapEntersItsLocationAndEscapeReturnsToTheMapOnThatRoom)
+{
+    const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
+    fs::remove(profiles);
+    constexpr int room = 9;
+    // Room 9's point on the content's map.
+    constexpr Vector2<int> point{540, 380};
+    const std::vector<QuestScript> shipped = Quest::default_scripts();
+    Zarn app;
+    ClickThrough click_through(true);
+    std::uintptr_t watch = 0;
+    int phase = 0;
+    int entered = -1, reachable = -1, fish_here = -1, fish_before = -1, fish_there = -1, current = -1;
+    bool closed = false;
+    app.set_first_frame_handler([&] {
+        const std::uint32_t input_id = take_input();
+        // After the program's own scripts are registered and before the game data makes its quest
+        // engine.
+        std::vector<QuestScript> scripts = Quest::default_scripts();
+        scripts.push_back({"room9_work", [](Quest*, QuestState*, int code, QuestData* data) {
+                               auto* query = code == qc_location_usable ? static_cast<QDLocationUsable*>(data) : nullptr;
+                               if (query && query->m_location == room)
+                                   query->m_usable = true;
+                           }});
+        Quest::set_default_scripts(scripts);
+        const auto first = std::chrono::steady_clock::now();
+        auto pressed = first;
+        watch = Mainframe::instance()->add_task(
+            [&, first, input_id, pressed]() mutable {
+                const auto now = std::chrono::steady_clock::now();
+                const bool late = now - first > std::chrono::seconds(90);
+                FrameManager& frames = app.shell()->frame_manager();
+                auto* map = dynamic_cast<MapFrame*>(frames.top());
+                auto* location = dynamic_cast<LocationFrame*>(frames.top());
+                if (late || phase == 3) {
+                    Mainframe::instance()->remove_task(watch);
+                    closed = sdl::inject::window_event(input_id, sdl::EventKind::close);
+                    return;
+                }
+                if (phase == 0 && click_through(app, input_id)) {
+                    map = dynamic_cast<MapFrame*>(frames.top());
+                    if (!map)
+                        return;
+                    reachable = GameData::quest().room_status(room);
+                    fish_before = map->marks().at(room)->state(StrCache("fish"));
+                    const Vector2<int> p = APIWindow::instance()->map_point(Vector2<float>(float(point.x), float(point.y)));
+                    sdl::inject::motion(input_id, p.x, p.y);
+                    sdl::inject::button(input_id, 1, true, p.x, p.y);
+                    sdl::inject::button(input_id, 1, false, p.x, p.y);
+                    phase = 1;
+                } else if (phase == 1 && location && location->room_holder().sprite && !frames.is_fading() &&
+                           now - pressed > std::chrono::milliseconds(500)) {
+                    // A talk the location opens may take the first Escape: press it until the
+                    // location has gone.
+                    entered = location->room();
+                    pressed = now;
+                    sdl::inject::key(input_id, 0x1B, true);
+                    sdl::inject::key(input_id, 0x1B, false);
+                } else if (phase == 1 && entered != -1 && map && !frames.is_fading()) {
+                    // A mark shows its fish while it is shown itself.
+                    const auto fish = [map](int r) {
+                        Sprite& mark = *map->marks().at(r);
+                        return mark.visibility() == 0 && mark.state(StrCache("fish")) == 1 ? 1 : 0;
+                    };
+                    fish_there = fish(room);
+                    fish_here = fish(8);
+                    current = Profile::current() ? Profile::current()->m_current_room : -1;
+                    phase = 3;
+                }
+            },
+            0, 5, Mainframe::periodic);
+    });
+    const int code = app.run();
+    Quest::set_default_scripts(shipped);
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(click_through.answered,
+              (std::vector<std::string>{"dialogs.new_profile", "dialogs.main", "dialogs.kind", "story", "map"}));
+    EXPECT_EQ(reachable, rs_reachable);
+    EXPECT_EQ(fish_before, 0);
+    EXPECT_EQ(entered, room) << "the click entered no location";
+    ASSERT_EQ(phase, 3) << "the map did not come back";
+    EXPECT_EQ(current, room);
+    EXPECT_EQ(fish_there, 1);
+    EXPECT_EQ(fish_here, 0);
+}
+
 // The board of the first mission at rest, drawn once from the atlas pages the build packed and
 // once from the pictures as files: the same picture, but for single channels off by one where a
 // sprite's edge samples the rim around its rectangle. The program seeds its generator from the
 // clock, so the two runs fill the cells with other tokens: the cells' square and the statistics'
-// changing numbers are left out; the rest (the panels, the board's rim, the backdrop) is compared.
+// changing numbers are left out, and so is the clock, whose time left differs; the rest (the panels,
+// the board's rim, the backdrop) is compared.
 TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFiles)
 {
     const auto board_at_rest = [this](Frame& board) {
@@ -888,7 +980,10 @@ TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFil
     int differ = 0, worst = 0, compared = 0;
     for (std::size_t i = 0; i < packed.pixels.size(); ++i) {
         const int x = int(i % std::size_t(packed.width)), y = int(i / std::size_t(packed.width));
-        if ((x >= 274 && x < 751 && y >= 146 && y < 623) || (x >= 800 && y < 110))
+        // The cells, the changing numbers, and the clock, whose sector shows the time left: the
+        // two runs come to rest at other times.
+        if ((x >= 274 && x < 751 && y >= 146 && y < 623) || (x >= 800 && y < 110) ||
+            (x >= 20 && x < 164 && y >= 60 && y < 204))
             continue;
         ++compared;
         const Rgb a = rgb_of(packed.pixels[i]), b = rgb_of(files.pixels[i]);

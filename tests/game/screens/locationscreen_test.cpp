@@ -4,9 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <stb_image_write.h>
-
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,14 +63,6 @@ TEST(LocationContent, EveryQuestCursorAndEmptyIsAPictureOfItsOwn)
     for (u32 px : pixels("data/images/cursors/empty.png"))
         ASSERT_EQ(px >> 24, 0u);
 }
-
-// The game's documents, as the skin service attaches them.
-const char* const game_documents[] = {"skin/game/controls.sdt",  "skin/game/game.sdt",          "skin/game/dialogs.sdt",
-                                      "skin/game/panels.sdt",    "skin/game/items.sdt",         "skin/game/effects.sdt",
-                                      "skin/game/talks.sdt",     "skin/game/missions.sdt",      "skin/game/frames.sdt",
-                                      "skin/game/playframe.sdt", "skin/game/gameframe.sdt",     "skin/game/cursors.sdt",
-                                      "skin/game/mapframe.sdt",  "skin/game/locationframe.sdt", "skin/game/things.sdt",
-                                      "skin/game/tasks.sdt",     "skin/game/sounds.sdt"};
 
 class LocationGlTest : public GlTest {
 protected:
@@ -141,13 +130,7 @@ TEST_F(LocationGlTest, RoomEightShowsItsSceneItsCaptionAndTheKnapsack)
     ui->draw();
     ASSERT_EQ(shot.size(), 1024u * 768u);
     const auto at = [&](int x, int y) { return shot[std::size_t(y) * 1024 + std::size_t(x)] | 0xFF000000u; };
-    {
-        std::vector<unsigned char> rgba;
-        for (u32 px : shot)
-            rgba.insert(rgba.end(), {u8(px >> 16), u8(px >> 8), u8(px), 255});
-        const std::filesystem::path png = std::filesystem::path(TEV_PROGRAM_DIR).parent_path() / "location_frame.png";
-        EXPECT_NE(stbi_write_png(png.c_str(), 1024, 768, 4, rgba.data(), 1024 * 4), 0);
-    }
+    EXPECT_TRUE(keep_shot(shot, "location_frame.png"));
 
     // The stone: the white gem tinted grey-blue, at its middle.
     EXPECT_THAT(at(672, 552),

@@ -20,6 +20,8 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/base/crtrand.h"
+#include "engine/render/texture.h"
+#include "engine/res/res.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/controliniter.h"
@@ -184,9 +186,9 @@ protected:
     Profile& player() { return *Profile::current(); }
 
     // The map pushed without a fade, and its start step run.
-    MapFrame& show_map()
+    MapFrame& show_map(const char* path = "frames.map_frame")
     {
-        frame = SharedPtr<MapFrame>(new MapFrame(CIIndependent(SkinPath("frames.map_frame"))));
+        frame = SharedPtr<MapFrame>(new MapFrame(CIIndependent(SkinPath(path))));
         manager().push(FrameFade(), frame);
         run(10);
         return *frame;
@@ -426,6 +428,63 @@ TEST_F(MapFrameTest, TheCompletionGaugeShowsAnEasedShareInTenths)
     EXPECT_EQ(tooltip_text(), "");
 }
 
+// ---- a skin without its parts -------------------------------------------------------------------
+
+// A map frame of the content's parts, the picture, the mark or the gauge's "progress" child left out.
+std::string partial_frame(const std::string& name, bool map, bool mark, bool progress)
+{
+    std::string text = "frames { " + name +
+        " : control {\n sx 0\n sy 0\n sx_snap relative\n sy_snap relative\n music \"empty\"\n";
+    text += progress ? " sprite \"data/sprites/map_progress.spr\"\n" : " sprite \"\"\n";
+    text += " cursor {\n  default : map_cursor {}\n  move : map_cursor {}\n  mission_move : map_cursor {}\n }\n";
+    text += " blocker : dialog {\n  sx 0\n  sy 0\n  sx_snap relative\n  sy_snap relative\n }\n";
+    if (map)
+        text += " map [class tev::Sprite] : sprite {\n  room8 <child> : map_room { position \"(100,200)\" }\n"
+                "  room94 <child> : map_room { position \"(300,200)\" }\n }\n";
+    if (mark)
+        text += " mark \"data/sprites/map_mark.spr\"\n";
+    return text + "} }\n";
+}
+
+TEST_F(MapFrameTest, AFrameWithoutItsMapMarkOrGaugeLogsItAndRunsWithoutIt)
+{
+    Skin::instance()->root().merge(*parse_skin(partial_frame("no_map", false, true, true)));
+    Skin::instance()->root().merge(*parse_skin(partial_frame("no_mark", true, false, true)));
+    Skin::instance()->root().merge(*parse_skin(partial_frame("no_progress", true, true, false)));
+    struct Case {
+        const char* path;
+        const char* logged;
+        int hovered; // the room under the mouse at room 94's point
+        bool marks;
+        bool gauge_tooltip;
+    };
+    for (const Case& c : {Case{"frames.no_map", "has no \"map\"", -1, true, true},
+                          Case{"frames.no_mark", "has no \"mark\"", quiet, false, true},
+                          Case{"frames.no_progress", "has no \"progress\"", quiet, true, false}}) {
+        SCOPED_TRACE(c.path);
+        errors.emplace("error");
+        MapFrame& f = show_map(c.path);
+        EXPECT_NE(error_text().find(c.logged), std::string::npos) << error_text();
+        move(point_of(quiet));
+        EXPECT_EQ(f.hover_room(), c.hovered);
+        EXPECT_EQ(f.marks().empty(), !c.marks);
+        if (c.marks) {
+            // Without a room sprite the mark stands where the template does.
+            const Vector2<float> at = f.map() ? Vector2<float>(point_of(start_room).x, point_of(start_room).y)
+                                              : f.mark()->position();
+            EXPECT_EQ(f.marks().at(start_room)->position(), at);
+            EXPECT_EQ(mark_state(start_room, "fish"), 1);
+        }
+        move({901, 131});
+        move({900, 130});
+        EXPECT_EQ(tooltip_text(), c.gauge_tooltip ? "0% {#rooms.completed}" : "");
+        run(100);
+        EXPECT_EQ(manager().top(), &f);
+        manager().pop(&f, FrameFade());
+        frame = nullptr;
+    }
+}
+
 // ---- missions ----------------------------------------------------------------------------------
 
 TEST_F(MapFrameTest, ARoomsOwnMissionMustBeWonBeforeTheRoomOpens)
@@ -593,12 +652,31 @@ TEST_F(MapFrameTest, PlayBeginsANewGameWithTheStoryThenShowsTheMapAndReturnsWhen
     // No current profile: "default" is made, its game begun, the story shown, then the map.
     game->profiles().remove("tester");
     ASSERT_EQ(Profile::current(), nullptr);
+    // Pictures of two story scenes in the register: the opening scene's names alone load for it.
+    const std::vector<std::string> story_names{"data/story/0/a.png", "data/story/01/b.png", "data/story/1/c.png"};
+    {
+        std::ofstream reg(tmp.path() / "bin" / "story.reg");
+        reg << "TYPE \"class tev::Texture\"\n";
+        for (const std::string& name : story_names)
+            reg << "RES \"" << name << "\" 0\n";
+    }
+    Res::instance()->read_register(FilePath("story.reg"));
+    const auto loaded_story = [&] {
+        std::vector<std::string> loaded;
+        for (const std::string& name : story_names)
+            if (Res::instance()->find_record(ResKey(rtti::TypeName<Texture>::get(), ResID(name))).lock())
+                loaded.push_back(name);
+        return loaded;
+    };
+    ASSERT_TRUE(loaded_story().empty());
     std::vector<std::string> seen;
+    std::vector<std::string> loaded_with_story;
     int story_scene = -2;
     later(3000, [&] {
         auto* story = dynamic_cast<SceneFrame*>(manager().top());
         seen.push_back(story ? "story" : "other");
         story_scene = game->m_scene;
+        loaded_with_story = loaded_story();
         if (story)
             manager().pop(story, FrameFade());
     });
@@ -612,6 +690,7 @@ TEST_F(MapFrameTest, PlayBeginsANewGameWithTheStoryThenShowsTheMapAndReturnsWhen
     Game::play();
     EXPECT_EQ(seen, (std::vector<std::string>{"story", "map"}));
     EXPECT_EQ(story_scene, 0);
+    EXPECT_EQ(loaded_with_story, (std::vector<std::string>{"data/story/0/a.png", "data/story/01/b.png"}));
     EXPECT_EQ(game->m_scene, -1);
     ASSERT_NE(Profile::current(), nullptr);
     EXPECT_EQ(game->profiles().m_current_name, "default");

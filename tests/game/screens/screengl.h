@@ -5,9 +5,13 @@
 
 #include <gmock/gmock.h>
 
+#include <stb_image_write.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/res/filesource.h"
 #include "engine/res/res.h"
@@ -18,6 +22,25 @@
 #include "tests/engine/ui/programfile.h"
 
 namespace tev::test {
+
+// The game's documents, as the skin service attaches them.
+inline constexpr const char* game_documents[] = {
+    "skin/game/controls.sdt",  "skin/game/game.sdt",          "skin/game/dialogs.sdt",   "skin/game/panels.sdt",
+    "skin/game/items.sdt",     "skin/game/effects.sdt",       "skin/game/talks.sdt",     "skin/game/missions.sdt",
+    "skin/game/frames.sdt",    "skin/game/playframe.sdt",     "skin/game/gameframe.sdt", "skin/game/cursors.sdt",
+    "skin/game/mapframe.sdt",  "skin/game/locationframe.sdt", "skin/game/things.sdt",    "skin/game/tasks.sdt",
+    "skin/game/sounds.sdt"};
+
+// Keeps a 1024 x 768 shot (ARGB) as an opaque PNG in the build folder, for a look by eye.
+inline bool keep_shot(const std::vector<u32>& shot, const std::string& name)
+{
+    std::vector<unsigned char> rgba;
+    rgba.reserve(shot.size() * 4);
+    for (u32 px : shot)
+        rgba.insert(rgba.end(), {u8(px >> 16), u8(px >> 8), u8(px), 255});
+    const std::filesystem::path png = std::filesystem::path(TEV_PROGRAM_DIR).parent_path() / name;
+    return stbi_write_png(png.c_str(), 1024, 768, 4, rgba.data(), 1024 * 4) != 0;
+}
 
 // Starts the art service, puts the built program folder first among the resource sources (and an
 // extra folder second, when given), and registers a UI from the "ui" node on the window.
