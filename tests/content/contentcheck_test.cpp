@@ -133,7 +133,10 @@ TEST_F(ContentCheck, EveryIdTheScriptsNameExists)
     GameData& data = *GameData::instance();
     for (const auto& [id, replies] : census(Kind::talk)) {
         const TalkData* talk = GameData::talk(StrCache(id));
-        ASSERT_NE(talk, nullptr) << "talk " << id;
+        if (!talk) {
+            ADD_FAILURE() << "talk " << id;
+            continue;
+        }
         for (const std::string& reply : replies) {
             if (reply.empty())
                 continue;
@@ -145,7 +148,10 @@ TEST_F(ContentCheck, EveryIdTheScriptsNameExists)
     }
     for (const auto& [id, detail] : census(Kind::sound)) {
         const SoundData* sound = GameData::sound(StrCache(id));
-        ASSERT_NE(sound, nullptr) << "sound " << id;
+        if (!sound) {
+            ADD_FAILURE() << "sound " << id;
+            continue;
+        }
         EXPECT_TRUE(in_program(sound->m_sample.name().str())) << "sound " << id;
     }
     for (const auto& [id, detail] : census(Kind::thing))
