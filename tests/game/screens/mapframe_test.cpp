@@ -1,5 +1,5 @@
 // The world map on the content's map frame and the fake clock: the fixture rooms of
-// tests/data/mapframe.sdt placed on the map picture along y = 200, a location scene the test
+// tests/data/mapframe.sdt placed on the map picture along y = 450, a location scene the test
 // writes, small scripts in the quest engine's list (which locations have work left, the hints, the
 // completion, exit chains), and the frame pushed on the game's frame manager under a UI over the
 // window double.
@@ -61,11 +61,11 @@ constexpr const char* k_ui_skin =
 Vector2<int> point_of(int room)
 {
     switch (room) {
-    case start_room: return {100, 200};
-    case quiet: return {300, 200};
-    case shaft: return {400, 200};
-    case cave: return {600, 200};
-    default: return {800, 200};
+    case start_room: return {100, 450};
+    case quiet: return {300, 450};
+    case shaft: return {400, 450};
+    case cave: return {600, 450};
+    default: return {800, 450};
     }
 }
 
@@ -296,7 +296,7 @@ TEST_F(MapFrameTest, HoverShowsTheRoomsTextAndTheCursorItsStateCalls)
         {"reachable, never opened", point_of(quiet), quiet, "Quiet cave\n{#rooms.not_visited}", "move"},
         {"its own mission not won", point_of(shaft) + Vector2<int>(5, 0), shaft, "Test shaft\n{#rooms.not_visited}",
          "mission_move"},
-        {"of two within reach the lower id", {350, 200}, shaft, "Test shaft\n{#rooms.not_visited}", "mission_move"},
+        {"of two within reach the lower id", {350, 450}, shaft, "Test shaft\n{#rooms.not_visited}", "mission_move"},
         {"opened with work left", point_of(cave), cave, "Test cave", "move"},
         {"just within reach", point_of(cave) + Vector2<int>(0, 59), cave, "Test cave", "move"},
         {"60 pixels away", point_of(cave) + Vector2<int>(60, 0), -1, "", "default"},
@@ -349,7 +349,7 @@ TEST_F(MapFrameTest, MarksShowWhereThePlayerStandsWhatIsNewAndWhatHasHints)
     EXPECT_EQ(mark_state(start_room, "fish"), 1);
     EXPECT_EQ(mark_state(start_room, "center"), 0);
     EXPECT_EQ(frame->marks().at(start_room)->state(StrCache("fish_count")), 1);
-    EXPECT_EQ(f.marks().at(start_room)->position(), Vector2<float>(100.0f, 200.0f));
+    EXPECT_EQ(f.marks().at(start_room)->position(), Vector2<float>(100.0f, 450.0f));
     // Reachable and new: the centre and the sign of interest.
     EXPECT_TRUE(mark_shown(quiet));
     EXPECT_EQ(mark_state(quiet, "center"), 1);
@@ -439,8 +439,8 @@ std::string partial_frame(const std::string& name, bool map, bool mark, bool pro
     text += " cursor {\n  default : map_cursor {}\n  move : map_cursor {}\n  mission_move : map_cursor {}\n }\n";
     text += " blocker : dialog {\n  sx 0\n  sy 0\n  sx_snap relative\n  sy_snap relative\n }\n";
     if (map)
-        text += " map [class tev::Sprite] : sprite {\n  room8 <child> : map_room { position \"(100,200)\" }\n"
-                "  room94 <child> : map_room { position \"(300,200)\" }\n }\n";
+        text += " map [class tev::Sprite] : sprite {\n  room8 <child> : map_room { position \"(100,450)\" }\n"
+                "  room94 <child> : map_room { position \"(300,450)\" }\n }\n";
     if (mark)
         text += " mark \"data/sprites/map_mark.spr\"\n";
     return text + "} }\n";
