@@ -160,9 +160,15 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardAndF8EndsTh
                     auto* popup = dynamic_cast<Menu*>(rooms->options().front().submenu.get());
                     if (!popup || !popup->is_shown() || popup->options().empty())
                         return;
-                    steps.push_back("missions " + caption_of(popup->options().front()));
+                    // The content room's first board, wherever the story's missions of the room
+                    // stand beside it.
+                    const Menu::Option* board = &popup->options().front();
+                    for (const Menu::Option& o : popup->options())
+                        if (caption_of(o).rfind("Plates and ice", 0) == 0)
+                            board = &o;
+                    steps.push_back("missions " + caption_of(*board));
                     menu_shot = save_screen(app, from().parent_path() / "editor_menu.png");
-                    click(option_centre(*popup, popup->options().front()));
+                    click(option_centre(*popup, *board));
                     ++phase;
                     break;
                 }

@@ -883,6 +883,9 @@ TEST_F(IntegrationTest, AClickOnARoomOfTheMapEntersItsLocationAndEscapeReturnsTo
                         return;
                     reachable = GameData::quest().room_status(room);
                     fish_before = map->marks().at(room)->state(StrCache("fish"));
+                    // The story gives room 9 a mission of its own, which a click would start
+                    // first: won before, the room is open and the click walks in.
+                    Profile::current()->room_opened(room) = true;
                     const Vector2<int> p = APIWindow::instance()->map_point(Vector2<float>(float(point.x), float(point.y)));
                     sdl::inject::motion(input_id, p.x, p.y);
                     sdl::inject::button(input_id, 1, true, p.x, p.y);
