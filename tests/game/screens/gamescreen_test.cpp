@@ -26,6 +26,7 @@
 #include "tests/engine/render/gltest.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/engine/ui/readingcursor.h"
+#include "tests/game/screens/programscreen.h"
 #include "tests/game/screens/screengl.h"
 #include "tests/support/uitest.h"
 
@@ -34,39 +35,10 @@ namespace {
 
 constexpr float pi = 3.14159265358979f;
 
-class GameScreenGlTest : public GlTest {
+class GameScreenGlTest : public ProgramScreenGlTest<GameFrame> {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        drop_sprite_prototypes();
-        // The toolkit's base nodes, the arrow the game screen's cursors are drawn with among them.
-        attach(program_file("data/skin/ui/ui.sdt"));
-        attach("gamewin { name gamewin\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
-               "ui { name ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n");
-        for (const char* file : {"data/skin/art/sprites.sdt", "data/skin/ui/controls.sdt", "data/skin/game/field.sdt"})
-            attach(program_file(file));
-        for (const char* file : game_documents)
-            attach(program_file(file));
-    }
-
-    void TearDown() override
-    {
-        frame.reset();
-        manager.reset();
-        game.reset();
-        GameData::unload();
-        if (Audio::instance())
-            Audio::stop_service();
-        Audio::init_params() = audio::InitParams{};
-        drop_sprite_prototypes();
-        GlTest::TearDown();
-    }
-
-    std::optional<Game> game;
-    std::optional<FrameManager> manager;
-    SharedPtr<GameFrame> frame;
-    Profile profile;
+    // The toolkit's base nodes, the arrow the game screen's cursors are drawn with among them.
+    void SetUp() override { set_up(program_file("data/skin/ui/ui.sdt"), "gamewin"); }
 };
 
 // The pixels in the rectangle near the informers' text colour, (1, 0.95, 0.8).

@@ -28,6 +28,7 @@
 #include "tests/engine/render/gltest.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/engine/ui/readingcursor.h"
+#include "tests/game/screens/programscreen.h"
 #include "tests/game/screens/screengl.h"
 #include "tests/support/uitest.h"
 
@@ -64,38 +65,9 @@ TEST(LocationContent, EveryQuestCursorAndEmptyIsAPictureOfItsOwn)
         ASSERT_EQ(px >> 24, 0u);
 }
 
-class LocationGlTest : public GlTest {
+class LocationGlTest : public ProgramScreenGlTest<LocationFrame> {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        drop_sprite_prototypes();
-        attach(std::string(control_base_node) +
-               "locwin { name locwin\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
-               "ui { name ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n");
-        for (const char* file : {"data/skin/art/sprites.sdt", "data/skin/ui/controls.sdt", "data/skin/game/field.sdt"})
-            attach(program_file(file));
-        for (const char* file : game_documents)
-            attach(program_file(file));
-    }
-
-    void TearDown() override
-    {
-        frame.reset();
-        manager.reset();
-        game.reset();
-        GameData::unload();
-        if (Audio::instance())
-            Audio::stop_service();
-        Audio::init_params() = audio::InitParams{};
-        drop_sprite_prototypes();
-        GlTest::TearDown();
-    }
-
-    std::optional<Game> game;
-    std::optional<FrameManager> manager;
-    SharedPtr<LocationFrame> frame;
-    Profile profile;
+    void SetUp() override { set_up(control_base_node, "locwin"); }
 };
 
 TEST_F(LocationGlTest, RoomEightShowsItsSceneItsCaptionAndTheKnapsack)

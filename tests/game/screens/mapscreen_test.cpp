@@ -24,44 +24,16 @@
 #include "tests/engine/render/gltest.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/engine/ui/readingcursor.h"
+#include "tests/game/screens/programscreen.h"
 #include "tests/game/screens/screengl.h"
 #include "tests/support/uitest.h"
 
 namespace tev::test {
 namespace {
 
-class MapGlTest : public GlTest {
+class MapGlTest : public ProgramScreenGlTest<MapFrame> {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        drop_sprite_prototypes();
-        attach(std::string(control_base_node) +
-               "mapwin { name mapwin\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
-               "ui { name ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n");
-        for (const char* file : {"data/skin/art/sprites.sdt", "data/skin/ui/controls.sdt", "data/skin/game/field.sdt"})
-            attach(program_file(file));
-        for (const char* file : game_documents)
-            attach(program_file(file));
-    }
-
-    void TearDown() override
-    {
-        frame.reset();
-        manager.reset();
-        game.reset();
-        GameData::unload();
-        if (Audio::instance())
-            Audio::stop_service();
-        Audio::init_params() = audio::InitParams{};
-        drop_sprite_prototypes();
-        GlTest::TearDown();
-    }
-
-    std::optional<Game> game;
-    std::optional<FrameManager> manager;
-    SharedPtr<MapFrame> frame;
-    Profile profile;
+    void SetUp() override { set_up(control_base_node, "mapwin"); }
 };
 
 TEST_F(MapGlTest, ANewGamesMapShowsThePlayerOnRoomEightTheRoomsToVisitAndTheGauge)
