@@ -3,11 +3,23 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/anim/keycontroller.h"
+#include "engine/anim/spline.h"
 #include "engine/base/exception.h"
+#include "engine/base/registerall.h"
 #include "engine/base/rtti.h"
 #include "engine/base/textutil.h"
+#include "engine/render/texture.h"
+#include "engine/res/reshandledesc.h"
 #include "engine/skin/createfromskin.h"
+#include "engine/skin/skinatom.h"
+#include "engine/sound/audio.h"
+#include "engine/sprites/spritebase.h"
+#include "engine/ui/registerui.h"
+#include "engine/window/window.h"
+#include "game/data/registergame.h"
 #include "game/field/field.h"
+#include "game/field/registerfield.h"
 #include "game/field/token.h"
 #include "tools/boardrows.h"
 
@@ -167,6 +179,25 @@ SharedPtr<Field> build_level(const LevelText& level)
     // A carried prize moves its token to the prize's layers.
     field->reindex_items();
     return field;
+}
+
+void register_game_tool_types()
+{
+    using B = RegistrationBlock;
+    static const BlockEntry blocks[] = {
+        {B::skin, &register_skin_types},
+        {B::resources, &register_resource_types},
+        {B::render, &register_render_types},
+        {B::sprites, &register_sprite_types},
+        {B::animation, &register_animation_types},
+        {B::splines, &register_spline_types},
+        {B::sound, &register_sound_types},
+        {B::game, &register_game_types},
+        {B::field, &register_field_types},
+        {B::window, &register_window_types},
+        {B::ui, &register_ui_types},
+    };
+    run_blocks(blocks);
 }
 
 } // namespace tev

@@ -59,4 +59,8 @@ LevelText parse_level_text(const std::string& text, const std::string& name);
 // (which needs the skin service).
 SharedPtr<Field> build_level(const LevelText& level);
 
+// Registers what the game's tools read and write: the engine's types and the game's, as the
+// program registers them.
+void register_game_tool_types();
+
 } // namespace tev

@@ -32,25 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void register_blocks()
-{
-    using B = tev::RegistrationBlock;
-    static const tev::BlockEntry blocks[] = {
-        {B::skin, &tev::register_skin_types},
-        {B::resources, &tev::register_resource_types},
-        {B::render, &tev::register_render_types},
-        {B::sprites, &tev::register_sprite_types},
-        {B::animation, &tev::register_animation_types},
-        {B::splines, &tev::register_spline_types},
-        {B::sound, &tev::register_sound_types},
-        {B::game, &tev::register_game_types},
-        {B::field, &tev::register_field_types},
-        {B::window, &tev::register_window_types},
-        {B::ui, &tev::register_ui_types},
-    };
-    tev::run_blocks(blocks);
-}
-
 // The level number of "m<N>.level".
 int level_number(const fs::path& file)
 {
@@ -111,7 +92,7 @@ int main(int argc, char** argv)
             std::sort(texts.begin(), texts.end());
             files.insert(files.end(), texts.begin(), texts.end());
         }
-        register_blocks();
+        tev::register_game_tool_types();
         GameServices services(argv[1]);
         for (const fs::path& file : files) {
             const int number = level_number(file);

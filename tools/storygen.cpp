@@ -40,31 +40,13 @@
 #include "game/data/registergame.h"
 #include "game/field/registerfield.h"
 #include "tools/genutil.h"
+#include "tools/levelfile.h"
 #include "tools/services.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace pt = boost::property_tree;
-
-void register_blocks()
-{
-    using B = tev::RegistrationBlock;
-    static const tev::BlockEntry blocks[] = {
-        {B::skin, &tev::register_skin_types},
-        {B::resources, &tev::register_resource_types},
-        {B::render, &tev::register_render_types},
-        {B::sprites, &tev::register_sprite_types},
-        {B::animation, &tev::register_animation_types},
-        {B::splines, &tev::register_spline_types},
-        {B::sound, &tev::register_sound_types},
-        {B::game, &tev::register_game_types},
-        {B::field, &tev::register_field_types},
-        {B::window, &tev::register_window_types},
-        {B::ui, &tev::register_ui_types},
-    };
-    tev::run_blocks(blocks);
-}
 
 const char* const story_document = "skin/game/story.sdt";
 const char* const story_dictionary = "skin/main/story__en.xml";
@@ -578,7 +560,7 @@ int main(int argc, char** argv)
         // first (a failed run leaves the folder without it, and the game without the story).
         for (const char* old : {story_document, "skin/game/story.sdb"})
             fs::remove(folder / old);
-        register_blocks();
+        tev::register_game_tool_types();
         Authored authored;
         {
             tev::tools::Services services(folder);
