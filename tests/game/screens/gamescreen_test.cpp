@@ -55,21 +55,10 @@ int text_pixels(const std::vector<u32>& shot, int left, int top, int width, int 
 
 TEST_F(GameScreenGlTest, InTheLastMinuteTheClockShowsItsEndRampAndTheHandAndTheInformersTheirNumbers)
 {
-    SharedPtr<TestWindow> window = make_window("gamewin", {1024, 768, 32, 60});
-    DXArtist& artist = start_draw(window);
-    SharedPtr<UI> ui = start_program_ui(window, artist);
-    Audio::init_params() = audio::InitParams{};
-    Audio::init_params().output = audio::OutputKind::null;
-    attach("audio { name audio }\n");
-    Audio::start_service(SkinPath("audio"));
-    GameData::load();
-    game.emplace();
-    profile.activate();
-    profile.new_game();
-    profile.m_game_kind = gk_normal;
-    profile.m_rate = 100;
-    manager.emplace(CIIndependent(SkinPath("ui.frame_manager")));
-    ui->root()->attach(&*manager);
+    start_screen([this] {
+        profile.m_game_kind = gk_normal;
+        profile.m_rate = 100;
+    });
 
     // The content's first mission: a normal level of plates and ice, on its own board.
     frame = SharedPtr<GameFrame>(new GameFrame(101, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));

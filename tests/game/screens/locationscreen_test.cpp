@@ -72,21 +72,8 @@ protected:
 
 TEST_F(LocationGlTest, RoomEightShowsItsSceneItsCaptionAndTheKnapsack)
 {
-    SharedPtr<TestWindow> window = make_window("locwin", {1024, 768, 32, 60});
-    DXArtist& artist = start_draw(window);
-    SharedPtr<UI> ui = start_program_ui(window, artist);
     // The room's ambience and music play on the null output.
-    Audio::init_params() = audio::InitParams{};
-    Audio::init_params().output = audio::OutputKind::null;
-    attach("audio { name audio }\n");
-    Audio::start_service(SkinPath("audio"));
-    GameData::load();
-    game.emplace();
-    profile.activate();
-    profile.new_game();
-    GameData::quest().start(nullptr);
-    manager.emplace(CIIndependent(SkinPath("ui.frame_manager")));
-    ui->root()->attach(&*manager);
+    start_screen([] { GameData::quest().start(nullptr); });
 
     frame = SharedPtr<LocationFrame>(
         new LocationFrame(CIIndependent(SkinPath("frames.location_frame")), Quest::first_room));

@@ -38,20 +38,8 @@ protected:
 
 TEST_F(MapGlTest, ANewGamesMapShowsThePlayerOnRoomEightTheRoomsToVisitAndTheGauge)
 {
-    SharedPtr<TestWindow> window = make_window("mapwin", {1024, 768, 32, 60});
-    DXArtist& artist = start_draw(window);
-    SharedPtr<UI> ui = start_program_ui(window, artist);
     // The map's music plays on the null output.
-    Audio::init_params() = audio::InitParams{};
-    Audio::init_params().output = audio::OutputKind::null;
-    attach("audio { name audio }\n");
-    Audio::start_service(SkinPath("audio"));
-    GameData::load();
-    game.emplace();
-    profile.activate();
-    profile.new_game();
-    manager.emplace(CIIndependent(SkinPath("ui.frame_manager")));
-    ui->root()->attach(&*manager);
+    start_screen();
 
     // The story's scripts are not part of this program: one of the test's own leaves work in
     // room 8's location, as a new game does, so that the room the player stands in is not finished.

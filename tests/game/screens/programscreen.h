@@ -8,6 +8,10 @@
 #include <string>
 
 #include "engine/sound/audio.h"
+#include "engine/ui/controliniter.h"
+#include "engine/ui/framemanager.h"
+#include "engine/ui/rootcontrol.h"
+#include "engine/ui/ui.h"
 #include "engine/ui/framemanager.h"
 #include "game/data/game.h"
 #include "game/data/gamedata.h"
@@ -24,6 +28,7 @@ protected:
     // `base` holds the toolkit's base nodes; the window node is named `window`, 1024 x 768.
     void set_up(const std::string& base, const std::string& window)
     {
+        m_window_node = window;
         GlTest::SetUp();
         drop_sprite_prototypes();
         attach(base);
@@ -36,8 +41,34 @@ protected:
             attach(program_file(file));
     }
 
+    // The window and its UI on the program folder, the null sound output, the game data, the game
+    // service and a new game of the profile; then `before_frames` and the frame manager under the
+    // UI's root.
+    template <class Before>
+    SharedPtr<UI> start_screen(Before before_frames)
+    {
+        window = make_window(m_window_node.c_str(), {1024, 768, 32, 60});
+        DXArtist& artist = start_draw(window);
+        ui = start_program_ui(window, artist);
+        Audio::init_params() = audio::InitParams{};
+        Audio::init_params().output = audio::OutputKind::null;
+        attach("audio { name audio }\n");
+        Audio::start_service(SkinPath("audio"));
+        GameData::load();
+        game.emplace();
+        profile.activate();
+        profile.new_game();
+        before_frames();
+        manager.emplace(CIIndependent(SkinPath("ui.frame_manager")));
+        ui->root()->attach(&*manager);
+        return ui;
+    }
+    SharedPtr<UI> start_screen() { return start_screen([] {}); }
+
     void TearDown() override
     {
+        ui.reset();
+        window.reset();
         frame.reset();
         manager.reset();
         game.reset();
@@ -49,6 +80,9 @@ protected:
         GlTest::TearDown();
     }
 
+    std::string m_window_node;
+    SharedPtr<TestWindow> window;
+    SharedPtr<UI> ui;
     std::optional<Game> game;
     std::optional<FrameManager> manager;
     SharedPtr<FrameT> frame;
