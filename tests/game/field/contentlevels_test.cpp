@@ -69,16 +69,26 @@ protected:
     }
 };
 
-TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
+// Calls `check` with the number and the parsed text of each level text of the folder, under a
+// trace of its file name; answers how many there were.
+template <class Check>
+int for_each_level(const char* dir, Check check)
 {
-    int checked = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(TEV_LEVELS_DIR)) {
+    int count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".level")
             continue;
         SCOPED_TRACE(entry.path().filename().string());
-        ++checked;
+        ++count;
         const int number = std::stoi(entry.path().stem().string().substr(1));
-        const LevelText text = parse_level_text(read_file(entry.path()), entry.path().filename().string());
+        check(number, parse_level_text(read_file(entry.path()), entry.path().filename().string()));
+    }
+    return count;
+}
+
+TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
+{
+    const int checked = for_each_level(TEV_LEVELS_DIR, [&](int number, const LevelText& text) {
         const SharedPtr<Field> want = build_level(text);
 
         Field loaded;
@@ -98,7 +108,7 @@ TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
         EXPECT_LE(view.y, 0);
         EXPECT_GE(view.x + view.width, loaded.m_size.x);
         EXPECT_GE(view.y + view.height, loaded.m_size.y);
-    }
+    });
     EXPECT_GT(checked, 0);
 }
 
@@ -107,14 +117,7 @@ TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
 // prizes.
 TEST_F(ContentLevels, EveryStoryMapLoadsWithATokenForEachPrize)
 {
-    int checked = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(TEV_STORY_LEVELS_DIR)) {
-        if (entry.path().extension() != ".level")
-            continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        ++checked;
-        const int number = std::stoi(entry.path().stem().string().substr(1));
-        const LevelText text = parse_level_text(read_file(entry.path()), entry.path().filename().string());
+    const int checked = for_each_level(TEV_STORY_LEVELS_DIR, [&](int number, const LevelText& text) {
         Field loaded;
         loaded.load_level(number);
         EXPECT_EQ(loaded.m_rules, text.rules);
@@ -127,7 +130,7 @@ TEST_F(ContentLevels, EveryStoryMapLoadsWithATokenForEachPrize)
         for (std::size_t i = 0; i < want.size(); ++i)
             want[i] = int(i);
         EXPECT_EQ(prizes, want);
-    }
+    });
     EXPECT_EQ(checked, 54); // the 55 story missions but 101, whose board tools/levels gives
 }
 
