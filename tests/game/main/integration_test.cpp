@@ -67,6 +67,7 @@
 #include "game/screens/mapframe.h"
 #include "game/screens/sceneframe.h"
 #include "game/screens/selectprofiledlg.h"
+#include "game/screens/talkdlg.h"
 #include "game/screens/titleframe.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
@@ -197,12 +198,18 @@ public:
             click(input_id, {512, 384});
         }
         if (top == m_drawn && !frames.is_fading()) {
+            auto* scene = dynamic_cast<SceneFrame*>(top);
             if (dynamic_cast<TitleFrame*>(top))
                 answer_title(*top, input_id);
-            else if (dynamic_cast<SceneFrame*>(top) && top != m_skipped) {
+            else if (scene && top != m_skipped) {
                 m_skipped = top;
                 answered.push_back("story");
-                key(input_id, 0x1B);
+                if (!play_story)
+                    key(input_id, 0x1B);
+            } else if (scene && play_story && (scene->can_advance() || scene->finished()) && m_presented > m_story_step) {
+                // Played through: Enter once a picture is in, a key after the last slide.
+                m_story_step = m_presented + 10;
+                key(input_id, 0x0D);
             } else if (auto* map = dynamic_cast<MapFrame*>(top); map && map->appear_effects()) {
                 if (top != m_walked) {
                     m_walked = top;
@@ -216,6 +223,8 @@ public:
         return false;
     }
     int clicks = 0;
+    // The opening story is played slide by slide instead of skipped.
+    bool play_story = false;
     // What it answered on the way, in order: the dialogs by skin path, "story" for the story.
     std::vector<std::string> answered;
 
@@ -283,6 +292,7 @@ private:
     }
 
     bool m_stop_at_map = false;
+    long m_story_step = 0;
     Frame* m_clicked = nullptr;
     Frame* m_skipped = nullptr;
     Frame* m_walked = nullptr;
@@ -832,6 +842,95 @@ TEST_F(IntegrationTest, AFirstRunMakesThePlayerAndASecondGoesFromTheMenuStraight
     }
     to_the_map(second, nullptr);
     EXPECT_EQ(second, (std::vector<std::string>{"dialogs.main", "map"}));
+}
+
+// A new game from the title's "play", by input events alone: the opening story, scene 0, plays
+// slide by slide (Enter once each picture is in, a key after the last); then the map frame is on
+// top, where the story's first words on the map are the talk "loc8_enter" and the task
+// "goto_castle" joins the player's list.
+TEST_F(IntegrationTest, ANewGamePlaysTheOpeningStoryAndTheMapThenSendsThePlayerToTheCastle)
+{
+    const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
+    fs::remove(profiles);
+    Zarn app;
+    ClickThrough click_through(true);
+    click_through.play_story = true;
+    std::uintptr_t watch = 0;
+    int scene_number = -1, game_scene = -1, slides_reached = 0;
+    std::size_t slides = 0;
+    bool story_ended = false, map_on_top = false, castle_task = false, closed = false;
+    std::vector<std::string> talks;
+    std::string shown_text;
+    app.set_first_frame_handler([&] {
+        const std::uint32_t input_id = take_input();
+        const auto first = std::chrono::steady_clock::now();
+        auto pressed = first;
+        watch = Mainframe::instance()->add_task(
+            [&, first, input_id, pressed]() mutable {
+                const auto now = std::chrono::steady_clock::now();
+                FrameManager& frames = app.shell()->frame_manager();
+                Profile* player = Profile::current();
+                const bool tasked = player &&
+                    std::count(player->m_tasks.begin(), player->m_tasks.end(), StrCache("goto_castle")) == 1;
+                Game* game = Game::instance();
+                const bool talking = game && game->talk_shown();
+                if (now - first > std::chrono::seconds(120) || (tasked && !talking)) {
+                    castle_task = tasked;
+                    Mainframe::instance()->remove_task(watch);
+                    closed = sdl::inject::window_event(input_id, sdl::EventKind::close);
+                    return;
+                }
+                if (auto* scene = dynamic_cast<SceneFrame*>(frames.top())) {
+                    scene_number = scene->scene_number();
+                    game_scene = game->m_scene;
+                    slides = scene->scene() ? scene->scene()->m_slides.size() : 0;
+                    slides_reached = std::max(slides_reached, scene->next());
+                    story_ended = story_ended || scene->finished();
+                }
+                if (!map_on_top) {
+                    map_on_top = click_through(app, input_id);
+                    return;
+                }
+                if (!talking || now - pressed < std::chrono::milliseconds(300))
+                    return;
+                // Each talk by the first phrase on screen, noted once; clicked through.
+                TalkDlg& dialog = *game->talk_dialog();
+                const std::string text = dialog.phrases().empty() ? std::string() : dialog.phrases().front().record.m_text;
+                if (text != shown_text) {
+                    shown_text = text;
+                    for (const auto& [id, talk] : GameData::instance()->m_talks)
+                        if (!talk.m_phrases.empty() && talk.m_phrases.front().m_text == text)
+                            talks.push_back(id.str());
+                }
+                if (dialog.can_advance()) {
+                    pressed = now;
+                    sdl::inject::key(input_id, 0x0D, true);
+                    sdl::inject::key(input_id, 0x0D, false);
+                }
+            },
+            0, 5, Mainframe::periodic);
+    });
+    ASSERT_EQ(app.run(), 0);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(click_through.answered,
+              (std::vector<std::string>{"dialogs.new_profile", "dialogs.main", "dialogs.kind", "story", "map"}));
+    // Scene 0, with the story's resource group loaded for it, shown to its last slide.
+    EXPECT_EQ(scene_number, 0);
+    EXPECT_EQ(game_scene, 0);
+    EXPECT_GT(slides, 0u);
+    EXPECT_EQ(slides_reached, int(slides));
+    EXPECT_TRUE(story_ended);
+    EXPECT_TRUE(map_on_top) << "the map never came";
+    ASSERT_FALSE(talks.empty()) << "no talk on the map";
+    EXPECT_EQ(talks.front(), "loc8_enter");
+    EXPECT_TRUE(castle_task) << "no task \"goto_castle\"";
+    // The map saved the begun game: the player stands in room 8.
+    ProfileManager saved;
+    ASSERT_EQ(saved.load(profiles.string()), 0);
+    Profile* player = saved.find("Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->game_started());
+    EXPECT_EQ(player->m_current_room, 8);
 }
 
 // On a new game's map, by input events alone: a click on room 9, reachable and with a location
