@@ -206,7 +206,8 @@ public:
                 answered.push_back("story");
                 if (!play_story)
                     key(input_id, 0x1B);
-            } else if (scene && play_story && (scene->can_advance() || scene->finished()) && m_presented > m_story_step) {
+            } else if (scene && play_story && (scene->can_advance() || scene->finished()) &&
+                       m_presented > m_story_step) {
                 // Played through: Enter once a picture is in, a key after the last slide.
                 m_story_step = m_presented + 10;
                 key(input_id, 0x0D);
@@ -870,8 +871,8 @@ TEST_F(IntegrationTest, ANewGamePlaysTheOpeningStoryAndTheMapThenSendsThePlayerT
                 const auto now = std::chrono::steady_clock::now();
                 FrameManager& frames = app.shell()->frame_manager();
                 Profile* player = Profile::current();
-                const bool tasked = player &&
-                    std::count(player->m_tasks.begin(), player->m_tasks.end(), StrCache("goto_castle")) == 1;
+                const bool tasked =
+                    player && std::count(player->m_tasks.begin(), player->m_tasks.end(), StrCache("goto_castle")) == 1;
                 Game* game = Game::instance();
                 const bool talking = game && game->talk_shown();
                 if (now - first > std::chrono::seconds(120) || (tasked && !talking)) {
@@ -895,7 +896,8 @@ TEST_F(IntegrationTest, ANewGamePlaysTheOpeningStoryAndTheMapThenSendsThePlayerT
                     return;
                 // Each talk by the first phrase on screen, noted once; clicked through.
                 TalkDlg& dialog = *game->talk_dialog();
-                const std::string text = dialog.phrases().empty() ? std::string() : dialog.phrases().front().record.m_text;
+                const std::string text =
+                    dialog.phrases().empty() ? std::string() : dialog.phrases().front().record.m_text;
                 if (text != shown_text) {
                     shown_text = text;
                     for (const auto& [id, talk] : GameData::instance()->m_talks)
