@@ -134,7 +134,7 @@ TEST_F(ContentLevels, EveryStoryMapLoadsWithATokenForEachPrize)
             want[i] = int(i);
         EXPECT_EQ(prizes, want);
     });
-    EXPECT_EQ(checked, 54); // the 55 story missions but 101, whose board tools/levels gives
+    EXPECT_EQ(checked, 55);
 }
 
 // Every picture of an item the content's and the fixtures' maps place moves with its item: a child that does not
