@@ -78,6 +78,7 @@ struct Scene {
     std::map<std::string, Rect> rects;
     std::vector<View> views;
     std::map<std::string, int> widths; // bits of a field other than two
+    std::map<std::string, std::string> texts; // a text under a zone, such as the price of an offer
 };
 
 struct Room {
@@ -194,7 +195,13 @@ Manifest read_manifest(const fs::path& file)
             if (const auto widths = r.get_child_optional("widths"))
                 for (const auto& [field, width] : *widths)
                     scene.widths[field] = width.get_value<int>();
+            if (const auto texts = r.get_child_optional("texts"))
+                for (const auto& [zone, text] : *texts)
+                    scene.texts[zone] = text.get_value<std::string>();
             check_layout(room.id, scene);
+            for (const auto& [zone, text] : scene.texts)
+                if (!scene.rects.count(zone))
+                    throw std::runtime_error("room " + std::to_string(room.id) + ": a text under no zone: " + zone);
         }
         for (const auto& [k, mi] : r.get_child("missions")) {
             Mission mission;
@@ -513,11 +520,17 @@ void logic_text(std::ostringstream& out, const std::vector<std::pair<std::string
 
 std::string vec(int x, int y) { return "\"(" + std::to_string(x) + "," + std::to_string(y) + ")\""; }
 
-void zone_text(std::ostringstream& out, const std::string& indent, const std::string& zone, const Rect& r)
+void zone_text(std::ostringstream& out, const std::string& indent, const std::string& zone, const Rect& r,
+               const Scene& scene)
 {
     out << indent << zone << " <child> : story_zone { position " << vec(r.x, r.y) << " size " << vec(r.w, r.h)
         << " label { position " << vec(2, r.h / 2 - 10) << " size " << vec(r.w - 4, 20) << " text \"" << zone
-        << "\" } }\n";
+        << "\" }";
+    if (const auto text = scene.texts.find(zone); text != scene.texts.end())
+        out << " text <child> [class tev::TextSprite] : text_sprite { inherit 97 position " << vec(2, r.h - 20)
+            << " size " << vec(r.w - 4, 20) << " font \"data/fonts/sans_bold_20.fnt\" halign center color "
+            << "\"(1,0.9,0.4,1)\" text \"" << text->second << "\" }";
+    out << " }\n";
 }
 
 // The location scenes of the story's rooms, as a tools document for tev_spritegen: the zones, each
@@ -552,7 +565,7 @@ std::string scenes_text(const Manifest& m, const Authored& a)
             in_view.insert(view.zones.begin(), view.zones.end());
         for (const std::string& zone : scene.zones)
             if (!in_view.count(zone))
-                zone_text(out, "  ", zone, scene.rects.at(zone));
+                zone_text(out, "  ", zone, scene.rects.at(zone), scene);
         for (const View& view : scene.views) {
             unsigned mask = 0, shift = 0;
             for (const auto& [field, at] : word)
@@ -567,7 +580,7 @@ std::string scenes_text(const Manifest& m, const Authored& a)
                 << "\n      texture \"data/images/panel_parchment.png\"\n      placement full\n"
                 << "      color \"(0.6,0.55,0.5,1)\"\n    }\n";
             for (const std::string& zone : view.zones)
-                zone_text(out, "    ", zone, scene.rects.at(zone));
+                zone_text(out, "    ", zone, scene.rects.at(zone), scene);
             out << "  }\n";
         }
         out << "}\n";
