@@ -450,6 +450,25 @@ TEST_F(ContentQuest, EveryRoomLoadedBindsItsZonesAndFieldsAndNamesNoMissingId)
         }
     }
     EXPECT_EQ(scenes + (content_room(1) ? 1 : 0), 23);
+
+    // The widest values the scripts store in a field fit it (the store's offer levels once lost
+    // their top value to one-bit fields).
+    struct Widest {
+        int room;
+        const char* field;
+        int value;
+    };
+    for (const Widest& w : {Widest{91, "p1_level", 2}, Widest{91, "p6_level", 2}, Widest{91, "p6_enough_money", 1},
+                            Widest{3, "pylon4_f", 4}, Widest{3, "ball", 2}, Widest{14, "dynamite", 4},
+                            Widest{14, "tombstone_f", 3}, Widest{21, "door", 3}, Widest{5, "pot", 3},
+                            Widest{4, "man", 1}, Widest{92, "zoom3_aviable", 1}}) {
+        SCOPED_TRACE("room " + std::to_string(w.room) + " field " + w.field);
+        load(w.room);
+        ASSERT_TRUE(holder.sprite);
+        holder.sprite->set_state_word(0);
+        holder.sprite->set_state(StrCache(w.field), w.value);
+        EXPECT_EQ(holder.sprite->state(StrCache(w.field)), w.value);
+    }
     for (const char* missing : {"No talk ", "No sound ", "No task ", "No thing found: ", "No cargo found: ",
                                 "No mission found: ", "No room found: "})
         EXPECT_FALSE(errors.contains(missing)) << errors.text();
