@@ -337,11 +337,11 @@ story_level : match_level
   fail_sample "data/sounds/swoosh.wav"
   background : level_backdrop
 }
-// A fight against a weak opponent.
+// A fight against a weak opponent: little health, random moves and no shield to reflect hits.
 story_fight : story_level
 {
   player { health 100 iq 0 spell aura sprite "data/sprites/fighter_player.spr" }
-  enemy { health 30 iq 0 spell aura sprite "data/sprites/fighter_enemy.spr" }
+  enemy { health 30 iq 0 spell none sprite "data/sprites/fighter_enemy.spr" }
   pedestal : fight_pedestal
 }
 story_prize
@@ -682,8 +682,9 @@ std::string dictionary_text(const Manifest& m)
     return out.str();
 }
 
-// A small normal board with a few plates and the mission's prizes in its top row, so that a
-// bot wins it quickly; a fight's board is plain.
+// A small normal board whose goals are two plates in its middle, where most runs pass, with the
+// mission's prizes closed in its bottom row: the block a prize opens into rests there at once and
+// is taken. A fight's board is plain. Both leave the bot an easy win well within the level's time.
 std::string level_text(const Mission& m)
 {
     std::ostringstream out;
@@ -692,13 +693,17 @@ std::string level_text(const Mission& m)
     for (int y = 0; y < side; ++y) {
         out << "row";
         for (int x = 0; x < side; ++x)
-            out << (!m.fight && y == side - 1 && (x == 2 || x == 3) ? " p1" : " .");
+            out << (!m.fight && (y == 2 || y == 3) && x == y ? " p1" : " .");
         out << "\n";
     }
     if (m.fight)
         out << "rules fight\n";
-    for (std::size_t i = 0; i < m.prizes.size(); ++i)
-        out << "item items.prize " << (1 + 2 * i) % side << " 0 prize " << i << "\n";
+    // Every other cell of the bottom row first, then the ones between, then the row above.
+    for (std::size_t i = 0; i < m.prizes.size(); ++i) {
+        const int k = int(i) % side, half = side / 2;
+        const int x = k < half ? 1 + 2 * k : 2 * (k - half);
+        out << "item items.prize " << x << " " << side - 1 - int(i) / side << " prize " << i << "\n";
+    }
     return out.str();
 }
 
