@@ -158,12 +158,14 @@ private:
         tev::FrameManager& frames = shell->frame_manager();
         tev::Frame* top = frames.top();
         tev::Dialog* dialog = top ? top_dialog(*top) : nullptr;
-        // Dialogs run on their caller's stack: the next one may stand at the same address.
+        // A new frame may take a popped one's memory and the next dialog its caller's stack slot:
+        // the kind and the path tell them apart too.
         const std::string path = dialog ? dialog->path().str() : "-";
-        if (top != m_top || dialog != m_dialog || path != m_path) {
+        const std::string name = std::string(kind_of(top)) + " " + path;
+        if (top != m_top || dialog != m_dialog || name != m_name) {
             m_top = top;
             m_dialog = dialog;
-            m_path = path;
+            m_name = name;
             m_seen = 0;
             return;
         }
@@ -173,7 +175,7 @@ private:
                 m_seen = 0;
             return;
         }
-        std::string line = std::string("screen ") + kind_of(top) + " " + path;
+        std::string line = "screen " + name;
         if (auto* game = dynamic_cast<tev::GameFrame*>(top))
             line += " mission=" + std::to_string(game->mission());
         buttons(dialog ? static_cast<tev::Control&>(*dialog) : *top, line);
@@ -192,7 +194,7 @@ private:
     tev::UI& m_ui;
     tev::Frame* m_top = nullptr;
     tev::Dialog* m_dialog = nullptr;
-    std::string m_path;
+    std::string m_name;
     int m_seen = 0;
 };
 

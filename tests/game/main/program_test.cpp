@@ -402,57 +402,6 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     EXPECT_FALSE(fs::exists(lock));
 }
 
-// An X server of the test's own, which the test can take away.
-class OwnXServer {
-public:
-    OwnXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   "-auth", "/dev/null", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        std::size_t got = 0;
-        for (ssize_t n; got < sizeof buffer - 1 && (n = read(fds[0], buffer + got, sizeof buffer - 1 - got)) > 0;) {
-            got += std::size_t(n);
-            if (std::memchr(buffer, '\n', got))
-                break;
-        }
-        close(fds[0]);
-        const std::string number(buffer, got);
-        if (!number.empty() && number[0] >= '0' && number[0] <= '9')
-            m_display = ":" + number.substr(0, number.find('\n'));
-    }
-    ~OwnXServer() { stop(); }
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
-
-    const std::string& display() const { return m_display; }
-    void stop()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
-
 TEST(Program, ALostDisplayEndsTheRunWithOneAndTouchesNothing)
 {
     tev::test::TempDir tmp("program");

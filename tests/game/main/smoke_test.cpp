@@ -1,5 +1,5 @@
-// The smoke run: the real program on the built program folder, under the X server that scripts/test
-// starts, with a fresh per-user folder, driven by real X input (xdotool) from the logos through the
+// The smoke run: the real program on the built program folder, under an Xvfb of its own at
+// 1280 x 1024, with a fresh per-user folder, driven by real X input (xdotool) from the logos through the
 // title's first-run profile dialog, play and the game kind to the opening story, the map and the
 // game frame of room 7's own mission. The program says when a screen has settled and where its
 // buttons and rooms are (BRINDLEWOOD_SCREEN_REPORT); each stage is photographed from the X server
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -96,9 +97,20 @@ private:
     std::size_t m_read = 0;
 };
 
-// Runs xdotool with the arguments; its exit status.
+// The X server xdotool talks to.
+std::string g_display;
+
+// Runs xdotool with the arguments on the test's X server; its exit status.
 int xdotool(const std::vector<std::string>& args)
 {
+    std::vector<std::string> env{"DISPLAY=" + g_display};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::vector<char*> argv;
     std::string name = "xdotool";
     argv.push_back(name.data());
@@ -107,7 +119,7 @@ int xdotool(const std::vector<std::string>& args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), envp.data()) != 0)
         return 127;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
@@ -181,12 +193,18 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     const fs::path personal = fs::path(xdg) / "velmora" / "brindlewood";
     const fs::path shots = fs::path(BRINDLEWOOD_EXE).parent_path().parent_path() / "smoke";
     fs::create_directories(shots);
-    XWindowOf x;
-    ASSERT_NE(x.display(), nullptr) << "the smoke run needs an X server: run it through scripts/test";
+    // A server of its own: on the shared one the windows of tests running beside it would cover
+    // this one's and take its clicks.
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    g_display = server.display();
+    XWindowOf x(server.display().c_str());
+    ASSERT_NE(x.display(), nullptr);
 
     const fs::path err = tmp.path() / "err";
     Child c = spawn(tmp.path(), xdg, err, BRINDLEWOOD_EXE,
-                    {{"BRINDLEWOOD_SCREEN_REPORT", "1"}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
+                    {{"DISPLAY", server.display().c_str()}, {"BRINDLEWOOD_SCREEN_REPORT", "1"},
+                     {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
     KillOnExit guard(c.pid);
     const ::Window w = x.wait_for(c.pid, kWait);
     ASSERT_NE(w, 0u) << "no window: " << read_text(err);
