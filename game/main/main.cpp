@@ -104,14 +104,14 @@ public:
 private:
     static const char* kind_of(tev::Frame* f)
     {
-        return dynamic_cast<tev::TitleFrame*>(f)      ? "title"
-            : dynamic_cast<tev::IntroFrame*>(f)       ? "intro"
-            : dynamic_cast<tev::LoadFrame*>(f)        ? "load"
-            : dynamic_cast<tev::SceneFrame*>(f)       ? "scene"
-            : dynamic_cast<tev::MapFrame*>(f)         ? "map"
-            : dynamic_cast<tev::LocationFrame*>(f)    ? "location"
-            : dynamic_cast<tev::GameFrame*>(f)        ? "game"
-                                                      : "frame";
+        return dynamic_cast<tev::TitleFrame*>(f)   ? "title"
+            : dynamic_cast<tev::IntroFrame*>(f)    ? "intro"
+            : dynamic_cast<tev::LoadFrame*>(f)     ? "load"
+            : dynamic_cast<tev::SceneFrame*>(f)    ? "scene"
+            : dynamic_cast<tev::MapFrame*>(f)      ? "map"
+            : dynamic_cast<tev::LocationFrame*>(f) ? "location"
+            : dynamic_cast<tev::GameFrame*>(f)     ? "game"
+                                                   : "frame";
     }
 
     // The topmost open dialog of the tree, depth first.
@@ -131,7 +131,8 @@ private:
 
     std::string point(tev::Vector2<float> design) const
     {
-        const tev::Vector2<int> at = m_ui.window() ? m_ui.window()->map_point(design) : tev::Vector2<int>(int(design.x), int(design.y));
+        const tev::Vector2<int> at =
+            m_ui.window() ? m_ui.window()->map_point(design) : tev::Vector2<int>(int(design.x), int(design.y));
         return std::to_string(at.x) + "," + std::to_string(at.y);
     }
 
@@ -143,7 +144,8 @@ private:
             if (dynamic_cast<tev::Button*>(c) && c->enabled() && !c->path().empty()) {
                 tev::Vector2<int> centre(c->size().x / 2, c->size().y / 2);
                 c->to_screen(centre);
-                line += " " + c->path().back().str() + "=" + point(tev::Vector2<float>(float(centre.x), float(centre.y)));
+                line +=
+                    " " + c->path().back().str() + "=" + point(tev::Vector2<float>(float(centre.x), float(centre.y)));
             }
             c->for_each_child(walk);
         };

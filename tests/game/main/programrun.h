@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,7 +44,7 @@ using Env = std::vector<std::pair<const char*, const char*>>;
 
 // Starts the program with HOME and XDG_DATA_HOME of the test's own.
 inline Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr_file,
-            const std::string& exe = BRINDLEWOOD_EXE, const Env& env = {})
+                   const std::string& exe = BRINDLEWOOD_EXE, const Env& env = {})
 {
     Child c;
     c.stderr_path = stderr_file.string();
@@ -245,8 +245,8 @@ public:
         while (std::chrono::steady_clock::now() < end) {
             XWindowAttributes a{};
             if (XGetWindowAttributes(m_display, w, &a)) {
-                if (XImage* image = XGetImage(m_display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
-                                              ZPixmap)) {
+                if (XImage* image =
+                        XGetImage(m_display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
                     bool drawn = false;
                     for (int y = 0; y < a.height && !drawn; y += 4)
                         for (int x = 0; x < a.width && !drawn; x += 4)

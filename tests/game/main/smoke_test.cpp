@@ -131,8 +131,7 @@ int xdotool(const std::vector<std::string>& args)
 void click(::Window w, std::pair<int, int> at)
 {
     const std::string window = std::to_string(w);
-    ASSERT_EQ(xdotool({"mousemove", "--sync", "--window", window, std::to_string(at.first),
-                       std::to_string(at.second)}),
+    ASSERT_EQ(xdotool({"mousemove", "--sync", "--window", window, std::to_string(at.first), std::to_string(at.second)}),
               0);
     // Through the XTEST extension at the pointer, as a real button: a click sent to the window would
     // be a synthetic event.
@@ -168,8 +167,9 @@ bool save_png(const Shot& shot, const fs::path& file)
     std::vector<unsigned char> rgb;
     rgb.reserve(shot.pixels.size() * 3);
     for (std::uint32_t p : shot.pixels)
-        rgb.insert(rgb.end(), {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                               static_cast<unsigned char>(p)});
+        rgb.insert(
+            rgb.end(),
+            {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)});
     return stbi_write_png(file.c_str(), shot.width, shot.height, 3, rgb.data(), shot.width * 3) != 0;
 }
 
@@ -203,8 +203,10 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
 
     const fs::path err = tmp.path() / "err";
     Child c = spawn(tmp.path(), xdg, err, BRINDLEWOOD_EXE,
-                    {{"DISPLAY", server.display().c_str()}, {"BRINDLEWOOD_SCREEN_REPORT", "1"},
-                     {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
+                    {{"DISPLAY", server.display().c_str()},
+                     {"BRINDLEWOOD_SCREEN_REPORT", "1"},
+                     {"SDL_VIDEODRIVER", "x11"},
+                     {"SDL_AUDIODRIVER", "dummy"}});
     KillOnExit guard(c.pid);
     const ::Window w = x.wait_for(c.pid, kWait);
     ASSERT_NE(w, 0u) << "no window: " << read_text(err);
@@ -225,8 +227,9 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
         const std::string file = std::to_string(++stage) + "-" + name + ".png";
         EXPECT_TRUE(save_png(shot, shots / file)) << file;
         EXPECT_GT(colours(shot), 1u) << file;
-        if (!before.pixels.empty())
+        if (!before.pixels.empty()) {
             EXPECT_GT(differing(shot, before), shot.pixels.size() / 100) << file << " shows what the stage before did";
+        }
         before = shot;
     };
     // Waits for the stage's screen, clicking through the logos on the way; the screens in between
@@ -236,8 +239,11 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
             ASSERT_TRUE(lines.next(c.pid, s)) << "no " << kind << " " << dialog << trail();
             if (s.kind == kind && s.dialog == dialog)
                 return;
-            if (s.kind == "intro")
-                click(w, {512, 384});
+            // A click anywhere skips a logo: the window's middle.
+            XWindowAttributes a{};
+            if (s.kind == "intro" && XGetWindowAttributes(x.display(), w, &a)) {
+                click(w, {a.width / 2, a.height / 2});
+            }
         }
     };
     const auto press = [&](const Screen& s, const std::string& control) {
