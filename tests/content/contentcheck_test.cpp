@@ -273,7 +273,7 @@ TEST_F(ContentCheck, TheStoryRoomsMissionsAndWaysAreAsTheManifestGives)
 
 // Each story room's scene, loaded from the room's "sprite" as the location frame loads it, holds a
 // child for every zone the scripts name in that room and a field for every state they bind there.
-// The rooms whose records the content authors (8, 9 and the store) keep their own.
+// Room 8, whose record the content authors, keeps its own scene.
 TEST_F(ContentCheck, EveryStoryRoomsSceneHoldsItsZonesAndBoundFields)
 {
     std::map<int, std::set<std::string>> zones, fields;
@@ -289,7 +289,7 @@ TEST_F(ContentCheck, EveryStoryRoomsSceneHoldsItsZonesAndBoundFields)
     const pt::ptree tree = manifest();
     for (const auto& [key, r] : tree.get_child("rooms")) {
         const int id = r.get<int>("id");
-        if (!r.get<bool>("scene") || id == 8 || id == 9 || id == 91)
+        if (!r.get<bool>("scene") || id == 8)
             continue;
         RoomData& room = GameData::instance()->room(id);
         ASSERT_EQ(room.m_sprite.name().str(), "data/locations/loc" + std::to_string(id) + "/room.spr");
@@ -301,7 +301,7 @@ TEST_F(ContentCheck, EveryStoryRoomsSceneHoldsItsZonesAndBoundFields)
         for (const std::string& field : fields[id])
             EXPECT_NE(scene->state_field(StrCache(field)), nullptr) << "room " << id << " field " << field;
     }
-    EXPECT_EQ(scenes, 22);
+    EXPECT_EQ(scenes, 23); // every story room with scene objects
 }
 
 TEST_F(ContentCheck, ThingsOfOnePieceGroupHaveItsCountAndTheBuyingRepliesExist)
