@@ -404,12 +404,6 @@ protected:
             out[zone->m_name] = zone;
         return out;
     }
-    // The content room stands in room 1 until the story's room 1 takes its place; it has no scene.
-    static bool content_room(int room)
-    {
-        return room == 1 && GameData::instance()->room(1).m_sprite.name().str().empty();
-    }
-
     Profile profile;
     SharedPtr<Sprite> map;
     SpriteClock holder;
@@ -429,7 +423,7 @@ TEST_F(ContentQuest, EveryRoomLoadedBindsItsZonesAndFieldsAndNamesNoMissingId)
         const int id = r.get<int>("id");
         SCOPED_TRACE("room " + std::to_string(id));
         ASSERT_NO_THROW(load(id));
-        if (!r.get<bool>("scene") || content_room(id))
+        if (!r.get<bool>("scene"))
             continue;
         ++scenes;
         ASSERT_EQ(GameData::instance()->room(id).m_sprite.name().str(),
@@ -449,7 +443,7 @@ TEST_F(ContentQuest, EveryRoomLoadedBindsItsZonesAndFieldsAndNamesNoMissingId)
                 EXPECT_NE(holder.sprite->state_field(StrCache(field)), nullptr) << "field " << field;
         }
     }
-    EXPECT_EQ(scenes + (content_room(1) ? 1 : 0), 23);
+    EXPECT_EQ(scenes, 23);
 
     // The widest values the scripts store in a field fit it (the store's offer levels once lost
     // their top value to one-bit fields).
@@ -480,8 +474,6 @@ TEST_F(ContentQuest, EveryRoomLoadedBindsItsZonesAndFieldsAndNamesNoMissingId)
 TEST_F(ContentQuest, EveryZoneIsPointedAtTheCentreOfItsRectangleInItsView)
 {
     for (const SceneRoom& room : scene_rooms()) {
-        if (content_room(room.id))
-            continue;
         const std::string prefix = "quest." + std::to_string(room.id) + ".";
         for (int open = 0; open <= int(room.views.size()); ++open) {
             SCOPED_TRACE("room " + std::to_string(room.id) + " view " + std::to_string(open));

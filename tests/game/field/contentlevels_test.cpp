@@ -75,6 +75,8 @@ template <class Check>
 int for_each_level(const fs::path& dir, Check check)
 {
     int count = 0;
+    if (!fs::is_directory(dir))
+        return count;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".level")
             continue;
@@ -143,7 +145,8 @@ TEST_F(ContentLevels, EveryPlacedItemsPicturesAreDrawnWhereTheItemStands)
 {
     std::vector<fs::directory_entry> texts;
     for (const fs::path& dir : {fs::path(TEV_LEVELS_DIR), test_data_dir() / "levels"})
-        texts.insert(texts.end(), fs::directory_iterator(dir), fs::directory_iterator());
+        if (fs::is_directory(dir))
+            texts.insert(texts.end(), fs::directory_iterator(dir), fs::directory_iterator());
     for (const fs::directory_entry& entry : texts) {
         if (entry.path().extension() != ".level")
             continue;

@@ -1,6 +1,6 @@
 // The world map of a new game as the program ships it, on the OpenGL device (Mesa, offscreen): the
-// player's mark on room 8 in its "fish" look, room 9 to be visited in its "center" look, and the
-// completion gauge filled by its stage.
+// player's mark on room 8 in its "fish" look, a room of the test's own to be visited in its
+// "center" look, and the completion gauge filled by its stage.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -33,7 +33,17 @@ namespace {
 
 class MapGlTest : public ProgramScreenGlTest<MapFrame> {
 protected:
-    void SetUp() override { set_up(control_base_node, "mapwin"); }
+    // Beside the content's room 8, a room of the test's own linked to it, with its point on the map.
+    void SetUp() override
+    {
+        set_up(control_base_node, "mapwin");
+        attach("map {\n"
+               "  map_test_99 <room> { id 99 sprite \"\" desc \"Next cave\" ambient \"\" ambient_mutable 0\n"
+               "    music \"\" level 1 }\n"
+               "  way8to99 <link> \"(8,99)\"\n"
+               "}\n"
+               "frames { map_frame { map { room99 <child> : map_room { position \"(540,380)\" } } } }\n");
+    }
 };
 
 TEST_F(MapGlTest, ANewGamesMapShowsThePlayerOnRoomEightTheRoomsToVisitAndTheGauge)
@@ -70,11 +80,11 @@ TEST_F(MapGlTest, ANewGamesMapShowsThePlayerOnRoomEightTheRoomsToVisitAndTheGaug
     EXPECT_TRUE(keep_shot(first, "map_frame.png"));
     const auto at = [](const std::vector<u32>& s, int x, int y) { return s[std::size_t(y) * 1024 + std::size_t(x)]; };
 
-    // The player stands on room 8 (at (300, 380)); room 9 (at (540, 380)) is reachable and new.
+    // The player stands on room 8 (at (300, 380)); room 99 (at (540, 380)) is reachable and new.
     EXPECT_EQ(profile.m_current_room, 8);
-    ASSERT_EQ(GameData::quest().room_status(9), rs_reachable);
+    ASSERT_EQ(GameData::quest().room_status(99), rs_reachable);
     Sprite& here = *frame->marks().at(8);
-    Sprite& next = *frame->marks().at(9);
+    Sprite& next = *frame->marks().at(99);
     EXPECT_EQ(here.state(StrCache("fish")), 1);
     EXPECT_EQ(here.state(StrCache("center")), 0);
     EXPECT_EQ(here.state(StrCache("fish_count")), 1) << "two tokens while the trap is not set";
@@ -82,7 +92,7 @@ TEST_F(MapGlTest, ANewGamesMapShowsThePlayerOnRoomEightTheRoomsToVisitAndTheGaug
     EXPECT_EQ(next.state(StrCache("fish")), 0);
 
     // The fish look: the cyan token over room 8's point, its second token beside it, and no
-    // bright centre; the centre look: room 9's point covered by the yellow dot, and no token.
+    // bright centre; the centre look: room 99's point covered by the yellow dot, and no token.
     const u32 cyan = program_texel("data/images/gems/cyan.png", 32, 32);
     const u32 yellow = program_texel("data/images/gems/yellow.png", 32, 32);
     ASSERT_THAT(cyan, testing::Not(NearColor(yellow, 60)));
