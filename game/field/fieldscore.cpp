@@ -248,6 +248,7 @@ public:
                 const Vector2<int> p = corner + Vector2<int>(x, y);
                 const int i = y * w.width + x;
                 w.run_h[i] = w.run_v[i] = 0;
+                w.long_h[i] = w.long_v[i] = 0;
                 w.cells[i] = p.x != a.x && p.x != b.x && p.y != a.y && p.y != b.y
                                  ? Entry()
                                  : m_entries[static_cast<std::size_t>(entry_index(p.x, p.y))];
@@ -255,10 +256,14 @@ public:
         const int wa = (a.y - corner.y) * w.width + (a.x - corner.x);
         const int wb = (b.y - corner.y) * w.width + (b.x - corner.x);
         std::swap(w.cells[wa], w.cells[wb]);
+        const bool longs = w.mark_long<0>(wa) | w.mark_long<1>(wa) | w.mark_long<0>(wb) | w.mark_long<1>(wb);
+        if (!longs)
+            return false;
         bool found = false;
         for (int y = 0; y < w.height; ++y)
             for (int x = 0; x < w.width; ++x) {
-                if (!w.cells[y * w.width + x].has(Entry::token))
+                const int i = y * w.width + x;
+                if (!w.long_h[i] && !w.long_v[i])
                     continue;
                 w.count = 0;
                 w.scan<0>(x, y);
@@ -267,13 +272,13 @@ public:
                     continue;
                 found = true;
                 for (int k = 0; k < w.count; ++k) {
-                    const int i = w.group[k];
-                    if (i == wa)
+                    const int g = w.group[k];
+                    if (g == wa)
                         sum += worth(facts(b), origin + a, w.count);
-                    else if (i == wb)
+                    else if (g == wb)
                         sum += worth(facts(a), origin + b, w.count);
                     else {
-                        const TokenFacts& f = facts(corner + Vector2<int>(i % w.width, i / w.width));
+                        const TokenFacts& f = facts(corner + Vector2<int>(g % w.width, g / w.width));
                         sum += worth(f, f.home, w.count);
                     }
                 }
@@ -334,6 +339,13 @@ private:
     // runs scanned from each entry in row order, crossing runs joined into its group, an entry
     // listed again when its second run is longer. At most 6 by 5 entries, each listed at most once
     // per direction.
+    //
+    // Only runs of three or more list anything, and in this window each passes through a or b:
+    // the lines of a and b hold at most two entries beyond them, the other lines at most two.
+    // A scan from a leader gives the whole line of entries it leads to, the same from each of
+    // them; a scan that gives fewer than three lists nothing, and the marks it leaves change no
+    // later listing (a later scan of those entries gives fewer than three too). So the scans are
+    // made only on the long lines through a and b, marked beforehand; the listing is the same.
     struct Window {
         static constexpr int k_cells = 36;
         int width = 0;
@@ -341,17 +353,52 @@ private:
         Entry cells[k_cells];
         unsigned char run_h[k_cells];
         unsigned char run_v[k_cells];
+        unsigned char long_h[k_cells];
+        unsigned char long_v[k_cells];
         int group[2 * k_cells];
         int count = 0;
+
+        // Marks the line of entries along the axis through the index that join with its kind,
+        // when it holds three or more and a leader.
+        template <int Axis>
+        bool mark_long(int index)
+        {
+            const Entry& e = cells[index];
+            if (!e.has(Entry::joins))
+                return false;
+            const int stride = Axis == 0 ? 1 : width;
+            const int along = Axis == 0 ? index % width : index / width;
+            const int length = Axis == 0 ? width : height;
+            const auto joins = [&](int i) { return cells[i].has(Entry::joins) && cells[i].gen == e.gen; };
+            int first = along;
+            while (first > 0 && joins(index + (first - 1 - along) * stride))
+                --first;
+            int last = along;
+            while (last + 1 < length && joins(index + (last + 1 - along) * stride))
+                ++last;
+            if (last - first + 1 < 3)
+                return false;
+            const int start = index + (first - along) * stride;
+            bool leader = false;
+            for (int i = start, k = first; k <= last; ++k, i += stride)
+                leader = leader || cells[i].has(Entry::leads);
+            if (!leader)
+                return false;
+            unsigned char* marks = Axis == 0 ? long_h : long_v;
+            for (int i = start, k = first; k <= last; ++k, i += stride)
+                marks[i] = 1;
+            return true;
+        }
 
         template <int Axis>
         void scan(int x, int y)
         {
             unsigned char* run = Axis == 0 ? run_h : run_v;
             unsigned char* cross = Axis == 0 ? run_v : run_h;
+            const unsigned char* longs = Axis == 0 ? long_h : long_v;
             const int index = y * width + x;
             const Entry& e = cells[index];
-            if (!e.has(Entry::token) || run[index] != 0)
+            if (!longs[index] || !e.has(Entry::leads) || run[index] != 0)
                 return;
             const Entry role = e;
             const int stride = Axis == 0 ? 1 : width;

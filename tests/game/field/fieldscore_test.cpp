@@ -182,7 +182,7 @@ TEST_F(FieldScoreTest, SeededBoardsListTheWholeBoardSearchsMovesInItsOrder)
     const Vector2<int> gravities[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
     int boards_with_moves = 0;
     int scored_moves = 0;
-    for (int seed = 0; seed < 240; ++seed) {
+    for (int seed = 0; seed < 1000; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
         auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
         const int width = 3 + below(8);
