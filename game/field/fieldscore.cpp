@@ -243,16 +243,20 @@ public:
         Window& w = m_window;
         w.width = end.x - corner.x;
         w.height = end.y - corner.y;
-        for (int y = 0; y < w.height; ++y)
-            for (int x = 0; x < w.width; ++x) {
-                const Vector2<int> p = corner + Vector2<int>(x, y);
-                const int i = y * w.width + x;
-                w.run_h[i] = w.run_v[i] = 0;
-                w.long_h[i] = w.long_v[i] = 0;
-                w.cells[i] = p.x != a.x && p.x != b.x && p.y != a.y && p.y != b.y
-                                 ? Entry()
-                                 : m_entries[static_cast<std::size_t>(entry_index(p.x, p.y))];
-            }
+        const std::size_t n = static_cast<std::size_t>(w.width * w.height);
+        std::fill_n(w.run_h, n, 0);
+        std::fill_n(w.run_v, n, 0);
+        std::fill_n(w.long_h, n, 0);
+        std::fill_n(w.long_v, n, 0);
+        // Only the rows and columns of a and b are ever read: the scans keep to their long lines.
+        for (const int y : {a.y, b.y}) {
+            const Entry* from = &m_entries[static_cast<std::size_t>(entry_index(corner.x, y))];
+            std::copy_n(from, w.width, &w.cells[(y - corner.y) * w.width]);
+        }
+        for (const int x : {a.x, b.x})
+            for (int y = 0; y < w.height; ++y)
+                w.cells[y * w.width + x - corner.x] =
+                    m_entries[static_cast<std::size_t>(entry_index(x, corner.y + y))];
         const int wa = (a.y - corner.y) * w.width + (a.x - corner.x);
         const int wb = (b.y - corner.y) * w.width + (b.x - corner.x);
         std::swap(w.cells[wa], w.cells[wb]);
@@ -335,7 +339,8 @@ private:
         return false;
     }
 
-    // The window round one swap, searched as find_matches searches a grid with its roles given:
+    // The window round one swap (its cells off the rows and columns of a and b taken as empty),
+    // searched as find_matches searches a grid with its roles given:
     // runs scanned from each entry in row order, crossing runs joined into its group, an entry
     // listed again when its second run is longer. At most 6 by 5 entries, each listed at most once
     // per direction.
