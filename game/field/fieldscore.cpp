@@ -204,13 +204,35 @@ public:
             facts.home = t->m_cell;
             if (f.m_rules == gr_fight && facts.destroys)
                 facts.carried = fight_score(*t, 0);
-            const int x = static_cast<int>(i) % m_width;
-            const int y = static_cast<int>(i) / m_width;
-            Entry& e = m_entries[static_cast<std::size_t>(entry_index(x, y))];
+            Entry& e = m_entries[static_cast<std::size_t>(static_cast<int>(i) + row_pad(static_cast<int>(i)))];
             e.gen = m.role.gen;
             e.flags = static_cast<unsigned char>(Entry::token | (facts.swaps ? Entry::swaps : 0) |
                                                  (m.role.leads ? Entry::leads : 0) | (m.role.joins ? Entry::joins : 0));
         }
+    }
+
+    // Whether the board holds a run as it stands, as find_matches with the roles given answers:
+    // the first line of three or more a leader scans lists all of its entries, so there is a
+    // group exactly when some leader lies in three or more entries in a row that it leads to.
+    bool has_run() const
+    {
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x) {
+                const int i = entry_index(x, y);
+                const Entry& e = m_entries[static_cast<std::size_t>(i)];
+                if (!e.has(Entry::leads))
+                    continue;
+                for (const int step : {1, m_width + 2 * k_pad}) {
+                    int count = 1;
+                    for (int p = i - step; count < 3 && e.leads_to(m_entries[static_cast<std::size_t>(p)]); p -= step)
+                        ++count;
+                    for (int p = i + step; count < 3 && e.leads_to(m_entries[static_cast<std::size_t>(p)]); p += step)
+                        ++count;
+                    if (count >= 3)
+                        return true;
+                }
+            }
+        return false;
     }
 
     // Whether exchanging a and b could make a run through one of them, tried without making it:
@@ -318,6 +340,8 @@ private:
     static constexpr int k_pad = 2;
 
     int entry_index(int x, int y) const { return (y + k_pad) * (m_width + 2 * k_pad) + x + k_pad; }
+    // What turns a grid index into its entry's index.
+    int row_pad(int i) const { return entry_index(0, 0) + i / m_width * 2 * k_pad; }
 
     // Whether the entry, put at index at while the entry at index other holds moved, would lie
     // in a line of three of the loose test.
@@ -515,7 +539,7 @@ bool Field::find_possible_swaps(MatchGrid& grid, const Vector2<int>& origin,
     // A board that already holds a run makes every swap match; only a board without one can be
     // searched around each swap. The tokens are read once; the tests below touch no token.
     Listing listing(*this, grid, origin);
-    const bool local = !find_matches(MatchCallback(), grid, true);
+    const bool local = !listing.has_run();
     bool any = false;
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
