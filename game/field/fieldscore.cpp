@@ -1,6 +1,7 @@
 // Move scoring: what destroying a cell is worth, the swaps that make runs, and the list of
 // possible swaps with the choice among them by skill.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -270,6 +271,7 @@ public:
         std::fill_n(w.run_v, n, 0);
         std::fill_n(w.long_h, n, 0);
         std::fill_n(w.long_v, n, 0);
+        w.long_mask = 0;
         // Only the rows and columns of a and b are ever read: the scans keep to their long lines.
         for (const int y : {a.y, b.y}) {
             const Entry* from = &m_entries[static_cast<std::size_t>(entry_index(corner.x, y))];
@@ -286,29 +288,27 @@ public:
         if (!longs)
             return false;
         bool found = false;
-        for (int y = 0; y < w.height; ++y)
-            for (int x = 0; x < w.width; ++x) {
-                const int i = y * w.width + x;
-                if (!w.long_h[i] && !w.long_v[i])
-                    continue;
-                w.count = 0;
-                w.scan<0>(x, y);
-                w.scan<1>(x, y);
-                if (w.count < 3)
-                    continue;
-                found = true;
-                for (int k = 0; k < w.count; ++k) {
-                    const int g = w.group[k];
-                    if (g == wa)
-                        sum += worth(facts(b), origin + a, w.count);
-                    else if (g == wb)
-                        sum += worth(facts(a), origin + b, w.count);
-                    else {
-                        const TokenFacts& f = facts(corner + Vector2<int>(g % w.width, g / w.width));
-                        sum += worth(f, f.home, w.count);
-                    }
+        // The long entries in row order.
+        for (std::uint64_t left = w.long_mask; left != 0; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            w.count = 0;
+            w.scan<0>(i % w.width, i / w.width);
+            w.scan<1>(i % w.width, i / w.width);
+            if (w.count < 3)
+                continue;
+            found = true;
+            for (int k = 0; k < w.count; ++k) {
+                const int g = w.group[k];
+                if (g == wa)
+                    sum += worth(facts(b), origin + a, w.count);
+                else if (g == wb)
+                    sum += worth(facts(a), origin + b, w.count);
+                else {
+                    const TokenFacts& f = facts(corner + Vector2<int>(g % w.width, g / w.width));
+                    sum += worth(f, f.home, w.count);
                 }
             }
+        }
         return found;
     }
 
@@ -384,6 +384,7 @@ private:
         unsigned char run_v[k_cells];
         unsigned char long_h[k_cells];
         unsigned char long_v[k_cells];
+        std::uint64_t long_mask = 0;
         int group[2 * k_cells];
         int count = 0;
 
@@ -414,8 +415,10 @@ private:
             if (!leader)
                 return false;
             unsigned char* marks = Axis == 0 ? long_h : long_v;
-            for (int i = start, k = first; k <= last; ++k, i += stride)
+            for (int i = start, k = first; k <= last; ++k, i += stride) {
                 marks[i] = 1;
+                long_mask |= std::uint64_t(1) << i;
+            }
             return true;
         }
 
