@@ -1,0 +1,228 @@
+#include "tests/game/walk/plan.h"
+
+#include <algorithm>
+
+#include "engine/ui/button.h"
+#include "game/data/profile.h"
+#include "game/screens/locationframe.h"
+#include "game/screens/mapframe.h"
+
+namespace tev::walk {
+
+namespace {
+
+std::string value_of(const std::string& key)
+{
+    Profile* p = Profile::current();
+    if (!p)
+        return "no profile";
+    const auto it = p->m_tags.find(key);
+    return key + "=" + (it == p->m_tags.end() ? std::string("absent") : std::to_string(it->second));
+}
+
+std::string where(const Walker& w)
+{
+    if (const LocationFrame* loc = w.location())
+        return "in room " + std::to_string(loc->room());
+    return w.map() ? "on the map" : "elsewhere";
+}
+
+std::string tasks_text()
+{
+    Profile* p = Profile::current();
+    std::string out = "tasks:";
+    if (p)
+        for (StrCache t : p->m_tasks)
+            out += " " + t.str();
+    return out;
+}
+
+std::string things_text()
+{
+    Profile* p = Profile::current();
+    std::string out = "things:";
+    if (p)
+        for (const auto& slot : p->m_slots)
+            if (!slot.first.str().empty())
+                out += " " + slot.first.str() + "x" + std::to_string(slot.second);
+    return out;
+}
+
+} // namespace
+
+int tag(const std::string& key)
+{
+    Profile* p = Profile::current();
+    if (!p)
+        return -1;
+    const auto it = p->m_tags.find(key);
+    return it == p->m_tags.end() ? 0 : it->second;
+}
+
+bool has_task(const std::string& task)
+{
+    Profile* p = Profile::current();
+    return p && std::find(p->m_tasks.begin(), p->m_tasks.end(), StrCache(task)) != p->m_tasks.end();
+}
+
+bool has_thing(const std::string& thing)
+{
+    Profile* p = Profile::current();
+    return p && std::any_of(p->m_slots.begin(), p->m_slots.end(),
+                            [&](const auto& slot) { return slot.first == StrCache(thing) && slot.second > 0; });
+}
+
+bool opened(int room)
+{
+    Profile* p = Profile::current();
+    return p && p->m_rooms.count(room) && p->m_rooms.at(room);
+}
+
+bool in_room(const Walker& w, int room)
+{
+    const LocationFrame* loc = w.location();
+    return loc && loc->room() == room;
+}
+
+Step expect(const std::string& what, std::function<bool(Walker&)> done)
+{
+    return Step{what, nullptr, std::move(done), [](Walker& w) { return where(w) + "; " + tasks_text(); }};
+}
+
+Step map_click(int room, std::function<bool(Walker&)> done)
+{
+    return Step{"click room " + std::to_string(room) + " on the map",
+                [room](Walker& w) {
+                    const auto p = w.room_point(room);
+                    if (p)
+                        w.click(*p);
+                    return bool(p);
+                },
+                std::move(done), [](Walker& w) { return where(w) + "; " + tasks_text() + "; " + things_text(); }};
+}
+
+Step play_room_mission(int room)
+{
+    Step s = map_click(room, [room](Walker& w) { return w.won(room); });
+    s.what = "play room " + std::to_string(room) + "'s own mission from the map";
+    return s;
+}
+
+Step enter_room(int room)
+{
+    Step s = map_click(room, [room](Walker& w) { return in_room(w, room); });
+    s.what = "walk into room " + std::to_string(room);
+    // A won mission of the room's own walks there by itself.
+    s.act = [room, click = s.act](Walker& w) { return in_room(w, room) || click(w); };
+    return s;
+}
+
+Step leave_to_map()
+{
+    return Step{"leave the location for the map",
+                [](Walker& w) {
+                    LocationFrame* loc = w.location();
+                    if (!loc)
+                        return false;
+                    Vector2<int> p(loc->close_button().size().x / 2, loc->close_button().size().y / 2);
+                    loc->close_button().to_screen(p);
+                    w.click(Vector2<float>(float(p.x), float(p.y)));
+                    return true;
+                },
+                [](Walker& w) { return w.map() != nullptr; }, [](Walker& w) { return where(w); }};
+}
+
+Step click_zone(const std::string& zone, std::function<bool(Walker&)> done)
+{
+    return Step{"click the zone \"" + zone + "\"",
+                [zone](Walker& w) {
+                    const auto p = w.zone_point(zone);
+                    if (p)
+                        w.click(*p);
+                    return bool(p);
+                },
+                std::move(done),
+                [](Walker& w) { return where(w) + "; " + tasks_text() + "; " + things_text() + "; held " + w.held; }};
+}
+
+Step take_thing(const std::string& thing)
+{
+    return Step{"take \"" + thing + "\" from the knapsack",
+                [thing](Walker& w) {
+                    const auto p = w.thing_point(StrCache(thing));
+                    if (p)
+                        w.click(*p);
+                    return bool(p);
+                },
+                [thing](Walker& w) { return w.held == thing; },
+                [](Walker& w) { return things_text() + "; held " + w.held; }};
+}
+
+std::vector<Step> use_thing(const std::string& thing, const std::string& zone, std::function<bool(Walker&)> done)
+{
+    Step use = click_zone(zone, std::move(done));
+    use.what = "use \"" + thing + "\" on the zone \"" + zone + "\"";
+    return {take_thing(thing), use};
+}
+
+Milestone tag_is(const std::string& key, int value)
+{
+    return Milestone{key + " is " + std::to_string(value), [key, value](Walker&) { return tag(key) == value; },
+                     [key](Walker&) { return value_of(key); }};
+}
+
+Milestone task_listed(const std::string& task, bool listed)
+{
+    return Milestone{"task " + task + (listed ? " listed" : " not listed"),
+                     [task, listed](Walker&) { return has_task(task) == listed; },
+                     [](Walker&) { return tasks_text(); }};
+}
+
+Milestone thing_held(const std::string& thing, bool held)
+{
+    return Milestone{"thing " + thing + (held ? " in the knapsack" : " not in the knapsack"),
+                     [thing, held](Walker&) { return has_thing(thing) == held; },
+                     [](Walker&) { return things_text(); }};
+}
+
+Milestone room_opened(int room)
+{
+    return Milestone{"room " + std::to_string(room) + " opened", [room](Walker&) { return opened(room); },
+                     [](Walker&) { return std::string(); }};
+}
+
+Milestone mission_won(int mission)
+{
+    return Milestone{"mission " + std::to_string(mission) + " won", [mission](Walker& w) { return w.won(mission); },
+                     [](Walker&) { return std::string(); }};
+}
+
+namespace {
+
+// The first showing of the map, then location 7, the castle: its own mission gives the pick, the
+// pick breaks the ice on the stairs in mission 700, and the path leads up to location 2.
+Chapter castle()
+{
+    Chapter c{"the castle", {}, {}};
+    c.steps.push_back(expect("the first showing of the map sends the player to the castle",
+                             [](Walker& w) { return w.map() && has_task("goto_castle"); }));
+    c.steps.push_back(play_room_mission(7));
+    c.steps.push_back(expect("the prize of mission 7 gave the pick", [](Walker&) { return has_thing("pick"); }));
+    c.steps.push_back(enter_room(7));
+    c.steps.push_back(expect("the first visit sets the task to find the path",
+                             [](Walker&) { return has_task("find_path_to_2") && !has_task("goto_castle"); }));
+    c.steps.push_back(click_zone("ice", [](Walker&) { return has_task("ice"); }));
+    for (Step& s : use_thing("pick", "ice", [](Walker& w) { return w.won(700) && tag("quest.7.ice_t") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("pass2", [](Walker& w) { return in_room(w, 2); }));
+    c.milestones = {tag_is("quest.way2to7", 1), task_listed("ice", false), task_listed("find_path_to_2", false),
+                    room_opened(7),           room_opened(2),           mission_won(7),
+                    mission_won(700)};
+    return c;
+}
+
+} // namespace
+
+std::vector<Chapter> story_plan() { return {castle()}; }
+
+} // namespace tev::walk
