@@ -1,6 +1,7 @@
 #include "tests/game/walk/plan.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/ui/button.h"
 #include "game/data/profile.h"
@@ -70,6 +71,17 @@ bool has_thing(const std::string& thing)
     Profile* p = Profile::current();
     return p && std::any_of(p->m_slots.begin(), p->m_slots.end(),
                             [&](const auto& slot) { return slot.first == StrCache(thing) && slot.second > 0; });
+}
+
+int pieces(const std::string& thing)
+{
+    Profile* p = Profile::current();
+    if (!p)
+        return 0;
+    for (const auto& slot : p->m_slots)
+        if (slot.first == StrCache(thing))
+            return slot.second;
+    return 0;
 }
 
 bool opened(int room)
@@ -143,6 +155,18 @@ Step click_zone(const std::string& zone, std::function<bool(Walker&)> done)
                 },
                 std::move(done),
                 [](Walker& w) { return where(w) + "; " + tasks_text() + "; " + things_text() + "; held " + w.held; }};
+}
+
+Step take_piece(const std::string& zone, const std::string& thing)
+{
+    auto before = std::make_shared<int>(0);
+    Step s = click_zone(zone, [thing, before](Walker&) { return pieces(thing) == *before + 1; });
+    s.what = "take a piece of \"" + thing + "\" from the zone \"" + zone + "\"";
+    s.act = [before, thing, click = s.act](Walker& w) {
+        *before = pieces(thing);
+        return click(w);
+    };
+    return s;
 }
 
 Step take_thing(const std::string& thing)
@@ -221,8 +245,41 @@ Chapter castle()
     return c;
 }
 
+// Location 2 under the gloom: the arrival sets the task, the wood of its six sticks is taken, and
+// the morok, clicked without the staff, sends the player to the shaman.
+Chapter location2()
+{
+    Chapter c{"location 2", {}, {}};
+    c.steps.push_back(expect("the arrival replaces the task to go to 2 by the gloom",
+                             [](Walker& w) { return in_room(w, 2) && has_task("gloom") && !has_task("go_to_2"); }));
+    for (int i = 1; i <= 6; ++i)
+        c.steps.push_back(take_piece("stick" + std::to_string(i), "wood"));
+    c.steps.push_back(click_zone("morok_zone", [](Walker& w) {
+        return w.talked("loc2_click_morok") && has_task("goto_shaman") && !has_task("gloom");
+    }));
+    c.milestones = {tag_is("quest.way8to_shaman", 1), task_listed("goto_shaman"), task_listed("gloom", false),
+                    room_opened(2)};
+    return c;
+}
+
+// The shaman's place: the first showing gives task 1, the eight masks.
+Chapter shaman_first_task()
+{
+    Chapter c{"the shaman's first task", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(expect("the map tells of the way to the shaman", [](Walker& w) { return w.heard("map3"); }));
+    c.steps.push_back(enter_room(90));
+    c.steps.push_back(expect("the first showing gives the task of the masks", [](Walker& w) {
+        return w.talked("sham_task1_given") && has_task("sham_task1") && !has_task("goto_shaman");
+    }));
+    c.steps.push_back(click_zone("shaman", [](Walker& w) { return w.talked("sham_first_click_shaman"); }));
+    c.steps.push_back(click_zone("shaman", [](Walker& w) { return w.talked("sham_click_shaman1"); }));
+    c.milestones = {tag_is("quest.90.task1", 1), task_listed("sham_task1"), task_listed("goto_shaman", false)};
+    return c;
+}
+
 } // namespace
 
-std::vector<Chapter> story_plan() { return {castle()}; }
+std::vector<Chapter> story_plan() { return {castle(), location2(), shaman_first_task()}; }
 
 } // namespace tev::walk

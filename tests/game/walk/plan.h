@@ -15,6 +15,8 @@ namespace tev::walk {
 int tag(const std::string& key);
 bool has_task(const std::string& task);
 bool has_thing(const std::string& thing);
+// Pieces of the thing in the knapsack.
+int pieces(const std::string& thing);
 bool opened(int room);
 // The location on top is that room.
 bool in_room(const Walker& w, int room);
@@ -31,6 +33,8 @@ Step enter_room(int room);
 // The location's close button: back to the map.
 Step leave_to_map();
 Step click_zone(const std::string& zone, std::function<bool(Walker&)> done);
+// A click on the zone that gives one more piece of the thing.
+Step take_piece(const std::string& zone, const std::string& thing);
 // A click on the thing's knapsack slot: it is held afterwards.
 Step take_thing(const std::string& thing);
 // The thing taken from the knapsack, then a click on the zone.

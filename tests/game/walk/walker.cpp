@@ -195,6 +195,11 @@ bool Walker::talked(const std::string& id) const
     return std::find(m_step_talks.begin(), m_step_talks.end(), id) != m_step_talks.end();
 }
 
+bool Walker::heard(const std::string& id) const
+{
+    return std::find(m_talks.begin(), m_talks.end(), id) != m_talks.end();
+}
+
 bool Walker::won(int mission) const
 {
     return std::any_of(m_missions.begin(), m_missions.end(),
@@ -441,8 +446,11 @@ void Walker::next_step()
     }
     Step& step = chapter.steps[m_step];
     if (!m_acted) {
-        m_talks_at_step = m_talks.size();
-        m_step_talks.clear();
+        // A check alone looks at the talks of the step before, whose work it checks.
+        if (step.act) {
+            m_talks_at_step = m_talks.size();
+            m_step_talks.clear();
+        }
         m_acted = true;
         m_idle_since = -1;
         if (step.act && !step.act(*this))

@@ -137,9 +137,12 @@ public:
     // Replies chosen for talks by id (the talk's last reply button with that id); a talk not
     // listed gets "yes" when it offers it, else its first button.
     std::map<std::string, std::string> replies;
-    // Talks heard since the current step began.
+    // Talks heard since the current step began (for a step that only checks, since the one before
+    // it began).
     const std::vector<std::string>& step_talks() const { return m_step_talks; }
     bool talked(const std::string& id) const;
+    // Talks heard since the walk began.
+    bool heard(const std::string& id) const;
     // Missions won since the walk began.
     bool won(int mission) const;
     // The thing the quest says is held; empty for none.
