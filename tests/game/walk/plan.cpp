@@ -278,8 +278,37 @@ Chapter shaman_first_task()
     return c;
 }
 
+// The eight masks of the shaman's place, given to him: the staff, and task 2.
+Chapter masks()
+{
+    Chapter c{"the masks for the staff", {}, {}};
+    for (int i = 1; i <= 8; ++i)
+        c.steps.push_back(take_piece("mask" + std::to_string(i), "masks"));
+    for (Step& s : use_thing("masks", "shaman", [](Walker& w) {
+             return w.talked("sham_task1_complete1") && w.talked("sham_task2_given") && has_thing("staff");
+         }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.90.task1", 2),        tag_is("quest.90.task2", 1),
+                    tag_is("quest.global_snow", 1),     task_listed("destroy_gloom"),
+                    task_listed("sham_task2"),          task_listed("sham_task1", false),
+                    thing_held("masks", false),         thing_held("staff")};
+    return c;
+}
+
+// Back in location 2 the staff drives the gloom away in mission 201, which opens the way to 5.
+Chapter gloom()
+{
+    Chapter c{"the gloom of location 2", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(2));
+    for (Step& s : use_thing("staff", "morok_zone", [](Walker& w) { return w.won(201) && tag("quest.2.morok") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.way2to5", 1), task_listed("destroy_gloom", false), mission_won(201)};
+    return c;
+}
+
 } // namespace
 
-std::vector<Chapter> story_plan() { return {castle(), location2(), shaman_first_task()}; }
+std::vector<Chapter> story_plan() { return {castle(), location2(), shaman_first_task(), masks(), gloom()}; }
 
 } // namespace tev::walk

@@ -75,8 +75,10 @@ protected:
         fs::create_directories(dir());
         fs::copy_file(from / "default.root", dir() / "default.root");
         fs::copy_file(from / "resources.reg", dir() / "resources.reg");
-        for (const char* folder : {"skin", "data", "maps", "iface"})
-            test::copy_authored(from / folder, dir() / folder);
+        // Every content folder the build filled.
+        for (const fs::directory_entry& entry : fs::directory_iterator(from))
+            if (entry.is_directory())
+                test::copy_authored(entry.path(), dir() / entry.path().filename());
         os::set_program_dir_override(dir().string() + "/");
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
