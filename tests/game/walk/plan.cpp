@@ -307,8 +307,35 @@ Chapter gloom()
     return c;
 }
 
+// Location 5 through the opened way: its first stone pile hides the deer's cranium, which the shaman
+// takes for task 2 and gives his map for, with the way between 3 and 8.
+Chapter deer_cranium()
+{
+    Chapter c{"the deer's cranium", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(expect("the map tells of the way from 2 to 5", [](Walker& w) { return w.heard("map6"); }));
+    c.steps.push_back(enter_room(5));
+    c.steps.push_back(expect("the first visit of 5 is told", [](Walker& w) { return w.talked("loc5_enter"); }));
+    c.steps.push_back(click_zone("stone_pile1_big", [](Walker& w) {
+        return w.won(500) && has_thing("deercranium") && tag("quest.5.stonepile1") == 1;
+    }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(90));
+    for (Step& s : use_thing("deercranium", "shaman", [](Walker& w) {
+             return w.talked("sham_task2_complete") && w.talked("sham_task3_given") && has_thing("map");
+         }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.90.task2", 2), tag_is("quest.90.task3", 1), tag_is("quest.way3to8", 1),
+                    task_listed("sham_task3"),   task_listed("sham_task2", false), thing_held("deercranium", false),
+                    mission_won(500),            room_opened(5)};
+    return c;
+}
+
 } // namespace
 
-std::vector<Chapter> story_plan() { return {castle(), location2(), shaman_first_task(), masks(), gloom()}; }
+std::vector<Chapter> story_plan()
+{
+    return {castle(), location2(), shaman_first_task(), masks(), gloom(), deer_cranium()};
+}
 
 } // namespace tev::walk
