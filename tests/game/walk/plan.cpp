@@ -331,11 +331,48 @@ Chapter deer_cranium()
     return c;
 }
 
+// Location 3 through the way from 8: its own mission, its loose wood, and the morok driven away
+// with the staff in mission 300.
+Chapter location3()
+{
+    Chapter c{"location 3 and its morok", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(3));
+    c.steps.push_back(enter_room(3));
+    for (const char* stick : {"stick1", "stick2", "stick5"})
+        c.steps.push_back(take_piece(stick, "wood"));
+    for (Step& s : use_thing("staff", "morok_zone", [](Walker& w) { return w.won(300) && tag("quest.3.morok") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("king", [](Walker& w) { return w.talked("loc3_click_king"); }));
+    c.milestones = {room_opened(3), mission_won(3), mission_won(300), tag_is("quest.3.morok", 1)};
+    return c;
+}
+
+// Location 4: its own mission, its four sticks, and the frozen climber freed in mission 400 for the
+// matches; the map talks of it and takes the map back.
+Chapter location4()
+{
+    Chapter c{"location 4 and the climber", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(4));
+    c.steps.push_back(enter_room(4));
+    c.steps.push_back(expect("the first visit of 4 is told", [](Walker& w) { return w.heard("loc4_enter"); }));
+    for (int i = 1; i <= 4; ++i)
+        c.steps.push_back(take_piece("stick" + std::to_string(i), "wood"));
+    c.steps.push_back(click_zone("man_frozed", [](Walker& w) { return w.won(400) && has_thing("matches"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(expect("the map takes the map back once room 4 is opened",
+                             [](Walker& w) { return w.heard("map4") && !has_thing("map"); }));
+    c.milestones = {room_opened(4), mission_won(4), mission_won(400), tag_is("quest.4.man", 1),
+                    thing_held("matches")};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
-    return {castle(), location2(), shaman_first_task(), masks(), gloom(), deer_cranium()};
+    return {castle(), location2(), shaman_first_task(), masks(), gloom(), deer_cranium(), location3(), location4()};
 }
 
 } // namespace tev::walk
