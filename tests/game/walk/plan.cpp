@@ -133,6 +133,9 @@ Step leave_to_map()
 {
     return Step{"leave the location for the map",
                 [](Walker& w) {
+                    // A mission of a room without a scene leaves the player on the map.
+                    if (w.map())
+                        return true;
                     LocationFrame* loc = w.location();
                     if (!loc)
                         return false;
@@ -368,11 +371,42 @@ Chapter location4()
     return c;
 }
 
+// The fire of location 5 from the wood and the matches, the stone head moved aside, the way to
+// location 6, whose own mission gives the crystal flower and ends the snowstorm; the second stone
+// pile of 5; the flower for the shaman's third task, which gives the tambourine.
+Chapter crystal_flower()
+{
+    Chapter c{"the fire and the crystal flower", {}, {}};
+    c.steps.push_back(enter_room(5));
+    for (Step& s : use_thing("wood", "fire1", [](Walker&) { return tag("quest.5.branches_t") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("matches", "branches", [](Walker& w) {
+             return tag("quest.5.fire") == 1 && w.talked("loc5_fire") && !has_thing("matches");
+         }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("idol", [](Walker&) { return tag("quest.way5to6") == 1; }));
+    c.steps.push_back(click_zone("stonepile2_big", [](Walker& w) { return w.won(501) && tag("quest.5.stonepile2") == 1; }));
+    c.steps.push_back(click_zone("pass6", [](Walker& w) { return w.won(6) && has_thing("crystalflower"); }));
+    c.steps.push_back(expect("the win of mission 6 ends the snowstorm",
+                             [](Walker& w) { return w.heard("loc6_enter") && tag("quest.global_snow") == 0; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(90));
+    for (Step& s : use_thing("crystalflower", "shaman", [](Walker& w) {
+             return w.talked("sham_task4_given") && has_thing("tambourine");
+         }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.way5to6", 1), tag_is("quest.90.task3", 2), tag_is("quest.90.task4", 1),
+                    task_listed("sham_task4"),  mission_won(6),               mission_won(501),
+                    room_opened(6),             thing_held("crystalflower", false)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
-    return {castle(), location2(), shaman_first_task(), masks(), gloom(), deer_cranium(), location3(), location4()};
+    return {castle(),        location2(), shaman_first_task(), masks(),         gloom(),
+            deer_cranium(),  location3(), location4(),         crystal_flower()};
 }
 
 } // namespace tev::walk
