@@ -1,10 +1,13 @@
 #include "tests/game/walk/plan.h"
 
 #include <algorithm>
+#include <list>
 #include <memory>
 
 #include "engine/ui/button.h"
+#include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/quest/quest.h"
 #include "game/screens/locationframe.h"
 #include "game/screens/mapframe.h"
 
@@ -110,7 +113,19 @@ Step map_click(int room, std::function<bool(Walker&)> done)
                         w.click(*p);
                     return bool(p);
                 },
-                std::move(done), [](Walker& w) { return where(w) + "; " + tasks_text() + "; " + things_text(); }};
+                std::move(done), [room](Walker& w) {
+                    const auto p = w.room_point(room);
+                    std::list<int> route;
+                    std::string way;
+                    if (Profile* profile = Profile::current())
+                        if (GameData::quest().find_route(profile->m_current_room, room, route))
+                            for (int r : route)
+                                way += " " + std::to_string(r);
+                    return where(w) + "; route" + (way.empty() ? std::string(" none") : way) + "; room " + std::to_string(room) + " status " +
+                        std::to_string(GameData::quest().room_status(room)) + " usable " + std::to_string(GameData::quest().location_usable(room, -1, false)) + " hover " + std::to_string(w.map() ? w.map()->hover_room() : -2) + " at " +
+                        (p ? std::to_string(int(p->x)) + "," + std::to_string(int(p->y)) : std::string("none")) + "; " +
+                        tasks_text() + "; " + things_text();
+                }};
 }
 
 Step play_room_mission(int room)
@@ -401,12 +416,47 @@ Chapter crystal_flower()
     return c;
 }
 
+// Location 1 below the castle: its wood, the snow heap of mission 101 and the bag in its zoom with
+// the breakfast and the photo; the tambourine against its mountain spirit in the fight of mission
+// 100 opens the way down to the caves. The photo shown to the shaman opens the way to the store.
+Chapter location1()
+{
+    Chapter c{"location 1 and the way to the caves", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(1));
+    c.steps.push_back(take_piece("stick1", "wood"));
+    c.steps.push_back(take_piece("stick2", "wood"));
+    c.steps.push_back(click_zone("snowheap", [](Walker& w) { return w.won(101); }));
+    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.1.zoom1_active") == 1; }));
+    c.steps.push_back(take_piece("breakfast", "breakfast"));
+    c.steps.push_back(take_piece("photo", "photo"));
+    c.steps.push_back(expect("the zoom closes once nothing is left in it",
+                             [](Walker&) { return tag("quest.1.zoom1_active") == 0; }));
+    c.steps.push_back(click_zone("troll", [](Walker& w) { return w.talked("loc1_click_troll"); }));
+    for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(100) && tag("quest.way1to10") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(90));
+    for (Step& s : use_thing("photo", "shaman", [](Walker& w) { return w.talked("sham_use_photo"); }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.way1to10", 1), tag_is("quest.way8to_store", 1), mission_won(100),
+                    mission_won(101),             room_opened(1),                thing_held("breakfast")};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
-    return {castle(),        location2(), shaman_first_task(), masks(),         gloom(),
-            deer_cranium(),  location3(), location4(),         crystal_flower()};
+    return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
+            deer_cranium(), location3(), location4(),         crystal_flower()};
+}
+
+std::vector<Chapter> blocked_chapters()
+{
+    // Room 1 is still the content's own test room, without a scene: the map opens it and stays,
+    // so neither its zoom (the photo for the store) nor the fight that opens the caves can be had.
+    return {location1()};
 }
 
 } // namespace tev::walk

@@ -47,7 +47,10 @@ Milestone thing_held(const std::string& thing, bool held = true);
 Milestone room_opened(int room);
 Milestone mission_won(int mission);
 
-// The story as far as it is transcribed.
+// The story as far as the content carries it.
 std::vector<Chapter> story_plan();
+// The chapters written after it that the content does not carry yet, in order; each says what
+// blocks it. Once it is carried, a chapter moves to the end of story_plan.
+std::vector<Chapter> blocked_chapters();
 
 } // namespace tev::walk

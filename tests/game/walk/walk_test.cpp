@@ -65,6 +65,18 @@ struct WalkRun {
     std::string errors;
 };
 
+// The plan the content carries; with WALK_PLAN=all, also the chapters it does not carry yet, to see
+// where they stop.
+std::vector<walk::Chapter> plan()
+{
+    std::vector<walk::Chapter> chapters = walk::story_plan();
+    const char* which = std::getenv("WALK_PLAN");
+    if (which && std::string(which) == "all")
+        for (walk::Chapter& c : walk::blocked_chapters())
+            chapters.push_back(std::move(c));
+    return chapters;
+}
+
 class Walkthrough : public testing::Test {
 protected:
     void SetUp() override
@@ -129,7 +141,7 @@ protected:
         Mainframe::create(std::make_unique<VirtualClock>());
         {
             Zarn app;
-            walk::Walker walker(app, walk::story_plan(), seed);
+            walk::Walker walker(app, plan(), seed);
             walker.begin();
             // Long runs keep no draws and no calls of the recording device.
             Mainframe::instance()->add_task(
@@ -186,10 +198,10 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
     EXPECT_TRUE(run.finished) << text_of(run.trace);
     EXPECT_EQ(run.exit_code, 0);
-    const std::vector<walk::Chapter> plan = walk::story_plan();
-    ASSERT_EQ(run.chapters.size(), plan.size());
-    for (std::size_t i = 0; i < plan.size(); ++i)
-        EXPECT_EQ(run.chapters[i], plan[i].name);
+    const std::vector<walk::Chapter> chapters = plan();
+    ASSERT_EQ(run.chapters.size(), chapters.size());
+    for (std::size_t i = 0; i < chapters.size(); ++i)
+        EXPECT_EQ(run.chapters[i], chapters[i].name);
     // Every planned action was accepted, and no content the story names is missing.
     for (const std::string& line : run.trace)
         EXPECT_EQ(line.find("common_bad_use"), std::string::npos) << line;

@@ -131,10 +131,11 @@ int Walker::virtual_ms() const { return Mainframe::instance() && !m_stopping ? n
 
 void Walker::click(Vector2<float> design)
 {
+    // The mouse moves there first; the press comes on the next turn, once the screen has seen
+    // where the mouse is (the map finds the room under it on its update).
     const Vector2<int> at = APIWindow::instance()->map_point(design);
     sdl::inject::motion(m_input, at.x, at.y);
-    sdl::inject::button(m_input, 1, true, at.x, at.y);
-    sdl::inject::button(m_input, 1, false, at.x, at.y);
+    m_press = at;
 }
 
 void Walker::key(int vk)
@@ -245,6 +246,12 @@ void Walker::turn()
     m_step_talks.assign(m_talks.begin() + std::ptrdiff_t(std::min(m_talks_at_step, m_talks.size())), m_talks.end());
     watch_screens();
 
+    if (m_press) {
+        sdl::inject::button(m_input, 1, true, m_press->x, m_press->y);
+        sdl::inject::button(m_input, 1, false, m_press->x, m_press->y);
+        m_press.reset();
+        return;
+    }
     FrameManager& frames = m_app.shell()->frame_manager();
     Frame* top = frames.top();
     if (answer_talk())

@@ -169,6 +169,8 @@ private:
     std::vector<Chapter> m_plan;
     std::uint32_t m_seed;
     std::uint32_t m_input = 0;
+    // A press at client pixels for the next turn.
+    std::optional<Vector2<int>> m_press;
     std::uintptr_t m_task = 0;
     int m_start_ms = 0;
     int m_end_ms = 0;
