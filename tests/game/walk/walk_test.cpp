@@ -63,6 +63,7 @@ struct WalkRun {
     std::vector<std::string> missing;
     bool saved_profile_started = false;
     std::string errors;
+    int completion_total = 0;
 };
 
 // The plan the content carries; with WALK_PLAN=all, also the chapters it does not carry yet, to see
@@ -118,7 +119,7 @@ protected:
     fs::path dir() const { return tmp.path() / "bin"; }
 
     // One walk from a fresh per-user folder.
-    WalkRun play(std::uint32_t seed, const std::string& name)
+    WalkRun play(std::uint32_t seed, const std::string& name, std::vector<walk::Chapter> chapters = plan())
     {
         WalkRun run;
         const fs::path home = tmp.path() / name;
@@ -141,7 +142,7 @@ protected:
         Mainframe::create(std::make_unique<VirtualClock>());
         {
             Zarn app;
-            walk::Walker walker(app, plan(), seed);
+            walk::Walker walker(app, std::move(chapters), seed);
             walker.begin();
             // Long runs keep no draws and no calls of the recording device.
             Mainframe::instance()->add_task(
@@ -159,6 +160,7 @@ protected:
             run.failure = walker.failure();
             run.finished = walker.finished();
             run.virtual_ms = walker.virtual_ms();
+            run.completion_total = walker.completion_total();
         }
         run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
         remove_debug_listener(listener);
@@ -213,6 +215,26 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     const WalkRun again = play(7, "second");
     ASSERT_TRUE(again.failure.empty()) << again.failure;
     EXPECT_EQ(again.trace, run.trace);
+}
+
+// A step that does not do what the plan expects stops the walk at once, and the report names the
+// step, where the player stood, the last talks and what the check looked at.
+TEST_F(Walkthrough, AStepThatFailsStopsTheWalkWithWhatItChecked)
+{
+    walk::Chapter slip{"a slip", {}, {}};
+    slip.steps.push_back(walk::expect("the first map gives a task the story never gives",
+                                      [](walk::Walker&) { return walk::has_task("no_such_task"); }));
+    slip.steps.push_back(walk::play_room_mission(7));
+    const WalkRun run = play(7, "slip", {slip});
+    EXPECT_FALSE(run.finished);
+    EXPECT_TRUE(run.chapters.empty());
+    EXPECT_TRUE(run.missions.empty()) << "the walk went on after the slip";
+    for (const char* part : {"the step did not do what the plan expects", "chapter: a slip",
+                             "step 0: the first map gives a task the story never gives", "room: map",
+                             "last talks: loc8_enter", "tasks: goto_castle"})
+        EXPECT_NE(run.failure.find(part), std::string::npos) << part << "\n" << run.failure;
+    ASSERT_FALSE(run.trace.empty());
+    EXPECT_EQ(run.trace.back(), "stopped: the step did not do what the plan expects");
 }
 
 } // namespace

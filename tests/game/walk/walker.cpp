@@ -21,6 +21,7 @@
 #include "game/field/field.h"
 #include "game/main/zarn.h"
 #include "game/quest/quest.h"
+#include "game/quest/questdata.h"
 #include "game/quest/zone.h"
 #include "game/screens/balloon.h"
 #include "game/screens/gameframe.h"
@@ -90,8 +91,6 @@ StrCache TracingHost::talk(StrCache id, bool wait)
 Walker::Walker(Zarn& app, std::vector<Chapter> plan, std::uint32_t seed)
     : m_app(app), m_plan(std::move(plan)), m_seed(seed), m_bot(seed)
 {
-    // A lost level is played again, as a player would.
-    replies["m3_fail_restart"] = "restart";
 }
 
 Walker::~Walker()
@@ -323,6 +322,12 @@ void Walker::watch_screens()
         m_trace.push_back("room " + std::to_string(loc->room()));
     } else if (dynamic_cast<MapFrame*>(top)) {
         m_trace.push_back("map");
+        if (!m_completion_total) {
+            QDGetCompletion query;
+            GameData::quest().process(qc_get_completion, &query);
+            m_completion_total = query.m_total;
+            m_trace.push_back("completion " + std::to_string(query.m_done) + " of " + std::to_string(query.m_total));
+        }
     }
 }
 
@@ -338,12 +343,16 @@ bool Walker::answer_talk()
     if (!buttons.empty()) {
         const std::string id = m_talks.empty() ? std::string() : m_talks.back();
         const auto planned = replies.find(id);
+        // The plan's reply to the quest's talk on screen; else "yes", or "restart" for a lost level
+        // (the game frame asks that itself, not through the quest); else the first.
         std::size_t chosen = 0;
         for (std::size_t i = 0; i < dlg.replies().size() && i < buttons.size(); ++i) {
             const std::string reply = dlg.replies()[i].m_id.str();
-            if (planned != replies.end() ? reply == planned->second : reply == "yes")
+            if (planned != replies.end() ? reply == planned->second : reply == "yes" || reply == "restart")
                 chosen = i;
         }
+        if (chosen < dlg.replies().size())
+            m_trace.push_back("reply " + dlg.replies()[chosen].m_id.str());
         m_answered_at = now;
         click(centre_of(*buttons[chosen]));
         return true;

@@ -121,6 +121,8 @@ public:
     const std::vector<std::pair<int, int>>& missions() const { return m_missions; }
     int virtual_ms() const;
     const std::vector<std::string>& talks() const { return m_talks; }
+    // What the completion query counted on the first showing of the map, after the new game.
+    int completion_total() const { return m_completion_total; }
 
     // ---- what steps use ----------------------------------------------------------------------
     // A left click at a design point.
@@ -134,8 +136,8 @@ public:
     std::optional<Vector2<float>> zone_point(const std::string& name) const;
     // The screen point of the knapsack slot holding the thing, or none.
     std::optional<Vector2<float>> thing_point(StrCache thing) const;
-    // Replies chosen for talks by id (the talk's last reply button with that id); a talk not
-    // listed gets "yes" when it offers it, else its first button.
+    // Replies chosen for the quest's talks by id; a talk not listed gets "yes" when it offers it
+    // ("restart" for a lost level, which is played again), else its first button.
     std::map<std::string, std::string> replies;
     // Talks heard since the current step began (for a step that only checks, since the one before
     // it began).
@@ -184,6 +186,7 @@ private:
     std::string m_failure;
     std::vector<std::string> m_chapters_done;
 
+    int m_completion_total = 0;
     Trace m_trace;
     std::vector<std::string> m_talks;
     std::vector<std::string> m_step_talks;
