@@ -72,8 +72,9 @@ bool has_task(const std::string& task)
 bool has_thing(const std::string& thing)
 {
     Profile* p = Profile::current();
-    return p && std::any_of(p->m_slots.begin(), p->m_slots.end(),
-                            [&](const auto& slot) { return slot.first == StrCache(thing) && slot.second > 0; });
+    return p && std::any_of(p->m_slots.begin(), p->m_slots.end(), [&](const auto& slot) {
+               return slot.first == StrCache(thing) && slot.second > 0;
+           });
 }
 
 int pieces(const std::string& thing)
@@ -113,7 +114,8 @@ Step map_click(int room, std::function<bool(Walker&)> done)
                         w.click(*p);
                     return bool(p);
                 },
-                std::move(done), [room](Walker& w) {
+                std::move(done),
+                [room](Walker& w) {
                     const auto p = w.room_point(room);
                     std::list<int> route;
                     std::string way;
@@ -121,8 +123,10 @@ Step map_click(int room, std::function<bool(Walker&)> done)
                         if (GameData::quest().find_route(profile->m_current_room, room, route))
                             for (int r : route)
                                 way += " " + std::to_string(r);
-                    return where(w) + "; route" + (way.empty() ? std::string(" none") : way) + "; room " + std::to_string(room) + " status " +
-                        std::to_string(GameData::quest().room_status(room)) + " usable " + std::to_string(GameData::quest().location_usable(room, -1, false)) + " hover " + std::to_string(w.map() ? w.map()->hover_room() : -2) + " at " +
+                    return where(w) + "; route" + (way.empty() ? std::string(" none") : way) + "; room " +
+                        std::to_string(room) + " status " + std::to_string(GameData::quest().room_status(room)) +
+                        " usable " + std::to_string(GameData::quest().location_usable(room, -1, false)) + " hover " +
+                        std::to_string(w.map() ? w.map()->hover_room() : -2) + " at " +
                         (p ? std::to_string(int(p->x)) + "," + std::to_string(int(p->y)) : std::string("none")) + "; " +
                         tasks_text() + "; " + things_text();
                 }};
@@ -257,8 +261,12 @@ Chapter castle()
     for (Step& s : use_thing("pick", "ice", [](Walker& w) { return w.won(700) && tag("quest.7.ice_t") == 1; }))
         c.steps.push_back(std::move(s));
     c.steps.push_back(click_zone("pass2", [](Walker& w) { return in_room(w, 2); }));
-    c.milestones = {tag_is("quest.way2to7", 1), task_listed("ice", false), task_listed("find_path_to_2", false),
-                    room_opened(7),           room_opened(2),           mission_won(7),
+    c.milestones = {tag_is("quest.way2to7", 1),
+                    task_listed("ice", false),
+                    task_listed("find_path_to_2", false),
+                    room_opened(7),
+                    room_opened(2),
+                    mission_won(7),
                     mission_won(700)};
     return c;
 }
@@ -306,10 +314,9 @@ Chapter masks()
              return w.talked("sham_task1_complete1") && w.talked("sham_task2_given") && has_thing("staff");
          }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.90.task1", 2),        tag_is("quest.90.task2", 1),
-                    tag_is("quest.global_snow", 1),     task_listed("destroy_gloom"),
-                    task_listed("sham_task2"),          task_listed("sham_task1", false),
-                    thing_held("masks", false),         thing_held("staff")};
+    c.milestones = {tag_is("quest.90.task1", 2),  tag_is("quest.90.task2", 1), tag_is("quest.global_snow", 1),
+                    task_listed("destroy_gloom"), task_listed("sham_task2"),   task_listed("sham_task1", false),
+                    thing_held("masks", false),   thing_held("staff")};
     return c;
 }
 
@@ -343,9 +350,14 @@ Chapter deer_cranium()
              return w.talked("sham_task2_complete") && w.talked("sham_task3_given") && has_thing("map");
          }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.90.task2", 2), tag_is("quest.90.task3", 1), tag_is("quest.way3to8", 1),
-                    task_listed("sham_task3"),   task_listed("sham_task2", false), thing_held("deercranium", false),
-                    mission_won(500),            room_opened(5)};
+    c.milestones = {tag_is("quest.90.task2", 2),
+                    tag_is("quest.90.task3", 1),
+                    tag_is("quest.way3to8", 1),
+                    task_listed("sham_task3"),
+                    task_listed("sham_task2", false),
+                    thing_held("deercranium", false),
+                    mission_won(500),
+                    room_opened(5)};
     return c;
 }
 
@@ -381,8 +393,7 @@ Chapter location4()
     c.steps.push_back(leave_to_map());
     c.steps.push_back(expect("the map takes the map back once room 4 is opened",
                              [](Walker& w) { return w.heard("map4") && !has_thing("map"); }));
-    c.milestones = {room_opened(4), mission_won(4), mission_won(400), tag_is("quest.4.man", 1),
-                    thing_held("matches")};
+    c.milestones = {room_opened(4), mission_won(4), mission_won(400), tag_is("quest.4.man", 1), thing_held("matches")};
     return c;
 }
 
@@ -400,19 +411,24 @@ Chapter crystal_flower()
          }))
         c.steps.push_back(std::move(s));
     c.steps.push_back(click_zone("idol", [](Walker&) { return tag("quest.way5to6") == 1; }));
-    c.steps.push_back(click_zone("stonepile2_big", [](Walker& w) { return w.won(501) && tag("quest.5.stonepile2") == 1; }));
+    c.steps.push_back(
+        click_zone("stonepile2_big", [](Walker& w) { return w.won(501) && tag("quest.5.stonepile2") == 1; }));
     c.steps.push_back(click_zone("pass6", [](Walker& w) { return w.won(6) && has_thing("crystalflower"); }));
     c.steps.push_back(expect("the win of mission 6 ends the snowstorm",
                              [](Walker& w) { return w.heard("loc6_enter") && tag("quest.global_snow") == 0; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(90));
-    for (Step& s : use_thing("crystalflower", "shaman", [](Walker& w) {
-             return w.talked("sham_task4_given") && has_thing("tambourine");
-         }))
+    for (Step& s : use_thing("crystalflower", "shaman",
+                             [](Walker& w) { return w.talked("sham_task4_given") && has_thing("tambourine"); }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.way5to6", 1), tag_is("quest.90.task3", 2), tag_is("quest.90.task4", 1),
-                    task_listed("sham_task4"),  mission_won(6),               mission_won(501),
-                    room_opened(6),             thing_held("crystalflower", false)};
+    c.milestones = {tag_is("quest.way5to6", 1),
+                    tag_is("quest.90.task3", 2),
+                    tag_is("quest.90.task4", 1),
+                    task_listed("sham_task4"),
+                    mission_won(6),
+                    mission_won(501),
+                    room_opened(6),
+                    thing_held("crystalflower", false)};
     return c;
 }
 
@@ -430,8 +446,8 @@ Chapter location1()
     c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.1.zoom1_active") == 1; }));
     c.steps.push_back(take_piece("breakfast", "breakfast"));
     c.steps.push_back(take_piece("photo", "photo"));
-    c.steps.push_back(expect("the zoom closes once nothing is left in it",
-                             [](Walker&) { return tag("quest.1.zoom1_active") == 0; }));
+    c.steps.push_back(
+        expect("the zoom closes once nothing is left in it", [](Walker&) { return tag("quest.1.zoom1_active") == 0; }));
     c.steps.push_back(click_zone("troll", [](Walker& w) { return w.talked("loc1_click_troll"); }));
     for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(100) && tag("quest.way1to10") == 1; }))
         c.steps.push_back(std::move(s));
@@ -439,8 +455,12 @@ Chapter location1()
     c.steps.push_back(enter_room(90));
     for (Step& s : use_thing("photo", "shaman", [](Walker& w) { return w.talked("sham_use_photo"); }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.way1to10", 1), tag_is("quest.way8to_store", 1), mission_won(100),
-                    mission_won(101),             room_opened(1),                thing_held("breakfast")};
+    c.milestones = {tag_is("quest.way1to10", 1),
+                    tag_is("quest.way8to_store", 1),
+                    mission_won(100),
+                    mission_won(101),
+                    room_opened(1),
+                    thing_held("breakfast")};
     return c;
 }
 

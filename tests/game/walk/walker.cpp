@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <typeinfo>
 #include <sstream>
+#include <typeinfo>
 
 #include "engine/app/mainframe.h"
 #include "engine/base/crtrand.h"
@@ -89,9 +89,11 @@ StrCache TracingHost::talk(StrCache id, bool wait)
 }
 
 Walker::Walker(Zarn& app, std::vector<Chapter> plan, std::uint32_t seed)
-    : m_app(app), m_plan(std::move(plan)), m_seed(seed), m_bot(seed)
-{
-}
+    : m_app(app),
+      m_plan(std::move(plan)),
+      m_seed(seed),
+      m_bot(seed)
+{}
 
 Walker::~Walker()
 {
@@ -236,9 +238,8 @@ void Walker::turn()
         quest.set_host(&*m_host);
         sign_instant(quest.m_task_added, this, [this](StrCache t) { m_trace.push_back("task + " + t.str()); });
         sign_instant(quest.m_task_removed, this, [this](StrCache t) { m_trace.push_back("task - " + t.str()); });
-        sign_instant(quest.m_thing_given, this, [this](StrCache t, unsigned, SharedPtr<Sprite>) {
-            m_trace.push_back("thing + " + t.str());
-        });
+        sign_instant(quest.m_thing_given, this,
+                     [this](StrCache t, unsigned, SharedPtr<Sprite>) { m_trace.push_back("thing + " + t.str()); });
         sign_instant(quest.m_held_thing_changed, this, [this](StrCache t) { held = t.str(); });
         sign_instant(quest.m_thing_removed, this, [this](StrCache t) { m_trace.push_back("thing - " + t.str()); });
     }
@@ -293,8 +294,7 @@ void Walker::watch_screens()
         if (m_board->m_result != m_board_result && m_board->m_result != 2) {
             m_board_result = m_board->m_result;
             m_missions.emplace_back(m_board_mission, m_board_result);
-            m_trace.push_back("mission " + std::to_string(m_board_mission) +
-                              (m_board_result == 5 ? " won" : " lost"));
+            m_trace.push_back("mission " + std::to_string(m_board_mission) + (m_board_result == 5 ? " won" : " lost"));
         } else if (m_board->field() && m_board->field()->m_state == 4 && m_board_result != 4 &&
                    m_board->m_result == 2) {
             // A fail the player answers with a restart never leaves the frame.
@@ -398,9 +398,7 @@ void Walker::play_board(GameFrame& frame)
     Field* field = frame.field().get();
     if (!field)
         return;
-    const auto screen = [field](const Vector2<int>& cell) {
-        return Field::cell_to_pixel(cell) - field->m_view_point;
-    };
+    const auto screen = [field](const Vector2<int>& cell) { return Field::cell_to_pixel(cell) - field->m_view_point; };
     if (m_second) {
         click(screen(*m_second));
         m_second.reset();

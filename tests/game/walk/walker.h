@@ -74,9 +74,10 @@ using Trace = std::vector<std::string>;
 class TracingHost : public QuestHost {
 public:
     TracingHost(QuestHost& inner, Trace& trace, std::vector<std::string>& talks)
-        : m_inner(inner), m_trace(trace), m_talks(talks)
-    {
-    }
+        : m_inner(inner),
+          m_trace(trace),
+          m_talks(talks)
+    {}
     StrCache talk(StrCache id, bool wait) override;
     void play_sound(StrCache id) override { m_inner.play_sound(id); }
     void wait(int ms) override { m_inner.wait(ms); }
