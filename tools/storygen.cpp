@@ -318,8 +318,14 @@ void mission_text(std::ostringstream& out, const std::string& name, const Missio
 {
     out << "    " << name << " : story_" << (m.fight ? "fight" : "level") << "\n    {\n"
         << "      desc \"{#missions.m" << m.id << "}\"\n";
-    for (std::size_t i = 0; i < m.prizes.size(); ++i)
-        out << "      p" << i << " <prize> : story_prize { event \"" << m.prizes[i] << "\" }\n";
+    // The manifest names a prize by the key the scripts hear ("m7pick"); the record holds the event
+    // name, which taking the prize builds that key from.
+    const std::string own = "m" + std::to_string(m.id);
+    for (std::size_t i = 0; i < m.prizes.size(); ++i) {
+        const std::string& key = m.prizes[i];
+        const std::string event = key.rfind(own, 0) == 0 ? key.substr(own.size()) : key;
+        out << "      p" << i << " <prize> : story_prize { event \"" << event << "\" }\n";
+    }
     out << "    }\n";
 }
 

@@ -32,6 +32,7 @@
 #include "game/quest/questcursor.h"
 #include "game/quest/questdata.h"
 #include "game/quest/zone.h"
+#include "game/quest/quest.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/scriptframe.h"
 #include "tests/support/blocks.h"
@@ -182,8 +183,8 @@ TEST_F(ContentCheck, EveryIdTheScriptsNameExists)
                 EXPECT_TRUE(data.m_rooms.count(room)) << "room " << room;
             }
 
-    // A prize event the scripts answer ("m<mission>..."; the others are the scripts' own) is carried
-    // by a prize of its mission.
+    // A prize event the scripts answer ("m<mission>..."; the others are the scripts' own) is what
+    // taking a prize of its mission posts.
     for (const auto& [id, detail] : census(Kind::event)) {
         std::size_t digits = 1;
         while (digits < id.size() && id[digits] >= '0' && id[digits] <= '9')
@@ -195,7 +196,7 @@ TEST_F(ContentCheck, EveryIdTheScriptsNameExists)
         ASSERT_NO_THROW(found = &GameData::mission(mission)) << "event " << id;
         bool carried = false;
         for (const MissionPrize& prize : found->m_prizes)
-            carried = carried || prize.m_event.str() == id;
+            carried = carried || (!prize.m_event.empty() && mission_key(mission, prize.m_event.c_str()).str() == id);
         EXPECT_TRUE(carried) << "event " << id;
     }
 }
