@@ -31,6 +31,24 @@ protected:
             list.push_back({{i, 0}, {i, 1}, top - i});
         return list;
     }
+
+    // Every swap of the active rectangle tried on the whole board, in board order: what the listing
+    // must agree with.
+    static std::vector<PossibleSwap> whole_board_moves(Field& f)
+    {
+        const Rect<int> r = f.active_rect();
+        const Vector2<int> origin(r.x, r.y);
+        MatchGrid grid = f.match_grid(r);
+        std::vector<PossibleSwap> full;
+        for (int y = 0; y < grid.height; ++y)
+            for (int x = 0; x < grid.width; ++x)
+                for (const Vector2<int> b : {Vector2<int>(x + 1, y), Vector2<int>(x, y + 1)}) {
+                    int sum = 0;
+                    if (f.test_swap(grid, origin, {x, y}, b, &sum))
+                        full.push_back({origin + Vector2<int>(x, y), origin + b, sum});
+                }
+        return full;
+    }
 };
 
 TEST_F(FieldScoreTest, ANormalBoardsListIsSortedAndTheHintTakesTheOnlyValuableMove)
@@ -148,17 +166,7 @@ TEST_F(FieldScoreTest, TheListMovesToFieldCellsAndMatchesTheWholeBoardSearch)
         }
         f->build_possible_swaps();
         // A trail level's grid is the view round the road, which starts off the board here.
-        const Rect<int> r = f->active_rect();
-        const Vector2<int> origin(r.x, r.y);
-        MatchGrid grid = f->match_grid(r);
-        std::vector<PossibleSwap> full;
-        for (int y = 0; y < grid.height; ++y)
-            for (int x = 0; x < grid.width; ++x)
-                for (const Vector2<int> b : {Vector2<int>(x + 1, y), Vector2<int>(x, y + 1)}) {
-                    int sum = 0;
-                    if (f->test_swap(grid, origin, {x, y}, b, &sum))
-                        full.push_back({origin + Vector2<int>(x, y), origin + b, sum});
-                }
+        std::vector<PossibleSwap> full = whole_board_moves(*f);
         ASSERT_FALSE(full.empty()) << c.name;
         ASSERT_EQ(f->m_possible.size(), full.size()) << c.name;
         bool scored = false;
@@ -248,17 +256,7 @@ TEST_F(FieldScoreTest, SeededBoardsListTheWholeBoardSearchsMovesInItsOrder)
             }
         f->build_possible_swaps();
 
-        const Rect<int> r = f->active_rect();
-        const Vector2<int> origin(r.x, r.y);
-        MatchGrid grid = f->match_grid(r);
-        std::vector<PossibleSwap> full;
-        for (int y = 0; y < grid.height; ++y)
-            for (int x = 0; x < grid.width; ++x)
-                for (const Vector2<int> b : {Vector2<int>(x + 1, y), Vector2<int>(x, y + 1)}) {
-                    int sum = 0;
-                    if (f->test_swap(grid, origin, {x, y}, b, &sum))
-                        full.push_back({origin + Vector2<int>(x, y), origin + b, sum});
-                }
+        std::vector<PossibleSwap> full = whole_board_moves(*f);
         std::sort(full.begin(), full.end(),
                   [](const PossibleSwap& l, const PossibleSwap& r) { return l.score > r.score; });
         ASSERT_EQ(f->m_possible.size(), full.size()) << "seed " << seed;
