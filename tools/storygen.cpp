@@ -142,6 +142,10 @@ void check_layout(int room, const Scene& scene)
             throw std::runtime_error(where + ": zone " + zone + " has no rectangle");
         if (!it->second.inside(Rect{0, 0, 1024, 768}))
             throw std::runtime_error(where + ": zone " + zone + " lies off the screen");
+        // The location screen's way back to the map sits over the picture there and takes the
+        // clicks; a zone under it could never be clicked.
+        if (it->second.overlaps(Rect{896, 130, 120, 36}))
+            throw std::runtime_error(where + ": zone " + zone + " lies under the way back to the map");
     }
     for (const View& view : scene.views) {
         for (const std::string& zone : view.zones)

@@ -74,8 +74,8 @@ TEST_P(StoryLevels, TheBotWinsTheMissionInTimeAndTakesEveryPrize)
     const std::vector<MissionPrize>& prizes = field->mission().m_prizes;
     ASSERT_EQ(prizes.size(), m.prizes.size());
     for (std::size_t i = 0; i < prizes.size(); ++i)
-        // Taking the prize posts "m<mission>" + its event: the key the scripts answer.
-        EXPECT_EQ("m" + std::to_string(m.id) + prizes[i].m_event.str(), m.prizes[i]) << "prize " << i;
+        // Taking the prize posts the mission's key of its event: the name the scripts hear.
+        EXPECT_EQ(mission_key(m.id, prizes[i].m_event.c_str()).str(), m.prizes[i]) << "prize " << i;
 
     LevelHarness harness(field);
     Bot bot(seed);

@@ -469,14 +469,12 @@ Chapter location1()
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
-            deer_cranium(), location3(), location4(),         crystal_flower()};
+            deer_cranium(), location3(), location4(),         crystal_flower(), location1()};
 }
 
 std::vector<Chapter> blocked_chapters()
 {
-    // Room 1 is still the content's own test room, without a scene: the map opens it and stays,
-    // so neither its zoom (the photo for the store) nor the fight that opens the caves can be had.
-    return {location1()};
+    return {};
 }
 
 } // namespace tev::walk
