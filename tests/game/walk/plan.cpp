@@ -464,12 +464,75 @@ Chapter location1()
     return c;
 }
 
+
+// The caves below location 1: room 10's own mission gives the rope and a first mushroom, three more
+// grow in location 10; the four mushrooms bring the shaman's fourth task to its end and give the
+// sup for the spirit stones.
+Chapter mushrooms()
+{
+    Chapter c{"the mushrooms for the shaman", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(10));
+    c.steps.push_back(expect("the prizes of mission 10 gave the rope and a mushroom",
+                             [](Walker&) { return has_thing("rope") && pieces("mushrooms") == 1; }));
+    c.steps.push_back(enter_room(10));
+    for (const char* m : {"mushroom1", "mushroom2", "mushroom3"})
+        c.steps.push_back(take_piece(m, "mushrooms"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(90));
+    for (Step& s : use_thing("mushrooms", "shaman", [](Walker& w) {
+             return w.talked("sham_task4_complete2") && has_thing("sup") && has_task("spirit_stones");
+         }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.90.task4", 2), task_listed("sham_task4", false), thing_held("mushrooms", false),
+                    mission_won(10), room_opened(10)};
+    return c;
+}
+
+
+// The sup spilt on the strange stones of locations 2 and 4 wakes their mountain spirits; the one of
+// location 2 is driven away with the tambourine in mission 200 and leaves the door key. The spirit of
+// location 4 waits: the tambourine is taken at the second banishment, and location 12's spirit
+// needs it first.
+Chapter spirit_stones()
+{
+    Chapter c{"the spirit stones", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(2));
+    for (Step& s : use_thing("sup", "stone", [](Walker&) { return tag("quest.2.demon") == 1 && has_thing("sup"); }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(200) && tag("quest.2.demon") == 2; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(take_piece("doorkey", "doorkey"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(4));
+    for (Step& s : use_thing("sup", "stone", [](Walker&) { return tag("quest.4.demon") == 1 && !has_thing("sup"); }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.stone_2_f", 1), tag_is("quest.stone_4_f", 1), task_listed("spirit_stones", false),
+                    mission_won(200), thing_held("tambourine"), thing_held("doorkey")};
+    return c;
+}
+
+// The morok of location 10 driven away with the staff in mission 1000 (the staff stays there): the
+// way on to location 11.
+Chapter cave_morok()
+{
+    Chapter c{"the morok of the caves", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(10));
+    for (Step& s : use_thing("staff", "morok_zone", [](Walker& w) { return w.won(1000) && !has_thing("staff"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("pass11", [](Walker& w) { return in_room(w, 11); }));
+    c.milestones = {tag_is("quest.way10to11", 1), tag_is("quest.10.morok", 1), mission_won(1000), room_opened(11)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
-            deer_cranium(), location3(), location4(),         crystal_flower(), location1()};
+            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok()};
 }
 
 std::vector<Chapter> blocked_chapters()
