@@ -88,6 +88,12 @@ int pieces(const std::string& thing)
     return 0;
 }
 
+int gold()
+{
+    Profile* p = Profile::current();
+    return p ? p->m_gold[0] : -1;
+}
+
 bool opened(int room)
 {
     Profile* p = Profile::current();
@@ -209,6 +215,17 @@ std::vector<Step> use_thing(const std::string& thing, const std::string& zone, s
     Step use = click_zone(zone, std::move(done));
     use.what = "use \"" + thing + "\" on the zone \"" + zone + "\"";
     return {take_thing(thing), use};
+}
+
+Step buy(int shelf, const std::string& thing)
+{
+    Step s = click_zone("powerup" + std::to_string(shelf), [thing](Walker&) { return has_thing(thing); });
+    s.what = "buy \"" + thing + "\" from shelf " + std::to_string(shelf);
+    s.describe = [shelf](Walker& w) {
+        return where(w) + "; gold " + std::to_string(gold()) + "; " + value_of("quest.91.p" + std::to_string(shelf) + "_level") +
+            "; " + things_text() + "; held " + w.held;
+    };
+    return s;
 }
 
 Milestone tag_is(const std::string& key, int value)
@@ -527,12 +544,33 @@ Chapter cave_morok()
     return c;
 }
 
+
+// The store through the way the photo opened: the merchant's eight papers brought to him open his
+// shelves; the photo gets the iron claws; the gold won so far buys the dynamite.
+Chapter store()
+{
+    Chapter c{"the store", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(expect("the first visit gives the task of the papers", [](Walker&) { return has_task("store_task1"); }));
+    for (int i = 1; i <= 8; ++i)
+        c.steps.push_back(take_piece("paper" + std::to_string(i), "papers"));
+    for (Step& s : use_thing("papers", "merchant", [](Walker& w) { return w.talked("store_use_papers"); }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("photo", "merchant", [](Walker&) { return has_thing("ironclaws") && !has_thing("photo"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(buy(3, "dynamite"));
+    c.milestones = {tag_is("quest.store_task1_t", 1), task_listed("store_task1", false), thing_held("ironclaws"),
+                    thing_held("dynamite"), room_opened(91)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
-            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok()};
+            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store()};
 }
 
 std::vector<Chapter> blocked_chapters()
