@@ -565,12 +565,48 @@ Chapter store()
     return c;
 }
 
+
+// Location 11: its pot, the stone moved off the gold nugget, its five mushrooms and the blockage
+// blown up with the dynamite, the way to 13. Location 12 beside it: its own mission and its
+// mountain spirit, driven away with the tambourine in mission 1201 before the second spirit stone
+// takes the tambourine.
+Chapter location11()
+{
+    Chapter c{"location 11 and the blockage", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(11));
+    c.steps.push_back(take_piece("pot", "pot"));
+    c.steps.push_back(click_zone("stone", [](Walker&) { return tag("quest.11.stone_t") == 1; }));
+    c.steps.push_back(click_zone("gold", [](Walker& w) { return w.talked("common_new_token"); }));
+    for (int i = 1; i <= 5; ++i)
+        c.steps.push_back(take_piece("mushroom" + std::to_string(i), "mushrooms"));
+    for (Step& s : use_thing("dynamite", "blockage", [](Walker&) { return tag("quest.way11to13") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.11.expl", 1), thing_held("dynamite", false), thing_held("pot"), room_opened(11)};
+    return c;
+}
+
+Chapter location12()
+{
+    Chapter c{"location 12 and its mountain spirit", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(12));
+    c.steps.push_back(enter_room(12));
+    c.steps.push_back(take_piece("mushroom2", "mushrooms"));
+    c.steps.push_back(take_piece("mushroom3", "mushrooms"));
+    for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(1201) && tag("quest.12.troll_f") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(take_piece("mushroom1", "mushrooms"));
+    c.milestones = {mission_won(12), mission_won(1201), room_opened(12), thing_held("tambourine")};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
-            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store()};
+            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12()};
 }
 
 std::vector<Chapter> blocked_chapters()
