@@ -217,6 +217,20 @@ std::vector<Step> use_thing(const std::string& thing, const std::string& zone, s
     return {take_thing(thing), use};
 }
 
+std::vector<Step> combine(const std::string& thing, const std::string& other, const std::string& made)
+{
+    Step put{"put \"" + thing + "\" on \"" + other + "\" in the knapsack",
+             [other](Walker& w) {
+                 const auto p = w.thing_point(StrCache(other));
+                 if (p)
+                     w.click(*p);
+                 return bool(p);
+             },
+             [thing, other, made](Walker&) { return has_thing(made) && !has_thing(thing) && !has_thing(other); },
+             [](Walker& w) { return things_text() + "; held " + w.held; }};
+    return {take_thing(thing), put};
+}
+
 Step buy(int shelf, const std::string& thing)
 {
     Step s = click_zone("powerup" + std::to_string(shelf), [thing](Walker&) { return has_thing(thing); });
@@ -601,12 +615,53 @@ Chapter location12()
     return c;
 }
 
+
+// The second spirit stone: the spirit of location 4 driven away in mission 401 (which takes the
+// tambourine) leaves the grapnel; tied to the rope it is thrown up the broken ladder of location 10,
+// the way up to 19.
+Chapter grapnel()
+{
+    Chapter c{"the grapnel and the way up to 19", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(4));
+    for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(401) && !has_thing("tambourine"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(take_piece("grapnel", "grapnel"));
+    for (Step& s : combine("rope", "grapnel", "ropegrapnel"))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(10));
+    for (Step& s : use_thing("ropegrapnel", "broken_ladder", [](Walker&) { return tag("quest.way10to19") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.4.demon", 2), tag_is("quest.2.demon", 2), tag_is("quest.10.rope_thrown", 1),
+                    mission_won(401), thing_held("ropegrapnel", false)};
+    return c;
+}
+
+// Location 13 through the blown blockage: its own mission, its mushrooms and the stone pile of
+// mission 1300; room 9's own mission beside 11 gives the chest key.
+Chapter location13()
+{
+    Chapter c{"location 13 and room 9", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(13));
+    c.steps.push_back(enter_room(13));
+    for (int i = 1; i <= 3; ++i)
+        c.steps.push_back(take_piece("mushroom" + std::to_string(i), "mushrooms"));
+    c.steps.push_back(click_zone("stone_cover_zone", [](Walker& w) { return w.won(1300); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(9));
+    c.steps.push_back(expect("the prize of mission 9 gave the chest key", [](Walker&) { return has_thing("chestkey"); }));
+    c.milestones = {mission_won(13), mission_won(1300), mission_won(9), room_opened(13), room_opened(9)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
-            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12()};
+            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13()};
 }
 
 std::vector<Chapter> blocked_chapters()
