@@ -656,12 +656,57 @@ Chapter location13()
     return c;
 }
 
+
+// The scissors from the store (offered once room 13 is opened); room 19 up the ladder: its own
+// mission gives the lock key, the scissors cut the lianas in mission 1900, the cupboard holds the
+// butterfly net.
+Chapter location19()
+{
+    Chapter c{"location 19 and the butterfly net", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(4, "scissors"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(19));
+    c.steps.push_back(expect("the prize of mission 19 gave the lock key", [](Walker&) { return has_thing("lockkey"); }));
+    c.steps.push_back(enter_room(19));
+    c.steps.push_back(click_zone("bat", [](Walker& w) { return w.talked("loc19_click_bat"); }));
+    for (Step& s : use_thing("scissors", "liana", [](Walker& w) { return w.won(1900) && tag("quest.19.lians_f") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("cupboard", [](Walker&) { return tag("quest.19.cupboard_f") == 1; }));
+    c.steps.push_back(take_piece("butterflynet", "butterflynet"));
+    c.milestones = {mission_won(19), mission_won(1900), room_opened(19), thing_held("butterflynet")};
+    return c;
+}
+
+// Location 16 beyond 13: its mushrooms, the father in chains fed with the breakfast, and his lock
+// opened with the lock key: the way home.
+Chapter father()
+{
+    Chapter c{"the father in chains", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(16));
+    for (int i = 1; i <= 3; ++i)
+        c.steps.push_back(take_piece("mushroom" + std::to_string(i), "mushrooms"));
+    c.steps.push_back(click_zone("stone", [](Walker&) { return tag("quest.16.stone_pos") == 1; }));
+    c.steps.push_back(take_piece("mushroom4", "mushrooms"));
+    c.steps.push_back(click_zone("father_zone", [](Walker& w) { return w.talked("loc16_father_dialog0"); }));
+    for (Step& s : use_thing("breakfast", "father_zone", [](Walker& w) { return w.talked("loc16_use_breakfast_father"); }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("lockkey", "lock", [](Walker&) { return tag("quest.way8to_home") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.16.father", 1), task_listed("free_father", false), thing_held("lockkey", false),
+                    room_opened(16)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
-            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13()};
+            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13(),
+            location19(), father()};
 }
 
 std::vector<Chapter> blocked_chapters()

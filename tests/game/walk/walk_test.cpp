@@ -214,7 +214,9 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     // The same seed plays the same story.
     const WalkRun again = play(7, "second");
     ASSERT_TRUE(again.failure.empty()) << again.failure;
-    EXPECT_EQ(again.trace, run.trace);
+    if (again.trace != run.trace)
+        std::ofstream(build / "walkthrough_trace_again.txt", std::ios::trunc) << text_of(again.trace);
+    EXPECT_TRUE(again.trace == run.trace) << "the second run's trace is in walkthrough_trace_again.txt";
 }
 
 // A step that does not do what the plan expects stops the walk at once, and the report names the
