@@ -700,13 +700,72 @@ Chapter father()
     return c;
 }
 
+
+// The four flying moths of location 13 caught with the net (it stays in the hand until the last).
+Chapter moths()
+{
+    Chapter c{"the moths of location 13", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(13));
+    c.steps.push_back(take_thing("butterflynet"));
+    for (int i = 1; i <= 4; ++i) {
+        Step s = click_zone("moth" + std::to_string(i),
+                            [i](Walker&) { return tag("quest.13.moth_catch_count") == i; });
+        s.what = "catch moth " + std::to_string(i) + " with the net";
+        c.steps.push_back(std::move(s));
+    }
+    c.milestones = {thing_held("moths"), thing_held("butterflynet", false)};
+    return c;
+}
+
+// Room 15 beyond 19 (its own mission: a gold set piece and the pulley) leads to the illusion of
+// room 20; once 20 is opened the shaman gives his fifth task and a spice jar, home gives two more
+// jars and the milk bottle, and the potion is brewed at the fire of location 5 and poured on the
+// illusion: the way from 7 to 20.
+Chapter moth_potion()
+{
+    Chapter c{"the moth potion", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(15));
+    c.steps.push_back(expect("the prizes of mission 15 gave the pulley", [](Walker&) { return has_thing("pulley"); }));
+    c.steps.push_back(enter_room(20));
+    c.steps.push_back(click_zone("illusion", [](Walker& w) { return w.talked("loc20_click_illusion"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(90));
+    c.steps.push_back(expect("the shaman gives his fifth task",
+                             [](Walker& w) { return w.talked("sham_task5_given") && has_task("weld_potion"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(92));
+    c.steps.push_back(take_piece("spicery1", "spicery"));
+    c.steps.push_back(take_piece("spicery2", "spicery"));
+    c.steps.push_back(click_zone("milkbottle", [](Walker&) { return has_thing("emptybottle"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(5));
+    for (Step& s : use_thing("pot", "fire2", [](Walker&) { return tag("quest.5.pot") == 2; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("moths", "pot2", [](Walker&) { return tag("quest.5.ingredients_count") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("spicery", "pot2", [](Walker&) { return tag("quest.5.potion") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("emptybottle", "pot3", [](Walker&) { return has_thing("mothpotion"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(20));
+    for (Step& s : use_thing("mothpotion", "illusion", [](Walker&) { return tag("quest.way7to20") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.sham_task5", 2), tag_is("quest.illusion_f", 0), task_listed("use_potion", false),
+                    task_listed("weld_potion", false), mission_won(15), room_opened(15), room_opened(20),
+                    room_opened(92)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
             deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13(),
-            location19(), father()};
+            location19(), father(), moths(), moth_potion()};
 }
 
 std::vector<Chapter> blocked_chapters()
