@@ -759,13 +759,47 @@ Chapter moth_potion()
     return c;
 }
 
+
+// Room 20 without its illusion: the door key opens the corridor to 24, the blackface is fought in
+// mission 2001, the scissors cut the liana in mission 2000, and the gold set pieces and the old
+// coins are taken; room 24's own mission gives the dresser key, which opens the shelves of 19.
+Chapter room20()
+{
+    Chapter c{"room 20 and the corridor to 24", {}, {}};
+    for (Step& s : use_thing("doorkey", "door", [](Walker&) { return tag("quest.way20to24") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("blackface", [](Walker& w) { return w.won(2001); }));
+    for (Step& s : use_thing("scissors", "liana", [](Walker& w) { return w.won(2000); }))
+        c.steps.push_back(std::move(s));
+    for (const char* g : {"goldset1", "goldset2", "goldset4", "goldset5"})
+        c.steps.push_back(click_zone(g, [](Walker&) { return true; }));
+    c.steps.push_back(click_zone("coins", [](Walker&) { return tag("quest.20.liana_f") == 1; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(24));
+    c.steps.push_back(expect("the prize of mission 24 gave the dresser key", [](Walker&) { return has_thing("dresserkey"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(19));
+    for (Step& s : use_thing("dresserkey", "dresser", [](Walker&) { return tag("quest.19.zoom1_aviable") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.19.zoom1_active") == 1; }));
+    c.steps.push_back(click_zone("goldset1", [](Walker&) { return true; }));
+    c.steps.push_back(click_zone("plate", [](Walker& w) { return w.talked("common_new_token"); }));
+    for (const char* g : {"goldset2", "goldset3", "goldset4"})
+        c.steps.push_back(click_zone(g, [](Walker&) { return true; }));
+    c.steps.push_back(expect("the shelves close once nothing is left on them",
+                             [](Walker&) { return tag("quest.19.zoom1_active") == 0; }));
+    c.milestones = {tag_is("quest.way20to24", 1), tag_is("quest.20.door_f", 1), mission_won(2000), mission_won(2001),
+                    mission_won(24), room_opened(24), thing_held("goldset"), task_listed("goldset")};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
             deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13(),
-            location19(), father(), moths(), moth_potion()};
+            location19(), father(), moths(), moth_potion(), room20()};
 }
 
 std::vector<Chapter> blocked_chapters()
