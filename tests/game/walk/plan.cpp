@@ -793,13 +793,53 @@ Chapter room20()
     return c;
 }
 
+
+// The gold set laid on the home's table uncovers the old radio; with the store's battery it plays,
+// and the begemot of location 27, given the iron claws and the radio, lets the chests be opened:
+// the patterned key and gold. The store's second pick breaks the two frozen mushrooms (missions
+// 2700 and 2701) before the third pick takes it.
+Chapter begemot()
+{
+    Chapter c{"the radio and the begemot", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(92));
+    for (Step& s : use_thing("goldset", "table", [](Walker& w) { return w.talked("home_use_goldset2"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("radiooff", [](Walker&) { return has_thing("radiooff"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(5, "battery"));
+    c.steps.push_back(buy(1, "pick2"));
+    for (Step& s : combine("battery", "radiooff", "radio"))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(27));
+    for (Step& s : use_thing("ironclaws", "begemot", [](Walker&) { return tag("quest.27.claws_t") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("radio", "begemot", [](Walker&) { return tag("quest.27.radio") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("chestkey", "chest1_close", [](Walker&) { return tag("quest.27.chest1") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(take_piece("patternedkey", "patternedkey"));
+    for (Step& s : use_thing("chestkey", "chest2_close", [](Walker&) { return tag("quest.27.chest2") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("gold", [](Walker&) { return true; }));
+    for (Step& s : use_thing("pick2", "ice", [](Walker& w) { return w.won(2700); }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("pick2", "ice2", [](Walker& w) { return w.won(2701); }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.92.goldset", 1), thing_held("chestkey", false), thing_held("patternedkey"),
+                    task_listed("mushroom_ice", false), mission_won(2700), mission_won(2701), room_opened(27)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
             deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13(),
-            location19(), father(), moths(), moth_potion(), room20()};
+            location19(), father(), moths(), moth_potion(), room20(), begemot()};
 }
 
 std::vector<Chapter> blocked_chapters()
