@@ -231,6 +231,30 @@ std::vector<Step> combine(const std::string& thing, const std::string& other, co
     return {take_thing(thing), put};
 }
 
+std::vector<Step> mine_gold(int amount)
+{
+    std::vector<Step> steps;
+    const auto wins = [](Walker& w) {
+        return std::count(w.missions().begin(), w.missions().end(), std::pair<int, int>(1200, 5));
+    };
+    // Each mission of the mine gives a few hundred; more runs than it can need stop the walk.
+    for (int run = 0; run < 25; ++run) {
+        auto before = std::make_shared<long>(0);
+        Step s = click_zone("mine", [amount, before, wins](Walker& w) { return gold() >= amount || wins(w) > *before; });
+        s.what = "mine gold in mission 1200 until " + std::to_string(amount) + " are held";
+        s.act = [amount, before, wins, click = s.act](Walker& w) {
+            *before = wins(w);
+            return gold() >= amount || click(w);
+        };
+        s.describe = [](Walker& w) { return where(w) + "; gold " + std::to_string(gold()); };
+        steps.push_back(std::move(s));
+    }
+    Step enough = expect("the mine gave the gold", [amount](Walker&) { return gold() >= amount; });
+    enough.describe = [](Walker&) { return "gold " + std::to_string(gold()); };
+    steps.push_back(std::move(enough));
+    return steps;
+}
+
 Step buy(int shelf, const std::string& thing)
 {
     Step s = click_zone("powerup" + std::to_string(shelf), [thing](Walker&) { return has_thing(thing); });
@@ -833,13 +857,81 @@ Chapter begemot()
     return c;
 }
 
+
+// Location 21 with the patterned key: the blackface that comes for it is fought in mission 2100,
+// the key is set in the tortoise silhouette, and the sticks are taken for the drum's handles.
+Chapter location21()
+{
+    Chapter c{"location 21 and the patterned key", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    c.steps.push_back(click_zone("blackface", [](Walker& w) { return w.won(2100); }));
+    for (Step& s : use_thing("patternedkey", "key_place", [](Walker&) { return tag("quest.loc21_key_set") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(take_piece("sticks", "sticks"));
+    c.milestones = {mission_won(2100), room_opened(21), task_listed("open_stell_door"), thing_held("sticks")};
+    return c;
+}
+
+// The lift of location 24: the nippers from the store free the chains of location 16 (mission
+// 1600), cut into the lift's chain in mission 2400; the pulley, the chain, the sticks, and three
+// big stones broken one at a time from location 12's quarry with the third pick (missions 1202 to
+// 1204) fill the basket; the drum raises the lift and opens the steel door of 21.
+Chapter lift()
+{
+    Chapter c{"the lift of location 24", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(12));
+    for (Step& s : mine_gold(1500 + 1200))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(4, "nippers"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(16));
+    for (Step& s : use_thing("nippers", "chains", [](Walker& w) { return w.won(1600) && has_thing("chains"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(24));
+    for (Step& s : use_thing("pulley", "pulley_place", [](Walker&) { return tag("quest.24.pulley") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : combine("chains", "nippers", "chain"))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("chain", "elevator", [](Walker&) { return tag("quest.24.chain") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("sticks", "drum", [](Walker&) { return tag("quest.24.handles") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(1, "pick3"));
+    for (int i = 0; i < 3; ++i) {
+        c.steps.push_back(leave_to_map());
+        c.steps.push_back(enter_room(12));
+        for (Step& s : use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }))
+            c.steps.push_back(std::move(s));
+        c.steps.push_back(leave_to_map());
+        c.steps.push_back(enter_room(24));
+        for (Step& s : use_thing("bigstone", "basket", [i](Walker&) {
+                 return tag("quest.24.stone" + std::to_string(i + 1)) == 1 && !has_thing("bigstone");
+             }))
+            c.steps.push_back(std::move(s));
+    }
+    c.steps.push_back(click_zone("drum", [](Walker&) { return tag("quest.loc21_door_open") == 1; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    c.steps.push_back(expect("the open door shows the way to 22", [](Walker&) { return tag("quest.way21to22") == 1; }));
+    c.milestones = {mission_won(1600), mission_won(2400), mission_won(1202), mission_won(1203), mission_won(1204),
+                    tag_is("quest.24.open", 1), task_listed("open_stell_door", false)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
             deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13(),
-            location19(), father(), moths(), moth_potion(), room20(), begemot()};
+            location19(), father(), moths(), moth_potion(), room20(), begemot(), location21(), lift()};
 }
 
 std::vector<Chapter> blocked_chapters()
