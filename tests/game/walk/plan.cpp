@@ -925,13 +925,40 @@ Chapter lift()
     return c;
 }
 
+
+// Room 22 through the opened steel door: its own mission, then the king banishes the player back
+// to the map (the curse); once 22 is opened the shaman's sixth task asks for his six thoughts and
+// gives the medallion, with which the king's spell fails: the way to 26.
+Chapter medallion()
+{
+    Chapter c{"the king's curse and the medallion", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(map_click(22, [](Walker& w) { return w.won(22) && w.map() && w.talked("loc22_enter0"); }));
+    c.steps.back().what = "play room 22's own mission and be banished from its location";
+    c.steps.push_back(expect("the map tells of the curse",
+                             [](Walker& w) { return w.heard("map7") && has_task("king_curse"); }));
+    c.steps.push_back(enter_room(90));
+    c.steps.push_back(expect("the shaman gives his sixth task", [](Walker& w) { return w.talked("sham_task6_given"); }));
+    for (int i = 1; i <= 6; ++i)
+        c.steps.push_back(take_piece("thought" + std::to_string(i), "thoughts"));
+    for (Step& s : use_thing("thoughts", "shaman", [](Walker&) { return has_thing("medallion"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    c.steps.push_back(expect("the spell fails against the medallion",
+                             [](Walker& w) { return w.talked("loc22_enter1") && tag("quest.way22to26") == 1; }));
+    c.milestones = {tag_is("quest.90.task6", 2), task_listed("king_curse", false), task_listed("sham_task6", false),
+                    mission_won(22), room_opened(22)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
             deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13(),
-            location19(), father(), moths(), moth_potion(), room20(), begemot(), location21(), lift()};
+            location19(), father(), moths(), moth_potion(), room20(), begemot(), location21(), lift(), medallion()};
 }
 
 std::vector<Chapter> blocked_chapters()
