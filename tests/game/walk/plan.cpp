@@ -952,13 +952,54 @@ Chapter medallion()
     return c;
 }
 
+
+// Room 23 beyond 22: its own mission, the mother behind the grating (her second word gives the home
+// key), the liana cut in mission 2300. At home the key opens the first closet: the pendulum, the
+// glue, the silk cloth and the sewing. Room 26, once 23 is opened: the queen's first task, the
+// mirror's twelve fragments glued and set in mission 2600.
+Chapter mirror()
+{
+    Chapter c{"the home key and the queen's mirror", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(23));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(23));
+    c.steps.push_back(click_zone("mother", [](Walker& w) { return w.talked("loc23_click_mother1"); }));
+    c.steps.push_back(click_zone("mother", [](Walker&) { return has_thing("homekey"); }));
+    for (Step& s : use_thing("scissors", "liana", [](Walker& w) { return w.won(2300); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(92));
+    for (Step& s : use_thing("homekey", "door1_zone", [](Walker&) { return tag("quest.92.zoom1_aviable") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.92.zoom1_active") == 1; }));
+    for (const char* t : {"pendulumoff", "glue", "silkcloth"})
+        c.steps.push_back(take_piece(t, t));
+    c.steps.push_back(take_piece("sewing1_1", "sewing"));
+    c.steps.push_back(take_piece("sewing1_2", "sewing"));
+    c.steps.push_back(expect("the closet closes once nothing is left in it",
+                             [](Walker&) { return tag("quest.92.zoom1_active") == 0; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    c.steps.push_back(expect("the queen gives her first task", [](Walker& w) { return w.talked("loc26_enter"); }));
+    for (int i = 1; i <= 12; ++i)
+        c.steps.push_back(take_piece("fragment" + std::to_string(i), "mirrordebris"));
+    for (Step& s : use_thing("glue", "mirror_place", [](Walker&) { return tag("quest.26.glue_f") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("mirrordebris", "mirror_place", [](Walker& w) { return w.won(2600); }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.26.task1", 2), tag_is("quest.26.task2", 1), task_listed("strange_thing"),
+                    mission_won(23), mission_won(2300), mission_won(2600), room_opened(23), room_opened(26)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
     return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
             deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13(),
-            location19(), father(), moths(), moth_potion(), room20(), begemot(), location21(), lift(), medallion()};
+            location19(), father(), moths(), moth_potion(), room20(), begemot(), location21(), lift(), medallion(), mirror()};
 }
 
 std::vector<Chapter> blocked_chapters()
