@@ -240,7 +240,8 @@ std::vector<Step> mine_gold(int amount)
     // Each mission of the mine gives a few hundred; more runs than it can need stop the walk.
     for (int run = 0; run < 25; ++run) {
         auto before = std::make_shared<long>(0);
-        Step s = click_zone("mine", [amount, before, wins](Walker& w) { return gold() >= amount || wins(w) > *before; });
+        Step s =
+            click_zone("mine", [amount, before, wins](Walker& w) { return gold() >= amount || wins(w) > *before; });
         s.what = "mine gold in mission 1200 until " + std::to_string(amount) + " are held";
         s.act = [amount, before, wins, click = s.act](Walker& w) {
             *before = wins(w);
@@ -260,8 +261,8 @@ Step buy(int shelf, const std::string& thing)
     Step s = click_zone("powerup" + std::to_string(shelf), [thing](Walker&) { return has_thing(thing); });
     s.what = "buy \"" + thing + "\" from shelf " + std::to_string(shelf);
     s.describe = [shelf](Walker& w) {
-        return where(w) + "; gold " + std::to_string(gold()) + "; " + value_of("quest.91.p" + std::to_string(shelf) + "_level") +
-            "; " + things_text() + "; held " + w.held;
+        return where(w) + "; gold " + std::to_string(gold()) + "; " +
+            value_of("quest.91.p" + std::to_string(shelf) + "_level") + "; " + things_text() + "; held " + w.held;
     };
     return s;
 }
@@ -519,7 +520,6 @@ Chapter location1()
     return c;
 }
 
-
 // The caves below location 1: room 10's own mission gives the rope and a first mushroom, three more
 // grow in location 10; the four mushrooms bring the shaman's fourth task to its end and give the
 // sup for the spirit stones.
@@ -544,7 +544,6 @@ Chapter mushrooms()
     return c;
 }
 
-
 // The sup spilt on the strange stones of locations 2 and 4 wakes their mountain spirits; the one of
 // location 2 is driven away with the tambourine in mission 200 and leaves the door key. The spirit of
 // location 4 waits: the tambourine is taken at the second banishment, and location 12's spirit
@@ -563,8 +562,12 @@ Chapter spirit_stones()
     c.steps.push_back(enter_room(4));
     for (Step& s : use_thing("sup", "stone", [](Walker&) { return tag("quest.4.demon") == 1 && !has_thing("sup"); }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.stone_2_f", 1), tag_is("quest.stone_4_f", 1), task_listed("spirit_stones", false),
-                    mission_won(200), thing_held("tambourine"), thing_held("doorkey")};
+    c.milestones = {tag_is("quest.stone_2_f", 1),
+                    tag_is("quest.stone_4_f", 1),
+                    task_listed("spirit_stones", false),
+                    mission_won(200),
+                    thing_held("tambourine"),
+                    thing_held("doorkey")};
     return c;
 }
 
@@ -582,7 +585,6 @@ Chapter cave_morok()
     return c;
 }
 
-
 // The store through the way the photo opened: the merchant's eight papers brought to him open his
 // shelves; the photo gets the iron claws; the gold won so far buys the dynamite.
 Chapter store()
@@ -590,19 +592,20 @@ Chapter store()
     Chapter c{"the store", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(91));
-    c.steps.push_back(expect("the first visit gives the task of the papers", [](Walker&) { return has_task("store_task1"); }));
+    c.steps.push_back(
+        expect("the first visit gives the task of the papers", [](Walker&) { return has_task("store_task1"); }));
     for (int i = 1; i <= 8; ++i)
         c.steps.push_back(take_piece("paper" + std::to_string(i), "papers"));
     for (Step& s : use_thing("papers", "merchant", [](Walker& w) { return w.talked("store_use_papers"); }))
         c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("photo", "merchant", [](Walker&) { return has_thing("ironclaws") && !has_thing("photo"); }))
+    for (Step& s :
+         use_thing("photo", "merchant", [](Walker&) { return has_thing("ironclaws") && !has_thing("photo"); }))
         c.steps.push_back(std::move(s));
     c.steps.push_back(buy(3, "dynamite"));
     c.milestones = {tag_is("quest.store_task1_t", 1), task_listed("store_task1", false), thing_held("ironclaws"),
                     thing_held("dynamite"), room_opened(91)};
     return c;
 }
-
 
 // Location 11: its pot, the stone moved off the gold nugget, its five mushrooms and the blockage
 // blown up with the dynamite, the way to 13. Location 12 beside it: its own mission and its
@@ -632,13 +635,13 @@ Chapter location12()
     c.steps.push_back(enter_room(12));
     c.steps.push_back(take_piece("mushroom2", "mushrooms"));
     c.steps.push_back(take_piece("mushroom3", "mushrooms"));
-    for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(1201) && tag("quest.12.troll_f") == 1; }))
+    for (Step& s :
+         use_thing("tambourine", "troll", [](Walker& w) { return w.won(1201) && tag("quest.12.troll_f") == 1; }))
         c.steps.push_back(std::move(s));
     c.steps.push_back(take_piece("mushroom1", "mushrooms"));
     c.milestones = {mission_won(12), mission_won(1201), room_opened(12), thing_held("tambourine")};
     return c;
 }
-
 
 // The second spirit stone: the spirit of location 4 driven away in mission 401 (which takes the
 // tambourine) leaves the grapnel; tied to the rope it is thrown up the broken ladder of location 10,
@@ -675,11 +678,11 @@ Chapter location13()
     c.steps.push_back(click_zone("stone_cover_zone", [](Walker& w) { return w.won(1300); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(play_room_mission(9));
-    c.steps.push_back(expect("the prize of mission 9 gave the chest key", [](Walker&) { return has_thing("chestkey"); }));
+    c.steps.push_back(
+        expect("the prize of mission 9 gave the chest key", [](Walker&) { return has_thing("chestkey"); }));
     c.milestones = {mission_won(13), mission_won(1300), mission_won(9), room_opened(13), room_opened(9)};
     return c;
 }
-
 
 // The scissors from the store (offered once room 13 is opened); room 19 up the ladder: its own
 // mission gives the lock key, the scissors cut the lianas in mission 1900, the cupboard holds the
@@ -692,10 +695,12 @@ Chapter location19()
     c.steps.push_back(buy(4, "scissors"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(play_room_mission(19));
-    c.steps.push_back(expect("the prize of mission 19 gave the lock key", [](Walker&) { return has_thing("lockkey"); }));
+    c.steps.push_back(
+        expect("the prize of mission 19 gave the lock key", [](Walker&) { return has_thing("lockkey"); }));
     c.steps.push_back(enter_room(19));
     c.steps.push_back(click_zone("bat", [](Walker& w) { return w.talked("loc19_click_bat"); }));
-    for (Step& s : use_thing("scissors", "liana", [](Walker& w) { return w.won(1900) && tag("quest.19.lians_f") == 1; }))
+    for (Step& s :
+         use_thing("scissors", "liana", [](Walker& w) { return w.won(1900) && tag("quest.19.lians_f") == 1; }))
         c.steps.push_back(std::move(s));
     c.steps.push_back(click_zone("cupboard", [](Walker&) { return tag("quest.19.cupboard_f") == 1; }));
     c.steps.push_back(take_piece("butterflynet", "butterflynet"));
@@ -715,7 +720,8 @@ Chapter father()
     c.steps.push_back(click_zone("stone", [](Walker&) { return tag("quest.16.stone_pos") == 1; }));
     c.steps.push_back(take_piece("mushroom4", "mushrooms"));
     c.steps.push_back(click_zone("father_zone", [](Walker& w) { return w.talked("loc16_father_dialog0"); }));
-    for (Step& s : use_thing("breakfast", "father_zone", [](Walker& w) { return w.talked("loc16_use_breakfast_father"); }))
+    for (Step& s :
+         use_thing("breakfast", "father_zone", [](Walker& w) { return w.talked("loc16_use_breakfast_father"); }))
         c.steps.push_back(std::move(s));
     for (Step& s : use_thing("lockkey", "lock", [](Walker&) { return tag("quest.way8to_home") == 1; }))
         c.steps.push_back(std::move(s));
@@ -723,7 +729,6 @@ Chapter father()
                     room_opened(16)};
     return c;
 }
-
 
 // The four flying moths of location 13 caught with the net (it stays in the hand until the last).
 Chapter moths()
@@ -733,8 +738,7 @@ Chapter moths()
     c.steps.push_back(enter_room(13));
     c.steps.push_back(take_thing("butterflynet"));
     for (int i = 1; i <= 4; ++i) {
-        Step s = click_zone("moth" + std::to_string(i),
-                            [i](Walker&) { return tag("quest.13.moth_catch_count") == i; });
+        Step s = click_zone("moth" + std::to_string(i), [i](Walker&) { return tag("quest.13.moth_catch_count") == i; });
         s.what = "catch moth " + std::to_string(i) + " with the net";
         c.steps.push_back(std::move(s));
     }
@@ -777,12 +781,16 @@ Chapter moth_potion()
     c.steps.push_back(enter_room(20));
     for (Step& s : use_thing("mothpotion", "illusion", [](Walker&) { return tag("quest.way7to20") == 1; }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.sham_task5", 2), tag_is("quest.illusion_f", 0), task_listed("use_potion", false),
-                    task_listed("weld_potion", false), mission_won(15), room_opened(15), room_opened(20),
+    c.milestones = {tag_is("quest.sham_task5", 2),
+                    tag_is("quest.illusion_f", 0),
+                    task_listed("use_potion", false),
+                    task_listed("weld_potion", false),
+                    mission_won(15),
+                    room_opened(15),
+                    room_opened(20),
                     room_opened(92)};
     return c;
 }
-
 
 // Room 20 without its illusion: the door key opens the corridor to 24, the blackface is fought in
 // mission 2001, the scissors cut the liana in mission 2000, and the gold set pieces and the old
@@ -800,7 +808,8 @@ Chapter room20()
     c.steps.push_back(click_zone("coins", [](Walker&) { return tag("quest.20.liana_f") == 1; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(play_room_mission(24));
-    c.steps.push_back(expect("the prize of mission 24 gave the dresser key", [](Walker&) { return has_thing("dresserkey"); }));
+    c.steps.push_back(
+        expect("the prize of mission 24 gave the dresser key", [](Walker&) { return has_thing("dresserkey"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(19));
     for (Step& s : use_thing("dresserkey", "dresser", [](Walker&) { return tag("quest.19.zoom1_aviable") == 1; }))
@@ -812,11 +821,16 @@ Chapter room20()
         c.steps.push_back(click_zone(g, [](Walker&) { return true; }));
     c.steps.push_back(expect("the shelves close once nothing is left on them",
                              [](Walker&) { return tag("quest.19.zoom1_active") == 0; }));
-    c.milestones = {tag_is("quest.way20to24", 1), tag_is("quest.20.door_f", 1), mission_won(2000), mission_won(2001),
-                    mission_won(24), room_opened(24), thing_held("goldset"), task_listed("goldset")};
+    c.milestones = {tag_is("quest.way20to24", 1),
+                    tag_is("quest.20.door_f", 1),
+                    mission_won(2000),
+                    mission_won(2001),
+                    mission_won(24),
+                    room_opened(24),
+                    thing_held("goldset"),
+                    task_listed("goldset")};
     return c;
 }
-
 
 // The gold set laid on the home's table uncovers the old radio; with the store's battery it plays,
 // and the begemot of location 27, given the iron claws and the radio, lets the chests be opened:
@@ -852,11 +866,15 @@ Chapter begemot()
         c.steps.push_back(std::move(s));
     for (Step& s : use_thing("pick2", "ice2", [](Walker& w) { return w.won(2701); }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.92.goldset", 1), thing_held("chestkey", false), thing_held("patternedkey"),
-                    task_listed("mushroom_ice", false), mission_won(2700), mission_won(2701), room_opened(27)};
+    c.milestones = {tag_is("quest.92.goldset", 1),
+                    thing_held("chestkey", false),
+                    thing_held("patternedkey"),
+                    task_listed("mushroom_ice", false),
+                    mission_won(2700),
+                    mission_won(2701),
+                    room_opened(27)};
     return c;
 }
-
 
 // Location 21 with the patterned key: the blackface that comes for it is fought in mission 2100,
 // the key is set in the tortoise silhouette, and the sticks are taken for the drum's handles.
@@ -907,7 +925,8 @@ Chapter lift()
     for (int i = 0; i < 3; ++i) {
         c.steps.push_back(leave_to_map());
         c.steps.push_back(enter_room(12));
-        for (Step& s : use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }))
+        for (Step& s :
+             use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }))
             c.steps.push_back(std::move(s));
         c.steps.push_back(leave_to_map());
         c.steps.push_back(enter_room(24));
@@ -920,11 +939,15 @@ Chapter lift()
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(21));
     c.steps.push_back(expect("the open door shows the way to 22", [](Walker&) { return tag("quest.way21to22") == 1; }));
-    c.milestones = {mission_won(1600), mission_won(2400), mission_won(1202), mission_won(1203), mission_won(1204),
-                    tag_is("quest.24.open", 1), task_listed("open_stell_door", false)};
+    c.milestones = {mission_won(1600),
+                    mission_won(2400),
+                    mission_won(1202),
+                    mission_won(1203),
+                    mission_won(1204),
+                    tag_is("quest.24.open", 1),
+                    task_listed("open_stell_door", false)};
     return c;
 }
-
 
 // Room 22 through the opened steel door: its own mission, then the king banishes the player back
 // to the map (the curse); once 22 is opened the shaman's sixth task asks for his six thoughts and
@@ -935,10 +958,11 @@ Chapter medallion()
     c.steps.push_back(leave_to_map());
     c.steps.push_back(map_click(22, [](Walker& w) { return w.won(22) && w.map() && w.talked("loc22_enter0"); }));
     c.steps.back().what = "play room 22's own mission and be banished from its location";
-    c.steps.push_back(expect("the map tells of the curse",
-                             [](Walker& w) { return w.heard("map7") && has_task("king_curse"); }));
+    c.steps.push_back(
+        expect("the map tells of the curse", [](Walker& w) { return w.heard("map7") && has_task("king_curse"); }));
     c.steps.push_back(enter_room(90));
-    c.steps.push_back(expect("the shaman gives his sixth task", [](Walker& w) { return w.talked("sham_task6_given"); }));
+    c.steps.push_back(
+        expect("the shaman gives his sixth task", [](Walker& w) { return w.talked("sham_task6_given"); }));
     for (int i = 1; i <= 6; ++i)
         c.steps.push_back(take_piece("thought" + std::to_string(i), "thoughts"));
     for (Step& s : use_thing("thoughts", "shaman", [](Walker&) { return has_thing("medallion"); }))
@@ -951,7 +975,6 @@ Chapter medallion()
                     mission_won(22), room_opened(22)};
     return c;
 }
-
 
 // Room 23 beyond 22: its own mission, the mother behind the grating (her second word gives the home
 // key), the liana cut in mission 2300. At home the key opens the first closet: the pendulum, the
@@ -988,8 +1011,37 @@ Chapter mirror()
         c.steps.push_back(std::move(s));
     for (Step& s : use_thing("mirrordebris", "mirror_place", [](Walker& w) { return w.won(2600); }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.26.task1", 2), tag_is("quest.26.task2", 1), task_listed("strange_thing"),
-                    mission_won(23), mission_won(2300), mission_won(2600), room_opened(23), room_opened(26)};
+    c.milestones = {tag_is("quest.26.task1", 2),
+                    tag_is("quest.26.task2", 1),
+                    task_listed("strange_thing"),
+                    mission_won(23),
+                    mission_won(2300),
+                    mission_won(2600),
+                    room_opened(23),
+                    room_opened(26)};
+    return c;
+}
+
+// The queen's second task: the pendulum from the closet runs again on the store's second battery
+// (the mine pays for it), and the queen takes it.
+Chapter pendulum()
+{
+    Chapter c{"the queen's pendulum", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(12));
+    for (Step& s : mine_gold(2200))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(5, "battery2"));
+    for (Step& s : combine("battery2", "pendulumoff", "pendulum"))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    for (Step& s : use_thing("pendulum", "queen", [](Walker&) { return tag("quest.26.task2") == 2; }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.queen_task3", 1), task_listed("strange_thing", false), task_listed("embroider_king"),
+                    thing_held("pendulum", false)};
     return c;
 }
 
@@ -997,14 +1049,18 @@ Chapter mirror()
 
 std::vector<Chapter> story_plan()
 {
-    return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
-            deer_cranium(), location3(), location4(),         crystal_flower(), location1(), mushrooms(), spirit_stones(), cave_morok(), store(), location11(), location12(), grapnel(), location13(),
-            location19(), father(), moths(), moth_potion(), room20(), begemot(), location21(), lift(), medallion(), mirror()};
+    return {castle(),      location2(), shaman_first_task(),
+            masks(),       gloom(),     deer_cranium(),
+            location3(),   location4(), crystal_flower(),
+            location1(),   mushrooms(), spirit_stones(),
+            cave_morok(),  store(),     location11(),
+            location12(),  grapnel(),   location13(),
+            location19(),  father(),    moths(),
+            moth_potion(), room20(),    begemot(),
+            location21(),  lift(),      medallion(),
+            mirror(),      pendulum()};
 }
 
-std::vector<Chapter> blocked_chapters()
-{
-    return {};
-}
+std::vector<Chapter> blocked_chapters() { return {}; }
 
 } // namespace tev::walk
