@@ -993,6 +993,13 @@ Chapter mirror()
         c.steps.push_back(std::move(s));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(92));
+    // The second closet's sewing shows only to one who holds the home key, which the first closet's
+    // lock keeps.
+    c.steps.push_back(click_zone("door2_zone", [](Walker&) { return tag("quest.92.zoom2_aviable") == 1; }));
+    c.steps.push_back(click_zone("zoom2_zone", [](Walker&) { return tag("quest.92.zoom2_active") == 1; }));
+    for (int i = 1; i <= 3; ++i)
+        c.steps.push_back(take_piece("sewing2_" + std::to_string(i), "sewing"));
+    c.steps.push_back(click_zone("zoom2_close", [](Walker&) { return tag("quest.92.zoom2_active") == 0; }));
     for (Step& s : use_thing("homekey", "door1_zone", [](Walker&) { return tag("quest.92.zoom1_aviable") == 1; }))
         c.steps.push_back(std::move(s));
     c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.92.zoom1_active") == 1; }));
@@ -1045,6 +1052,44 @@ Chapter pendulum()
     return c;
 }
 
+
+// The queen's third task, the king's portrait embroidered: the store's frog finds the gold needle
+// in the canal of 22 (mission 2202), the portrait of room 20 may be taken now, and the silk cloth,
+// the sewing and the portrait on the stand with the needle finish it in mission 2601, which opens
+// the way from 13 to 14.
+Chapter embroidery()
+{
+    Chapter c{"the queen's embroidery", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(12));
+    for (Step& s : mine_gold(1200))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(6, "frog"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    for (Step& s : use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(20));
+    c.steps.push_back(take_piece("portrait", "portrait"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    for (Step& s : use_thing("silkcloth", "embroider_stand", [](Walker&) { return tag("quest.26.silkcloth_f") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("sewing", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.sewing_f") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s :
+         use_thing("portrait", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.portrait_f") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("goldneedle", "embroider_stand_cloth", [](Walker& w) { return w.won(2601); }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.queen_task3", 2), tag_is("quest.26.task4", 1), tag_is("quest.way13to14", 1),
+                    task_listed("ring"), task_listed("embroider_king", false), mission_won(2202), mission_won(2601)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
@@ -1058,7 +1103,7 @@ std::vector<Chapter> story_plan()
             location19(),  father(),    moths(),
             moth_potion(), room20(),    begemot(),
             location21(),  lift(),      medallion(),
-            mirror(),      pendulum()};
+            mirror(),      pendulum(),  embroidery()};
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }
