@@ -1090,6 +1090,39 @@ Chapter embroidery()
     return c;
 }
 
+
+// Location 14 by the way from 13: the store's second frog (which takes the first) dives in the
+// lake for the grandfather's pipe (mission 1400), which brings him home, then for the ring
+// (mission 1401), which the queen takes for the bunch of keys.
+Chapter ring()
+{
+    Chapter c{"the grandfather's pipe and the ring", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(12));
+    for (Step& s : mine_gold(2600))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(6, "frog2"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(14));
+    c.steps.push_back(click_zone("grandfather", [](Walker& w) { return w.talked("loc14_click_grandfather1"); }));
+    c.steps.push_back(click_zone("grandfather", [](Walker&) { return has_task("pipe"); }));
+    for (Step& s : use_thing("frog2", "lake", [](Walker& w) { return w.won(1400) && has_thing("pipe"); }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("pipe", "grandfather", [](Walker&) { return tag("quest.grandfather") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("frog2", "lake", [](Walker& w) { return w.won(1401) && has_thing("ring"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    for (Step& s : use_thing("ring", "queen", [](Walker&) { return has_thing("bunchkeys"); }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.grandfather", 1), tag_is("quest.26.task4", 2), task_listed("free_mother"),
+                    thing_held("frog", false), mission_won(1400), mission_won(1401), room_opened(14)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
@@ -1103,7 +1136,7 @@ std::vector<Chapter> story_plan()
             location19(),  father(),    moths(),
             moth_potion(), room20(),    begemot(),
             location21(),  lift(),      medallion(),
-            mirror(),      pendulum(),  embroidery()};
+            mirror(),      pendulum(),  embroidery(), ring()};
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }
