@@ -1123,6 +1123,43 @@ Chapter ring()
     return c;
 }
 
+
+// The mother of room 23: the bunch of keys opens the left door, the chamber behind it is a trap
+// where a man waits; the weapons gathered buy the merchant's welding apparatus, the mine pays for
+// the third battery, and the apparatus cuts both gratings (missions 2301 and 2302): the mother is
+// free and gives the third crystal.
+Chapter mother()
+{
+    Chapter c{"the mother freed", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(23));
+    for (Step& s : use_thing("bunchkeys", "left_lock", [](Walker&) { return tag("quest.23.left_door_f") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("left_pass", [](Walker& w) { return tag("quest.trap") == 1 && w.talked("loc23_trap"); }));
+    c.steps.push_back(click_zone("man", [](Walker& w) { return w.talked("loc23_click_man1"); }));
+    c.steps.push_back(click_zone("man", [](Walker&) { return has_task("free_man"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(12));
+    for (Step& s : mine_gold(3000))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    for (Step& s : use_thing("weapons", "merchant", [](Walker&) { return has_thing("weldingapparatus"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(buy(5, "battery3"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(23));
+    for (Step& s : use_thing("weldingapparatus", "left_grating", [](Walker& w) { return w.won(2301); }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("weldingapparatus", "right_grating", [](Walker& w) { return w.won(2302); }))
+        c.steps.push_back(std::move(s));
+    c.milestones = {tag_is("quest.mother", 1), tag_is("quest.trap", 2), task_listed("free_man", false),
+                    task_listed("free_mother", false), task_listed("find_weapon", false),
+                    thing_held("weldingapparatus", false), thing_held("crystal3"), mission_won(2301),
+                    mission_won(2302)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
@@ -1136,7 +1173,7 @@ std::vector<Chapter> story_plan()
             location19(),  father(),    moths(),
             moth_potion(), room20(),    begemot(),
             location21(),  lift(),      medallion(),
-            mirror(),      pendulum(),  embroidery(), ring()};
+            mirror(),      pendulum(),  embroidery(), ring(), mother()};
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }
