@@ -1160,6 +1160,39 @@ Chapter mother()
     return c;
 }
 
+
+// With the trap sprung the queen comes to room 22 and is fought for the first crystal (mission
+// 2201), the liana there is cut (mission 2200); in 26 the bed moved aside shows the bulkhead's
+// silver chains, cut with the store's metal scissors (mission 2603), and the fight behind the
+// bulkhead (mission 2602) gives the fourth crystal.
+Chapter crystals()
+{
+    Chapter c{"the queen's crystal and the bulkhead", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    c.steps.push_back(click_zone("queen", [](Walker& w) { return w.won(2201) && has_thing("crystal1"); }));
+    for (Step& s : use_thing("scissors", "liana", [](Walker& w) { return w.won(2200); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(12));
+    for (Step& s : mine_gold(3000))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(4, "metalscissors"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    c.steps.push_back(click_zone("bed", [](Walker&) { return tag("quest.26.bed_f") == 1; }));
+    for (Step& s : use_thing("metalscissors", "bulkhead_chains", [](Walker& w) { return w.won(2603); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("bulkhead_closed", [](Walker&) { return tag("quest.26.bulkhead_f") == 2; }));
+    c.steps.push_back(click_zone("bulkhead_open", [](Walker& w) { return w.won(2602) && has_thing("crystal4"); }));
+    c.steps.push_back(click_zone("star", [](Walker& w) { return w.talked("common_new_token"); }));
+    c.milestones = {mission_won(2200), mission_won(2201), mission_won(2602), mission_won(2603), thing_held("crystal1"),
+                    thing_held("crystal4"), task_listed("kill_cannibals")};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
@@ -1173,7 +1206,7 @@ std::vector<Chapter> story_plan()
             location19(),  father(),    moths(),
             moth_potion(), room20(),    begemot(),
             location21(),  lift(),      medallion(),
-            mirror(),      pendulum(),  embroidery(), ring(), mother()};
+            mirror(),      pendulum(),  embroidery(), ring(), mother(), crystals()};
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }

@@ -309,9 +309,14 @@ void Walker::watch_screens()
     } else {
         m_board = nullptr;
     }
-    if (top == m_seen_top)
+    // A frame freed and the next made at its address, or a passage that changes the room of the
+    // frame on top, is still a new screen: the room is part of what was seen.
+    const auto* shown = dynamic_cast<LocationFrame*>(top);
+    const int room = shown ? shown->room() : -1;
+    if (top == m_seen_top && room == m_seen_room)
         return;
     m_seen_top = top;
+    m_seen_room = room;
     if (auto* board = dynamic_cast<GameFrame*>(top); board && board != m_board) {
         m_board = board;
         m_board_mission = board->mission();

@@ -197,6 +197,7 @@ private:
 
     // Screens seen, for the trace.
     Frame* m_seen_top = nullptr;
+    int m_seen_room = -1;
     GameFrame* m_board = nullptr;
     int m_board_mission = 0;
     int m_board_result = 2;
