@@ -1193,6 +1193,58 @@ Chapter crystals()
     return c;
 }
 
+
+// The dark glass ball: the store's second and third dynamite (the third takes the second) blow the
+// grandfather's tombstone away, the stone heap under it (mission 1402) holds the necklace and the
+// scroll; the bunch of keys opens the chest of 21 (the second crystal), the necklace opens its
+// hiding place, and the third pick breaks into it (mission 2101, which takes the pick). In
+// location 3 the four crystals on their pylons and the ball on the altar make the sun glass ball.
+Chapter sun_glass_ball()
+{
+    Chapter c{"the sun glass ball", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(12));
+    for (Step& s : mine_gold(1000 + 2500))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(3, "dynamite2"));
+    c.steps.push_back(buy(3, "dynamite3"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(14));
+    for (Step& s : use_thing("dynamite3", "tombstone", [](Walker&) { return tag("quest.14.tombstone_f") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("heap", [](Walker& w) { return w.won(1402) && has_thing("necklace"); }));
+    c.steps.push_back(click_zone("gold_coins", [](Walker&) { return true; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    for (Step& s : use_thing("bunchkeys", "chest", [](Walker&) { return tag("quest.21.zoom1_aviable") == 1; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.21.zoom1_active") == 1; }));
+    c.steps.push_back(take_piece("crystal2", "crystal2"));
+    c.steps.push_back(take_piece("weapon1", "weapons"));
+    c.steps.push_back(take_piece("weapon2", "weapons"));
+    c.steps.push_back(click_zone("money", [](Walker&) { return true; }));
+    c.steps.push_back(expect("the chest closes once nothing is left in it",
+                             [](Walker&) { return tag("quest.21.zoom1_active") == 0; }));
+    for (Step& s : use_thing("necklace", "hiding_place", [](Walker&) { return tag("quest.hiding") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(3));
+    for (int n = 1; n <= 4; ++n)
+        for (Step& s : use_thing("crystal" + std::to_string(n), "pylon" + std::to_string(n),
+                                 [n](Walker&) { return tag("quest.3.pylon" + std::to_string(n) + "_f") == n; }))
+            c.steps.push_back(std::move(s));
+    for (Step& s : use_thing("darkglassball", "altar", [](Walker&) { return tag("quest.3.ball") == 2; }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(take_piece("sunglassball", "sunglassball"));
+    c.milestones = {tag_is("quest.hiding", 3), mission_won(1402), mission_won(2101), thing_held("pick3", false),
+                    task_listed("sunglassball", false), task_listed("remove_tombstone", false)};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
@@ -1206,7 +1258,7 @@ std::vector<Chapter> story_plan()
             location19(),  father(),    moths(),
             moth_potion(), room20(),    begemot(),
             location21(),  lift(),      medallion(),
-            mirror(),      pendulum(),  embroidery(), ring(), mother(), crystals()};
+            mirror(),      pendulum(),  embroidery(), ring(), mother(), crystals(), sun_glass_ball()};
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }
