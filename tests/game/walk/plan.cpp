@@ -1245,6 +1245,71 @@ Chapter sun_glass_ball()
     return c;
 }
 
+
+// Gabriel: the sun glass ball lights the king and the queen of 22 away (the cannibals' task),
+// the switcher opens the wall to his cage and the bunch of keys opens it. The story's closing
+// values all hold now, before the final scene clears them.
+Chapter gabriel()
+{
+    Chapter c{"Gabriel freed", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    for (Step& s : use_thing("sunglassball", "king", [](Walker&) {
+             return tag("quest.22.light") == 1 && tag("quest.kill_king_progress") == 3;
+         }))
+        c.steps.push_back(std::move(s));
+    c.steps.push_back(click_zone("switcher", [](Walker&) { return tag("quest.22.wall_f") == 1; }));
+    c.steps.push_back(click_zone("cage", [](Walker&) { return has_task("free_gabriel"); }));
+    for (Step& s : use_thing("bunchkeys", "cage", [](Walker&) { return tag("quest.gabriel") == 1; }))
+        c.steps.push_back(std::move(s));
+    for (const char* key : {"quest.90.task1", "quest.90.task2", "quest.90.task3", "quest.90.task4", "quest.90.task6",
+                            "quest.sham_task5", "quest.26.task4"})
+        c.milestones.push_back(tag_is(key, 2));
+    for (const char* key : {"quest.store_task1_t", "quest.grandfather", "quest.mother", "quest.gabriel",
+                            "quest.way8to_shaman", "quest.way1to10", "quest.way2to5", "quest.way2to7", "quest.way5to6",
+                            "quest.way3to8", "quest.way10to11", "quest.way10to19", "quest.way11to13",
+                            "quest.way8to_home", "quest.way13to14", "quest.way7to20", "quest.way20to24",
+                            "quest.way21to22", "quest.way8to_store", "quest.way22to26"})
+        c.milestones.push_back(tag_is(key, 1));
+    c.milestones.push_back(task_listed("free_gabriel", false));
+    c.milestones.push_back(task_listed("kill_cannibals", false));
+    return c;
+}
+
+// Home, the first showing with Gabriel back says the final scene, refreshes the screen and clears
+// the items: the map leaves and the game ends at the title, with no frame left over.
+Chapter final_scene()
+{
+    Chapter c{"the final scene", {}, {}};
+    c.steps.push_back(leave_to_map());
+    Step home = map_click(92, [](Walker& w) { return w.talked("home_final") && w.back_at_title(); });
+    home.what = "walk home for the final scene, which ends the game at the title";
+    c.steps.push_back(std::move(home));
+    Step stack = expect("the title is on top with the frames it had before the game",
+                        [](Walker& w) { return w.back_at_title() && w.frame_count() == w.title_frame_count(); });
+    stack.describe = [](Walker& w) {
+        return "frames " + std::to_string(w.frame_count()) + ", at the title before " +
+            std::to_string(w.title_frame_count());
+    };
+    c.steps.push_back(std::move(stack));
+    c.milestones = {Milestone{"the game's items are cleared",
+                              [](Walker&) {
+                                  Profile* p = Profile::current();
+                                  // Read afterwards, the story's tags come back at their defaults.
+                                  return p && !p->game_started() && p->m_slots.empty() && p->m_tasks.empty() &&
+                                      gold() == 0 && tag("quest.gabriel") == 0 && tag("quest.90.task1") == 0 &&
+                                      tag("quest.way1to10") == 0;
+                              },
+                              [](Walker&) {
+                                  Profile* p = Profile::current();
+                                  return std::string(p && p->game_started() ? "started" : "not started") + "; " +
+                                      things_text() + "; " + tasks_text() + "; gold " + std::to_string(gold()) + "; " +
+                                      value_of("quest.gabriel") + " " + value_of("quest.90.task1") + " " +
+                                      value_of("quest.way1to10");
+                              }}};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
@@ -1258,7 +1323,7 @@ std::vector<Chapter> story_plan()
             location19(),  father(),    moths(),
             moth_potion(), room20(),    begemot(),
             location21(),  lift(),      medallion(),
-            mirror(),      pendulum(),  embroidery(), ring(), mother(), crystals(), sun_glass_ball()};
+            mirror(),      pendulum(),  embroidery(), ring(), mother(), crystals(), sun_glass_ball(), gabriel(), final_scene()};
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }
