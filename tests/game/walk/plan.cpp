@@ -958,6 +958,13 @@ Chapter medallion()
     c.steps.push_back(leave_to_map());
     c.steps.push_back(map_click(22, [](Walker& w) { return w.won(22) && w.map() && w.talked("loc22_enter0"); }));
     c.steps.back().what = "play room 22's own mission and be banished from its location";
+    Step back = expect("the banishment leaves the map on top with the frames it had at the first showing",
+                       [](Walker& w) { return w.map() && w.frame_count() == w.map_frame_count(); });
+    back.describe = [](Walker& w) {
+        return "frames " + std::to_string(w.frame_count()) + ", at the first map " +
+            std::to_string(w.map_frame_count());
+    };
+    c.steps.push_back(std::move(back));
     c.steps.push_back(
         expect("the map tells of the curse", [](Walker& w) { return w.heard("map7") && has_task("king_curse"); }));
     c.steps.push_back(enter_room(90));
@@ -1052,7 +1059,6 @@ Chapter pendulum()
     return c;
 }
 
-
 // The queen's third task, the king's portrait embroidered: the store's frog finds the gold needle
 // in the canal of 22 (mission 2202), the portrait of room 20 may be taken now, and the silk cloth,
 // the sewing and the portrait on the stand with the needle finish it in mission 2601, which opens
@@ -1085,11 +1091,15 @@ Chapter embroidery()
         c.steps.push_back(std::move(s));
     for (Step& s : use_thing("goldneedle", "embroider_stand_cloth", [](Walker& w) { return w.won(2601); }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.queen_task3", 2), tag_is("quest.26.task4", 1), tag_is("quest.way13to14", 1),
-                    task_listed("ring"), task_listed("embroider_king", false), mission_won(2202), mission_won(2601)};
+    c.milestones = {tag_is("quest.queen_task3", 2),
+                    tag_is("quest.26.task4", 1),
+                    tag_is("quest.way13to14", 1),
+                    task_listed("ring"),
+                    task_listed("embroider_king", false),
+                    mission_won(2202),
+                    mission_won(2601)};
     return c;
 }
-
 
 // Location 14 by the way from 13: the store's second frog (which takes the first) dives in the
 // lake for the grandfather's pipe (mission 1400), which brings him home, then for the ring
@@ -1118,11 +1128,15 @@ Chapter ring()
     c.steps.push_back(enter_room(26));
     for (Step& s : use_thing("ring", "queen", [](Walker&) { return has_thing("bunchkeys"); }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.grandfather", 1), tag_is("quest.26.task4", 2), task_listed("free_mother"),
-                    thing_held("frog", false), mission_won(1400), mission_won(1401), room_opened(14)};
+    c.milestones = {tag_is("quest.grandfather", 1),
+                    tag_is("quest.26.task4", 2),
+                    task_listed("free_mother"),
+                    thing_held("frog", false),
+                    mission_won(1400),
+                    mission_won(1401),
+                    room_opened(14)};
     return c;
 }
-
 
 // The mother of room 23: the bunch of keys opens the left door, the chamber behind it is a trap
 // where a man waits; the weapons gathered buy the merchant's welding apparatus, the mine pays for
@@ -1135,7 +1149,8 @@ Chapter mother()
     c.steps.push_back(enter_room(23));
     for (Step& s : use_thing("bunchkeys", "left_lock", [](Walker&) { return tag("quest.23.left_door_f") == 1; }))
         c.steps.push_back(std::move(s));
-    c.steps.push_back(click_zone("left_pass", [](Walker& w) { return tag("quest.trap") == 1 && w.talked("loc23_trap"); }));
+    c.steps.push_back(
+        click_zone("left_pass", [](Walker& w) { return tag("quest.trap") == 1 && w.talked("loc23_trap"); }));
     c.steps.push_back(click_zone("man", [](Walker& w) { return w.talked("loc23_click_man1"); }));
     c.steps.push_back(click_zone("man", [](Walker&) { return has_task("free_man"); }));
     c.steps.push_back(leave_to_map());
@@ -1153,13 +1168,17 @@ Chapter mother()
         c.steps.push_back(std::move(s));
     for (Step& s : use_thing("weldingapparatus", "right_grating", [](Walker& w) { return w.won(2302); }))
         c.steps.push_back(std::move(s));
-    c.milestones = {tag_is("quest.mother", 1), tag_is("quest.trap", 2), task_listed("free_man", false),
-                    task_listed("free_mother", false), task_listed("find_weapon", false),
-                    thing_held("weldingapparatus", false), thing_held("crystal3"), mission_won(2301),
+    c.milestones = {tag_is("quest.mother", 1),
+                    tag_is("quest.trap", 2),
+                    task_listed("free_man", false),
+                    task_listed("free_mother", false),
+                    task_listed("find_weapon", false),
+                    thing_held("weldingapparatus", false),
+                    thing_held("crystal3"),
+                    mission_won(2301),
                     mission_won(2302)};
     return c;
 }
-
 
 // With the trap sprung the queen comes to room 22 and is fought for the first crystal (mission
 // 2201), the liana there is cut (mission 2200); in 26 the bed moved aside shows the bulkhead's
@@ -1188,11 +1207,15 @@ Chapter crystals()
     c.steps.push_back(click_zone("bulkhead_closed", [](Walker&) { return tag("quest.26.bulkhead_f") == 2; }));
     c.steps.push_back(click_zone("bulkhead_open", [](Walker& w) { return w.won(2602) && has_thing("crystal4"); }));
     c.steps.push_back(click_zone("star", [](Walker& w) { return w.talked("common_new_token"); }));
-    c.milestones = {mission_won(2200), mission_won(2201), mission_won(2602), mission_won(2603), thing_held("crystal1"),
-                    thing_held("crystal4"), task_listed("kill_cannibals")};
+    c.milestones = {mission_won(2200),
+                    mission_won(2201),
+                    mission_won(2602),
+                    mission_won(2603),
+                    thing_held("crystal1"),
+                    thing_held("crystal4"),
+                    task_listed("kill_cannibals")};
     return c;
 }
-
 
 // The dark glass ball: the store's second and third dynamite (the third takes the second) blow the
 // grandfather's tombstone away, the stone heap under it (mission 1402) holds the necklace and the
@@ -1229,7 +1252,8 @@ Chapter sun_glass_ball()
                              [](Walker&) { return tag("quest.21.zoom1_active") == 0; }));
     for (Step& s : use_thing("necklace", "hiding_place", [](Walker&) { return tag("quest.hiding") == 1; }))
         c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }))
+    for (Step& s :
+         use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }))
         c.steps.push_back(std::move(s));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(3));
@@ -1240,11 +1264,14 @@ Chapter sun_glass_ball()
     for (Step& s : use_thing("darkglassball", "altar", [](Walker&) { return tag("quest.3.ball") == 2; }))
         c.steps.push_back(std::move(s));
     c.steps.push_back(take_piece("sunglassball", "sunglassball"));
-    c.milestones = {tag_is("quest.hiding", 3), mission_won(1402), mission_won(2101), thing_held("pick3", false),
-                    task_listed("sunglassball", false), task_listed("remove_tombstone", false)};
+    c.milestones = {tag_is("quest.hiding", 3),
+                    mission_won(1402),
+                    mission_won(2101),
+                    thing_held("pick3", false),
+                    task_listed("sunglassball", false),
+                    task_listed("remove_tombstone", false)};
     return c;
 }
-
 
 // Gabriel: the sun glass ball lights the king and the queen of 22 away (the cannibals' task),
 // the switcher opens the wall to his cage and the bunch of keys opens it. The story's closing
@@ -1265,11 +1292,11 @@ Chapter gabriel()
     for (const char* key : {"quest.90.task1", "quest.90.task2", "quest.90.task3", "quest.90.task4", "quest.90.task6",
                             "quest.sham_task5", "quest.26.task4"})
         c.milestones.push_back(tag_is(key, 2));
-    for (const char* key : {"quest.store_task1_t", "quest.grandfather", "quest.mother", "quest.gabriel",
-                            "quest.way8to_shaman", "quest.way1to10", "quest.way2to5", "quest.way2to7", "quest.way5to6",
-                            "quest.way3to8", "quest.way10to11", "quest.way10to19", "quest.way11to13",
-                            "quest.way8to_home", "quest.way13to14", "quest.way7to20", "quest.way20to24",
-                            "quest.way21to22", "quest.way8to_store", "quest.way22to26"})
+    for (const char* key :
+         {"quest.store_task1_t", "quest.grandfather", "quest.mother",    "quest.gabriel",      "quest.way8to_shaman",
+          "quest.way1to10",      "quest.way2to5",     "quest.way2to7",   "quest.way5to6",      "quest.way3to8",
+          "quest.way10to11",     "quest.way10to19",   "quest.way11to13", "quest.way8to_home",  "quest.way13to14",
+          "quest.way7to20",      "quest.way20to24",   "quest.way21to22", "quest.way8to_store", "quest.way22to26"})
         c.milestones.push_back(tag_is(key, 1));
     c.milestones.push_back(task_listed("free_gabriel", false));
     c.milestones.push_back(task_listed("kill_cannibals", false));
@@ -1314,16 +1341,18 @@ Chapter final_scene()
 
 std::vector<Chapter> story_plan()
 {
-    return {castle(),      location2(), shaman_first_task(),
-            masks(),       gloom(),     deer_cranium(),
-            location3(),   location4(), crystal_flower(),
-            location1(),   mushrooms(), spirit_stones(),
-            cave_morok(),  store(),     location11(),
-            location12(),  grapnel(),   location13(),
-            location19(),  father(),    moths(),
-            moth_potion(), room20(),    begemot(),
-            location21(),  lift(),      medallion(),
-            mirror(),      pendulum(),  embroidery(), ring(), mother(), crystals(), sun_glass_ball(), gabriel(), final_scene()};
+    return {castle(),         location2(), shaman_first_task(),
+            masks(),          gloom(),     deer_cranium(),
+            location3(),      location4(), crystal_flower(),
+            location1(),      mushrooms(), spirit_stones(),
+            cave_morok(),     store(),     location11(),
+            location12(),     grapnel(),   location13(),
+            location19(),     father(),    moths(),
+            moth_potion(),    room20(),    begemot(),
+            location21(),     lift(),      medallion(),
+            mirror(),         pendulum(),  embroidery(),
+            ring(),           mother(),    crystals(),
+            sun_glass_ball(), gabriel(),   final_scene()};
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }

@@ -357,6 +357,8 @@ void Walker::watch_screens()
     } else if (dynamic_cast<TitleFrame*>(top) && m_played) {
         m_trace.push_back("title");
     } else if (dynamic_cast<MapFrame*>(top)) {
+        if (!m_played)
+            m_map_frames = frames.frame_count();
         m_played = true;
         m_trace.push_back("map");
         if (!m_completion_total) {

@@ -139,6 +139,8 @@ public:
     // Frames stacked now, and when the title first offered "play".
     std::size_t frame_count() const;
     std::size_t title_frame_count() const { return m_title_frames; }
+    // Frames stacked when the map was first shown.
+    std::size_t map_frame_count() const { return m_map_frames; }
     LocationFrame* location() const;
     // The screen point of the map's room, or none.
     std::optional<Vector2<float>> room_point(int room) const;
@@ -211,6 +213,7 @@ private:
     // The map has been shown: the title from then on is the one the game returns to.
     bool m_played = false;
     std::size_t m_title_frames = 0;
+    std::size_t m_map_frames = 0;
     std::vector<int> m_rooms_not_opened;
     std::vector<int> m_missions_not_won;
     GameFrame* m_board = nullptr;
