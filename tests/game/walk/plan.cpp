@@ -237,8 +237,9 @@ std::vector<Step> mine_gold(int amount)
     const auto wins = [](Walker& w) {
         return std::count(w.missions().begin(), w.missions().end(), std::pair<int, int>(1200, 5));
     };
-    // Each mission of the mine gives a few hundred; more runs than it can need stop the walk.
-    for (int run = 0; run < 25; ++run) {
+    // Each mission of the mine gives 110 to 300 while the story has other work; forty runs are more
+    // than any purchase needs, and a mine that gives nothing stops the walk.
+    for (int run = 0; run < 40; ++run) {
         auto before = std::make_shared<long>(0);
         Step s =
             click_zone("mine", [amount, before, wins](Walker& w) { return gold() >= amount || wins(w) > *before; });
