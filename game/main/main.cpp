@@ -212,7 +212,7 @@ double cpu_ms(clockid_t clock)
 }
 
 // With BRINDLEWOOD_FRAME_REPORT=<warm-up>,<frames> the program plays the board of mission 101 over
-// the title once the title stands (on a profile of its own), presents the warm-up frames, then
+// the title once the title stands (on a windowed profile of its own), presents the warm-up frames, then
 // measures the next frames and prints one line to stderr before it stops: "frames" n, the main
 // thread's and the whole process's CPU time and the wall time over them in ms, and the draw calls
 // and quads the statistics count, summed over them (bench/frame_cpu.cpp reads it).
@@ -244,9 +244,12 @@ private:
         tev::ProfileManager& profiles = game->profiles();
         profiles.create("frame report");
         profiles.select("frame report");
-        // A new game's known tokens fill the board.
-        if (tev::Profile* profile = tev::Profile::current())
+        // A new game's known tokens fill the board; a 1024 x 768 window, as the minimal program's.
+        if (tev::Profile* profile = tev::Profile::current()) {
             profile->new_game();
+            profile->window.fullscreen = false;
+            profile->activate();
+        }
         game->frame_manager().push(tev::FrameFade(), tev::make_test_frame(mission));
         m_board = true;
     }
