@@ -1,9 +1,9 @@
 // tev_registergen <program folder> <register file>: writes the program folder's resource register,
 // run by the build after every generator. It lists, by resource type and in ResID order, every
-// texture (outside atlas pages, which the atlases load under their own numbers), sample, font and
-// sprite file the folder holds that the game may load (the start-up logos, the halves of split
-// pairs and the engine's test pictures aside), in the text the resource manager reads; music and
-// ambience under the number that streams them.
+// texture (outside atlas and font pages, which the atlases and fonts load themselves), sample,
+// font and sprite file the folder holds that the game may load (the start-up logos, the halves of
+// split pairs and the engine's test pictures aside), in the text the resource manager reads; music
+// and ambience under the number that streams them.
 // The root names the file without MANAGE, so the game only reads it.
 #include <algorithm>
 #include <filesystem>
@@ -73,6 +73,24 @@ std::set<std::string> atlas_pages(const std::vector<std::string>& names)
     return pages;
 }
 
+// The page textures the folder's fonts name: a font loads its page itself when it loads, so the
+// page needs no preload (and no progress report) of its own.
+std::set<std::string> font_pages(const std::vector<std::string>& names)
+{
+    std::set<std::string> pages;
+    for (const std::string& name : names) {
+        if (tev::FilePath(name).extension() != "fnt")
+            continue;
+        tev::Font font;
+        tev::FileBuffer buffer(name, tev::BM_READ);
+        tev::TStream s(&buffer);
+        if (!font.parse(s))
+            throw std::runtime_error(name + ": not a font");
+        pages.insert(font.texture_handle().name().str());
+    }
+    return pages;
+}
+
 // The game plays music and ambience only streamed (number 1): a preload of them as whole samples
 // would decode every loop in full for nothing.
 int number_of(const tev::FilePath& path, const tev::StrCache& type)
@@ -128,7 +146,8 @@ int main(int argc, char** argv)
         tev::run_blocks(blocks);
         fs::current_path(argv[1]);
         const std::vector<std::string> names = files_of(".");
-        const std::set<std::string> pages = atlas_pages(names);
+        std::set<std::string> pages = atlas_pages(names);
+        pages.merge(font_pages(names));
         const std::set<std::string> all(names.begin(), names.end());
         tev::Res::Registry registry;
         for (const std::string& name : names) {
