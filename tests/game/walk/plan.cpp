@@ -302,6 +302,23 @@ Milestone mission_won(int mission)
 
 namespace {
 
+void add(Chapter& c, std::vector<Step> steps)
+{
+    for (Step& s : steps)
+        c.steps.push_back(std::move(s));
+}
+
+// From a location to the store by way of location 12's mine, holding the gold a purchase needs.
+std::vector<Step> to_the_store_with(int gold_needed)
+{
+    std::vector<Step> steps{leave_to_map(), enter_room(12)};
+    for (Step& s : mine_gold(gold_needed))
+        steps.push_back(std::move(s));
+    steps.push_back(leave_to_map());
+    steps.push_back(enter_room(91));
+    return steps;
+}
+
 // The first showing of the map, then location 7, the castle: its own mission gives the pick, the
 // pick breaks the ice on the stairs in mission 700, and the path leads up to location 2.
 Chapter castle()
@@ -315,8 +332,7 @@ Chapter castle()
     c.steps.push_back(expect("the first visit sets the task to find the path",
                              [](Walker&) { return has_task("find_path_to_2") && !has_task("goto_castle"); }));
     c.steps.push_back(click_zone("ice", [](Walker&) { return has_task("ice"); }));
-    for (Step& s : use_thing("pick", "ice", [](Walker& w) { return w.won(700) && tag("quest.7.ice_t") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("pick", "ice", [](Walker& w) { return w.won(700) && tag("quest.7.ice_t") == 1; }));
     c.steps.push_back(click_zone("pass2", [](Walker& w) { return in_room(w, 2); }));
     c.milestones = {tag_is("quest.way2to7", 1),
                     task_listed("ice", false),
@@ -367,10 +383,9 @@ Chapter masks()
     Chapter c{"the masks for the staff", {}, {}};
     for (int i = 1; i <= 8; ++i)
         c.steps.push_back(take_piece("mask" + std::to_string(i), "masks"));
-    for (Step& s : use_thing("masks", "shaman", [](Walker& w) {
-             return w.talked("sham_task1_complete1") && w.talked("sham_task2_given") && has_thing("staff");
-         }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("masks", "shaman", [](Walker& w) {
+            return w.talked("sham_task1_complete1") && w.talked("sham_task2_given") && has_thing("staff");
+        }));
     c.milestones = {tag_is("quest.90.task1", 2),  tag_is("quest.90.task2", 1), tag_is("quest.global_snow", 1),
                     task_listed("destroy_gloom"), task_listed("sham_task2"),   task_listed("sham_task1", false),
                     thing_held("masks", false),   thing_held("staff")};
@@ -383,8 +398,7 @@ Chapter gloom()
     Chapter c{"the gloom of location 2", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(2));
-    for (Step& s : use_thing("staff", "morok_zone", [](Walker& w) { return w.won(201) && tag("quest.2.morok") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("staff", "morok_zone", [](Walker& w) { return w.won(201) && tag("quest.2.morok") == 1; }));
     c.milestones = {tag_is("quest.way2to5", 1), task_listed("destroy_gloom", false), mission_won(201)};
     return c;
 }
@@ -403,10 +417,9 @@ Chapter deer_cranium()
     }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(90));
-    for (Step& s : use_thing("deercranium", "shaman", [](Walker& w) {
-             return w.talked("sham_task2_complete") && w.talked("sham_task3_given") && has_thing("map");
-         }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("deercranium", "shaman", [](Walker& w) {
+            return w.talked("sham_task2_complete") && w.talked("sham_task3_given") && has_thing("map");
+        }));
     c.milestones = {tag_is("quest.90.task2", 2),
                     tag_is("quest.90.task3", 1),
                     tag_is("quest.way3to8", 1),
@@ -428,8 +441,7 @@ Chapter location3()
     c.steps.push_back(enter_room(3));
     for (const char* stick : {"stick1", "stick2", "stick5"})
         c.steps.push_back(take_piece(stick, "wood"));
-    for (Step& s : use_thing("staff", "morok_zone", [](Walker& w) { return w.won(300) && tag("quest.3.morok") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("staff", "morok_zone", [](Walker& w) { return w.won(300) && tag("quest.3.morok") == 1; }));
     c.steps.push_back(click_zone("king", [](Walker& w) { return w.talked("loc3_click_king"); }));
     c.milestones = {room_opened(3), mission_won(3), mission_won(300), tag_is("quest.3.morok", 1)};
     return c;
@@ -461,12 +473,10 @@ Chapter crystal_flower()
 {
     Chapter c{"the fire and the crystal flower", {}, {}};
     c.steps.push_back(enter_room(5));
-    for (Step& s : use_thing("wood", "fire1", [](Walker&) { return tag("quest.5.branches_t") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("matches", "branches", [](Walker& w) {
-             return tag("quest.5.fire") == 1 && w.talked("loc5_fire") && !has_thing("matches");
-         }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("wood", "fire1", [](Walker&) { return tag("quest.5.branches_t") == 1; }));
+    add(c, use_thing("matches", "branches", [](Walker& w) {
+            return tag("quest.5.fire") == 1 && w.talked("loc5_fire") && !has_thing("matches");
+        }));
     c.steps.push_back(click_zone("idol", [](Walker&) { return tag("quest.way5to6") == 1; }));
     c.steps.push_back(
         click_zone("stonepile2_big", [](Walker& w) { return w.won(501) && tag("quest.5.stonepile2") == 1; }));
@@ -475,9 +485,9 @@ Chapter crystal_flower()
                              [](Walker& w) { return w.heard("loc6_enter") && tag("quest.global_snow") == 0; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(90));
-    for (Step& s : use_thing("crystalflower", "shaman",
-                             [](Walker& w) { return w.talked("sham_task4_given") && has_thing("tambourine"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("crystalflower", "shaman", [](Walker& w) {
+            return w.talked("sham_task4_given") && has_thing("tambourine");
+        }));
     c.milestones = {tag_is("quest.way5to6", 1),
                     tag_is("quest.90.task3", 2),
                     tag_is("quest.90.task4", 1),
@@ -506,12 +516,10 @@ Chapter location1()
     c.steps.push_back(
         expect("the zoom closes once nothing is left in it", [](Walker&) { return tag("quest.1.zoom1_active") == 0; }));
     c.steps.push_back(click_zone("troll", [](Walker& w) { return w.talked("loc1_click_troll"); }));
-    for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(100) && tag("quest.way1to10") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(100) && tag("quest.way1to10") == 1; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(90));
-    for (Step& s : use_thing("photo", "shaman", [](Walker& w) { return w.talked("sham_use_photo"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("photo", "shaman", [](Walker& w) { return w.talked("sham_use_photo"); }));
     c.milestones = {tag_is("quest.way1to10", 1),
                     tag_is("quest.way8to_store", 1),
                     mission_won(100),
@@ -536,10 +544,9 @@ Chapter mushrooms()
         c.steps.push_back(take_piece(m, "mushrooms"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(90));
-    for (Step& s : use_thing("mushrooms", "shaman", [](Walker& w) {
-             return w.talked("sham_task4_complete2") && has_thing("sup") && has_task("spirit_stones");
-         }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("mushrooms", "shaman", [](Walker& w) {
+            return w.talked("sham_task4_complete2") && has_thing("sup") && has_task("spirit_stones");
+        }));
     c.milestones = {tag_is("quest.90.task4", 2), task_listed("sham_task4", false), thing_held("mushrooms", false),
                     mission_won(10), room_opened(10)};
     return c;
@@ -554,15 +561,12 @@ Chapter spirit_stones()
     Chapter c{"the spirit stones", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(2));
-    for (Step& s : use_thing("sup", "stone", [](Walker&) { return tag("quest.2.demon") == 1 && has_thing("sup"); }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(200) && tag("quest.2.demon") == 2; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("sup", "stone", [](Walker&) { return tag("quest.2.demon") == 1 && has_thing("sup"); }));
+    add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(200) && tag("quest.2.demon") == 2; }));
     c.steps.push_back(take_piece("doorkey", "doorkey"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(4));
-    for (Step& s : use_thing("sup", "stone", [](Walker&) { return tag("quest.4.demon") == 1 && !has_thing("sup"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("sup", "stone", [](Walker&) { return tag("quest.4.demon") == 1 && !has_thing("sup"); }));
     c.milestones = {tag_is("quest.stone_2_f", 1),
                     tag_is("quest.stone_4_f", 1),
                     task_listed("spirit_stones", false),
@@ -579,8 +583,7 @@ Chapter cave_morok()
     Chapter c{"the morok of the caves", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(10));
-    for (Step& s : use_thing("staff", "morok_zone", [](Walker& w) { return w.won(1000) && !has_thing("staff"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("staff", "morok_zone", [](Walker& w) { return w.won(1000) && !has_thing("staff"); }));
     c.steps.push_back(click_zone("pass11", [](Walker& w) { return in_room(w, 11); }));
     c.milestones = {tag_is("quest.way10to11", 1), tag_is("quest.10.morok", 1), mission_won(1000), room_opened(11)};
     return c;
@@ -597,11 +600,8 @@ Chapter store()
         expect("the first visit gives the task of the papers", [](Walker&) { return has_task("store_task1"); }));
     for (int i = 1; i <= 8; ++i)
         c.steps.push_back(take_piece("paper" + std::to_string(i), "papers"));
-    for (Step& s : use_thing("papers", "merchant", [](Walker& w) { return w.talked("store_use_papers"); }))
-        c.steps.push_back(std::move(s));
-    for (Step& s :
-         use_thing("photo", "merchant", [](Walker&) { return has_thing("ironclaws") && !has_thing("photo"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("papers", "merchant", [](Walker& w) { return w.talked("store_use_papers"); }));
+    add(c, use_thing("photo", "merchant", [](Walker&) { return has_thing("ironclaws") && !has_thing("photo"); }));
     c.steps.push_back(buy(3, "dynamite"));
     c.milestones = {tag_is("quest.store_task1_t", 1), task_listed("store_task1", false), thing_held("ironclaws"),
                     thing_held("dynamite"), room_opened(91)};
@@ -622,8 +622,7 @@ Chapter location11()
     c.steps.push_back(click_zone("gold", [](Walker& w) { return w.talked("common_new_token"); }));
     for (int i = 1; i <= 5; ++i)
         c.steps.push_back(take_piece("mushroom" + std::to_string(i), "mushrooms"));
-    for (Step& s : use_thing("dynamite", "blockage", [](Walker&) { return tag("quest.way11to13") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("dynamite", "blockage", [](Walker&) { return tag("quest.way11to13") == 1; }));
     c.milestones = {tag_is("quest.11.expl", 1), thing_held("dynamite", false), thing_held("pot"), room_opened(11)};
     return c;
 }
@@ -636,9 +635,7 @@ Chapter location12()
     c.steps.push_back(enter_room(12));
     c.steps.push_back(take_piece("mushroom2", "mushrooms"));
     c.steps.push_back(take_piece("mushroom3", "mushrooms"));
-    for (Step& s :
-         use_thing("tambourine", "troll", [](Walker& w) { return w.won(1201) && tag("quest.12.troll_f") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(1201) && tag("quest.12.troll_f") == 1; }));
     c.steps.push_back(take_piece("mushroom1", "mushrooms"));
     c.milestones = {mission_won(12), mission_won(1201), room_opened(12), thing_held("tambourine")};
     return c;
@@ -652,15 +649,12 @@ Chapter grapnel()
     Chapter c{"the grapnel and the way up to 19", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(4));
-    for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(401) && !has_thing("tambourine"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(401) && !has_thing("tambourine"); }));
     c.steps.push_back(take_piece("grapnel", "grapnel"));
-    for (Step& s : combine("rope", "grapnel", "ropegrapnel"))
-        c.steps.push_back(std::move(s));
+    add(c, combine("rope", "grapnel", "ropegrapnel"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(10));
-    for (Step& s : use_thing("ropegrapnel", "broken_ladder", [](Walker&) { return tag("quest.way10to19") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("ropegrapnel", "broken_ladder", [](Walker&) { return tag("quest.way10to19") == 1; }));
     c.milestones = {tag_is("quest.4.demon", 2), tag_is("quest.2.demon", 2), tag_is("quest.10.rope_thrown", 1),
                     mission_won(401), thing_held("ropegrapnel", false)};
     return c;
@@ -700,9 +694,7 @@ Chapter location19()
         expect("the prize of mission 19 gave the lock key", [](Walker&) { return has_thing("lockkey"); }));
     c.steps.push_back(enter_room(19));
     c.steps.push_back(click_zone("bat", [](Walker& w) { return w.talked("loc19_click_bat"); }));
-    for (Step& s :
-         use_thing("scissors", "liana", [](Walker& w) { return w.won(1900) && tag("quest.19.lians_f") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(1900) && tag("quest.19.lians_f") == 1; }));
     c.steps.push_back(click_zone("cupboard", [](Walker&) { return tag("quest.19.cupboard_f") == 1; }));
     c.steps.push_back(take_piece("butterflynet", "butterflynet"));
     c.milestones = {mission_won(19), mission_won(1900), room_opened(19), thing_held("butterflynet")};
@@ -721,11 +713,8 @@ Chapter father()
     c.steps.push_back(click_zone("stone", [](Walker&) { return tag("quest.16.stone_pos") == 1; }));
     c.steps.push_back(take_piece("mushroom4", "mushrooms"));
     c.steps.push_back(click_zone("father_zone", [](Walker& w) { return w.talked("loc16_father_dialog0"); }));
-    for (Step& s :
-         use_thing("breakfast", "father_zone", [](Walker& w) { return w.talked("loc16_use_breakfast_father"); }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("lockkey", "lock", [](Walker&) { return tag("quest.way8to_home") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("breakfast", "father_zone", [](Walker& w) { return w.talked("loc16_use_breakfast_father"); }));
+    add(c, use_thing("lockkey", "lock", [](Walker&) { return tag("quest.way8to_home") == 1; }));
     c.milestones = {tag_is("quest.16.father", 1), task_listed("free_father", false), thing_held("lockkey", false),
                     room_opened(16)};
     return c;
@@ -770,18 +759,13 @@ Chapter moth_potion()
     c.steps.push_back(click_zone("milkbottle", [](Walker&) { return has_thing("emptybottle"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(5));
-    for (Step& s : use_thing("pot", "fire2", [](Walker&) { return tag("quest.5.pot") == 2; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("moths", "pot2", [](Walker&) { return tag("quest.5.ingredients_count") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("spicery", "pot2", [](Walker&) { return tag("quest.5.potion") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("emptybottle", "pot3", [](Walker&) { return has_thing("mothpotion"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("pot", "fire2", [](Walker&) { return tag("quest.5.pot") == 2; }));
+    add(c, use_thing("moths", "pot2", [](Walker&) { return tag("quest.5.ingredients_count") == 1; }));
+    add(c, use_thing("spicery", "pot2", [](Walker&) { return tag("quest.5.potion") == 1; }));
+    add(c, use_thing("emptybottle", "pot3", [](Walker&) { return has_thing("mothpotion"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(20));
-    for (Step& s : use_thing("mothpotion", "illusion", [](Walker&) { return tag("quest.way7to20") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("mothpotion", "illusion", [](Walker&) { return tag("quest.way7to20") == 1; }));
     c.milestones = {tag_is("quest.sham_task5", 2),
                     tag_is("quest.illusion_f", 0),
                     task_listed("use_potion", false),
@@ -799,11 +783,9 @@ Chapter moth_potion()
 Chapter room20()
 {
     Chapter c{"room 20 and the corridor to 24", {}, {}};
-    for (Step& s : use_thing("doorkey", "door", [](Walker&) { return tag("quest.way20to24") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("doorkey", "door", [](Walker&) { return tag("quest.way20to24") == 1; }));
     c.steps.push_back(click_zone("blackface", [](Walker& w) { return w.won(2001); }));
-    for (Step& s : use_thing("scissors", "liana", [](Walker& w) { return w.won(2000); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(2000); }));
     for (const char* g : {"goldset1", "goldset2", "goldset4", "goldset5"})
         c.steps.push_back(click_zone(g, [](Walker&) { return true; }));
     c.steps.push_back(click_zone("coins", [](Walker&) { return tag("quest.20.liana_f") == 1; }));
@@ -813,8 +795,7 @@ Chapter room20()
         expect("the prize of mission 24 gave the dresser key", [](Walker&) { return has_thing("dresserkey"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(19));
-    for (Step& s : use_thing("dresserkey", "dresser", [](Walker&) { return tag("quest.19.zoom1_aviable") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("dresserkey", "dresser", [](Walker&) { return tag("quest.19.zoom1_aviable") == 1; }));
     c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.19.zoom1_active") == 1; }));
     c.steps.push_back(click_zone("goldset1", [](Walker&) { return true; }));
     c.steps.push_back(click_zone("plate", [](Walker& w) { return w.talked("common_new_token"); }));
@@ -842,31 +823,23 @@ Chapter begemot()
     Chapter c{"the radio and the begemot", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(92));
-    for (Step& s : use_thing("goldset", "table", [](Walker& w) { return w.talked("home_use_goldset2"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("goldset", "table", [](Walker& w) { return w.talked("home_use_goldset2"); }));
     c.steps.push_back(click_zone("radiooff", [](Walker&) { return has_thing("radiooff"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(91));
     c.steps.push_back(buy(5, "battery"));
     c.steps.push_back(buy(1, "pick2"));
-    for (Step& s : combine("battery", "radiooff", "radio"))
-        c.steps.push_back(std::move(s));
+    add(c, combine("battery", "radiooff", "radio"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(27));
-    for (Step& s : use_thing("ironclaws", "begemot", [](Walker&) { return tag("quest.27.claws_t") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("radio", "begemot", [](Walker&) { return tag("quest.27.radio") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("chestkey", "chest1_close", [](Walker&) { return tag("quest.27.chest1") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("ironclaws", "begemot", [](Walker&) { return tag("quest.27.claws_t") == 1; }));
+    add(c, use_thing("radio", "begemot", [](Walker&) { return tag("quest.27.radio") == 1; }));
+    add(c, use_thing("chestkey", "chest1_close", [](Walker&) { return tag("quest.27.chest1") == 1; }));
     c.steps.push_back(take_piece("patternedkey", "patternedkey"));
-    for (Step& s : use_thing("chestkey", "chest2_close", [](Walker&) { return tag("quest.27.chest2") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("chestkey", "chest2_close", [](Walker&) { return tag("quest.27.chest2") == 1; }));
     c.steps.push_back(click_zone("gold", [](Walker&) { return true; }));
-    for (Step& s : use_thing("pick2", "ice", [](Walker& w) { return w.won(2700); }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("pick2", "ice2", [](Walker& w) { return w.won(2701); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("pick2", "ice", [](Walker& w) { return w.won(2700); }));
+    add(c, use_thing("pick2", "ice2", [](Walker& w) { return w.won(2701); }));
     c.milestones = {tag_is("quest.92.goldset", 1),
                     thing_held("chestkey", false),
                     thing_held("patternedkey"),
@@ -885,8 +858,7 @@ Chapter location21()
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(21));
     c.steps.push_back(click_zone("blackface", [](Walker& w) { return w.won(2100); }));
-    for (Step& s : use_thing("patternedkey", "key_place", [](Walker&) { return tag("quest.loc21_key_set") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("patternedkey", "key_place", [](Walker&) { return tag("quest.loc21_key_set") == 1; }));
     c.steps.push_back(take_piece("sticks", "sticks"));
     c.milestones = {mission_won(2100), room_opened(21), task_listed("open_stell_door"), thing_held("sticks")};
     return c;
@@ -899,42 +871,29 @@ Chapter location21()
 Chapter lift()
 {
     Chapter c{"the lift of location 24", {}, {}};
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(12));
-    for (Step& s : mine_gold(1500 + 1200))
-        c.steps.push_back(std::move(s));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(91));
+    add(c, to_the_store_with(1500 + 1200));
     c.steps.push_back(buy(4, "nippers"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(16));
-    for (Step& s : use_thing("nippers", "chains", [](Walker& w) { return w.won(1600) && has_thing("chains"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("nippers", "chains", [](Walker& w) { return w.won(1600) && has_thing("chains"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(24));
-    for (Step& s : use_thing("pulley", "pulley_place", [](Walker&) { return tag("quest.24.pulley") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : combine("chains", "nippers", "chain"))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("chain", "elevator", [](Walker&) { return tag("quest.24.chain") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("sticks", "drum", [](Walker&) { return tag("quest.24.handles") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("pulley", "pulley_place", [](Walker&) { return tag("quest.24.pulley") == 1; }));
+    add(c, combine("chains", "nippers", "chain"));
+    add(c, use_thing("chain", "elevator", [](Walker&) { return tag("quest.24.chain") == 1; }));
+    add(c, use_thing("sticks", "drum", [](Walker&) { return tag("quest.24.handles") == 1; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(91));
     c.steps.push_back(buy(1, "pick3"));
     for (int i = 0; i < 3; ++i) {
         c.steps.push_back(leave_to_map());
         c.steps.push_back(enter_room(12));
-        for (Step& s :
-             use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }))
-            c.steps.push_back(std::move(s));
+        add(c, use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }));
         c.steps.push_back(leave_to_map());
         c.steps.push_back(enter_room(24));
-        for (Step& s : use_thing("bigstone", "basket", [i](Walker&) {
-                 return tag("quest.24.stone" + std::to_string(i + 1)) == 1 && !has_thing("bigstone");
-             }))
-            c.steps.push_back(std::move(s));
+        add(c, use_thing("bigstone", "basket", [i](Walker&) {
+                return tag("quest.24.stone" + std::to_string(i + 1)) == 1 && !has_thing("bigstone");
+            }));
     }
     c.steps.push_back(click_zone("drum", [](Walker&) { return tag("quest.loc21_door_open") == 1; }));
     c.steps.push_back(leave_to_map());
@@ -973,8 +932,7 @@ Chapter medallion()
         expect("the shaman gives his sixth task", [](Walker& w) { return w.talked("sham_task6_given"); }));
     for (int i = 1; i <= 6; ++i)
         c.steps.push_back(take_piece("thought" + std::to_string(i), "thoughts"));
-    for (Step& s : use_thing("thoughts", "shaman", [](Walker&) { return has_thing("medallion"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("thoughts", "shaman", [](Walker&) { return has_thing("medallion"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(22));
     c.steps.push_back(expect("the spell fails against the medallion",
@@ -997,8 +955,7 @@ Chapter mirror()
     c.steps.push_back(enter_room(23));
     c.steps.push_back(click_zone("mother", [](Walker& w) { return w.talked("loc23_click_mother1"); }));
     c.steps.push_back(click_zone("mother", [](Walker&) { return has_thing("homekey"); }));
-    for (Step& s : use_thing("scissors", "liana", [](Walker& w) { return w.won(2300); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(2300); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(92));
     // The second closet's sewing shows only to one who holds the home key, which the first closet's
@@ -1008,8 +965,7 @@ Chapter mirror()
     for (int i = 1; i <= 3; ++i)
         c.steps.push_back(take_piece("sewing2_" + std::to_string(i), "sewing"));
     c.steps.push_back(click_zone("zoom2_close", [](Walker&) { return tag("quest.92.zoom2_active") == 0; }));
-    for (Step& s : use_thing("homekey", "door1_zone", [](Walker&) { return tag("quest.92.zoom1_aviable") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("homekey", "door1_zone", [](Walker&) { return tag("quest.92.zoom1_aviable") == 1; }));
     c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.92.zoom1_active") == 1; }));
     for (const char* t : {"pendulumoff", "glue", "silkcloth"})
         c.steps.push_back(take_piece(t, t));
@@ -1022,10 +978,8 @@ Chapter mirror()
     c.steps.push_back(expect("the queen gives her first task", [](Walker& w) { return w.talked("loc26_enter"); }));
     for (int i = 1; i <= 12; ++i)
         c.steps.push_back(take_piece("fragment" + std::to_string(i), "mirrordebris"));
-    for (Step& s : use_thing("glue", "mirror_place", [](Walker&) { return tag("quest.26.glue_f") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("mirrordebris", "mirror_place", [](Walker& w) { return w.won(2600); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("glue", "mirror_place", [](Walker&) { return tag("quest.26.glue_f") == 1; }));
+    add(c, use_thing("mirrordebris", "mirror_place", [](Walker& w) { return w.won(2600); }));
     c.milestones = {tag_is("quest.26.task1", 2),
                     tag_is("quest.26.task2", 1),
                     task_listed("strange_thing"),
@@ -1042,19 +996,12 @@ Chapter mirror()
 Chapter pendulum()
 {
     Chapter c{"the queen's pendulum", {}, {}};
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(12));
-    for (Step& s : mine_gold(2200))
-        c.steps.push_back(std::move(s));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(91));
+    add(c, to_the_store_with(2200));
     c.steps.push_back(buy(5, "battery2"));
-    for (Step& s : combine("battery2", "pendulumoff", "pendulum"))
-        c.steps.push_back(std::move(s));
+    add(c, combine("battery2", "pendulumoff", "pendulum"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(26));
-    for (Step& s : use_thing("pendulum", "queen", [](Walker&) { return tag("quest.26.task2") == 2; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("pendulum", "queen", [](Walker&) { return tag("quest.26.task2") == 2; }));
     c.milestones = {tag_is("quest.queen_task3", 1), task_listed("strange_thing", false), task_listed("embroider_king"),
                     thing_held("pendulum", false)};
     return c;
@@ -1067,31 +1014,20 @@ Chapter pendulum()
 Chapter embroidery()
 {
     Chapter c{"the queen's embroidery", {}, {}};
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(12));
-    for (Step& s : mine_gold(1200))
-        c.steps.push_back(std::move(s));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(91));
+    add(c, to_the_store_with(1200));
     c.steps.push_back(buy(6, "frog"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(22));
-    for (Step& s : use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(20));
     c.steps.push_back(take_piece("portrait", "portrait"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(26));
-    for (Step& s : use_thing("silkcloth", "embroider_stand", [](Walker&) { return tag("quest.26.silkcloth_f") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("sewing", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.sewing_f") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s :
-         use_thing("portrait", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.portrait_f") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("goldneedle", "embroider_stand_cloth", [](Walker& w) { return w.won(2601); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("silkcloth", "embroider_stand", [](Walker&) { return tag("quest.26.silkcloth_f") == 1; }));
+    add(c, use_thing("sewing", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.sewing_f") == 1; }));
+    add(c, use_thing("portrait", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.portrait_f") == 1; }));
+    add(c, use_thing("goldneedle", "embroider_stand_cloth", [](Walker& w) { return w.won(2601); }));
     c.milestones = {tag_is("quest.queen_task3", 2),
                     tag_is("quest.26.task4", 1),
                     tag_is("quest.way13to14", 1),
@@ -1108,27 +1044,18 @@ Chapter embroidery()
 Chapter ring()
 {
     Chapter c{"the grandfather's pipe and the ring", {}, {}};
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(12));
-    for (Step& s : mine_gold(2600))
-        c.steps.push_back(std::move(s));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(91));
+    add(c, to_the_store_with(2600));
     c.steps.push_back(buy(6, "frog2"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(14));
     c.steps.push_back(click_zone("grandfather", [](Walker& w) { return w.talked("loc14_click_grandfather1"); }));
     c.steps.push_back(click_zone("grandfather", [](Walker&) { return has_task("pipe"); }));
-    for (Step& s : use_thing("frog2", "lake", [](Walker& w) { return w.won(1400) && has_thing("pipe"); }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("pipe", "grandfather", [](Walker&) { return tag("quest.grandfather") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("frog2", "lake", [](Walker& w) { return w.won(1401) && has_thing("ring"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("frog2", "lake", [](Walker& w) { return w.won(1400) && has_thing("pipe"); }));
+    add(c, use_thing("pipe", "grandfather", [](Walker&) { return tag("quest.grandfather") == 1; }));
+    add(c, use_thing("frog2", "lake", [](Walker& w) { return w.won(1401) && has_thing("ring"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(26));
-    for (Step& s : use_thing("ring", "queen", [](Walker&) { return has_thing("bunchkeys"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("ring", "queen", [](Walker&) { return has_thing("bunchkeys"); }));
     c.milestones = {tag_is("quest.grandfather", 1),
                     tag_is("quest.26.task4", 2),
                     task_listed("free_mother"),
@@ -1148,27 +1075,18 @@ Chapter mother()
     Chapter c{"the mother freed", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(23));
-    for (Step& s : use_thing("bunchkeys", "left_lock", [](Walker&) { return tag("quest.23.left_door_f") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("bunchkeys", "left_lock", [](Walker&) { return tag("quest.23.left_door_f") == 1; }));
     c.steps.push_back(
         click_zone("left_pass", [](Walker& w) { return tag("quest.trap") == 1 && w.talked("loc23_trap"); }));
     c.steps.push_back(click_zone("man", [](Walker& w) { return w.talked("loc23_click_man1"); }));
     c.steps.push_back(click_zone("man", [](Walker&) { return has_task("free_man"); }));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(12));
-    for (Step& s : mine_gold(3000))
-        c.steps.push_back(std::move(s));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(91));
-    for (Step& s : use_thing("weapons", "merchant", [](Walker&) { return has_thing("weldingapparatus"); }))
-        c.steps.push_back(std::move(s));
+    add(c, to_the_store_with(3000));
+    add(c, use_thing("weapons", "merchant", [](Walker&) { return has_thing("weldingapparatus"); }));
     c.steps.push_back(buy(5, "battery3"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(23));
-    for (Step& s : use_thing("weldingapparatus", "left_grating", [](Walker& w) { return w.won(2301); }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("weldingapparatus", "right_grating", [](Walker& w) { return w.won(2302); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("weldingapparatus", "left_grating", [](Walker& w) { return w.won(2301); }));
+    add(c, use_thing("weldingapparatus", "right_grating", [](Walker& w) { return w.won(2302); }));
     c.milestones = {tag_is("quest.mother", 1),
                     tag_is("quest.trap", 2),
                     task_listed("free_man", false),
@@ -1191,20 +1109,13 @@ Chapter crystals()
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(22));
     c.steps.push_back(click_zone("queen", [](Walker& w) { return w.won(2201) && has_thing("crystal1"); }));
-    for (Step& s : use_thing("scissors", "liana", [](Walker& w) { return w.won(2200); }))
-        c.steps.push_back(std::move(s));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(12));
-    for (Step& s : mine_gold(3000))
-        c.steps.push_back(std::move(s));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(91));
+    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(2200); }));
+    add(c, to_the_store_with(3000));
     c.steps.push_back(buy(4, "metalscissors"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(26));
     c.steps.push_back(click_zone("bed", [](Walker&) { return tag("quest.26.bed_f") == 1; }));
-    for (Step& s : use_thing("metalscissors", "bulkhead_chains", [](Walker& w) { return w.won(2603); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("metalscissors", "bulkhead_chains", [](Walker& w) { return w.won(2603); }));
     c.steps.push_back(click_zone("bulkhead_closed", [](Walker&) { return tag("quest.26.bulkhead_f") == 2; }));
     c.steps.push_back(click_zone("bulkhead_open", [](Walker& w) { return w.won(2602) && has_thing("crystal4"); }));
     c.steps.push_back(click_zone("star", [](Walker& w) { return w.talked("common_new_token"); }));
@@ -1226,24 +1137,17 @@ Chapter crystals()
 Chapter sun_glass_ball()
 {
     Chapter c{"the sun glass ball", {}, {}};
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(12));
-    for (Step& s : mine_gold(1000 + 2500))
-        c.steps.push_back(std::move(s));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(91));
+    add(c, to_the_store_with(1000 + 2500));
     c.steps.push_back(buy(3, "dynamite2"));
     c.steps.push_back(buy(3, "dynamite3"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(14));
-    for (Step& s : use_thing("dynamite3", "tombstone", [](Walker&) { return tag("quest.14.tombstone_f") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("dynamite3", "tombstone", [](Walker&) { return tag("quest.14.tombstone_f") == 1; }));
     c.steps.push_back(click_zone("heap", [](Walker& w) { return w.won(1402) && has_thing("necklace"); }));
     c.steps.push_back(click_zone("gold_coins", [](Walker&) { return true; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(21));
-    for (Step& s : use_thing("bunchkeys", "chest", [](Walker&) { return tag("quest.21.zoom1_aviable") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("bunchkeys", "chest", [](Walker&) { return tag("quest.21.zoom1_aviable") == 1; }));
     c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.21.zoom1_active") == 1; }));
     c.steps.push_back(take_piece("crystal2", "crystal2"));
     c.steps.push_back(take_piece("weapon1", "weapons"));
@@ -1251,19 +1155,15 @@ Chapter sun_glass_ball()
     c.steps.push_back(click_zone("money", [](Walker&) { return true; }));
     c.steps.push_back(expect("the chest closes once nothing is left in it",
                              [](Walker&) { return tag("quest.21.zoom1_active") == 0; }));
-    for (Step& s : use_thing("necklace", "hiding_place", [](Walker&) { return tag("quest.hiding") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s :
-         use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("necklace", "hiding_place", [](Walker&) { return tag("quest.hiding") == 1; }));
+    add(c, use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(3));
     for (int n = 1; n <= 4; ++n)
-        for (Step& s : use_thing("crystal" + std::to_string(n), "pylon" + std::to_string(n),
-                                 [n](Walker&) { return tag("quest.3.pylon" + std::to_string(n) + "_f") == n; }))
-            c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("darkglassball", "altar", [](Walker&) { return tag("quest.3.ball") == 2; }))
-        c.steps.push_back(std::move(s));
+        add(c, use_thing("crystal" + std::to_string(n), "pylon" + std::to_string(n), [n](Walker&) {
+                return tag("quest.3.pylon" + std::to_string(n) + "_f") == n;
+            }));
+    add(c, use_thing("darkglassball", "altar", [](Walker&) { return tag("quest.3.ball") == 2; }));
     c.steps.push_back(take_piece("sunglassball", "sunglassball"));
     c.milestones = {tag_is("quest.hiding", 3),
                     mission_won(1402),
@@ -1282,14 +1182,12 @@ Chapter gabriel()
     Chapter c{"Gabriel freed", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(22));
-    for (Step& s : use_thing("sunglassball", "king", [](Walker&) {
-             return tag("quest.22.light") == 1 && tag("quest.kill_king_progress") == 3;
-         }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("sunglassball", "king", [](Walker&) {
+            return tag("quest.22.light") == 1 && tag("quest.kill_king_progress") == 3;
+        }));
     c.steps.push_back(click_zone("switcher", [](Walker&) { return tag("quest.22.wall_f") == 1; }));
     c.steps.push_back(click_zone("cage", [](Walker&) { return has_task("free_gabriel"); }));
-    for (Step& s : use_thing("bunchkeys", "cage", [](Walker&) { return tag("quest.gabriel") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("bunchkeys", "cage", [](Walker&) { return tag("quest.gabriel") == 1; }));
     for (const char* key : {"quest.90.task1", "quest.90.task2", "quest.90.task3", "quest.90.task4", "quest.90.task6",
                             "quest.sham_task5", "quest.26.task4"})
         c.milestones.push_back(tag_is(key, 2));
