@@ -114,6 +114,8 @@ struct BackBufferData {
     WindowHandle window = nullptr;
     bool main = false; // the device's own, not a swap chain's
     std::vector<std::uint32_t> pixels; // recording back end
+    // GL: an offscreen buffer shown by a blit, or none (0) where the device draws straight into
+    // the window's own framebuffer.
     std::uint32_t gl_fbo = 0;
     std::uint32_t gl_renderbuffer = 0;
 

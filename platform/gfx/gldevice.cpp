@@ -139,6 +139,9 @@ struct GlLink final : DeviceLink {
     bool own_window = false;
     SDL_GLContext context = nullptr;
     bool video = false;
+    // Whether the window's framebuffer can be the back buffer: found once, on first need.
+    bool direct_probed = false;
+    bool direct_ok = false;
 
     ~GlLink() override
     {
@@ -301,7 +304,8 @@ private:
     explicit GlDevice(std::shared_ptr<GlLink> link) : CoreDevice(link), m_gl(std::move(link)) {}
 
     bool init();
-    std::shared_ptr<BackBufferData> make_buffer(SDL_Window* window, const PresentParameters& params);
+    std::shared_ptr<BackBufferData> make_buffer(SDL_Window* window, const PresentParameters& params, bool main);
+    bool window_keeps_back_buffer();
     void apply_interval(const PresentParameters& params);
     void bind_target();
     void upload(BufferData& b, GLenum target, std::uint32_t need_hi);
@@ -486,7 +490,7 @@ std::unique_ptr<Device> GlDevice::create(const PresentParameters& params)
     if (!dev->init()) {
         return nullptr;
     }
-    auto bb = dev->make_buffer(window, params);
+    auto bb = dev->make_buffer(window, params, true);
     if (!bb) {
         return nullptr;
     }
@@ -581,17 +585,17 @@ bool GlDevice::init()
     return glGetError() == GL_NO_ERROR;
 }
 
-std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const PresentParameters& params)
+std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const PresentParameters& params, bool main)
 {
     if (!window) {
         return nullptr;
     }
+    int dw = 0;
+    int dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
     std::uint32_t w = params.back_buffer_width;
     std::uint32_t h = params.back_buffer_height;
     if ((w == 0 || h == 0) && params.windowed) {
-        int dw = 0;
-        int dh = 0;
-        SDL_GL_GetDrawableSize(window, &dw, &dh);
         w = w ? w : std::uint32_t(std::max(dw, 1));
         h = h ? h : std::uint32_t(std::max(dh, 1));
     }
@@ -609,23 +613,31 @@ std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const 
     bb->height = h;
     bb->format = params.back_buffer_format == Format::a8r8g8b8 ? Format::a8r8g8b8 : Format::x8r8g8b8;
     bb->window = window;
-    GLuint fbo = 0;
-    GLuint rb = 0;
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(1, &rb);
-    bb->gl_fbo = fbo;
-    bb->gl_renderbuffer = rb;
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    // No alpha channel: destination alpha reads as one, as on an X8R8G8B8 back buffer.
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, GLsizei(w), GLsizei(h));
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (!complete || glGetError() != GL_NO_ERROR) {
-        return nullptr; // the data's release deletes the names
+    // The window's own framebuffer saves the blit on every present.
+    const bool direct = main && window == m_gl->window && std::uint32_t(dw) == w && std::uint32_t(dh) == h &&
+                        window_keeps_back_buffer();
+    if (direct) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        GLuint fbo = 0;
+        GLuint rb = 0;
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &rb);
+        bb->gl_fbo = fbo;
+        bb->gl_renderbuffer = rb;
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        // No alpha channel: destination alpha reads as one, as on an X8R8G8B8 back buffer.
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, GLsizei(w), GLsizei(h));
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!complete || glGetError() != GL_NO_ERROR) {
+            return nullptr; // the data's release deletes the names
+        }
     }
     // Fresh contents are black, not whatever the driver had.
     glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
@@ -633,6 +645,48 @@ std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const 
         bind_target();
     }
     return bb;
+}
+
+// The window's framebuffer stands for the device's back buffer only where, like the offscreen one,
+// it has no alpha (destination alpha reads as one) and still holds the presented picture after the
+// swap (a snapshot taken after present copies it). Whether a swap keeps the back buffer is up to
+// the platform (a copying swap does, a flip among buffers does not), so it is tried once: two
+// near-black colours, each swapped and then read back.
+bool GlDevice::window_keeps_back_buffer()
+{
+    GlLink& gl = *m_gl;
+    if (gl.direct_probed) {
+        return gl.direct_ok;
+    }
+    gl.direct_probed = true;
+    gl.make_current();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint doubled = 0;
+    GLint alpha = 0;
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubled);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, doubled ? GL_BACK_LEFT : GL_FRONT_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+    if (glGetError() != GL_NO_ERROR || alpha != 0) {
+        return false;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    bool kept = true;
+    for (const std::uint32_t probe : {0x000001u, 0x010000u}) {
+        float c[4];
+        unpack_argb(probe | 0xFF000000u, c);
+        glClearColor(c[0], c[1], c[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(gl.window);
+        std::uint32_t px = 0;
+        glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &px);
+        kept = kept && (px & 0xFFFFFFu) == probe;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    gl.direct_ok = kept && glGetError() == GL_NO_ERROR;
+    return gl.direct_ok;
 }
 
 void GlDevice::apply_interval(const PresentParameters& params)
@@ -649,7 +703,7 @@ void GlDevice::apply_interval(const PresentParameters& params)
 
 std::shared_ptr<BackBufferData> GlDevice::remake_back_buffer(const PresentParameters& params)
 {
-    auto bb = make_buffer(m_gl->window, params);
+    auto bb = make_buffer(m_gl->window, params, true);
     if (bb) {
         apply_interval(params);
     }
@@ -662,7 +716,7 @@ std::shared_ptr<BackBufferData> GlDevice::make_chain_buffer(const PresentParamet
     if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) {
         return nullptr;
     }
-    return make_buffer(window, params);
+    return make_buffer(window, params, false);
 }
 
 void GlDevice::bind_target()
@@ -680,6 +734,10 @@ Result GlDevice::show(BackBufferData& bb)
 {
     auto* window = static_cast<SDL_Window*>(bb.window);
     m_gl->make_current(window);
+    if (!bb.gl_fbo) {
+        SDL_GL_SwapWindow(window); // drawn in place
+        return Result::ok;
+    }
     int dw = 0;
     int dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);

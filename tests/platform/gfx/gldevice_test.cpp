@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL.h>
 
 #include <cstdlib>
@@ -660,6 +663,46 @@ TEST_F(GlDeviceTest, ManyBatchesThroughOneDiscardedBuffer)
         EXPECT_EQ(rgb(40 * i, 255 - 40 * i, 7), pixel(i * 10 + 2, 32)) << i;
     }
     EXPECT_EQ(Result::ok, m_dev->present());
+}
+
+// What present shows is read from the window's own framebuffer; the device's back buffer is drawn
+// there in place at the window's size and blitted (scaled by two here) at another.
+TEST_F(GlDeviceTest, PresentShowsThePictureInTheWindowAndTheBackBufferStillHoldsIt)
+{
+    auto window_pixel = [](int x, int y) {
+        GLint was = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &was);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        std::uint32_t px = 0;
+        glReadPixels(x, int(kHeight) - 1 - y, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &px);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(was));
+        return px | 0xFF000000u;
+    };
+    for (const std::uint32_t scale : {1u, 2u}) {
+        SCOPED_TRACE(scale);
+        const std::uint32_t w = kWidth / scale;
+        const std::uint32_t h = kHeight / scale;
+        if (scale != 1) {
+            m_vb.reset();
+            m_ib.reset();
+            ASSERT_EQ(Result::ok, m_dev->reset(params(w, h)));
+            setup_renderer_states(w, h);
+        }
+        for (const std::uint32_t red : {200u, 90u}) {
+            clear(rgb(0, 0, 0));
+            blend_mode(3);
+            rect(0, 0, float(w / 2), float(h), rgb(red, 0, 0));
+            rect(float(w / 2), 0, float(w / 2), float(h / 2), rgb(0, 0, 200));
+            ASSERT_EQ(Result::ok, m_dev->present());
+            EXPECT_EQ(rgb(red, 0, 0), window_pixel(8, 24));
+            EXPECT_EQ(rgb(0, 0, 200), window_pixel(56, 8));
+            EXPECT_EQ(rgb(0, 0, 0), window_pixel(56, 40));
+            // A snapshot taken after present copies the picture presented.
+            EXPECT_EQ(rgb(red, 0, 0), pixel(0, int(h) - 1));
+            EXPECT_EQ(rgb(0, 0, 200), pixel(int(w) - 1, 0));
+            EXPECT_EQ(rgb(0, 0, 0), pixel(int(w) - 1, int(h) - 1));
+        }
+    }
 }
 
 // A small stream (16 KiB: 128 quads) so that one frame of many batches wraps it several times.
