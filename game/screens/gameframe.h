@@ -134,8 +134,9 @@ public:
     virtual void end_warning(const SpriteLogic::Event& event);
 
     bool informer_active(int index) const;
+    // One of informer_values(); throws for an index out of range.
     int informer_value(int index) const;
-    // Every informer's value, the board's cells walked once for all three cell counts.
+    // Every informer's value by index, the board's cells walked once for all three cell counts.
     std::array<int, informer_count> informer_values() const;
     // Whether the informer shows, given its value.
     bool informer_shown(int index, int value) const;

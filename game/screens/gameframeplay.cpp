@@ -296,34 +296,26 @@ int GameFrame::informer_value(int index) const
 {
     if (!m_field)
         return 0;
-    const Field& field = *m_field;
-    switch (index) {
-    case 0: return field.count_plates();
-    case 1: return field.m_blocks;
-    case 2: return field.count_ice_cells();
-    case 3: return field.count_gloom_cells();
-    case 4: return field.m_bonus_time / 5000 + 1;
-    case 5: return field.m_fighters[0].current;
-    case 6: return mana_percent(field.m_fighters[0]);
-    case 7: return field.m_fighters[1].current;
-    case 8: return mana_percent(field.m_fighters[1]);
-    default: TEV_THROW(Exception, "Informer " + std::to_string(index) + " out of range.");
-    }
+    if (index < 0 || index >= informer_count)
+        TEV_THROW(Exception, "Informer " + std::to_string(index) + " out of range.");
+    return informer_values()[std::size_t(index)];
 }
 
 std::array<int, GameFrame::informer_count> GameFrame::informer_values() const
 {
-    std::array<int, informer_count> values{};
     if (!m_field)
-        return values;
+        return {};
     const Field& field = *m_field;
     const Field::GoalCounts n = field.count_goal_cells();
-    values[0] = n.plates;
-    values[2] = n.ice;
-    values[3] = n.gloom;
-    for (int i : {1, 4, 5, 6, 7, 8})
-        values[std::size_t(i)] = informer_value(i);
-    return values;
+    return {n.plates,
+            field.m_blocks,
+            n.ice,
+            n.gloom,
+            field.m_bonus_time / 5000 + 1,
+            field.m_fighters[0].current,
+            mana_percent(field.m_fighters[0]),
+            field.m_fighters[1].current,
+            mana_percent(field.m_fighters[1])};
 }
 
 void GameFrame::reset_informers()
