@@ -673,6 +673,8 @@ bool GlDevice::window_keeps_back_buffer()
     }
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Not paced: the probe waits for no display. The interval asked for is set after the buffer.
+    SDL_GL_SetSwapInterval(0);
     bool kept = true;
     for (const std::uint32_t probe : {0x000001u, 0x010000u}) {
         float c[4];
