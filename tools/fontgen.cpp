@@ -189,7 +189,8 @@ void make_font(const std::filesystem::path& root, const FontSpec& spec, FT_Face 
     const std::string p = std::to_string(kPadding);
     lines.push_back("Padding=" + p + "," + p + "," + p + "," + p);
 
-    write_file(root, base + ".png", encode_png(page));
+    // The page is white: grey and alpha hold all of it, and decode faster at the start-up.
+    write_file(root, base + ".png", encode_png_grey_alpha(page));
     write_file(root, base + ".fnt", crlf(lines));
 }
 
