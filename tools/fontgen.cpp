@@ -25,12 +25,15 @@ struct FontSpec {
     const char* name;
     bool bold;
     int pixels;
+    const char* folder = "data/fonts/";
 };
 
+// The 40 px title font is only the opening story's caption: it lives with that scene's files, so
+// the story's resource group loads it, not the start-up.
 constexpr FontSpec kFonts[] = {
     {"sans_12", false, 12}, {"sans_16", false, 16}, {"sans_20", false, 20}, {"sans_28", false, 28},
     {"sans_bold_12", true, 12}, {"sans_bold_16", true, 16}, {"sans_bold_20", true, 20},
-    {"sans_bold_28", true, 28}, {"sans_bold_40", true, 40},
+    {"sans_bold_28", true, 28}, {"sans_bold_40", true, 40, "data/story/0/"},
 };
 
 // Latin-1, Latin Extended-A, the rest of Windows-1252, basic Cyrillic, typographic punctuation and
@@ -168,7 +171,7 @@ void make_font(const std::filesystem::path& root, const FontSpec& spec, FT_Face 
 
     // White everywhere, coverage in alpha, so the vertex colour tints the text.
     Canvas page(page_w, page_h, {255, 255, 255, 0});
-    const std::string base = std::string("data/fonts/") + spec.name;
+    const std::string base = std::string(spec.folder) + spec.name;
     std::vector<std::string> lines = {"[HGEFONT]", "Bitmap=\"" + base + ".png\""};
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Rendered& g = glyphs[i];
@@ -189,7 +192,8 @@ void make_font(const std::filesystem::path& root, const FontSpec& spec, FT_Face 
     const std::string p = std::to_string(kPadding);
     lines.push_back("Padding=" + p + "," + p + "," + p + "," + p);
 
-    write_file(root, base + ".png", encode_png(page));
+    // The page is white: grey and alpha hold all of it, and decode faster at the start-up.
+    write_file(root, base + ".png", encode_png_grey_alpha(page));
     write_file(root, base + ".fnt", crlf(lines));
 }
 

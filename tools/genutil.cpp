@@ -208,6 +208,19 @@ Bytes encode_png_grey(int width, int height, const std::vector<std::uint8_t>& gr
     return checked(std::move(out), "PNG");
 }
 
+Bytes encode_png_grey_alpha(const Canvas& c)
+{
+    std::vector<std::uint8_t> ga;
+    ga.reserve(c.rgba().size() / 2);
+    for (std::size_t i = 0; i < c.rgba().size(); i += 4) {
+        ga.push_back(c.rgba()[i]);
+        ga.push_back(c.rgba()[i + 3]);
+    }
+    Bytes out;
+    stbi_write_png_to_func(append_bytes, &out, c.width(), c.height(), 2, ga.data(), c.width() * 2);
+    return checked(std::move(out), "PNG");
+}
+
 Bytes encode_jpg(const Canvas& c, int quality)
 {
     std::vector<std::uint8_t> rgb;

@@ -70,6 +70,8 @@ float hash01(std::uint32_t x, std::uint32_t y, std::uint32_t seed = 0);
 
 Bytes encode_png(const Canvas& c);
 Bytes encode_png_grey(int width, int height, const std::vector<std::uint8_t>& grey);
+// Grey and alpha only: half the bytes to inflate of an RGBA picture whose colour is grey.
+Bytes encode_png_grey_alpha(const Canvas& c);
 // Colour only (alpha dropped).
 Bytes encode_jpg(const Canvas& c, int quality);
 // Uncompressed: 32-bit true colour, or 8-bit grey when grey is given.

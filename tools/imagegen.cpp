@@ -342,7 +342,7 @@ void quest_cursors(const path& root)
         {"zoom", {60, 220, 210, 255}, 5},
     };
     auto write = [&](const std::string& id, const Canvas& c, int hot_x, int hot_y) {
-        write_file(root, "data/images/cursors/" + id + ".png", encode_png(c));
+        write_file(root, "data/cursors/" + id + ".png", encode_png(c));
         write_file(root, "data/cursors/" + id + ".cur", encode_cur(c, hot_x, hot_y));
     };
     for (const CursorLook& look : looks) {

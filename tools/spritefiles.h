@@ -10,7 +10,7 @@
 //
 //     head <sprite_file> [class tev::ImageSprite] : token_picture
 //     {
-//       file "data/sprites/head.spr"
+//       file "data/field/head.spr"
 //       logic
 //       {
 //         state { width 1  shift 8  values "idle moving" }
@@ -37,7 +37,7 @@ class Sprite;
 namespace tools {
 
 struct SpriteFile {
-    // The resource name, relative to the program folder ("data/sprites/head.spr").
+    // The resource name, relative to the program folder ("data/field/head.spr").
     std::string name;
     SharedPtr<Sprite> sprite;
 };

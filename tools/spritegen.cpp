@@ -177,9 +177,9 @@ int main(int argc, char** argv)
         run_blocks(blocks);
         tools::Services services(argv[1]);
         std::vector<tools::SpriteFile> files = {
-            {"data/sprites/fighter_enemy.spr", fighter("data/images/gems/purple.png", {874.0f, 150.0f})},
-            {"data/sprites/fighter_player.spr", fighter("data/images/gems/green.png", {150.0f, 150.0f})},
-            {"data/sprites/prize.spr", prize()},
+            {"data/field/fighter_enemy.spr", fighter("data/images/gems/purple.png", {874.0f, 150.0f})},
+            {"data/field/fighter_player.spr", fighter("data/images/gems/green.png", {150.0f, 150.0f})},
+            {"data/field/prize.spr", prize()},
         };
         for (const std::filesystem::path& document : documents) {
             for (const SkinPath& node : tools::attach_tools_document(document)) {

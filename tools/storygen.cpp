@@ -350,8 +350,8 @@ story_level : match_level
 // A fight against a weak opponent: little health, random moves and no shield to reflect hits.
 story_fight : story_level
 {
-  player { health 100 iq 0 spell aura sprite "data/sprites/fighter_player.spr" }
-  enemy { health 30 iq 0 spell none sprite "data/sprites/fighter_enemy.spr" }
+  player { health 100 iq 0 spell aura sprite "data/field/fighter_player.spr" }
+  enemy { health 30 iq 0 spell none sprite "data/field/fighter_enemy.spr" }
   pedestal : fight_pedestal
 }
 story_prize
@@ -493,7 +493,7 @@ std::string map_points_text(const Manifest& m, const Authored& a)
     for (const std::string& id : m.cursors)
         if (!a.cursors.count(id))
             cursors << "      " << id << " : location_cursor { hardware \"data/cursors/default.cur\" software { texture "
-                    << "\"data/images/cursors/default.png\" } }\n";
+                    << "\"data/cursors/default.png\" } }\n";
     if (!cursors.str().empty())
         out << "\nframes\n{\n  location_frame\n  {\n    cursor\n    {\n" << cursors.str() << "    }\n  }\n}\n";
     return out.str();

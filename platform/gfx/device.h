@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/gfx/matrix.h"
 
@@ -387,6 +388,12 @@ public:
     // Textures are made in the managed pool and survive resets.
     virtual std::unique_ptr<Texture> create_texture(std::uint32_t width, std::uint32_t height,
                                                     std::uint32_t usage, Format format, Pool pool) = 0;
+    // A texture made with its contents: pixels holds width × height ARGB values, rows top-down.
+    // What create_texture, a lock of the whole texture, the write and the unlock make, in one step:
+    // no zero fill and one upload. Null when any of those steps would fail.
+    virtual std::unique_ptr<Texture> create_texture_from_pixels(std::uint32_t width, std::uint32_t height,
+                                                                std::uint32_t usage, Format format, Pool pool,
+                                                                std::vector<std::uint32_t> pixels);
     virtual bool supports_texture_format(Format format) const = 0;
     virtual std::uint32_t max_texture_side() const = 0;
 

@@ -886,13 +886,39 @@ Result CoreDevice::draw_checked(DrawCall& call)
 std::unique_ptr<Texture> CoreDevice::create_texture(std::uint32_t width, std::uint32_t height, std::uint32_t usage,
                                                     Format format, Pool pool)
 {
+    return make_texture_object(width, height, usage, format, pool, nullptr);
+}
+
+std::unique_ptr<Texture> CoreDevice::create_texture_from_pixels(std::uint32_t width, std::uint32_t height,
+                                                                std::uint32_t usage, Format format, Pool pool,
+                                                                std::vector<std::uint32_t> pixels)
+{
+    if (pixels.size() != std::size_t(width) * height) {
+        // A bad call, logged as one.
+        return make_texture_object(0, 0, usage, format, pool, nullptr);
+    }
+    return make_texture_object(width, height, usage, format, pool,
+                               std::make_shared<std::vector<std::uint32_t>>(std::move(pixels)));
+}
+
+// With pixels, the texture is made holding them, and the lock that would have written them can
+// fail as a lock does.
+std::unique_ptr<Texture> CoreDevice::make_texture_object(std::uint32_t width, std::uint32_t height,
+                                                         std::uint32_t usage, Format format, Pool pool,
+                                                         std::shared_ptr<std::vector<std::uint32_t>> pixels)
+{
     Result r = fault(Call::create_texture);
     if (succeeded(r) && (width == 0 || height == 0 || width > max_texture_side() || height > max_texture_side() ||
                          !supports_texture_format(format))) {
         r = Result::invalid_call;
     }
+    const bool filled = pixels != nullptr;
+    Result lock = Result::ok;
+    if (succeeded(r) && filled) {
+        lock = fault(Call::lock_texture);
+    }
     std::shared_ptr<TextureData> d;
-    if (succeeded(r)) {
+    if (succeeded(r) && succeeded(lock)) {
         d = std::make_shared<TextureData>();
         d->link = m_link;
         d->serial = m_link->next_serial++;
@@ -901,13 +927,15 @@ std::unique_ptr<Texture> CoreDevice::create_texture(std::uint32_t width, std::ui
         d->format = format;
         d->pool = pool;
         d->usage = usage;
-        d->pixels = std::make_shared<std::vector<std::uint32_t>>(std::size_t(width) * height, 0u);
+        d->pixels = filled ? std::move(pixels)
+                           : std::make_shared<std::vector<std::uint32_t>>(std::size_t(width) * height, 0u);
+        d->zero_filled = !filled;
         if (!make_texture(*d)) {
             r = Result::out_of_video_memory;
         }
     }
     checked(Call::create_texture, r);
-    if (failed(r)) {
+    if (failed(r) || failed(lock)) {
         return nullptr;
     }
     return std::make_unique<CoreTexture>(std::move(d));

@@ -100,6 +100,9 @@ struct TextureData {
     bool lock_read_only = false;
     RectI lock_rect;
     std::uint32_t gl_name = 0;
+    // Made without contents (all zero): a back end may leave its storage to the first write or use.
+    bool zero_filled = false;
+    bool gl_storage_pending = false;
 
     ~TextureData();
     std::vector<std::uint32_t>& writable_pixels();
@@ -203,6 +206,9 @@ public:
 
     std::unique_ptr<Texture> create_texture(std::uint32_t width, std::uint32_t height, std::uint32_t usage,
                                             Format format, Pool pool) override;
+    std::unique_ptr<Texture> create_texture_from_pixels(std::uint32_t width, std::uint32_t height,
+                                                        std::uint32_t usage, Format format, Pool pool,
+                                                        std::vector<std::uint32_t> pixels) override;
     bool supports_texture_format(Format format) const override;
 
     // Called by the objects.
@@ -247,6 +253,9 @@ protected:
 private:
     void reset_states();
     Result draw_checked(DrawCall& call);
+    std::unique_ptr<Texture> make_texture_object(std::uint32_t width, std::uint32_t height, std::uint32_t usage,
+                                                 Format format, Pool pool,
+                                                 std::shared_ptr<std::vector<std::uint32_t>> pixels);
     Result checked(Call call, Result r)
     {
         note(call, r);

@@ -320,6 +320,8 @@ private:
     void draw(const DrawCall& call) override;
     bool make_texture(TextureData& t) override;
     void upload_texture(TextureData& t, const RectI& area) override;
+    // The storage of a texture made empty, from its pixels.
+    void make_storage(TextureData& t);
     void target_changed() override;
 
     // One linked variant per stage set-up: stage on (2), colour stage (6), alpha stage (6),
@@ -775,6 +777,31 @@ Result GlDevice::read(BackBufferData& bb, const RectI& area, std::uint32_t* out,
     m_gl->make_current();
     const std::size_t w = std::size_t(area.width());
     const std::size_t h = std::size_t(area.height());
+    if (pitch % 4 == 0) {
+        // Straight into the caller's rows, then turned top-down in place: no second copy.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
+        glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / 4));
+        glReadPixels(area.left, GLint(bb.height) - area.bottom, GLsizei(w), GLsizei(h), GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, out);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        bind_target();
+        if (glGetError() != GL_NO_ERROR) {
+            return Result::fail;
+        }
+        const auto row = [&](std::size_t y) {
+            return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) + y * pitch);
+        };
+        for (std::size_t y = 0; y < h / 2; ++y) {
+            std::swap_ranges(row(y), row(y) + w, row(h - 1 - y));
+        }
+        for (std::size_t y = 0; y < h; ++y) {
+            std::uint32_t* r = row(y);
+            for (std::size_t x = 0; x < w; ++x) {
+                r[x] |= 0xFF000000u;
+            }
+        }
+        return Result::ok;
+    }
     std::vector<std::uint32_t> rows(w * h);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
     glReadPixels(area.left, GLint(bb.height) - area.bottom, GLsizei(w), GLsizei(h), GL_BGRA,
@@ -809,15 +836,36 @@ bool GlDevice::make_texture(TextureData& t)
     if (t.format == Format::x8r8g8b8) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, t.pixels->data());
+    // A texture made empty is mostly written before it is drawn (a lock, a copy): its storage
+    // comes with the first write or draw, so the zeros are not sent first.
+    t.gl_storage_pending = t.zero_filled;
+    if (!t.gl_storage_pending) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, t.pixels->data());
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     forget_texture_bindings();
     return glGetError() == GL_NO_ERROR;
 }
 
+void GlDevice::make_storage(TextureData& t)
+{
+    m_gl->make_current();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.gl_name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, t.pixels->data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    forget_texture_bindings();
+    t.gl_storage_pending = false;
+}
+
 void GlDevice::upload_texture(TextureData& t, const RectI& area)
 {
+    if (t.gl_storage_pending) {
+        make_storage(t);
+        return;
+    }
     m_gl->make_current();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.gl_name);
@@ -985,6 +1033,11 @@ void GlDevice::draw(const DrawCall& call)
     }
     r.set = true;
 
+    for (int i = 0; i < kStageCount; ++i) {
+        if (s.textures[i] && s.textures[i]->gl_storage_pending) {
+            make_storage(*s.textures[i]);
+        }
+    }
     GLint stage_on[kStageCount] = {};
     GLint color_stage[kStageCount * 3] = {};
     GLint alpha_stage[kStageCount * 3] = {};

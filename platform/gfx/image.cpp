@@ -491,32 +491,38 @@ std::unique_ptr<Texture> create_texture_from_memory(Device& device, const void* 
                                                      : Format::x8r8g8b8;
     const std::uint32_t tw = pow2_at_least(img.width);
     const std::uint32_t th = pow2_at_least(img.height);
-    std::unique_ptr<Texture> tex = create_texture(device, tw, th, asked);
+    const Format made = nearest_texture_format(device, asked);
+    if (made == Format::unknown) {
+        fail(error, "texture not made");
+        return nullptr;
+    }
+    // The padding past the picture is transparent black, or opaque black where the texture keeps
+    // no alpha; such a texture's pixels are opaque too.
+    const bool opaque = made == Format::x8r8g8b8;
+    const std::uint32_t pad = opaque ? 0xFF000000u : 0u;
+    const std::uint32_t force = opaque ? 0xFF000000u : 0u;
+    std::vector<std::uint32_t> pixels;
+    if (tw == img.width) {
+        pixels = std::move(img.pixels);
+    } else {
+        pixels.reserve(std::size_t(tw) * th);
+        for (std::uint32_t y = 0; y < img.height; ++y) {
+            const std::uint32_t* src = img.pixels.data() + std::size_t(y) * img.width;
+            pixels.insert(pixels.end(), src, src + img.width);
+            pixels.insert(pixels.end(), tw - img.width, pad);
+        }
+    }
+    if (force) {
+        for (std::uint32_t& p : pixels) {
+            p |= force;
+        }
+    }
+    pixels.resize(std::size_t(tw) * th, pad);
+    std::unique_ptr<Texture> tex = device.create_texture_from_pixels(tw, th, 0, made, Pool::managed, std::move(pixels));
     if (!tex) {
         fail(error, "texture not made");
         return nullptr;
     }
-    const bool opaque = tex->level_desc().format == Format::x8r8g8b8;
-    LockedRect lr;
-    if (failed(tex->lock_rect(lr, nullptr, 0)) || !lr.bits) {
-        fail(error, "texture not locked");
-        return nullptr;
-    }
-    const std::uint32_t pad = opaque ? 0xFF000000u : 0u;
-    const std::uint32_t force = opaque ? 0xFF000000u : 0u;
-    for (std::uint32_t y = 0; y < th; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.bits) + std::size_t(y) * lr.pitch);
-        if (y < img.height) {
-            const std::uint32_t* src = img.pixels.data() + std::size_t(y) * img.width;
-            for (std::uint32_t x = 0; x < img.width; ++x) {
-                row[x] = src[x] | force;
-            }
-            std::fill(row + img.width, row + tw, pad);
-        } else {
-            std::fill(row, row + tw, pad);
-        }
-    }
-    tex->unlock_rect();
     if (info) {
         info->width = img.width;
         info->height = img.height;

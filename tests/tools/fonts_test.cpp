@@ -78,20 +78,21 @@ FontFile parse_font(const std::string& text)
 struct FontCase {
     const char* name;
     int pixels;
+    const char* folder = "data/fonts/";
 };
 
 void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
 
 const FontCase kFonts[] = {
     {"sans_12", 12}, {"sans_16", 16}, {"sans_20", 20}, {"sans_28", 28}, {"sans_bold_12", 12},
-    {"sans_bold_16", 16}, {"sans_bold_20", 20}, {"sans_bold_28", 28}, {"sans_bold_40", 40},
+    {"sans_bold_16", 16}, {"sans_bold_20", 20}, {"sans_bold_28", 28}, {"sans_bold_40", 40, "data/story/0/"},
 };
 
 class GeneratedFont : public ::testing::TestWithParam<FontCase> {
 protected:
     void SetUp() override
     {
-        const std::string name = std::string("data/fonts/") + GetParam().name;
+        const std::string name = std::string(GetParam().folder) + GetParam().name;
         ASSERT_TRUE(resource_exists(name + ".fnt"));
         font = parse_font(read_text(name + ".fnt"));
         ASSERT_FALSE(HasFailure());

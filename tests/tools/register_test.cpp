@@ -93,7 +93,7 @@ TEST_F(RegisterTest, TheRootReadsEveryResourceOfTheFolderOnce)
         << log.text();
     EXPECT_FALSE(Res::instance()->manage());
     EXPECT_EQ(Res::instance()->registry(), expected);
-    EXPECT_TRUE(expected.at(rtti::TypeName<Sprite>::get()).count(ResID(FilePath("data/sprites/head.spr"), 0)));
+    EXPECT_TRUE(expected.at(rtti::TypeName<Sprite>::get()).count(ResID(FilePath("data/field/head.spr"), 0)));
     const std::set<ResID>& samples = expected.at(rtti::TypeName<Sample>::get());
     EXPECT_TRUE(samples.count(ResID(FilePath("data/music/loop.ogg"), 1)));
     EXPECT_TRUE(samples.count(ResID(FilePath("data/ambience/wind.ogg"), 1)));
@@ -109,16 +109,16 @@ TEST_F(RegisterTest, TheRootReadsEveryResourceOfTheFolderOnce)
 // reaches it, and the rest loads; the gone file leaves the register, so nothing waits for it.
 TEST_F(RegisterTest, AFileGoneSinceTheBuildFailsNoPreload)
 {
-    fs::remove(tmp.path() / "bin" / "data" / "sprites" / "car.spr");
+    fs::remove(tmp.path() / "bin" / "data" / "field" / "car.spr");
     start();
     Res* res = Res::instance();
     const StrCache sprite = rtti::TypeName<Sprite>::get();
-    const ResID car(FilePath("data/sprites/car.spr"), 0);
+    const ResID car(FilePath("data/field/car.spr"), 0);
     ASSERT_TRUE(res->registry().at(sprite).count(car));
     const Res::Filter sprites = make_type_filter(sprite);
     EXPECT_NO_THROW(res->preload(sprites));
     EXPECT_FALSE(res->find_record(ResKey(sprite, car)).lock());
-    EXPECT_TRUE(res->find_record(ResKey(sprite, ResID(FilePath("data/sprites/head.spr"), 0))).lock());
+    EXPECT_TRUE(res->find_record(ResKey(sprite, ResID(FilePath("data/field/head.spr"), 0))).lock());
     EXPECT_EQ(res->count_pending(sprites), 0u);
     EXPECT_FALSE(res->registry().at(sprite).count(car));
     EXPECT_EQ(res->fallback_count(), 0u);

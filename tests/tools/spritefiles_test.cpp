@@ -75,7 +75,7 @@ TEST_F(SpriteFilesTest, EachFileIsItsNodesTreeAndLoadsBackTheSame)
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(tools::sprite_bytes(SharedPtr<Sprite>(loaded)), made);
     }
-    EXPECT_TRUE(contains(read_resource("data/sprites/head.spr"), "data/images/field/head.png"));
+    EXPECT_TRUE(contains(read_resource("data/field/head.spr"), "data/images/field/head.png"));
 }
 
 struct FieldCase {
@@ -88,10 +88,10 @@ struct FieldCase {
 TEST_F(SpriteFilesTest, LogicTablesReadBackFromTheFiles)
 {
     const FieldCase cases[] = {
-        {"data/sprites/head.spr", "state", 1, 8, {"idle", "moving"}},
-        {"data/sprites/head.spr", "light", 1, 9, {}},
-        {"data/sprites/car.spr", "state", 1, 8, {"idle", "moving"}},
-        {"data/sprites/head_trail.spr", "power", 3, 0, {}},
+        {"data/field/head.spr", "state", 1, 8, {"idle", "moving"}},
+        {"data/field/head.spr", "light", 1, 9, {}},
+        {"data/field/car.spr", "state", 1, 8, {"idle", "moving"}},
+        {"data/field/head_trail.spr", "power", 3, 0, {}},
         {"data/story/0/slide1.spr", "state", 2, 8, {"shown", "leaving", "reset"}},
         {"data/story/0/slide1.spr", "phase", 2, 10, {}},
     };
@@ -111,7 +111,7 @@ TEST_F(SpriteFilesTest, LogicTablesReadBackFromTheFiles)
         EXPECT_EQ(names, std::vector<std::string>(c.values.begin(), c.values.end()));
     }
     // The head's lamp shows only while its field is set.
-    ResHandle<Sprite> head{FilePath("data/sprites/head.spr")};
+    ResHandle<Sprite> head{FilePath("data/field/head.spr")};
     SharedPtr<Sprite> copy(rtti::clone(head.get()));
     Sprite* light = copy->find(StrCache("light"), false);
     ASSERT_NE(light, nullptr);

@@ -57,7 +57,7 @@ protected:
         WholeLevelTest::SetUp();
         fs::copy(program_dir() / "maps", tmp.path() / "bin" / "maps");
         // The sprite files the build generated (the prize's), and pictures that are never drawn.
-        fs::copy(program_dir() / "data" / "sprites", tmp.path() / "bin" / "data" / "sprites");
+        fs::copy(program_dir() / "data" / "field", tmp.path() / "bin" / "data" / "field");
         Art::start_service();
         Res::instance()->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new BlankTextureLoader));
     }

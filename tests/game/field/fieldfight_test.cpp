@@ -217,7 +217,7 @@ TEST_F(FieldFightTest, TheFightersPicturesMoveTheirShieldOnByThemselves)
     SharedPtr<ResLoader> blank(new BlankTextureLoader);
     Res::instance()->add_loader(rtti::TypeName<Texture>::get(), blank);
     for (const char* file : {"fighter_player.spr", "fighter_enemy.spr"}) {
-        std::ifstream in(program_dir() / "data" / "sprites" / file, std::ios::binary);
+        std::ifstream in(program_dir() / "data" / "field" / file, std::ios::binary);
         std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << file;
         MemBuffer buffer(BM_READ);

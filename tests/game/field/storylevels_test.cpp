@@ -57,7 +57,7 @@ protected:
         const std::string map = "m" + std::to_string(GetParam().id) + ".map";
         fs::create_directories(tmp.path() / "bin" / "maps");
         fs::copy_file(program_dir() / "maps" / map, tmp.path() / "bin" / "maps" / map);
-        fs::copy(program_dir() / "data" / "sprites", tmp.path() / "bin" / "data" / "sprites");
+        fs::copy(program_dir() / "data" / "field", tmp.path() / "bin" / "data" / "field");
     }
 };
 

@@ -54,14 +54,14 @@ TEST(LocationContent, EveryQuestCursorAndEmptyIsAPictureOfItsOwn)
     std::vector<std::string> ids(std::begin(quest_cursors), std::end(quest_cursors));
     ids.push_back("empty");
     for (const std::string& id : ids) {
-        const std::vector<u32> picture = pixels("data/images/cursors/" + id + ".png");
+        const std::vector<u32> picture = pixels("data/cursors/" + id + ".png");
         ASSERT_EQ(picture.size(), 32u * 32u) << id;
         const auto [it, fresh] = seen.emplace(picture, id);
         EXPECT_TRUE(fresh) << id << " looks like " << it->second;
         EXPECT_FALSE(program_file("data/cursors/" + id + ".cur").empty()) << id;
     }
     // "empty" shows nothing.
-    for (u32 px : pixels("data/images/cursors/empty.png"))
+    for (u32 px : pixels("data/cursors/empty.png"))
         ASSERT_EQ(px >> 24, 0u);
 }
 

@@ -435,14 +435,14 @@ std::string partial_frame(const std::string& name, bool map, bool mark, bool pro
 {
     std::string text = "frames { " + name +
         " : control {\n sx 0\n sy 0\n sx_snap relative\n sy_snap relative\n music \"empty\"\n";
-    text += progress ? " sprite \"data/sprites/map_progress.spr\"\n" : " sprite \"\"\n";
+    text += progress ? " sprite \"data/map/map_progress.spr\"\n" : " sprite \"\"\n";
     text += " cursor {\n  default : map_cursor {}\n  move : map_cursor {}\n  mission_move : map_cursor {}\n }\n";
     text += " blocker : dialog {\n  sx 0\n  sy 0\n  sx_snap relative\n  sy_snap relative\n }\n";
     if (map)
         text += " map [class tev::Sprite] : sprite {\n  room8 <child> : map_room { position \"(100,450)\" }\n"
                 "  room94 <child> : map_room { position \"(300,450)\" }\n }\n";
     if (mark)
-        text += " mark \"data/sprites/map_mark.spr\"\n";
+        text += " mark \"data/map/map_mark.spr\"\n";
     return text + "} }\n";
 }
 

@@ -651,6 +651,58 @@ TEST_F(GlDeviceTest, PartialTextureLockUpdatesOnlyThatRectangle)
     EXPECT_EQ(rgb(0, 0, 255), pixel(3, 2));
 }
 
+// A texture made with its pixels draws them at once; one made empty draws its zeros whether it is
+// first drawn or first written, and a later partial write shows beside them.
+TEST_F(GlDeviceTest, TexturesMadeWithPixelsOrEmptyDrawWhatTheyHold)
+{
+    std::vector<std::uint32_t> px(16, rgb(0, 0, 255));
+    px[2 * 4 + 1] = rgb(255, 0, 0);
+    auto filled = m_dev->create_texture_from_pixels(4, 4, 0, Format::a8r8g8b8, Pool::managed, px);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(nullptr, m_dev->create_texture_from_pixels(4, 4, 0, Format::a8r8g8b8, Pool::managed,
+                                                         std::vector<std::uint32_t>(15)));
+    // Opaque, so their zeros show black.
+    auto empty = m_dev->create_texture(4, 4, 0, Format::x8r8g8b8, Pool::managed);
+    ASSERT_TRUE(empty);
+    clear(rgb(10, 20, 30));
+    blend_mode(3);
+    m_dev->set_texture(0, filled.get());
+    rect(0, 0, 4, 4, rgb(255, 255, 255));
+    m_dev->set_texture(0, empty.get());
+    rect(8, 0, 4, 4, rgb(255, 255, 255));
+    EXPECT_EQ(rgb(255, 0, 0), pixel(1, 2));
+    EXPECT_EQ(rgb(0, 0, 255), pixel(3, 3));
+    EXPECT_EQ(rgb(0, 0, 0), pixel(9, 2));
+
+    LockedRect lr;
+    const RectI r{1, 1, 2, 2};
+    ASSERT_EQ(Result::ok, empty->lock_rect(lr, &r, 0));
+    *static_cast<std::uint32_t*>(lr.bits) = rgb(0, 255, 0);
+    ASSERT_EQ(Result::ok, empty->unlock_rect());
+    auto written_first = m_dev->create_texture(4, 4, 0, Format::x8r8g8b8, Pool::managed);
+    ASSERT_EQ(Result::ok, written_first->lock_rect(lr, &r, 0));
+    *static_cast<std::uint32_t*>(lr.bits) = rgb(255, 255, 0);
+    ASSERT_EQ(Result::ok, written_first->unlock_rect());
+    rect(8, 0, 4, 4, rgb(255, 255, 255));
+    m_dev->set_texture(0, written_first.get());
+    rect(16, 0, 4, 4, rgb(255, 255, 255));
+    EXPECT_EQ(rgb(0, 255, 0), pixel(9, 1));
+    EXPECT_EQ(rgb(0, 0, 0), pixel(10, 1));
+    EXPECT_EQ(rgb(255, 255, 0), pixel(17, 1));
+    EXPECT_EQ(rgb(0, 0, 0), pixel(16, 0));
+    EXPECT_EQ(rgb(0, 0, 0), pixel(18, 2));
+
+    // Reading into rows wider than the rectangle leaves the rest of each row alone.
+    std::vector<std::uint32_t> rows(3 * 5, 0x12345678u);
+    auto bb = m_dev->back_buffer();
+    ASSERT_EQ(Result::ok, m_dev->read_pixels(*bb, RectI{0, 1, 3, 4}, rows.data(), 5 * 4));
+    EXPECT_EQ(rgb(0, 0, 255), rows[0]);
+    EXPECT_EQ(rgb(255, 0, 0), rows[1 * 5 + 1]);
+    EXPECT_EQ(rgb(0, 0, 255), rows[2 * 5 + 2]);
+    EXPECT_EQ(0x12345678u, rows[3]);
+    EXPECT_EQ(0x12345678u, rows[2 * 5 + 4]);
+}
+
 TEST_F(GlDeviceTest, ManyBatchesThroughOneDiscardedBuffer)
 {
     // Each batch rewrites the buffer from the start, as the renderer's flushes do.

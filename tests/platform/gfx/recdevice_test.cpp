@@ -331,6 +331,20 @@ TEST_F(RecDeviceTest, InjectedFailuresOfCreationLocksAndSurfaces)
     EXPECT_EQ(nullptr, m_dev->depth_stencil_surface());
     m_rec->fail_next(Call::create_texture);
     EXPECT_EQ(nullptr, m_dev->create_texture(4, 4, 0, Format::a8r8g8b8, Pool::managed));
+    // A texture made with its pixels fails where its creation or the lock that writes them would.
+    const std::vector<std::uint32_t> px(4, 0xFF102030u);
+    m_rec->fail_next(Call::create_texture);
+    EXPECT_EQ(nullptr, m_dev->create_texture_from_pixels(2, 2, 0, Format::a8r8g8b8, Pool::managed, px));
+    m_rec->fail_next(Call::lock_texture);
+    EXPECT_EQ(nullptr, m_dev->create_texture_from_pixels(2, 2, 0, Format::a8r8g8b8, Pool::managed, px));
+    m_rec->clear_calls();
+    auto made = m_dev->create_texture_from_pixels(2, 2, 0, Format::a8r8g8b8, Pool::managed, px);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ("CreateTexture", m_rec->call_names());
+    LockedRect read;
+    ASSERT_EQ(Result::ok, made->lock_rect(read, nullptr, lock::read_only));
+    EXPECT_EQ(0xFF102030u, static_cast<const std::uint32_t*>(read.bits)[read.pitch / 4 + 1]);
+    EXPECT_EQ(Result::ok, made->unlock_rect());
 
     make_buffers();
     m_rec->fail_next(Call::lock_vertex_buffer, Result::device_lost);
