@@ -125,16 +125,6 @@ struct Entry {
     bool leads_to(const Entry& other) const { return has(leads) && other.has(joins) && kind == other.kind; }
 };
 
-// Asks the memory for a token's members that the listing reads, ahead of reading them.
-void prefetch_token(const Token* t)
-{
-    __builtin_prefetch(t);
-    __builtin_prefetch(&t->m_field);
-    __builtin_prefetch(&t->m_gen);
-    __builtin_prefetch(&t->m_cell);
-    __builtin_prefetch(&t->m_dying);
-}
-
 // What one listing knows of the board: each cell's token read once into a packed entry (as it
 // stands before any swap) and each cell's facts in a byte, with a ring of cells round the
 // rectangle. Nothing the listing does changes any of it.
@@ -287,9 +277,7 @@ private:
     // The cell facts lie in a ring of the cells round the rectangle.
     int cell_index(int x, int y) const { return (y + 1) * (m_width + 2) + x + 1; }
 
-    // Reads the rectangle's cells and tokens in board order, each once. The objects lie anywhere
-    // on the heap: each cell, then its token, is asked for some cells ahead of its reading, so that
-    // the reads overlap rather than wait one after another.
+    // Reads the rectangle's cells and tokens in board order, each once.
     void gather(MatchGrid* grid)
     {
         const int n = m_width * m_height;
@@ -307,32 +295,18 @@ private:
                 m_cells[static_cast<std::size_t>(cell_index(x, y))] =
                     cell_facts(m_field.cell_at(m_origin + Vector2<int>(x, y)));
 
-        constexpr int k_cells_ahead = 16;
-        constexpr int k_tokens_ahead = 8;
-        const auto cell_of = [&](int i) { return m_field.cell_at(m_origin + Vector2<int>(i % m_width, i / m_width)); };
-        const auto token_of = [&](int i, const Cell* c) -> Token* {
-            return grid ? grid->cells[static_cast<std::size_t>(i)].token : c ? c->m_token.get() : nullptr;
-        };
-        for (int i = 0, x = 0, y = 0; i < n; ++i) {
-            if (!grid && i + k_cells_ahead < n)
-                if (const Cell* c = cell_of(i + k_cells_ahead))
-                    __builtin_prefetch(c);
-            if (i + k_tokens_ahead < n)
-                if (const Token* t = token_of(i + k_tokens_ahead, grid ? nullptr : cell_of(i + k_tokens_ahead)))
-                    prefetch_token(t);
-
-            const Vector2<int> p = m_origin + Vector2<int>(x, y);
-            const Cell* c = m_field.cell_at(p);
-            m_cells[static_cast<std::size_t>(cell_index(x, y))] = cell_facts(c);
-            if (Token* t = token_of(i, c))
-                read_token(*t, {x, y}, p, grid ? &grid->cells[static_cast<std::size_t>(i)] : nullptr);
-            else if (grid)
-                grid->cells[static_cast<std::size_t>(i)].role = MatchRole();
-            if (++x == m_width) {
-                x = 0;
-                ++y;
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * m_width + x);
+                const Vector2<int> p = m_origin + Vector2<int>(x, y);
+                const Cell* c = m_field.cell_at(p);
+                m_cells[static_cast<std::size_t>(cell_index(x, y))] = cell_facts(c);
+                Token* t = grid ? grid->cells[i].token : c ? c->m_token.get() : nullptr;
+                if (t)
+                    read_token(*t, {x, y}, p, grid ? &grid->cells[i] : nullptr);
+                else if (grid)
+                    grid->cells[i].role = MatchRole();
             }
-        }
     }
 
     void read_token(const Token& t, const Vector2<int>& at, const Vector2<int>& cell, MatchCell* m)

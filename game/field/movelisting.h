@@ -6,8 +6,9 @@
 //
 // A listing reads each cell and token of the rectangle once, in one pass in board order, into
 // small flat tables (a kind and a few flags per cell, a byte of cell facts per cell), and searches
-// and scores on those alone. It touches no token afterwards, so its cost does not grow with how
-// far apart the board's objects lie in memory.
+// and scores on those alone. The swaps worth searching are found on rows of bits per kind, so
+// that the work per cell stays the same on large boards, with few branches that depend on the
+// board (on a board of thousands of cells no predictor learns them).
 
 #include <functional>
 
