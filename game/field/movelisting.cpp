@@ -101,6 +101,27 @@ int carried(const Token& t)
     return 0;
 }
 
+// By the rules, what destroying a token in the field's cell c at is worth; carries is what the
+// token brings into a fight, and blocks, when worked out, spares the walk up the column.
+int field_cell_score(const Field& f, const Cell& c, const Vector2<int>& at, int group, int carries,
+                     const BlocksUpstream* blocks, const Head* head)
+{
+    switch (f.m_rules) {
+    case gr_normal: {
+        int gloomy = 0;
+        for (int d = 0; d < 4; ++d) {
+            const Cell* n = f.cell_at(at + direction(d));
+            gloomy += n && n->m_gloom ? 1 : 0;
+        }
+        const bool block = blocks && blocks->known() ? blocks->above(at) : block_upstream(f, at);
+        return normal_score(c.m_ice > 0, c.m_plate != 0, gloomy, block);
+    }
+    case gr_trail: return trail_score(c.m_ice > 0, at, head);
+    case gr_fight: return fight_score(carries, group);
+    default: return 0;
+    }
+}
+
 // What the listing keeps of a field cell: one byte.
 enum CellFact : unsigned char { cf_cell = 1, cf_ice = 2, cf_plate = 4, cf_gloom = 8 };
 
@@ -113,10 +134,10 @@ unsigned char cell_facts(const Cell* c)
 }
 
 // A grid entry as the search round a swap reads it: the token's kind (plus one) and, packed,
-// whether there is a token, whether it may swap, lead and join a run (its MatchRole), whether it
-// can be destroyed, and whether it stands away from its own cell (a token of several cells).
+// whether it may swap, lead and join a run (its MatchRole), whether it can be destroyed, and
+// whether it stands away from its own cell (a token of several cells). An empty entry has none.
 struct Entry {
-    enum : unsigned char { token = 1, swaps = 2, leads = 4, joins = 8, destroys = 16, away = 32 };
+    enum : unsigned char { swaps = 2, leads = 4, joins = 8, destroys = 16, away = 32 };
     unsigned char kind = 0;
     unsigned char flags = 0;
 
@@ -320,9 +341,8 @@ private:
         const bool destroys = t.can_destroy();
         Entry& e = m_entries[static_cast<std::size_t>(entry_index(at.x, at.y))];
         e.kind = static_cast<unsigned char>(kind);
-        e.flags = static_cast<unsigned char>(Entry::token | (t.can_swap() ? Entry::swaps : 0) |
-                                             (role.leads ? Entry::leads : 0) | (role.joins ? Entry::joins : 0) |
-                                             (destroys ? Entry::destroys : 0));
+        e.flags = static_cast<unsigned char>((t.can_swap() ? Entry::swaps : 0) | (role.leads ? Entry::leads : 0) |
+                                             (role.joins ? Entry::joins : 0) | (destroys ? Entry::destroys : 0));
         if (t.m_cell != cell) {
             e.flags |= Entry::away;
             m_homes.emplace_back(at.y * m_width + at.x, t.m_cell);
@@ -337,22 +357,7 @@ private:
     int score_outside(const Vector2<int>& from, const Vector2<int>& cell, int group) const
     {
         const Cell* c = m_field.cell_at(cell);
-        if (!c)
-            return 0;
-        switch (m_field.m_rules) {
-        case gr_normal: {
-            int gloomy = 0;
-            for (int d = 0; d < 4; ++d) {
-                const Cell* n = m_field.cell_at(cell + direction(d));
-                gloomy += n && n->m_gloom ? 1 : 0;
-            }
-            const bool block = m_blocks.known() ? m_blocks.above(cell) : block_upstream(m_field, cell);
-            return normal_score(c->m_ice > 0, c->m_plate != 0, gloomy, block);
-        }
-        case gr_trail: return trail_score(c->m_ice > 0, cell, m_head.get());
-        case gr_fight: return fight_score(carried_at(from), group);
-        default: return 0;
-        }
+        return c ? field_cell_score(m_field, *c, cell, group, carried_at(from), &m_blocks, m_head.get()) : 0;
     }
 
     // The swaps that may make a run, and whether a run stands, found on rows of bits: per kind, a
@@ -600,19 +605,8 @@ bool listed_swap(const Listing& listing, MatchGrid& grid, const Vector2<int>& a,
 
 int rules_score(const Field& f, const Cell& c, const Vector2<int>& at, int group, const Token& t)
 {
-    switch (f.m_rules) {
-    case gr_normal: {
-        int gloomy = 0;
-        for (int d = 0; d < 4; ++d) {
-            const Cell* n = f.cell_at(at + direction(d));
-            gloomy += n && n->m_gloom ? 1 : 0;
-        }
-        return normal_score(c.m_ice > 0, c.m_plate != 0, gloomy, block_upstream(f, at));
-    }
-    case gr_trail: return trail_score(c.m_ice > 0, at, f.m_head.lock().get());
-    case gr_fight: return fight_score(carried(t), group);
-    default: return 0;
-    }
+    const SharedPtr<Head> head = f.m_rules == gr_trail ? f.m_head.lock() : nullptr;
+    return field_cell_score(f, c, at, group, f.m_rules == gr_fight ? carried(t) : 0, nullptr, head.get());
 }
 
 bool list_possible_swaps(const Field& f, const Rect<int>& r, MatchGrid* grid,

@@ -319,6 +319,21 @@ TEST_F(FieldScoreTest, ARunWhoseOnlyLeaderIsInItsMiddleStandsForTheListing)
     }
 }
 
+TEST_F(FieldScoreTest, KindsThatShareTheirLowByteStayApart)
+{
+    // The listing packs kinds into a byte; a kind beyond it (here 257 beside 1) must not be taken
+    // for another. Seeded boards with their second kind moved there.
+    for (int seed = 0; seed < 200; ++seed) {
+        std::mt19937 rng(static_cast<unsigned>(2000 + seed));
+        SharedPtr<Field> f = dealt_board(rng, 5, 5, seed % 2 == 0 ? gr_normal : gr_fight);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                if (Token* t = at(*f, x, y); t && t->m_gen == 2)
+                    t->m_gen = 257;
+        expect_listed_as_whole_board(*f, "seed " + std::to_string(seed));
+    }
+}
+
 TEST_F(FieldScoreTest, RowsWiderThanAWordListTheWholeBoardSearchsMoves)
 {
     // The listing marks the swaps worth searching on rows of bits, 64 cells to a word: moves on
