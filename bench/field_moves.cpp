@@ -178,6 +178,33 @@ BENCHMARK(BM_FieldPossibleSwaps)
     ->Args({88, 68})
     ->Unit(benchmark::kMicrosecond);
 
+// The same listing on 16 boards of the size taken in turn, as play changes the board between
+// listings. The single board above is listed again and again, and on a small one the processor
+// learns its branches, which flatters the small sizes; here at 88 x 68 the boards' objects
+// (16 x 6,000 tokens) exceed the caches, so that size measures the memory instead.
+void BM_FieldPossibleSwapsBoardsInTurn(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    Setup setup;
+    std::vector<SharedPtr<Field>> fields;
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        crt_srand(seed);
+        fields.push_back(settled_board(width, height));
+    }
+    std::size_t next = 0;
+    const double start = bench_cpu::thread_seconds();
+    for (auto _ : state) {
+        Field& field = *fields[next];
+        next = (next + 1) % fields.size();
+        field.build_possible_swaps();
+        benchmark::DoNotOptimize(field.m_possible.data());
+    }
+    const double field_s = bench_cpu::thread_seconds() - start;
+    state.counters["ns_per_cell"] = field_s / double(state.iterations()) / double(width * height) * 1e9;
+}
+BENCHMARK(BM_FieldPossibleSwapsBoardsInTurn)->Args({22, 17})->Args({88, 68})->Unit(benchmark::kMicrosecond);
+
 // The pair: every swap tested over the whole board, as a search without the window would.
 void BM_FieldPossibleSwapsWholeBoard(benchmark::State& state)
 {

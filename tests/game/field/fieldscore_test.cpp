@@ -1,6 +1,7 @@
 // Move scoring, the list of possible swaps and the choice among them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -47,6 +48,95 @@ protected:
                     if (f.test_swap(grid, origin, {x, y}, b, &sum))
                         full.push_back({origin + Vector2<int>(x, y), origin + b, sum});
                 }
+        return full;
+    }
+
+    static int below(std::mt19937& rng, int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+    // A board of few kinds dealt from the generator (mostly without a standing run unless one in
+    // five draws allows runs), with ice, plates, gloom and holes, under the rules and a drawn
+    // gravity; some tokens then only join (falling in), are falling, moving, attacks or blocks.
+    SharedPtr<Field> dealt_board(std::mt19937& rng, int width, int height, GameRules rules)
+    {
+        const int kinds = 3 + below(rng, 2);
+        const bool runs_allowed = below(rng, 5) == 0;
+        std::vector<std::string> cells;
+        std::vector<std::string> tokens;
+        std::vector<std::vector<int>> dealt(static_cast<std::size_t>(height), std::vector<int>(width, -1));
+        for (int y = 0; y < height; ++y) {
+            std::string row;
+            std::string words;
+            for (int x = 0; x < width; ++x) {
+                const int r = below(rng, 100);
+                const char* cell = r < 4 ? "#" : r < 12 ? "i1" : r < 18 ? "p2" : r < 22 ? "p1" : r < 27 ? "g" : ".";
+                row += std::string(x ? " " : "") + cell;
+                int k = below(rng, kinds);
+                for (int tries = 0; !runs_allowed && tries < 8; ++tries) {
+                    const bool left = x >= 2 && dealt[y][x - 1] == k && dealt[y][x - 2] == k;
+                    const bool up = y >= 2 && dealt[y - 1][x] == k && dealt[y - 2][x] == k;
+                    if (!left && !up)
+                        break;
+                    k = (k + 1) % kinds;
+                }
+                const int t = below(rng, 100);
+                std::string word = t < 3 ? "." : t < 6 ? "s" : t < 8 ? "n" : std::string(1, char('a' + k));
+                if (*cell == '#')
+                    word = "#";
+                else if (word.size() == 1 && word[0] >= 'a' && word[0] <= 'e')
+                    dealt[y][x] = k;
+                words += std::string(x ? " " : "") + word;
+            }
+            cells.push_back(row);
+            tokens.push_back(words);
+        }
+        SharedPtr<Field> f = board(cells, tokens);
+        const Vector2<int> gravities[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+        f->m_rules = rules;
+        f->m_gravity = gravities[below(rng, 4)];
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                Token* t = at(*f, x, y);
+                const int r = below(rng, 100);
+                if (!t || r >= 14)
+                    continue;
+                if (r < 5) {
+                    t->m_fall_count = -1;
+                } else if (r < 7) {
+                    t->m_fall_count = 1;
+                } else if (r < 9) {
+                    t->m_moving = true;
+                } else if (r < 11) {
+                    const int gen = t->m_gen;
+                    t->m_removed = true;
+                    f->purge_items();
+                    SharedPtr<Cargo> attack = place<Cargo>(*f, "attack", {x, y});
+                    attack->m_gen = gen;
+                    attack->m_count = 1 + below(rng, 6);
+                } else {
+                    t->m_removed = true;
+                    f->purge_items();
+                    place<tev::Block>(*f, "block", {x, y});
+                }
+            }
+        return f;
+    }
+
+    // Builds the field's list and expects exactly the whole board search's moves, sorted alike;
+    // gives that search's moves.
+    static std::vector<PossibleSwap> expect_listed_as_whole_board(Field& f, const std::string& what)
+    {
+        f.build_possible_swaps();
+        std::vector<PossibleSwap> full = whole_board_moves(f);
+        std::sort(full.begin(), full.end(),
+                  [](const PossibleSwap& l, const PossibleSwap& r) { return l.score > r.score; });
+        EXPECT_EQ(f.m_possible.size(), full.size()) << what;
+        for (std::size_t i = 0; i < full.size() && i < f.m_possible.size(); ++i) {
+            const PossibleSwap& p = f.m_possible[i];
+            EXPECT_TRUE(p.a == full[i].a && p.b == full[i].b && p.score == full[i].score)
+                << what << ", move " << i << ": " << p.a.x << "," << p.a.y << "-" << p.b.x << "," << p.b.y << " "
+                << p.score << " against " << full[i].a.x << "," << full[i].a.y << "-" << full[i].b.x << ","
+                << full[i].b.y << " " << full[i].score;
+        }
         return full;
     }
 };
@@ -187,92 +277,78 @@ TEST_F(FieldScoreTest, SeededBoardsListTheWholeBoardSearchsMovesInItsOrder)
     // in), that neither swap nor break, or that are moving; under every rule and gravity. The
     // listing must give exactly the list of a search of the whole grid per swap, sorted alike.
     const GameRules rules[] = {gr_normal, gr_trail, gr_fight};
-    const Vector2<int> gravities[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
     int boards_with_moves = 0;
     int scored_moves = 0;
     for (int seed = 0; seed < 1000; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
-        auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        const int width = 3 + below(8);
-        const int height = 3 + below(8);
-        const int kinds = 3 + below(2);
-        const bool runs_allowed = below(5) == 0;
-        std::vector<std::string> cells;
-        std::vector<std::string> tokens;
-        std::vector<std::vector<int>> dealt(static_cast<std::size_t>(height), std::vector<int>(width, -1));
-        for (int y = 0; y < height; ++y) {
-            std::string row;
-            std::string words;
-            for (int x = 0; x < width; ++x) {
-                const int r = below(100);
-                const char* cell = r < 4 ? "#" : r < 12 ? "i1" : r < 18 ? "p2" : r < 22 ? "p1" : r < 27 ? "g" : ".";
-                row += std::string(x ? " " : "") + cell;
-                int k = below(kinds);
-                for (int tries = 0; !runs_allowed && tries < 8; ++tries) {
-                    const bool left = x >= 2 && dealt[y][x - 1] == k && dealt[y][x - 2] == k;
-                    const bool up = y >= 2 && dealt[y - 1][x] == k && dealt[y - 2][x] == k;
-                    if (!left && !up)
-                        break;
-                    k = (k + 1) % kinds;
-                }
-                const int t = below(100);
-                std::string word = t < 3 ? "." : t < 6 ? "s" : t < 8 ? "n" : std::string(1, char('a' + k));
-                if (*cell == '#')
-                    word = "#";
-                else if (word.size() == 1 && word[0] >= 'a' && word[0] <= 'e')
-                    dealt[y][x] = k;
-                words += std::string(x ? " " : "") + word;
-            }
-            cells.push_back(row);
-            tokens.push_back(words);
-        }
-        SharedPtr<Field> f = board(cells, tokens);
-        f->m_rules = rules[seed % 3];
-        f->m_gravity = gravities[below(4)];
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                Token* t = at(*f, x, y);
-                const int r = below(100);
-                if (!t || r >= 14)
-                    continue;
-                if (r < 5) {
-                    t->m_fall_count = -1;
-                } else if (r < 7) {
-                    t->m_fall_count = 1;
-                } else if (r < 9) {
-                    t->m_moving = true;
-                } else if (r < 11) {
-                    const int gen = t->m_gen;
-                    t->m_removed = true;
-                    f->purge_items();
-                    SharedPtr<Cargo> attack = place<Cargo>(*f, "attack", {x, y});
-                    attack->m_gen = gen;
-                    attack->m_count = 1 + below(6);
-                } else {
-                    t->m_removed = true;
-                    f->purge_items();
-                    place<tev::Block>(*f, "block", {x, y});
-                }
-            }
-        f->build_possible_swaps();
-
-        std::vector<PossibleSwap> full = whole_board_moves(*f);
-        std::sort(full.begin(), full.end(),
-                  [](const PossibleSwap& l, const PossibleSwap& r) { return l.score > r.score; });
-        ASSERT_EQ(f->m_possible.size(), full.size()) << "seed " << seed;
-        for (std::size_t i = 0; i < full.size(); ++i) {
-            const PossibleSwap& p = f->m_possible[i];
-            EXPECT_TRUE(p.a == full[i].a && p.b == full[i].b && p.score == full[i].score)
-                << "seed " << seed << ", move " << i << ": " << p.a.x << "," << p.a.y << "-" << p.b.x << ","
-                << p.b.y << " " << p.score << " against " << full[i].a.x << "," << full[i].a.y << "-"
-                << full[i].b.x << "," << full[i].b.y << " " << full[i].score;
-        }
+        const int width = 3 + below(rng, 8);
+        const int height = 3 + below(rng, 8);
+        SharedPtr<Field> f = dealt_board(rng, width, height, rules[seed % 3]);
+        const std::vector<PossibleSwap> full = expect_listed_as_whole_board(*f, "seed " + std::to_string(seed));
         boards_with_moves += full.empty() ? 0 : 1;
         scored_moves += static_cast<int>(
             std::count_if(full.begin(), full.end(), [](const PossibleSwap& p) { return p.score > 0; }));
     }
     EXPECT_GT(boards_with_moves, 150);
     EXPECT_GT(scored_moves, 500);
+}
+
+TEST_F(FieldScoreTest, ARunWhoseOnlyLeaderIsInItsMiddleStandsForTheListing)
+{
+    // The ends of the run only join (falling in): its middle leads it. A run standing makes every
+    // swap of tokens that may swap match, which the listing must see as the whole search does.
+    struct Case {
+        const char* name;
+        std::vector<std::string> tokens;
+        Vector2<int> ends[2];
+    };
+    const Case cases[] = {
+        {"along x", {"b a a a c", "c b c b a", "a c b c b"}, {{1, 0}, {3, 0}}},
+        {"along y", {"b a c a", "c a b c", "a a c b", "b c c a"}, {{1, 0}, {1, 2}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> cells = c.tokens;
+        for (std::string& row : cells)
+            std::replace_if(
+                row.begin(), row.end(), [](char ch) { return ch != ' '; }, '.');
+        SharedPtr<Field> f = board(cells, c.tokens);
+        for (const Vector2<int>& end : c.ends)
+            at(*f, end.x, end.y)->m_fall_count = -1;
+        // Nearly every pair of neighbours.
+        EXPECT_GT(expect_listed_as_whole_board(*f, c.name).size(), 10u) << c.name;
+    }
+}
+
+TEST_F(FieldScoreTest, KindsThatShareTheirLowByteStayApart)
+{
+    // The listing packs kinds into a byte; a kind beyond it (here 257 beside 1) must not be taken
+    // for another. Seeded boards with their second kind moved there.
+    for (int seed = 0; seed < 200; ++seed) {
+        std::mt19937 rng(static_cast<unsigned>(2000 + seed));
+        SharedPtr<Field> f = dealt_board(rng, 5, 5, seed % 2 == 0 ? gr_normal : gr_fight);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                if (Token* t = at(*f, x, y); t && t->m_gen == 2)
+                    t->m_gen = 257;
+        expect_listed_as_whole_board(*f, "seed " + std::to_string(seed));
+    }
+}
+
+TEST_F(FieldScoreTest, RowsWiderThanAWordListTheWholeBoardSearchsMoves)
+{
+    // The listing marks the swaps worth searching on rows of bits, 64 cells to a word: moves on
+    // either side of a word's edge and across it, on boards of one word, just over and of three.
+    const int widths[] = {63, 64, 65, 66, 129};
+    int moves = 0;
+    for (const int width : widths)
+        for (int seed = 0; seed < 6; ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(1000 + seed));
+            SharedPtr<Field> f = dealt_board(rng, width, 3 + seed, seed % 2 == 0 ? gr_normal : gr_fight);
+            moves += static_cast<int>(
+                expect_listed_as_whole_board(*f, "width " + std::to_string(width) + ", seed " + std::to_string(seed))
+                    .size());
+        }
+    EXPECT_GT(moves, 300);
 }
 
 TEST_F(FieldScoreTest, TheComputersSkillChoosesAmongTheBestMoves)
