@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "tests/platform/os/child.h"
@@ -179,12 +181,19 @@ TEST_F(InstanceLockTest, WaitsForAPidThatIsStillBeingWritten)
     ASSERT_GT(copy.pid(), 0);
     const std::string pid = le_bytes(static_cast<std::uint32_t>(copy.pid()));
     write_file(m_path, pid.substr(0, 2));
+    // The rest goes in once the reader has read the first half: after a fixed delay, a loaded
+    // machine (or a sanitizer build) could let the reader's own wait run out first.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, m_path.c_str(), IN_ACCESS), 0);
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pollfd read_seen{watch, POLLIN, 0};
+        poll(&read_seen, 1, 10000);
         std::ofstream(m_path, std::ios::binary | std::ios::app) << pid.substr(2);
     });
     const bool sent = os::signal_running_copy(m_path);
     writer.join();
+    close(watch);
     EXPECT_TRUE(sent);
     EXPECT_TRUE(copy.was_raised());
 }
