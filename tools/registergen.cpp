@@ -1,7 +1,8 @@
 // tev_registergen <program folder> <register file>: writes the program folder's resource register,
 // run by the build after every generator. It lists, by resource type and in ResID order, every
 // texture (outside atlas pages, which the atlases load under their own numbers), sample, font and
-// sprite file the folder holds (the start-up logos aside), in the text the resource manager reads.
+// sprite file the folder holds (the start-up logos aside), in the text the resource manager reads;
+// music and ambience under the number that streams them.
 // The root names the file without MANAGE, so the game only reads it.
 #include <filesystem>
 #include <map>
@@ -70,6 +71,19 @@ std::set<std::string> atlas_pages(const std::vector<std::string>& names)
     return pages;
 }
 
+// The game plays music and ambience only streamed (number 1): a preload of them as whole samples
+// would decode every loop in full for nothing.
+int number_of(const tev::FilePath& path, const tev::StrCache& type)
+{
+    if (type != tev::rtti::TypeName<tev::Sample>::get())
+        return 0;
+    const std::string folder = "/" + path.str().substr(0, path.str().rfind('/') + 1);
+    for (const char* streamed : {"/music/", "/ambience/", "/ambient/"})
+        if (folder.find(streamed) != std::string::npos)
+            return 1;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,7 +107,7 @@ int main(int argc, char** argv)
             const tev::StrCache type = type_of("." + path.extension());
             // The logos are shown once at start and dropped: no group preloads them.
             if (!type.empty() && !pages.count(path.str()) && path.str().rfind("iface/logo/", 0) != 0)
-                registry[type].insert(tev::ResID(path, 0));
+                registry[type].insert(tev::ResID(path, number_of(path, type)));
         }
         tev::FileBuffer buffer(tev::FilePath(argv[2]).str(), tev::BM_CREATE | tev::BM_WRITE);
         {

@@ -57,9 +57,28 @@ struct Mission {
     std::vector<std::string> prizes;
 };
 
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    bool inside(const Rect& o) const { return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h; }
+};
+
+// A zoomed view of a location: its zones answer only while its "active" field is 1, and its
+// picture covers the room's meanwhile.
+struct View {
+    int id = 0;
+    std::string active, aviable;
+    Rect rect;
+    std::vector<std::string> zones;
+};
+
 struct Scene {
     std::vector<std::string> zones;  // the pickable children, named as the scripts name them
     std::vector<std::string> fields; // the state word's fields the scripts bind
+    std::map<std::string, Rect> rects;
+    std::vector<View> views;
+    std::map<std::string, int> widths; // bits of a field other than two
+    std::map<std::string, std::string> texts; // a text under a zone, such as the price of an offer
 };
 
 struct Room {
@@ -84,6 +103,9 @@ struct Manifest {
     std::map<std::string, std::pair<std::string, int>> cargo; // type, count
     std::map<std::string, std::vector<std::string>> talks;    // id -> replies
     std::vector<std::string> tasks, sounds, music, pictures, dictionary;
+    std::vector<std::string> map_fields;
+    std::vector<std::string> cursors;
+    std::map<std::string, std::vector<std::string>> talk_values; // talk -> the values its text shows
 };
 
 std::vector<std::string> strings(const pt::ptree& list)
@@ -92,6 +114,54 @@ std::vector<std::string> strings(const pt::ptree& list)
     for (const auto& [key, item] : list)
         out.push_back(item.get_value<std::string>());
     return out;
+}
+
+Rect rect_of(const pt::ptree& list, const std::string& what)
+{
+    const std::vector<std::string> v = strings(list);
+    if (v.size() != 4)
+        throw std::runtime_error(what + ": a rectangle is [x, y, width, height]");
+    Rect r{std::stoi(v[0]), std::stoi(v[1]), std::stoi(v[2]), std::stoi(v[3])};
+    if (r.w <= 0 || r.h <= 0)
+        throw std::runtime_error(what + ": an empty rectangle");
+    return r;
+}
+
+// Every zone at a rectangle on the screen; the zones of one view (the room's own, or a zoomed
+// one inside its picture) clear of each other.
+void check_layout(int room, const Scene& scene)
+{
+    const std::string where = "room " + std::to_string(room);
+    std::map<std::string, int> view_of;
+    for (const View& view : scene.views)
+        for (const std::string& zone : view.zones)
+            view_of[zone] = view.id;
+    for (const std::string& zone : scene.zones) {
+        const auto it = scene.rects.find(zone);
+        if (it == scene.rects.end())
+            throw std::runtime_error(where + ": zone " + zone + " has no rectangle");
+        if (!it->second.inside(Rect{0, 0, 1024, 768}))
+            throw std::runtime_error(where + ": zone " + zone + " lies off the screen");
+        // The location screen's way back to the map sits over the picture there and takes the
+        // clicks; a zone under it could never be clicked.
+        if (it->second.overlaps(Rect{896, 130, 120, 36}))
+            throw std::runtime_error(where + ": zone " + zone + " lies under the way back to the map");
+    }
+    for (const View& view : scene.views) {
+        for (const std::string& zone : view.zones)
+            if (std::find(scene.zones.begin(), scene.zones.end(), zone) == scene.zones.end() ||
+                !scene.rects.at(zone).inside(view.rect))
+                throw std::runtime_error(where + ": zone " + zone + " lies outside view " + std::to_string(view.id));
+        if (std::find(scene.fields.begin(), scene.fields.end(), view.active) == scene.fields.end())
+            throw std::runtime_error(where + ": view " + std::to_string(view.id) + " is shown by an unbound field");
+    }
+    for (std::size_t i = 0; i < scene.zones.size(); ++i)
+        for (std::size_t j = i + 1; j < scene.zones.size(); ++j) {
+            const std::string &a = scene.zones[i], &b = scene.zones[j];
+            const int va = view_of.count(a) ? view_of[a] : 0, vb = view_of.count(b) ? view_of[b] : 0;
+            if (va == vb && scene.rects.at(a).overlaps(scene.rects.at(b)))
+                throw std::runtime_error(where + ": zones " + a + " and " + b + " overlap");
+        }
 }
 
 Manifest read_manifest(const fs::path& file)
@@ -113,6 +183,29 @@ Manifest read_manifest(const fs::path& file)
         if (room.scene) {
             room.scene_parts.zones = strings(r.get_child("zones"));
             room.scene_parts.fields = strings(r.get_child("fields"));
+            Scene& scene = room.scene_parts;
+            for (const auto& [zone, rect] : r.get_child("rects"))
+                scene.rects[zone] = rect_of(rect, "room " + std::to_string(room.id) + " zone " + zone);
+            if (const auto views = r.get_child_optional("views"))
+                for (const auto& [k, v] : *views) {
+                    View view;
+                    view.id = v.get<int>("id");
+                    view.active = v.get<std::string>("active");
+                    view.aviable = v.get<std::string>("aviable");
+                    view.rect = rect_of(v.get_child("rect"), "room " + std::to_string(room.id) + " view");
+                    view.zones = strings(v.get_child("zones"));
+                    scene.views.push_back(view);
+                }
+            if (const auto widths = r.get_child_optional("widths"))
+                for (const auto& [field, width] : *widths)
+                    scene.widths[field] = width.get_value<int>();
+            if (const auto texts = r.get_child_optional("texts"))
+                for (const auto& [zone, text] : *texts)
+                    scene.texts[zone] = text.get_value<std::string>();
+            check_layout(room.id, scene);
+            for (const auto& [zone, text] : scene.texts)
+                if (!scene.rects.count(zone))
+                    throw std::runtime_error("room " + std::to_string(room.id) + ": a text under no zone: " + zone);
         }
         for (const auto& [k, mi] : r.get_child("missions")) {
             Mission mission;
@@ -140,6 +233,10 @@ Manifest read_manifest(const fs::path& file)
     m.music = strings(tree.get_child("music"));
     m.pictures = strings(tree.get_child("pictures"));
     m.dictionary = strings(tree.get_child("dictionary"));
+    m.map_fields = strings(tree.get_child("map_scene.fields"));
+    m.cursors = strings(tree.get_child("cursors"));
+    for (const auto& [id, values] : tree.get_child("talk_values"))
+        m.talk_values[id] = strings(values);
     return m;
 }
 
@@ -177,6 +274,8 @@ struct Authored {
     std::set<std::pair<int, int>> links;
     std::set<std::string> things, cargo, talks, tasks, sounds;
     std::map<std::string, std::pair<float, float>> map_points; // the map picture's children
+    std::set<std::string> cursors;                              // the location screen's
+    std::string map_file;                                       // the map frame's map scene
 };
 
 Authored read_authored()
@@ -188,13 +287,16 @@ Authored read_authored()
         tev::read_skin_value(it.path() + tev::StrCache("id"), id);
         a.rooms[id] = it.id().str();
     }
-    const tev::SkinPath map_picture("frames.map_frame.map");
+    tev::read_skin_value(tev::SkinPath("frames.map_frame.map"), a.map_file);
+    const tev::SkinPath map_picture("map_picture");
     for (tev::SkinChildIterator it(map_picture); it.valid(); it.next()) {
         tev::Vector2<float> at{0, 0};
         if (tev::skin_node_exists(it.path() + tev::StrCache("position")))
             tev::read_skin_value(it.path() + tev::StrCache("position"), at);
         a.map_points[it.id().str()] = {at.x, at.y};
     }
+    for (tev::SkinChildIterator it(tev::SkinPath("frames.location_frame.cursor")); it.valid(); it.next())
+        a.cursors.insert(it.id().str());
     for (const auto& [id, room] : data.m_rooms) {
         if (room.m_mission)
             a.own.insert(id);
@@ -220,8 +322,14 @@ void mission_text(std::ostringstream& out, const std::string& name, const Missio
 {
     out << "    " << name << " : story_" << (m.fight ? "fight" : "level") << "\n    {\n"
         << "      desc \"{#missions.m" << m.id << "}\"\n";
-    for (std::size_t i = 0; i < m.prizes.size(); ++i)
-        out << "      p" << i << " <prize> : story_prize { event \"" << m.prizes[i] << "\" }\n";
+    // The manifest names a prize by the key the scripts hear ("m7pick"); the record holds the event
+    // name, which taking the prize builds that key from.
+    const std::string own = "m" + std::to_string(m.id);
+    for (std::size_t i = 0; i < m.prizes.size(); ++i) {
+        const std::string& key = m.prizes[i];
+        const std::string event = key.rfind(own, 0) == 0 ? key.substr(own.size()) : key;
+        out << "      p" << i << " <prize> : story_prize { event \"" << event << "\" }\n";
+    }
     out << "    }\n";
 }
 
@@ -239,11 +347,11 @@ story_level : match_level
   fail_sample "data/sounds/swoosh.wav"
   background : level_backdrop
 }
-// A fight against a weak opponent.
+// A fight against a weak opponent: little health, random moves and no shield to reflect hits.
 story_fight : story_level
 {
   player { health 100 iq 0 spell aura sprite "data/sprites/fighter_player.spr" }
-  enemy { health 30 iq 0 spell aura sprite "data/sprites/fighter_enemy.spr" }
+  enemy { health 30 iq 0 spell none sprite "data/sprites/fighter_enemy.spr" }
   pedestal : fight_pedestal
 }
 story_prize
@@ -368,7 +476,7 @@ std::string map_points_text(const Manifest& m, const Authored& a)
                 free.emplace_back(x, y);
         }
     std::ostringstream out;
-    out << "frames\n{\n  map_frame\n  {\n    map\n    {\n";
+    out << "map_picture\n{\n";
     std::size_t next = 0;
     for (const Room& room : m.rooms) {
         const std::string name = "room" + std::to_string(room.id);
@@ -377,27 +485,80 @@ std::string map_points_text(const Manifest& m, const Authored& a)
         if (next == free.size())
             throw std::runtime_error("the map picture has no room left for " + name);
         const auto [x, y] = free[next++];
-        out << "      " << name << " <child> : map_room { position \"(" << x << "," << y << ")\" }\n";
+        out << "  " << name << " <child> : map_room { position \"(" << x << "," << y << ")\" }\n";
     }
-    out << "    }\n  }\n}\n";
+    out << "}\n";
+    // A quest cursor the location screen lacks looks like its default one.
+    std::ostringstream cursors;
+    for (const std::string& id : m.cursors)
+        if (!a.cursors.count(id))
+            cursors << "      " << id << " : location_cursor { hardware \"data/cursors/default.cur\" software { texture "
+                    << "\"data/images/cursors/default.png\" } }\n";
+    if (!cursors.str().empty())
+        out << "\nframes\n{\n  location_frame\n  {\n    cursor\n    {\n" << cursors.str() << "    }\n  }\n}\n";
     return out.str();
 }
 
-// The location scenes of the story's rooms that the authored records lack, as a tools document for
-// tev_spritegen: the zones, each a pickable placeholder showing its name, on a grid without
-// overlap, and the state word's bound fields.
+// The state word's fields in order from bit 8 (bits 0-7 stay the sprite's own), two bits each
+// (values 0 to 3) unless the manifest gives a width; the shift of each.
+std::vector<std::pair<std::string, std::pair<int, int>>> state_word(const std::string& where,
+                                                                   const std::vector<std::string>& fields,
+                                                                   const std::map<std::string, int>& widths)
+{
+    std::vector<std::pair<std::string, std::pair<int, int>>> out;
+    int shift = 8;
+    for (const std::string& field : fields) {
+        const auto it = widths.find(field);
+        const int width = it == widths.end() ? 2 : it->second;
+        out.push_back({field, {width, shift}});
+        shift += width;
+    }
+    if (shift > 32)
+        throw std::runtime_error(where + " binds more fields than its state word holds");
+    return out;
+}
+
+void logic_text(std::ostringstream& out, const std::vector<std::pair<std::string, std::pair<int, int>>>& word)
+{
+    if (word.empty())
+        return;
+    out << "  logic\n  {\n";
+    for (const auto& [field, at] : word)
+        out << "    " << field << " { width " << at.first << "  shift " << at.second << " }\n";
+    out << "  }\n";
+}
+
+std::string vec(int x, int y) { return "\"(" + std::to_string(x) + "," + std::to_string(y) + ")\""; }
+
+void zone_text(std::ostringstream& out, const std::string& indent, const std::string& zone, const Rect& r,
+               const Scene& scene)
+{
+    out << indent << zone << " <child> : story_zone { position " << vec(r.x, r.y) << " size " << vec(r.w, r.h)
+        << " label { position " << vec(2, r.h / 2 - 10) << " size " << vec(r.w - 4, 20) << " text \"" << zone
+        << "\" }";
+    if (const auto text = scene.texts.find(zone); text != scene.texts.end())
+        out << " text <child> [class tev::TextSprite] : text_sprite { inherit 97 position " << vec(2, r.h - 20)
+            << " size " << vec(r.w - 4, 20) << " font \"data/fonts/sans_bold_20.fnt\" halign center color "
+            << "\"(1,0.9,0.4,1)\" text \"" << text->second << "\" }";
+    out << " }\n";
+}
+
+// The location scenes of the story's rooms, as a tools document for tev_spritegen: the zones, each
+// a pickable placeholder showing its name at its rectangle, the state word's bound fields, and each
+// zoomed view as a picture over the room that its "active" field shows, holding its own zones.
 std::string scenes_text(const Manifest& m, const Authored& a)
 {
     std::ostringstream out;
     out << "// Written by tev_storygen from tools/story/story.json.\n\n"
-        << "story_zone [class tev::ImageSprite] : image_sprite\n{\n  inherit 97\n  size \"(112,64)\"\n"
+        << "story_zone [class tev::ImageSprite] : image_sprite\n{\n  inherit 97\n"
         << "  texture \"data/images/panel_glass.png\"\n  placement full\n  color \"(0.8,0.85,1,0.9)\"\n"
-        << "  label <child> [class tev::TextSprite] : text_sprite\n  {\n    inherit 97\n    position \"(2,22)\"\n"
-        << "    size \"(108,20)\"\n    font \"data/fonts/sans_12.fnt\"\n    halign center\n  }\n}\n";
+        << "  label <child> [class tev::TextSprite] : text_sprite\n  {\n    inherit 97\n"
+        << "    font \"data/fonts/sans_12.fnt\"\n    halign center\n  }\n}\n";
     for (const Room& room : m.rooms) {
-        if (!room.scene || a.rooms.count(room.id))
+        if (!room.scene)
             continue;
         const Scene& scene = room.scene_parts;
+        const auto word = state_word("room " + std::to_string(room.id), scene.fields, scene.widths);
         out << "\nstory_location_" << room.id << " <sprite_file> [class tev::Sprite] : sprite\n{\n"
             << "  file \"data/locations/loc" << room.id << "/room.spr\"\n  size \"(1024,768)\"\n";
         if (!scene.zones.empty()) {
@@ -406,30 +567,53 @@ std::string scenes_text(const Manifest& m, const Authored& a)
                 out << " " << zone;
             out << " }\"\n";
         }
-        if (!scene.fields.empty()) {
-            // The widest fields that fit above bits 0-7, which are the sprite's own: four bits (values
-            // up to 15) where they fit.
-            int width = 4;
-            while (width > 1 && 8 + width * int(scene.fields.size()) > 32)
-                --width;
-            if (8 + width * int(scene.fields.size()) > 32)
-                throw std::runtime_error("room " + std::to_string(room.id) + " binds more fields than its state word holds");
-            out << "  logic\n  {\n";
-            for (std::size_t i = 0; i < scene.fields.size(); ++i)
-                out << "    " << scene.fields[i] << " { width " << width << "  shift " << 8 + width * int(i) << " }\n";
-            out << "  }\n";
-        }
+        logic_text(out, word);
         out << "  floor <child> [class tev::ImageSprite] : image_sprite\n  {\n    inherit 97\n    size \"(1024,768)\"\n"
             << "    texture \"data/images/panel_checker.png\"\n    placement full\n    color \"(0.4,0.42,0.45,1)\"\n  }\n";
-        for (std::size_t i = 0; i < scene.zones.size(); ++i) {
-            const int col = int(i % 8), row = int(i / 8);
-            if (row >= 10)
-                throw std::runtime_error("room " + std::to_string(room.id) + " has more zones than its scene holds");
-            out << "  " << scene.zones[i] << " <child> : story_zone { position \"(" << 8 + 127 * col << ","
-                << 20 + 74 * row << ")\" label { text \"" << scene.zones[i] << "\" } }\n";
+        std::set<std::string> in_view;
+        for (const View& view : scene.views)
+            in_view.insert(view.zones.begin(), view.zones.end());
+        for (const std::string& zone : scene.zones)
+            if (!in_view.count(zone))
+                zone_text(out, "  ", zone, scene.rects.at(zone), scene);
+        for (const View& view : scene.views) {
+            unsigned mask = 0, shift = 0;
+            for (const auto& [field, at] : word)
+                if (field == view.active) {
+                    mask = ((1u << at.first) - 1u) << at.second;
+                    shift = unsigned(at.second);
+                }
+            out << "  zoom" << view.id << " <child> [class tev::Sprite] : sprite\n  {\n    state_mask " << mask
+                << "\n    state_value " << (1u << shift) << "\n"
+                << "    backdrop <child> [class tev::ImageSprite] : image_sprite\n    {\n      inherit 97\n"
+                << "      position " << vec(view.rect.x, view.rect.y) << "\n      size " << vec(view.rect.w, view.rect.h)
+                << "\n      texture \"data/images/panel_parchment.png\"\n      placement full\n"
+                << "      color \"(0.6,0.55,0.5,1)\"\n    }\n";
+            for (const std::string& zone : view.zones)
+                zone_text(out, "    ", zone, scene.rects.at(zone), scene);
+            out << "  }\n";
         }
         out << "}\n";
     }
+    // The map scene: the map picture of the map frame with the state word of the map states the
+    // scripts bind, each shown by a sign along the map's foot while it is 1.
+    std::map<std::string, int> one_bit;
+    for (const std::string& field : m.map_fields)
+        one_bit[field] = 1;
+    const auto bits = state_word("the map scene", m.map_fields, one_bit);
+    if (a.map_file.empty() || a.map_file.rfind("class ", 0) == 0)
+        throw std::runtime_error("the map frame's map names no sprite file for the map scene");
+    out << "\nstory_map <sprite_file> [class tev::Sprite] : map_picture\n{\n  file \"" << a.map_file
+        << "\"\n";
+    logic_text(out, bits);
+    int n = 0;
+    for (const auto& [field, at] : bits) {
+        out << "  sign_" << field << " <child> [class tev::ImageSprite] : image_sprite\n  {\n    state_mask "
+            << (1 << at.second) << "\n    state_value " << (1 << at.second) << "\n    inherit 97\n    position "
+            << vec(24 + 76 * n++, 624) << "\n    size \"(32,32)\"\n    texture \"data/images/gems/white.png\"\n"
+            << "    placement full\n    color \"(0.9,0.8,0.4,1)\"\n  }\n";
+    }
+    out << "}\n";
     // The talk pictures: a portrait over the picture's name.
     for (const std::string& picture : m.pictures) {
         const std::string stem = fs::path(picture).stem().string();
@@ -489,7 +673,12 @@ std::string dictionary_text(const Manifest& m)
         add("cargo." + id + ".desc", words_of(id));
     }
     for (const auto& [id, replies] : m.talks) {
-        add("talks." + id, words_of(id));
+        // A talk that the game gives values shows them ("{&cost}").
+        std::string text = words_of(id);
+        if (const auto values = m.talk_values.find(id); values != m.talk_values.end())
+            for (const std::string& value : values->second)
+                text += " " + value + " {&" + value + "}";
+        add("talks." + id, text);
         for (const std::string& reply : replies)
             add("talks." + id + "." + reply, words_of(reply));
     }
@@ -503,8 +692,9 @@ std::string dictionary_text(const Manifest& m)
     return out.str();
 }
 
-// A small normal board with a few plates and the mission's prizes in its top row, so that a
-// bot wins it quickly; a fight's board is plain.
+// A small normal board whose goals are two plates in its middle, where most runs pass, with the
+// mission's prizes closed in its bottom row: the block a prize opens into rests there at once and
+// is taken. A fight's board is plain. Both leave the bot an easy win well within the level's time.
 std::string level_text(const Mission& m)
 {
     std::ostringstream out;
@@ -513,13 +703,17 @@ std::string level_text(const Mission& m)
     for (int y = 0; y < side; ++y) {
         out << "row";
         for (int x = 0; x < side; ++x)
-            out << (!m.fight && y == side - 1 && (x == 2 || x == 3) ? " p1" : " .");
+            out << (!m.fight && (y == 2 || y == 3) && x == y ? " p1" : " .");
         out << "\n";
     }
     if (m.fight)
         out << "rules fight\n";
-    for (std::size_t i = 0; i < m.prizes.size(); ++i)
-        out << "item items.prize " << (1 + 2 * i) % side << " 0 prize " << i << "\n";
+    // Every other cell of the bottom row first, then the ones between, then the row above.
+    for (std::size_t i = 0; i < m.prizes.size(); ++i) {
+        const int k = int(i) % side, half = side / 2;
+        const int x = k < half ? 1 + 2 * k : 2 * (k - half);
+        out << "item items.prize " << x << " " << side - 1 - int(i) / side << " prize " << i << "\n";
+    }
     return out.str();
 }
 

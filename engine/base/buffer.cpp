@@ -39,9 +39,15 @@ u32 MemBuffer::write(const void* data, u32 size)
     if (size == 0)
         return 0;
     const std::size_t end = static_cast<std::size_t>(m_pos) + size;
-    if (end > m_data.size())
-        m_data.resize(end);
-    std::memcpy(m_data.data() + m_pos, data, size);
+    const u8* bytes = static_cast<const u8*>(data);
+    if (m_pos == m_data.size()) {
+        // Composing appends: no zero fill before the copy.
+        m_data.insert(m_data.end(), bytes, bytes + size);
+    } else {
+        if (end > m_data.size())
+            m_data.resize(end);
+        std::memcpy(m_data.data() + m_pos, bytes, size);
+    }
     m_pos += size;
     return size;
 }

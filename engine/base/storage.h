@@ -140,6 +140,12 @@ template <class T, class A>
 AutoStream& operator<<(AutoStream& s, const std::vector<T, A>& v)
 {
     write_count(s, v.size());
+    // Bytes (a saved level) go in one block rather than one call each.
+    if constexpr (std::is_same_v<T, u8>) {
+        if (!v.empty())
+            s.write(v.data(), static_cast<u32>(v.size()));
+        return s;
+    }
     for (const T& e : v)
         detail::write_element(s, e);
     return s;
@@ -150,6 +156,14 @@ template <class T, class A>
 AutoStream& operator>>(AutoStream& s, std::vector<T, A>& v)
 {
     const u32 count = read_count(s, min_binary_size<T>);
+    if constexpr (std::is_same_v<T, u8>) {
+        // The count is checked against the bytes left, so the block is no bigger than the data.
+        std::vector<T, A> out(count);
+        if (count)
+            s.read_exact(out.data(), count);
+        v.swap(out);
+        return s;
+    }
     std::vector<T, A> out;
     out.reserve(std::min<u32>(count, 1024));
     for (u32 i = 0; i < count; ++i) {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/base/buffer.h"
 #include "engine/base/exception.h"
@@ -51,6 +53,49 @@ std::string read_current_name(BStream& s)
               __LINE__);
     return std::string();
 }
+
+// The file's descriptor keeps no buffer of its own, and a record's fields would otherwise cost a
+// system call each: they gather in one block that goes to the file whenever it fills. A long game
+// is over a megabyte, and a block that size would be fresh memory to fault in on every save.
+class BlockWriter : public Buffer {
+public:
+    explicit BlockWriter(FileBuffer& file) : Buffer(BM_CREATE | BM_WRITE), m_file(file) { m_block.reserve(block_size); }
+
+    u32 write(const void* data, u32 size) override
+    {
+        if (m_block.size() + size > block_size) {
+            flush();
+            if (size >= block_size) {
+                m_file.write(data, size);
+                m_written += size;
+                return size;
+            }
+        }
+        const u8* bytes = static_cast<const u8*>(data);
+        m_block.insert(m_block.end(), bytes, bytes + size);
+        return size;
+    }
+    void flush()
+    {
+        if (m_block.empty())
+            return;
+        m_file.write(m_block.data(), static_cast<u32>(m_block.size()));
+        m_written += m_block.size();
+        m_block.clear();
+    }
+    u32 read(void*, u32) override { return 0; }
+    // Only the position can be asked for: writing never goes back.
+    u32 seek(int, const u32&) override { return size(); }
+    bool eof() override { return true; }
+    std::string name() override { return m_file.name(); }
+    u32 size() override { return static_cast<u32>(m_written + m_block.size()); }
+
+private:
+    static constexpr std::size_t block_size = 64 * 1024;
+    FileBuffer& m_file;
+    std::vector<u8> m_block;
+    std::size_t m_written = 0;
+};
 
 } // namespace
 
@@ -149,10 +194,9 @@ void ProfileManager::save()
         return;
     }
     try {
-        // Composed in memory and written in one go: the file's descriptor keeps no buffer of its
-        // own, and a record's fields would otherwise cost a system call each.
-        MemBuffer bytes;
+        FileBuffer file(m_file, BM_WRITE | BM_CREATE);
         {
+            BlockWriter bytes(file);
             BStream s(&bytes);
             write_version(s, file_version);
             m_common.write(s);
@@ -160,10 +204,9 @@ void ProfileManager::save()
             for (const Profile& p : m_profiles)
                 p.write(s);
             s << m_current_name;
+            bytes.flush();
         }
-        FileBuffer file(m_file, BM_WRITE | BM_CREATE);
         // A short write fails the commit.
-        file.write(bytes.data().data(), u32(bytes.data().size()));
         file.commit();
     } catch (const std::exception& e) {
         log_error(std::string("Unable to save the profiles: ") + e.what(), __FILE__, __LINE__);

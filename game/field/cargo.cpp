@@ -56,7 +56,7 @@ void Cargo::load(const SkinPath& path)
 
 bool Cargo::can_destroy() const
 {
-    const SharedPtr<Cell> cell = field_cell();
+    const Cell* cell = cell_here();
     if (cell && cell->m_gloom)
         return false;
     return !m_dying && !m_removed;

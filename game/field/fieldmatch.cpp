@@ -124,22 +124,41 @@ bool plate_held(const Field& f, const Vector2<int>& at)
 
 } // namespace
 
-MatchGrid Field::match_grid(const Rect<int>& r) const
+namespace {
+
+// The grid of the rectangle's tokens into grid, its storage reused.
+void fill_match_grid(const Field& f, const Rect<int>& r, MatchGrid& grid)
 {
-    MatchGrid grid(r.width, r.height);
+    grid.width = r.width;
+    grid.height = r.height;
+    grid.cells.assign(static_cast<std::size_t>(r.width * r.height), MatchCell());
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x)
-            if (const Cell* c = cell_at({r.x + x, r.y + y}))
+            if (const Cell* c = f.cell_at({r.x + x, r.y + y}))
                 grid.at({x, y}).token = c->m_token.get();
+}
+
+} // namespace
+
+MatchGrid Field::match_grid(const Rect<int>& r) const
+{
+    MatchGrid grid;
+    fill_match_grid(*this, r, grid);
     return grid;
 }
 
 void Field::match_step(int dt)
 {
     m_elapsed += dt;
-    MatchGrid grid = match_grid(active_rect());
+    // Every frame searches a grid of the whole board: its storage is kept from frame to frame
+    // (taken out while in use, so that a nested step gets its own).
+    static thread_local std::vector<MatchCell> spare;
+    MatchGrid grid;
+    grid.cells = std::move(spare);
+    fill_match_grid(*this, active_rect(), grid);
     const bool matched =
         find_matches([this](Token* token, int group) { hit_cell(token->m_cell, 1, group); }, grid);
+    spare = std::move(grid.cells);
     if (matched)
         ++m_sounds.m_combo;
     resolve_swaps(*this);

@@ -1,6 +1,7 @@
 // Move scoring: what destroying a cell is worth, the swaps that make runs, and the list of
 // possible swaps with the choice among them by skill.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -107,87 +108,11 @@ int fight_score(const Token& t, int group)
     return s;
 }
 
-// Loose, symmetric: used only to rule swaps out before the exact search. Reads the roles the
-// listing's first search left in the grid; the swapped partner's cell holds the role it gets.
-bool joins(const MatchGrid& grid, const MatchRole& t, const Vector2<int>& p, const Vector2<int>& other,
-           const MatchRole& moved)
-{
-    if (!grid.contains(p))
-        return false;
-    const MatchCell& o = grid.cells[static_cast<std::size_t>(p.y * grid.width + p.x)];
-    if (!o.token)
-        return false;
-    const MatchRole& r = p == other ? moved : o.role;
-    // The kind first: it rules out most neighbours before the fuller test.
-    return r.gen == t.gen && (t.leads_to(r) || r.leads_to(t));
-}
-
-// Whether the role, put at `at` while `other` holds `moved`, would lie in a line of three.
-bool run_through(const MatchGrid& grid, const Vector2<int>& at, const MatchRole& role, const Vector2<int>& other,
-                 const MatchRole& moved)
-{
-    for (int axis = 0; axis < 2; ++axis) {
-        const Vector2<int> step = axis == 0 ? Vector2<int>(1, 0) : Vector2<int>(0, 1);
-        int count = 1;
-        for (Vector2<int> p = at - step; count < 3 && joins(grid, role, p, other, moved); p -= step)
-            ++count;
-        for (Vector2<int> p = at + step; count < 3 && joins(grid, role, p, other, moved); p += step)
-            ++count;
-        if (count >= 3)
-            return true;
-    }
-    return false;
-}
-
 // Exchanges two entries' tokens with their roles.
 void exchange(MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b)
 {
     std::swap(grid.at(a).token, grid.at(b).token);
     std::swap(grid.at(a).role, grid.at(b).role);
-}
-
-// Whether the exchange could make a run through one of its cells, tried without making it. Two
-// tokens of the same role exchange nothing that matching sees.
-bool may_match(const MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b)
-{
-    if (!grid.contains(b))
-        return false;
-    const MatchCell& ca = grid.cells[static_cast<std::size_t>(a.y * grid.width + a.x)];
-    const MatchCell& cb = grid.cells[static_cast<std::size_t>(b.y * grid.width + b.x)];
-    if (!ca.token || !cb.token)
-        return false;
-    const MatchRole& ra = ca.role;
-    const MatchRole& rb = cb.role;
-    if (ra.gen == rb.gen && ra.leads == rb.leads && ra.joins == rb.joins)
-        return false;
-    return run_through(grid, a, rb, b, ra) || run_through(grid, b, ra, a, rb);
-}
-
-// The part of the grid within two cells of a and b, into sub (its storage reused). On a board
-// without runs every run a swap makes passes through a or b, and so does every run crossing it:
-// all of them lie in this window, and the search over it lists what the search over the whole grid
-// would, in the same order. They lie on the rows and columns of a and b, too: the window's other
-// cells are left empty, since a run of fewer than three through them lists nothing.
-void window(const MatchGrid& grid, const Vector2<int>& a, const Vector2<int>& b, Vector2<int>& corner, MatchGrid& sub)
-{
-    corner = {std::max(0, a.x - 2), std::max(0, a.y - 2)};
-    const Vector2<int> end{std::min(grid.width, b.x + 3), std::min(grid.height, b.y + 3)};
-    sub.width = end.x - corner.x;
-    sub.height = end.y - corner.y;
-    sub.cells.resize(static_cast<std::size_t>(sub.width * sub.height));
-    for (int y = 0; y < sub.height; ++y)
-        for (int x = 0; x < sub.width; ++x) {
-            const Vector2<int> p = corner + Vector2<int>(x, y);
-            MatchCell& to = sub.at({x, y});
-            if (p.x != a.x && p.x != b.x && p.y != a.y && p.y != b.y) {
-                to.token = nullptr;
-                to.role = MatchRole();
-                continue;
-            }
-            const MatchCell& from = grid.cells[static_cast<std::size_t>(p.y * grid.width + p.x)];
-            to.token = from.token;
-            to.role = from.role;
-        }
 }
 
 int cell_score(const Field& f, const Vector2<int>& at, int group, const Token* token, const BlocksUpstream* blocks)
@@ -229,6 +154,18 @@ bool scored_swap(const Field& f, MatchGrid& grid, const Vector2<int>& origin, co
     return found;
 }
 
+// A grid entry as the search round a swap reads it: the token's kind and, packed, whether there is
+// a token, whether it may swap, lead and join a run (its MatchRole and TokenFacts::swaps).
+struct Entry {
+    enum : unsigned char { token = 1, swaps = 2, leads = 4, joins = 8 };
+    int gen = -1;
+    unsigned char flags = 0;
+
+    bool has(unsigned char f) const { return (flags & f) != 0; }
+    // MatchRole::leads_to.
+    bool leads_to(const Entry& other) const { return has(leads) && other.has(joins) && gen == other.gen; }
+};
+
 // What the move listing reads of a token once, so that trying swaps touches no token: whether it
 // may swap and be destroyed, the cell it stands in, and in fights what it carries.
 struct TokenFacts {
@@ -253,6 +190,7 @@ public:
         const std::size_t n = grid.cells.size();
         m_facts.resize(n);
         m_worth.assign(n, -1);
+        m_entries.assign(static_cast<std::size_t>((m_width + 2 * k_pad) * (m_height + 2 * k_pad)), Entry());
         for (std::size_t i = 0; i < n; ++i) {
             MatchCell& m = grid.cells[i];
             const Token* t = m.token;
@@ -267,7 +205,111 @@ public:
             facts.home = t->m_cell;
             if (f.m_rules == gr_fight && facts.destroys)
                 facts.carried = fight_score(*t, 0);
+            Entry& e = m_entries[static_cast<std::size_t>(static_cast<int>(i) + row_pad(static_cast<int>(i)))];
+            e.gen = m.role.gen;
+            e.flags = static_cast<unsigned char>(Entry::token | (facts.swaps ? Entry::swaps : 0) |
+                                                 (m.role.leads ? Entry::leads : 0) | (m.role.joins ? Entry::joins : 0));
         }
+    }
+
+    // Whether the board holds a run as it stands, as find_matches with the roles given answers:
+    // the first line of three or more a leader scans lists all of its entries, so there is a
+    // group exactly when some leader lies in three or more entries in a row that it leads to.
+    bool has_run() const
+    {
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x) {
+                const int i = entry_index(x, y);
+                const Entry& e = m_entries[static_cast<std::size_t>(i)];
+                if (!e.has(Entry::leads))
+                    continue;
+                for (const int step : {1, m_width + 2 * k_pad}) {
+                    int count = 1;
+                    for (int p = i - step; count < 3 && e.leads_to(m_entries[static_cast<std::size_t>(p)]); p -= step)
+                        ++count;
+                    for (int p = i + step; count < 3 && e.leads_to(m_entries[static_cast<std::size_t>(p)]); p += step)
+                        ++count;
+                    if (count >= 3)
+                        return true;
+                }
+            }
+        return false;
+    }
+
+    // Whether exchanging a and b could make a run through one of them, tried without making it:
+    // loose and symmetric, it only rules swaps out before the exact search. Two tokens of the same
+    // role exchange nothing that matching sees.
+    bool may_match(const Vector2<int>& a, const Vector2<int>& b) const
+    {
+        if (b.x >= m_width || b.y >= m_height)
+            return false;
+        const int ia = entry_index(a.x, a.y);
+        const int ib = entry_index(b.x, b.y);
+        const Entry& ea = m_entries[static_cast<std::size_t>(ia)];
+        const Entry& eb = m_entries[static_cast<std::size_t>(ib)];
+        if (!ea.has(Entry::swaps) || !eb.has(Entry::swaps))
+            return false;
+        if (ea.gen == eb.gen && (ea.flags & (Entry::leads | Entry::joins)) == (eb.flags & (Entry::leads | Entry::joins)))
+            return false;
+        return run_through(ia, eb, ib, ea) || run_through(ib, ea, ia, eb);
+    }
+
+    // The exact search round the exchange of a and b on a board without a run, its groups scored
+    // into sum. Every run the exchange makes passes through a or b, and so does every run crossing
+    // one: all lie within two cells of them on their rows and columns. The search sees only those
+    // cells (the others of that window as empty) and lists in the order the search of the whole
+    // grid would.
+    bool search_around(const Vector2<int>& a, const Vector2<int>& b, const Vector2<int>& origin, int& sum)
+    {
+        const Vector2<int> corner{std::max(0, a.x - 2), std::max(0, a.y - 2)};
+        const Vector2<int> end{std::min(m_width, b.x + 3), std::min(m_height, b.y + 3)};
+        Window& w = m_window;
+        w.width = end.x - corner.x;
+        w.height = end.y - corner.y;
+        const std::size_t n = static_cast<std::size_t>(w.width * w.height);
+        std::fill_n(w.run_h, n, 0);
+        std::fill_n(w.run_v, n, 0);
+        std::fill_n(w.long_h, n, 0);
+        std::fill_n(w.long_v, n, 0);
+        w.long_mask = 0;
+        // Only the rows and columns of a and b are ever read: the scans keep to their long lines.
+        for (const int y : {a.y, b.y}) {
+            const Entry* from = &m_entries[static_cast<std::size_t>(entry_index(corner.x, y))];
+            std::copy_n(from, w.width, &w.cells[(y - corner.y) * w.width]);
+        }
+        for (const int x : {a.x, b.x})
+            for (int y = 0; y < w.height; ++y)
+                w.cells[y * w.width + x - corner.x] =
+                    m_entries[static_cast<std::size_t>(entry_index(x, corner.y + y))];
+        const int wa = (a.y - corner.y) * w.width + (a.x - corner.x);
+        const int wb = (b.y - corner.y) * w.width + (b.x - corner.x);
+        std::swap(w.cells[wa], w.cells[wb]);
+        const bool longs = w.mark_long<0>(wa) | w.mark_long<1>(wa) | w.mark_long<0>(wb) | w.mark_long<1>(wb);
+        if (!longs)
+            return false;
+        bool found = false;
+        // The long entries in row order.
+        for (std::uint64_t left = w.long_mask; left != 0; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            w.count = 0;
+            w.scan<0>(i % w.width, i / w.width);
+            w.scan<1>(i % w.width, i / w.width);
+            if (w.count < 3)
+                continue;
+            found = true;
+            for (int k = 0; k < w.count; ++k) {
+                const int g = w.group[k];
+                if (g == wa)
+                    sum += worth(facts(b), origin + a, w.count);
+                else if (g == wb)
+                    sum += worth(facts(a), origin + b, w.count);
+                else {
+                    const TokenFacts& f = facts(corner + Vector2<int>(g % w.width, g / w.width));
+                    sum += worth(f, f.home, w.count);
+                }
+            }
+        }
+        return found;
     }
 
     const TokenFacts& facts(const Vector2<int>& at) const
@@ -294,6 +336,126 @@ public:
     std::vector<int>& group() { return m_group; }
 
 private:
+    // The entries lie in a border of empty ones, so that the loose test reads no bounds.
+    static constexpr int k_pad = 2;
+
+    int entry_index(int x, int y) const { return (y + k_pad) * (m_width + 2 * k_pad) + x + k_pad; }
+    // What turns a grid index into its entry's index.
+    int row_pad(int i) const { return entry_index(0, 0) + i / m_width * 2 * k_pad; }
+
+    // Whether the entry, put at index at while the entry at index other holds moved, would lie
+    // in a line of three of the loose test.
+    bool run_through(int at, const Entry& role, int other, const Entry& moved) const
+    {
+        const auto joins = [&](int p) {
+            const Entry& r = p == other ? moved : m_entries[static_cast<std::size_t>(p)];
+            return r.has(Entry::token) && r.gen == role.gen && (role.leads_to(r) || r.leads_to(role));
+        };
+        for (const int step : {1, m_width + 2 * k_pad}) {
+            int count = 1;
+            for (int p = at - step; count < 3 && joins(p); p -= step)
+                ++count;
+            for (int p = at + step; count < 3 && joins(p); p += step)
+                ++count;
+            if (count >= 3)
+                return true;
+        }
+        return false;
+    }
+
+    // The window round one swap (its cells off the rows and columns of a and b taken as empty),
+    // searched as find_matches searches a grid with its roles given:
+    // runs scanned from each entry in row order, crossing runs joined into its group, an entry
+    // listed again when its second run is longer. At most 6 by 5 entries, each listed at most once
+    // per direction.
+    //
+    // Only runs of three or more list anything, and in this window each passes through a or b:
+    // the lines of a and b hold at most two entries beyond them, the other lines at most two.
+    // A scan from a leader gives the whole line of entries it leads to, the same from each of
+    // them; a scan that gives fewer than three lists nothing, and the marks it leaves change no
+    // later listing (a later scan of those entries gives fewer than three too). So the scans are
+    // made only on the long lines through a and b, marked beforehand; the listing is the same.
+    struct Window {
+        static constexpr int k_cells = 36;
+        int width = 0;
+        int height = 0;
+        Entry cells[k_cells];
+        unsigned char run_h[k_cells];
+        unsigned char run_v[k_cells];
+        unsigned char long_h[k_cells];
+        unsigned char long_v[k_cells];
+        std::uint64_t long_mask = 0;
+        int group[2 * k_cells];
+        int count = 0;
+
+        // Marks the line of entries along the axis through the index that join with its kind,
+        // when it holds three or more and a leader.
+        template <int Axis>
+        bool mark_long(int index)
+        {
+            const Entry& e = cells[index];
+            if (!e.has(Entry::joins))
+                return false;
+            const int stride = Axis == 0 ? 1 : width;
+            const int along = Axis == 0 ? index % width : index / width;
+            const int length = Axis == 0 ? width : height;
+            const auto joins = [&](int i) { return cells[i].has(Entry::joins) && cells[i].gen == e.gen; };
+            int first = along;
+            while (first > 0 && joins(index + (first - 1 - along) * stride))
+                --first;
+            int last = along;
+            while (last + 1 < length && joins(index + (last + 1 - along) * stride))
+                ++last;
+            if (last - first + 1 < 3)
+                return false;
+            const int start = index + (first - along) * stride;
+            bool leader = false;
+            for (int i = start, k = first; k <= last; ++k, i += stride)
+                leader = leader || cells[i].has(Entry::leads);
+            if (!leader)
+                return false;
+            unsigned char* marks = Axis == 0 ? long_h : long_v;
+            for (int i = start, k = first; k <= last; ++k, i += stride) {
+                marks[i] = 1;
+                long_mask |= std::uint64_t(1) << i;
+            }
+            return true;
+        }
+
+        template <int Axis>
+        void scan(int x, int y)
+        {
+            unsigned char* run = Axis == 0 ? run_h : run_v;
+            unsigned char* cross = Axis == 0 ? run_v : run_h;
+            const unsigned char* longs = Axis == 0 ? long_h : long_v;
+            const int index = y * width + x;
+            const Entry& e = cells[index];
+            if (!longs[index] || !e.has(Entry::leads) || run[index] != 0)
+                return;
+            const Entry role = e;
+            const int stride = Axis == 0 ? 1 : width;
+            const int along = Axis == 0 ? x : y;
+            const int length = Axis == 0 ? width : height;
+            int first = along;
+            while (first > 0 && role.leads_to(cells[index + (first - 1 - along) * stride]))
+                --first;
+            int last = along;
+            while (last + 1 < length && role.leads_to(cells[index + (last + 1 - along) * stride]))
+                ++last;
+            const int n = last - first + 1;
+            const int start = index + (first - along) * stride;
+            for (int k = 0, i = start; k < n; ++k, i += stride) {
+                if (n >= 3 && n > cross[i])
+                    group[count++] = i;
+                run[i] = static_cast<unsigned char>(n);
+            }
+            if (n < 3)
+                return;
+            for (int k = first; k <= last; ++k)
+                scan<1 - Axis>(Axis == 0 ? k : x, Axis == 0 ? y : k);
+        }
+    };
+
     static int fight_score_of(int carried, int group) { return carried + (group > 3 ? 3 : 0); }
 
     int cell_worth(const Vector2<int>& cell) const
@@ -316,6 +478,8 @@ private:
     std::vector<TokenFacts> m_facts;
     std::vector<int> m_worth;
     std::vector<int> m_group;
+    std::vector<Entry> m_entries;
+    Window m_window;
 };
 
 // One swap tried on the listing's grid, or on a window of it whose corner is at offset: scored from
@@ -378,8 +542,7 @@ bool Field::find_possible_swaps(MatchGrid& grid, const Vector2<int>& origin,
     // A board that already holds a run makes every swap match; only a board without one can be
     // searched around each swap. The tokens are read once; the tests below touch no token.
     Listing listing(*this, grid, origin);
-    const bool local = !find_matches(MatchCallback(), grid, true);
-    MatchGrid sub;
+    const bool local = !listing.has_run();
     bool any = false;
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
@@ -389,10 +552,8 @@ bool Field::find_possible_swaps(MatchGrid& grid, const Vector2<int>& origin,
                 bool hit = false;
                 if (!local) {
                     hit = listed_swap(listing, grid, {0, 0}, a, b, origin, sum);
-                } else if (may_match(grid, a, b)) {
-                    Vector2<int> corner;
-                    window(grid, a, b, corner, sub);
-                    hit = listed_swap(listing, sub, corner, a - corner, b - corner, origin, sum);
+                } else if (listing.may_match(a, b)) {
+                    hit = listing.search_around(a, b, origin, sum);
                 }
                 if (hit) {
                     any = true;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,9 +12,22 @@
 #include "engine/base/registerall.h"
 #include "engine/base/system.h"
 #include "engine/render/artist.h"
+#include "engine/sprites/sprite.h"
+#include "engine/ui/button.h"
+#include "engine/ui/dialog.h"
+#include "engine/ui/framemanager.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
+#include "engine/window/window.h"
+#include "game/data/gamedata.h"
 #include "game/main/zarn.h"
+#include "game/quest/quest.h"
+#include "game/screens/gameframe.h"
+#include "game/screens/introframe.h"
+#include "game/screens/loadframe.h"
+#include "game/screens/locationframe.h"
+#include "game/screens/mapframe.h"
+#include "game/screens/sceneframe.h"
 #include "game/screens/titleframe.h"
 
 namespace {
@@ -71,6 +85,119 @@ private:
     }
 
     bool m_done = false;
+};
+
+// With BRINDLEWOOD_SCREEN_REPORT=1, each screen that has settled (no frame fade, the same frame and
+// dialog on top for three presented frames, the map started) prints one line to stderr:
+// "screen", the kind of the top frame, the skin path of the topmost open dialog on it or "-", then
+// "name=x,y" for each visible button there and, on the map, "room<id>=x,y" for each room the
+// player can click, in the window's client pixels. Something that drives the program from outside
+// (tests/game/main's smoke run) waits for these lines and clicks where they say.
+class ScreenReport {
+public:
+    // The UI's stop drops the connection; this outlives the UI.
+    explicit ScreenReport(tev::UI& ui) : m_ui(ui)
+    {
+        tev::sign_instant(ui.m_presented, this, [this] { on_frame(); });
+    }
+
+private:
+    static const char* kind_of(tev::Frame* f)
+    {
+        return dynamic_cast<tev::TitleFrame*>(f)   ? "title"
+            : dynamic_cast<tev::IntroFrame*>(f)    ? "intro"
+            : dynamic_cast<tev::LoadFrame*>(f)     ? "load"
+            : dynamic_cast<tev::SceneFrame*>(f)    ? "scene"
+            : dynamic_cast<tev::MapFrame*>(f)      ? "map"
+            : dynamic_cast<tev::LocationFrame*>(f) ? "location"
+            : dynamic_cast<tev::GameFrame*>(f)     ? "game"
+                                                   : "frame";
+    }
+
+    // The topmost open dialog of the tree, depth first.
+    static tev::Dialog* top_dialog(tev::Control& root)
+    {
+        tev::Dialog* found = nullptr;
+        std::function<void(tev::Control*)> walk = [&](tev::Control* c) {
+            if (!c->visible())
+                return;
+            if (auto* d = dynamic_cast<tev::Dialog*>(c); d && d->result() == tev::Dialog::result_none())
+                found = d;
+            c->for_each_child(walk);
+        };
+        walk(&root);
+        return found;
+    }
+
+    std::string point(tev::Vector2<float> design) const
+    {
+        const tev::Vector2<int> at =
+            m_ui.window() ? m_ui.window()->map_point(design) : tev::Vector2<int>(int(design.x), int(design.y));
+        return std::to_string(at.x) + "," + std::to_string(at.y);
+    }
+
+    void buttons(tev::Control& root, std::string& line) const
+    {
+        std::function<void(tev::Control*)> walk = [&](tev::Control* c) {
+            if (!c->visible())
+                return;
+            if (dynamic_cast<tev::Button*>(c) && c->enabled() && !c->path().empty()) {
+                tev::Vector2<int> centre(c->size().x / 2, c->size().y / 2);
+                c->to_screen(centre);
+                line +=
+                    " " + c->path().back().str() + "=" + point(tev::Vector2<float>(float(centre.x), float(centre.y)));
+            }
+            c->for_each_child(walk);
+        };
+        walk(&root);
+    }
+
+    void on_frame()
+    {
+        tev::Shell* shell = tev::Shell::instance();
+        if (!shell)
+            return;
+        tev::FrameManager& frames = shell->frame_manager();
+        tev::Frame* top = frames.top();
+        tev::Dialog* dialog = top ? top_dialog(*top) : nullptr;
+        // A new frame may take a popped one's memory and the next dialog its caller's stack slot:
+        // the kind and the path tell them apart too.
+        const std::string path = dialog ? dialog->path().str() : "-";
+        const std::string name = std::string(kind_of(top)) + " " + path;
+        if (top != m_top || dialog != m_dialog || name != m_name) {
+            m_top = top;
+            m_dialog = dialog;
+            m_name = name;
+            m_seen = 0;
+            return;
+        }
+        auto* map = dynamic_cast<tev::MapFrame*>(top);
+        if (!top || frames.is_fading() || ++m_seen != 3 || (map && !map->appear_effects())) {
+            if (map && !map->appear_effects())
+                m_seen = 0;
+            return;
+        }
+        std::string line = "screen " + name;
+        if (auto* game = dynamic_cast<tev::GameFrame*>(top))
+            line += " mission=" + std::to_string(game->mission());
+        buttons(dialog ? static_cast<tev::Control&>(*dialog) : *top, line);
+        if (map && !dialog)
+            for (const auto& [id, record] : tev::GameData::instance()->m_rooms) {
+                (void)record;
+                tev::Sprite* sprite = map->room_sprite(id);
+                const int status = tev::GameData::quest().room_status(id);
+                if (sprite && (status == tev::rs_reachable || status == tev::rs_opened))
+                    line += " room" + std::to_string(id) + "=" + point(sprite->world_position());
+            }
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+
+    tev::UI& m_ui;
+    tev::Frame* m_top = nullptr;
+    tev::Dialog* m_dialog = nullptr;
+    std::string m_name;
+    int m_seen = 0;
 };
 
 double cpu_ms(clockid_t clock)
@@ -142,6 +269,8 @@ int main(int argc, char** argv)
     int warm = 0, count = 0;
     std::unique_ptr<FrameReport> frame_report;
     std::unique_ptr<TitleReport> title_report;
+    std::unique_ptr<ScreenReport> screen_report;
+    const char* screens = std::getenv("BRINDLEWOOD_SCREEN_REPORT");
     const bool measure = frames && std::sscanf(frames, "%d,%d", &warm, &count) == 2 && warm >= 0 && count > 0;
     app.set_first_frame_handler([&] {
         if (report && std::string(report) == "1") {
@@ -149,11 +278,14 @@ int main(int argc, char** argv)
             if (app.ui())
                 title_report = std::make_unique<TitleReport>(*app.ui());
         }
+        if (screens && std::string(screens) == "1" && app.ui())
+            screen_report = std::make_unique<ScreenReport>(*app.ui());
         if (measure && app.ui())
             frame_report = std::make_unique<FrameReport>(*app.ui(), warm, count);
     });
     const int result = app.run();
     frame_report.reset();
     title_report.reset();
+    screen_report.reset();
     return result;
 }

@@ -6,6 +6,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
+#include "engine/base/rtticlone.h"
 #include "engine/base/textutil.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
@@ -22,7 +24,15 @@
 #include "engine/skin/skin.h"
 #include "engine/sprites/art.h"
 #include "engine/sprites/sprite.h"
+#include "engine/skin/skinreader.h"
+#include "engine/sound/sound.h"
+#include "engine/sprites/uicursorset.h"
 #include "game/data/gamedata.h"
+#include "game/data/profile.h"
+#include "game/quest/questcursor.h"
+#include "game/quest/questdata.h"
+#include "game/quest/zone.h"
+#include "game/quest/quest.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/scriptframe.h"
 #include "tests/support/blocks.h"
@@ -173,8 +183,8 @@ TEST_F(ContentCheck, EveryIdTheScriptsNameExists)
                 EXPECT_TRUE(data.m_rooms.count(room)) << "room " << room;
             }
 
-    // A prize event the scripts answer ("m<mission>..."; the others are the scripts' own) is carried
-    // by a prize of its mission.
+    // A prize event the scripts answer ("m<mission>..."; the others are the scripts' own) is what
+    // taking a prize of its mission posts.
     for (const auto& [id, detail] : census(Kind::event)) {
         std::size_t digits = 1;
         while (digits < id.size() && id[digits] >= '0' && id[digits] <= '9')
@@ -186,7 +196,7 @@ TEST_F(ContentCheck, EveryIdTheScriptsNameExists)
         ASSERT_NO_THROW(found = &GameData::mission(mission)) << "event " << id;
         bool carried = false;
         for (const MissionPrize& prize : found->m_prizes)
-            carried = carried || prize.m_event.str() == id;
+            carried = carried || (!prize.m_event.empty() && mission_key(mission, prize.m_event.c_str()).str() == id);
         EXPECT_TRUE(carried) << "event " << id;
     }
 }
@@ -271,37 +281,278 @@ TEST_F(ContentCheck, TheStoryRoomsMissionsAndWaysAreAsTheManifestGives)
         EXPECT_TRUE(reached.count(room)) << "room " << room << " is not reached from room 8";
 }
 
-// Each story room's scene, loaded from the room's "sprite" as the location frame loads it, holds a
-// child for every zone the scripts name in that room and a field for every state they bind there.
-// The rooms whose records the content authors (the content room 1, 8, 9 and the store) keep their own.
-TEST_F(ContentCheck, EveryStoryRoomsSceneHoldsItsZonesAndBoundFields)
+// The names of one kind the scripts give each room.
+std::map<int, std::set<std::string>> census_by_room(Kind kind)
 {
-    std::map<int, std::set<std::string>> zones, fields;
+    std::map<int, std::set<std::string>> out;
     for (const auto& s : scripts())
         for (const auto& [room, names] : s->census.rooms())
-            for (const script::Name& name : names) {
-                if (name.kind == Kind::zone)
-                    zones[room].insert(name.id);
-                else if (name.kind == Kind::location_state)
-                    fields[room].insert(name.id);
-            }
+            for (const script::Name& name : names)
+                if (name.kind == kind)
+                    out[room].insert(name.id);
+    return out;
+}
+
+std::vector<std::string> strings_of(const pt::ptree& list)
+{
+    std::vector<std::string> out;
+    for (const auto& [key, item] : list)
+        out.push_back(item.get_value<std::string>());
+    return out;
+}
+
+// A room of the manifest with a scene: its zones' rectangles and its zoomed views.
+struct SceneRoom {
+    int id = 0;
+    std::map<std::string, Rect<float>> rects;
+    struct View {
+        int id;
+        std::string active;
+        std::vector<std::string> zones;
+    };
+    std::vector<View> views;
+    // The zones of the room's own view: those of no zoomed view.
+    std::vector<std::string> main_zones() const
+    {
+        std::vector<std::string> out;
+        for (const auto& [zone, rect] : rects) {
+            bool in_view = false;
+            for (const View& view : views)
+                in_view = in_view || std::find(view.zones.begin(), view.zones.end(), zone) != view.zones.end();
+            if (!in_view)
+                out.push_back(zone);
+        }
+        return out;
+    }
+};
+
+std::vector<SceneRoom> scene_rooms()
+{
+    std::vector<SceneRoom> out;
+    const pt::ptree tree = manifest();
+    for (const auto& [key, r] : tree.get_child("rooms")) {
+        if (!r.get<bool>("scene"))
+            continue;
+        SceneRoom room;
+        room.id = r.get<int>("id");
+        for (const auto& [zone, rect] : r.get_child("rects")) {
+            const std::vector<std::string> v = strings_of(rect);
+            room.rects[zone] = Rect<float>(std::stof(v[0]), std::stof(v[1]), std::stof(v[2]), std::stof(v[3]));
+        }
+        if (const auto views = r.get_child_optional("views"))
+            for (const auto& [k, v] : *views)
+                room.views.push_back({v.get<int>("id"), v.get<std::string>("active"), strings_of(v.get_child("zones"))});
+        out.push_back(room);
+    }
+    return out;
+}
+
+// The story's game in a new profile, its quest started on the map scene, as the map frame starts
+// it; rooms are loaded as the location frame loads them.
+class ContentQuest : public ContentCheck {
+protected:
+    void SetUp() override
+    {
+        ContentCheck::SetUp();
+        ASSERT_NE(GameData::instance(), nullptr);
+        // The rooms' and the scripts' sounds stand in as silent samples: the check plays nothing.
+        std::set<std::string> samples;
+        for (const auto& [id, room] : GameData::instance()->m_rooms)
+            samples.insert({room.m_ambient.name().str(), room.m_music.name().str()});
+        for (const auto& [id, detail] : census(Kind::music))
+            samples.insert(id);
+        samples.erase("");
+        for (const std::string& file : samples) {
+            SharedPtr<ResRecord> record(new ResRecord);
+            record->resource = SharedPtr<Resource>(new Sample(true));
+            Res::instance()->insert_record(ResKey(rtti::TypeName<Sample>::get(), ResID(FilePath(file), 1)), record);
+        }
+        profile.activate();
+        profile.new_game();
+        map = SharedPtr<Sprite>(create_sprite<Sprite>(SkinPath("frames.map_frame.map")));
+        ASSERT_TRUE(map) << "no map scene";
+        quest().start(map.get());
+    }
+    void TearDown() override
+    {
+        leave();
+        ContentCheck::TearDown();
+    }
+    static Quest& quest() { return GameData::quest(); }
+
+    // The room's scene from its record's "sprite", a copy of it loaded through the quest engine.
+    void leave()
+    {
+        if (quest().m_state.m_location)
+            quest().leave_location();
+        holder = SpriteClock();
+    }
+    void load(int room)
+    {
+        leave();
+        holder.owner_value = room;
+        const RoomData& record = GameData::instance()->room(room);
+        if (record.m_sprite.get())
+            holder.sprite = SharedPtr<Sprite>(rtti::clone(record.m_sprite.get()));
+        quest().load_location(&holder);
+    }
+    std::map<std::string, Zone*> zones()
+    {
+        std::vector<Zone*> all;
+        quest().all_zones(all);
+        std::map<std::string, Zone*> out;
+        for (Zone* zone : all)
+            out[zone->m_name] = zone;
+        return out;
+    }
+    Profile profile;
+    SharedPtr<Sprite> map;
+    SpriteClock holder;
+};
+
+// A new game, then every story room loaded once: each room with a scene binds every zone that code
+// 21 lists to a live sprite of its scene and has every field the scripts bind there in its state
+// word, and no id the scripts name is missing on the way.
+TEST_F(ContentQuest, EveryRoomLoadedBindsItsZonesAndFieldsAndNamesNoMissingId)
+{
+    const auto census_zones = census_by_room(Kind::zone);
+    const auto census_fields = census_by_room(Kind::location_state);
+    LogCapture errors("error");
     int scenes = 0;
     const pt::ptree tree = manifest();
     for (const auto& [key, r] : tree.get_child("rooms")) {
         const int id = r.get<int>("id");
-        if (!r.get<bool>("scene") || id == 1 || id == 8 || id == 9 || id == 91)
+        SCOPED_TRACE("room " + std::to_string(id));
+        ASSERT_NO_THROW(load(id));
+        if (!r.get<bool>("scene"))
             continue;
-        RoomData& room = GameData::instance()->room(id);
-        ASSERT_EQ(room.m_sprite.name().str(), "data/locations/loc" + std::to_string(id) + "/room.spr");
-        Sprite* scene = room.m_sprite.get();
-        ASSERT_NE(scene, nullptr) << "room " << id;
         ++scenes;
-        for (const std::string& zone : zones[id])
-            EXPECT_NE(scene->find(StrCache(zone), false), nullptr) << "room " << id << " zone " << zone;
-        for (const std::string& field : fields[id])
-            EXPECT_NE(scene->state_field(StrCache(field)), nullptr) << "room " << id << " field " << field;
+        ASSERT_EQ(GameData::instance()->room(id).m_sprite.name().str(),
+                  "data/locations/loc" + std::to_string(id) + "/room.spr");
+        ASSERT_TRUE(holder.sprite);
+        const auto listed = zones();
+        for (const auto& [name, zone] : listed) {
+            const SharedPtr<Sprite> bound = zone->sprite();
+            EXPECT_TRUE(bound && bound->is_descendant_of(holder.sprite.get())) << "zone " << name;
+        }
+        if (const auto it = census_zones.find(id); it != census_zones.end()) {
+            for (const std::string& zone : it->second)
+                EXPECT_TRUE(listed.count(zone)) << "code 21 lacks zone " << zone;
+        }
+        if (const auto it = census_fields.find(id); it != census_fields.end()) {
+            for (const std::string& field : it->second)
+                EXPECT_NE(holder.sprite->state_field(StrCache(field)), nullptr) << "field " << field;
+        }
     }
-    EXPECT_EQ(scenes, 21);
+    EXPECT_EQ(scenes, 23);
+
+    // The widest values the scripts store in a field fit it (the store's offer levels once lost
+    // their top value to one-bit fields).
+    struct Widest {
+        int room;
+        const char* field;
+        int value;
+    };
+    for (const Widest& w : {Widest{91, "p1_level", 2}, Widest{91, "p6_level", 2}, Widest{91, "p6_enough_money", 1},
+                            Widest{3, "pylon4_f", 4}, Widest{3, "ball", 2}, Widest{14, "dynamite", 4},
+                            Widest{14, "tombstone_f", 3}, Widest{21, "door", 3}, Widest{5, "pot", 3},
+                            Widest{4, "man", 1}, Widest{92, "zoom3_aviable", 1}}) {
+        SCOPED_TRACE("room " + std::to_string(w.room) + " field " + w.field);
+        load(w.room);
+        ASSERT_TRUE(holder.sprite);
+        holder.sprite->set_state_word(0);
+        holder.sprite->set_state(StrCache(w.field), w.value);
+        EXPECT_EQ(holder.sprite->state(StrCache(w.field)), w.value);
+    }
+    for (const char* missing : {"No talk ", "No sound ", "No task ", "No thing found: ", "No cargo found: ",
+                                "No mission found: ", "No room found: "})
+        EXPECT_FALSE(errors.contains(missing)) << errors.text();
+}
+
+// Each zone of a room, once active, is the zone the quest names at its rectangle's centre: the
+// room's own zones with no view open, a zoomed view's with that view open (its "active" tag at 1,
+// which shows the view's picture).
+TEST_F(ContentQuest, EveryZoneIsPointedAtTheCentreOfItsRectangleInItsView)
+{
+    for (const SceneRoom& room : scene_rooms()) {
+        const std::string prefix = "quest." + std::to_string(room.id) + ".";
+        for (int open = 0; open <= int(room.views.size()); ++open) {
+            SCOPED_TRACE("room " + std::to_string(room.id) + " view " + std::to_string(open));
+            // Leaving closes the views, so the tags are set between leaving and loading.
+            leave();
+            for (int v = 0; v < int(room.views.size()); ++v)
+                profile.set_tag(prefix + room.views[std::size_t(v)].active, v + 1 == open ? 1 : 0);
+            load(room.id);
+            ASSERT_TRUE(holder.sprite);
+            for (int v = 0; v < int(room.views.size()); ++v) {
+                Sprite* picture = holder.sprite->find(StrCache("zoom" + std::to_string(room.views[std::size_t(v)].id)), false);
+                ASSERT_NE(picture, nullptr);
+                EXPECT_EQ(picture->is_active(true), v + 1 == open) << "the picture of view " << v + 1;
+            }
+            const std::vector<std::string> shown = open ? room.views[std::size_t(open - 1)].zones : room.main_zones();
+            auto listed = zones();
+            for (auto& [name, zone] : listed)
+                zone->set_state(std::find(shown.begin(), shown.end(), name) != shown.end() ? Zone::active : Zone::hidden);
+            for (const std::string& name : shown) {
+                ASSERT_TRUE(listed.count(name)) << "zone " << name;
+                QDGetPointedZone query;
+                const Rect<float>& r = room.rects.at(name);
+                query.m_point = Vector2<float>(r.x + r.width / 2, r.y + r.height / 2);
+                quest().process(qc_get_pointed_zone, &query);
+                EXPECT_TRUE(query.m_zone && query.m_zone->m_name == name)
+                    << "zone " << name << " is not pointed at its centre; pointed: "
+                    << (query.m_zone ? query.m_zone->m_name : std::string("none"));
+            }
+        }
+    }
+}
+
+// The map scene holds a field for each map state the scripts bind, each wide enough for 0 and 1,
+// and a room sprite, where the room's mark stands, for every room.
+TEST_F(ContentQuest, TheMapSceneHoldsItsFieldsAndARoomSpritePerRoom)
+{
+    std::set<std::string> fields;
+    for (const std::string& field : strings_of(manifest().get_child("map_scene.fields")))
+        fields.insert(field);
+    EXPECT_EQ(fields.size(), 13u);
+    for (const auto& [room, names] : census_by_room(Kind::map_state))
+        fields.insert(names.begin(), names.end());
+    for (const std::string& field : fields) {
+        ASSERT_NE(map->state_field(StrCache(field)), nullptr) << field;
+        map->set_state(StrCache(field), 1);
+        EXPECT_EQ(map->state(StrCache(field)), 1) << field;
+        map->set_state(StrCache(field), 0);
+    }
+    // "illusion_f" starts at 1, which the quest's start has shown.
+    for (const auto& [id, room] : GameData::instance()->m_rooms)
+        EXPECT_NE(map->find(StrCache("room" + std::to_string(id)), false), nullptr) << "room " << id;
+}
+
+// Every cursor id the quest gives names a cursor of the location screen's set, and each talk that
+// the game gives values shows them.
+TEST_F(ContentCheck, EveryCursorIsInTheLocationsSetAndEveryTalkShowsItsValues)
+{
+    std::set<std::string> ids(quest_cursor_names.begin(), quest_cursor_names.end());
+    for (const std::string& id : strings_of(manifest().get_child("cursors")))
+        ids.insert(id);
+    EXPECT_EQ(ids.size(), quest_cursor_count);
+    for (const std::string& id : ids)
+        EXPECT_TRUE(skin_node_exists(SkinPath("frames.location_frame.cursor." + id))) << "cursor " << id;
+
+    ResHandle<Dictionary> story(FilePath("skin/main/story__en.xml"));
+    ResHandle<Dictionary> authored(FilePath("skin/main/dic__en.xml"));
+    ASSERT_NE(story.get(), nullptr);
+    ASSERT_NE(authored.get(), nullptr);
+    const pt::ptree tree = manifest();
+    for (const auto& [talk, values] : tree.get_child("talk_values")) {
+        ASSERT_NE(GameData::talk(StrCache(talk)), nullptr) << talk;
+        // The authored word wins over the story's.
+        const std::u16string key = to_wide("talks." + talk);
+        const auto& words = authored->words().count(key) ? authored->words() : story->words();
+        ASSERT_TRUE(words.count(key)) << talk;
+        for (const std::string& value : strings_of(values))
+            EXPECT_NE(words.at(key).find(to_wide("{&" + value + "}")), std::u16string::npos) << talk << " " << value;
+    }
 }
 
 TEST_F(ContentCheck, ThingsOfOnePieceGroupHaveItsCountAndTheBuyingRepliesExist)

@@ -62,6 +62,9 @@ inline constexpr const char* k_editor_test_skin =
     "      second <prize> { sprite \"\" event \"\" }\n"
     "      third <prize> { sprite [class tev::test::MarkSprite] : sprite {} event \"\" }\n"
     "    }\n"
+    "    1 <mission> : match_level { desc \"Board\" talk \"\" factors \"{}\" music \"data/music/loop.ogg\"\n"
+    "      rlx_bonus 40 win_sample \"data/sounds/match.ogg\" fail_sample \"data/sounds/swoosh.wav\"\n"
+    "      background : level_backdrop }\n"
     "    sprite \"\" desc \"\" ambient \"\" ambient_mutable 0 music \"\" level 0\n"
     "  }\n"
     "}\n";
@@ -86,8 +89,8 @@ struct Shape {
 
 class EditorTest : public FieldTest {
 protected:
-    // A content mission; its board is built in code.
-    static constexpr int level = 101;
+    // The fixture room's numbered mission; its board is built in code.
+    static constexpr int level = 9601;
 
     void SetUp() override
     {

@@ -273,8 +273,14 @@ std::optional<Bot::Move> Bot::pick(Field& field)
     const Vector2<int> origin(r.x, r.y);
     MatchGrid grid = field.match_grid(r);
     std::vector<Move> moves;
-    field.find_possible_swaps(grid, origin, [&moves, origin](const PossibleSwap& p) {
-        moves.push_back({p.a + origin, p.b + origin});
+    int best = 0;
+    field.find_possible_swaps(grid, origin, [&](const PossibleSwap& p) {
+        if (m_aim && p.score > best) {
+            best = p.score;
+            moves.clear();
+        }
+        if (!m_aim || p.score >= best)
+            moves.push_back({p.a + origin, p.b + origin});
     });
     if (moves.empty())
         return std::nullopt;

@@ -133,6 +133,10 @@ public:
     // A move from find_possible_swaps over the active rectangle, in field cells, chosen with
     // rand_below on the bot's stream; none when the board is not settled or has no move.
     std::optional<Move> pick(Field& field);
+    // With aiming on, the bot chooses only among the moves the field scores highest, when that
+    // score is above 0: as a player who goes for the goals (a plate, ice, a stone above) or, in a
+    // fight, for the cargo, which the board shows. It still draws one number a move.
+    void aim(bool on) { m_aim = on; }
     // Picks and plays the move by pressing both cells; false when there was none.
     bool play(Field& field);
 
@@ -159,6 +163,7 @@ private:
     std::uint32_t m_seed;
     int m_moves = 0;
     bool m_powerups = false;
+    bool m_aim = false;
     int m_next_powerup = 0;
     std::array<int, 6> m_used{};
 };

@@ -40,8 +40,8 @@ namespace tev::test {
 
 // One test level: its mission in tests/data/levels.sdt, its board as a level text of the level
 // writer (tools/levelfile.h: "row", "item", "start" and "rules" lines), and the map values a level
-// text leaves at their defaults. Without a text it is the program's own level of that mission,
-// its map the one the build wrote.
+// text leaves at their defaults. Without a text its map is the one the build wrote, or for a
+// fixture mission of every rule kind the one its level text in tests/data/levels gives.
 struct LevelSpec {
     int level = 0;
     GameKind kind = gk_relaxed;
@@ -49,6 +49,35 @@ struct LevelSpec {
     int time_limit = 240000;
     int kind_count = 5;
 };
+
+// The fixture missions of every rule kind (room 89 of tests/data/levels.sdt), each with its board
+// as the level text tests/data/levels/m<N>.level: plates and ice, a duel, liana with beetles and
+// demons, a trail, and stones with a chest that carries the mission's prize.
+struct KindLevel {
+    static constexpr int plates = 8901;
+    static constexpr int duel = 8902;
+    static constexpr int overgrown = 8903;
+    static constexpr int trail = 8904;
+    static constexpr int prize = 8905;
+};
+inline constexpr int k_kind_levels[] = {KindLevel::plates, KindLevel::duel, KindLevel::overgrown, KindLevel::trail,
+                                        KindLevel::prize};
+
+// Writes the map of each level text of the folder into the program folder's "maps", as the level
+// writer does.
+inline void write_level_texts(const std::filesystem::path& texts, const std::filesystem::path& bin)
+{
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(texts)) {
+        if (entry.path().extension() != ".level")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string name = entry.path().filename().string();
+        write_board_map(*build_level(parse_level_text(text.str(), name)),
+                        bin / "maps" / (entry.path().stem().string() + ".map"));
+    }
+}
 
 // A level text of the rows alone.
 inline std::string rows_text(const std::vector<std::string>& rows)
@@ -118,6 +147,7 @@ protected:
         Audio::start_service(SkinPath("audio"));
         // The token kinds' pictures: nothing is drawn.
         Res::instance()->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new BlankTextureLoader));
+        write_level_texts(test_data_dir() / "levels", tmp.path() / "bin");
         profile.new_game();
         game.emplace();
         game->m_talk_screens = 1;

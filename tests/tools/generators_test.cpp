@@ -9,8 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
+
+// The JSON reader pulls in Boost.Bind, whose global placeholders are fine here.
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 
 #include "tests/support/tempdir.h"
 #include "tests/tools/programfolder.h"
@@ -124,6 +131,71 @@ TEST(Generators, FailuresEndWithExitCodeOne)
     EXPECT_EQ(1, run(quoted(TEV_SPRITEGEN) + " " + quoted((out.path() / "x").string())));
     EXPECT_EQ(1, run(quoted(TEV_SPRITEGEN)));
     EXPECT_EQ(1, run(quoted(TEV_REGISTERGEN) + " " + dir));
+}
+
+// A scene laid out against the rules stops the story generator before it writes anything: a zone
+// without a rectangle, a zone outside its zoomed view, and two zones of one view that overlap. Zones
+// of different views may overlap.
+TEST(Generators, TheStoryGeneratorRefusesABrokenSceneLayout)
+{
+    namespace pt = boost::property_tree;
+    using Rooms = pt::ptree;
+    const auto home = [](Rooms& rooms) -> pt::ptree& {
+        for (auto& [key, room] : rooms)
+            if (room.get<int>("id") == 92)
+                return room;
+        throw std::runtime_error("no room 92");
+    };
+    const auto rect_of = [](pt::ptree& room, const std::string& zone) -> pt::ptree& {
+        return room.get_child("rects").get_child(pt::ptree::path_type(zone, '/'));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(pt::ptree&)> change;
+        const char* refused; // empty: the layout is accepted
+    };
+    const Case cases[] = {
+        {"two zones of the room's own view overlap",
+         [&](pt::ptree& room) { rect_of(room, "table") = rect_of(room, "goldset1"); }, "zones goldset1 and table overlap"},
+        {"two zones of one zoomed view overlap",
+         [&](pt::ptree& room) { rect_of(room, "glue") = rect_of(room, "silkcloth"); }, "zones glue and silkcloth overlap"},
+        {"a zoomed view's zone lies outside its picture",
+         [&](pt::ptree& room) { rect_of(room, "glue") = rect_of(room, "table"); }, "zone glue lies outside view 1"},
+        {"a zone has no rectangle", [&](pt::ptree& room) { room.get_child("rects").erase("bedsidetable"); },
+         "zone bedsidetable has no rectangle"},
+        {"a zoomed view's zone overlaps one of the room's own",
+         [&](pt::ptree& room) {
+             pt::ptree& glue = rect_of(room, "glue");
+             glue.clear();
+             for (const char* v : {"312", "276", "112", "56"})
+                 glue.push_back({"", pt::ptree(v)});
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir out("story");
+        pt::ptree manifest;
+        pt::read_json(TEV_STORY_MANIFEST, manifest);
+        c.change(home(manifest.get_child("rooms")));
+        const fs::path file = out.path() / "story.json";
+        pt::write_json(file.string(), manifest);
+        // An empty program folder: the manifest is read first, and a sound layout fails only later.
+        const fs::path errors = out.path() / "errors.txt";
+        const int status = std::system((quoted(TEV_STORYGEN) + " " + quoted((out.path() / "bin").string()) + " " +
+                                        quoted(file.string()) + " " + quoted((out.path() / "gen").string()) + " 2>" +
+                                        quoted(errors.string()))
+                                           .c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        std::ifstream in(errors);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (*c.refused) {
+            EXPECT_NE(text.find(std::string("room 92: ") + c.refused), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("room 92"), std::string::npos) << text;
+        }
+        EXPECT_FALSE(fs::exists(out.path() / "gen" / "scenes.sdt"));
+    }
 }
 
 } // namespace

@@ -71,6 +71,7 @@ TEST(Storage, ContainerBytes)
     EXPECT_EQ(write_bytes([](BStream& s) { s << std::set<i32>{3, 1}; }),
               (Bytes{2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0}));
     EXPECT_EQ(write_bytes([](BStream& s) { s << std::vector<u8>{}; }), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(write_bytes([](BStream& s) { s << std::vector<u8>{7, 0, 255}; }), (Bytes{3, 0, 0, 0, 7, 0, 255}));
     EXPECT_EQ(write_bytes([](BStream& s) { write_pod_map(s, std::map<i32, float>{{2, 0.5f}, {1, 1.0f}}); }),
               (Bytes{2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x80, 0x3F, 2, 0, 0, 0, 0, 0, 0, 0x3F}));
 }

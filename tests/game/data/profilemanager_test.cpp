@@ -81,6 +81,37 @@ protected:
     std::vector<ShellProfile*> changed_to;
 };
 
+// Three profiles of a long game: every kind of progress, a saved level and a knapsack, with
+// things, talks and tasks that repeat across the records and so share the stream's ids.
+void fill_long_game(ProfileManager& m)
+{
+    for (int p = 0; p < 3; ++p) {
+        const std::string name = "player" + std::to_string(p);
+        m.create(name);
+        Profile* profile = m.find(name);
+        for (int i = 0; i < 40; ++i)
+            profile->m_tags["quest." + std::to_string(i % 7) + ".zone" + std::to_string(i) + ".state"] = i % 3 - p;
+        for (int s = 0; s < 12; ++s)
+            profile->slot(s) = {StrCache("thing" + std::to_string((s + p) % 9)), 1 + s % 3};
+        profile->m_saved_level.resize(700 + 100 * static_cast<std::size_t>(p));
+        for (std::size_t b = 0; b < profile->m_saved_level.size(); ++b)
+            profile->m_saved_level[b] = static_cast<unsigned char>(b * 131 + static_cast<std::size_t>(p));
+        for (int r = 1; r < 12; r += 1 + p)
+            profile->room_opened(r) = r % 2 == 0;
+        profile->m_talks_shown = {StrCache("talk_a"), StrCache("talk_" + std::to_string(p))};
+        profile->m_known_tokens = {StrCache("token_red"), StrCache("token_" + std::to_string(p))};
+        profile->add_task(StrCache("task_" + std::to_string(p)));
+        profile->add_task(StrCache("task_common"));
+        profile->m_gold[0] = 1000 * p + 7;
+        profile->m_started = p != 1;
+        profile->m_in_location = p == 2;
+        profile->m_current_room = 8 + p;
+        profile->m_powerups[1] = {2, 0.25f};
+        profile->m_powerups[3] = {1, 1.5f};
+    }
+    m.select("Player1");
+}
+
 TEST_F(ProfileFile, SavedProfilesLoadBackWithTheCurrentOne)
 {
     const Bytes data = two_profiles();
@@ -105,6 +136,24 @@ TEST_F(ProfileFile, SavedProfilesLoadBackWithTheCurrentOne)
     EXPECT_EQ(changed, 0);
     // Bob was created as a copy of Ann, so he has her knapsack.
     EXPECT_EQ(m.m_profiles.back().m_slots, m.m_profiles.front().m_slots);
+}
+
+TEST_F(ProfileFile, ALongGameIsSavedAsTheKnownFileAndLoadsBackToTheSameBytes)
+{
+    ProfileManager m;
+    ASSERT_EQ(m.load(cfg().string()), 2);
+    fill_long_game(m);
+    m.save();
+    const Bytes saved = file_bytes(cfg());
+    const Bytes known = file_bytes(fs::path(TEV_TEST_DATA_DIR) / "profiles.cfg");
+    ASSERT_FALSE(known.empty());
+    EXPECT_EQ(saved.size(), known.size());
+    EXPECT_TRUE(saved == known);
+
+    ProfileManager again;
+    ASSERT_EQ(again.load(cfg().string()), 0);
+    again.save();
+    EXPECT_TRUE(file_bytes(cfg()) == known);
 }
 
 TEST_F(ProfileFile, AMissingFileGivesTwoAndChangesNothing)

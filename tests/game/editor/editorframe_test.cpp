@@ -118,7 +118,7 @@ TEST_F(EditorFrameTest, EachPrizeWithASpriteGetsATokenBrushOfItsIndex)
 TEST_F(EditorFrameTest, TheStatisticsLineCountsTheBoard)
 {
     board(5, 5);
-    EXPECT_EQ(frame->statistics(), "Map: \"m101\" Size: (5,5) Plates: 0 Blocks: 0 Lians: 0 Glooms: 0 Chains: 0");
+    EXPECT_EQ(frame->statistics(), "Map: \"m9601\" Size: (5,5) Plates: 0 Blocks: 0 Lians: 0 Glooms: 0 Chains: 0");
     draw_frame();
     EXPECT_EQ(frame->m_info.text(), frame->statistics());
 
@@ -129,13 +129,13 @@ TEST_F(EditorFrameTest, TheStatisticsLineCountsTheBoard)
     field().cell({4, 0})->set_ice(1);
     field().cell({0, 1})->set_gloom(true);
     field().m_blocks = 4;
-    EXPECT_EQ(frame->statistics(), "Map: \"m101\" Size: (5,5) Plates: 3 Blocks: 4 Lians: 1 Glooms: 1 Chains: 3");
+    EXPECT_EQ(frame->statistics(), "Map: \"m9601\" Size: (5,5) Plates: 3 Blocks: 4 Lians: 1 Glooms: 1 Chains: 3");
 }
 
 TEST_F(EditorFrameTest, ATrailLevelAddsTheRoadLengthWhichStaysFinite)
 {
     Field& f = board(5, 5, gr_trail);
-    const std::string head = "Map: \"m101\" Size: (5,5) Plates: 0 Blocks: 0 Lians: 0 Glooms: 0 Chains: 0 Road: ";
+    const std::string head = "Map: \"m9601\" Size: (5,5) Plates: 0 Blocks: 0 Lians: 0 Glooms: 0 Chains: 0 Road: ";
     f.m_start = {0, 0};
     EXPECT_EQ(frame->statistics(), head + "0") << "a start cell without road bits";
 

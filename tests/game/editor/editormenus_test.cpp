@@ -275,7 +275,7 @@ TEST_F(EditorMenuTest, SaveWritesTheMapAndTestWaitsForTheNextStep)
 {
     writable_maps();
     board(3, 2);
-    const std::filesystem::path map = std::filesystem::current_path() / "maps" / "m101.map";
+    const std::filesystem::path map = std::filesystem::current_path() / "maps" / "m9601.map";
     frame->on_command(StrCache("save"));
     ASSERT_TRUE(std::filesystem::exists(map));
     std::filesystem::remove(map);

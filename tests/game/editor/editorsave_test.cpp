@@ -67,7 +67,7 @@ protected:
     {
         EditorTest::SetUp();
         // The copy of the program folder is the first writable source: the map lands there.
-        map = writable_maps() / "m101.map";
+        map = writable_maps() / "m9601.map";
     }
 
     bool press(int key) { return frame->on_button(static_cast<Key>(key), ks_press); }
@@ -239,7 +239,7 @@ TEST_F(EditorSaveTest, TheSaveFailureNamesTheMap)
         },
         0, 10, Mainframe::periodic);
     EXPECT_FALSE(frame->save_map());
-    EXPECT_NE(shown.find("maps/m101.map"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("maps/m9601.map"), std::string::npos) << shown;
 }
 
 } // namespace

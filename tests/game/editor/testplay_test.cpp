@@ -205,7 +205,7 @@ TEST_F(TestPlayTest, ADecidedLevelShowsItsTimeAndRateAndAnUndecidedOneNothing)
 TEST_F(TestPlayTest, TheEditedMapIsSavedFirstAndAFailedSaveIsShownBeforeThePlay)
 {
     profiles().select("Mia");
-    const std::filesystem::path map = std::filesystem::current_path() / "maps" / "m101.map";
+    const std::filesystem::path map = std::filesystem::current_path() / "maps" / "m9601.map";
     test_play();
     ASSERT_TRUE(std::filesystem::exists(map));
     Field saved;

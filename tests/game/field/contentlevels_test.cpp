@@ -72,9 +72,11 @@ protected:
 // Calls `check` with the number and the parsed text of each level text of the folder, under a
 // trace of its file name; answers how many there were.
 template <class Check>
-int for_each_level(const char* dir, Check check)
+int for_each_level(const fs::path& dir, Check check)
 {
     int count = 0;
+    if (!fs::is_directory(dir))
+        return count;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".level")
             continue;
@@ -88,7 +90,7 @@ int for_each_level(const char* dir, Check check)
 
 TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
 {
-    const int checked = for_each_level(TEV_LEVELS_DIR, [&](int number, const LevelText& text) {
+    const auto check = [&](int number, const LevelText& text) {
         const SharedPtr<Field> want = build_level(text);
 
         Field loaded;
@@ -108,7 +110,10 @@ TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
         EXPECT_LE(view.y, 0);
         EXPECT_GE(view.x + view.width, loaded.m_size.x);
         EXPECT_GE(view.y + view.height, loaded.m_size.y);
-    });
+    };
+    int checked = 0;
+    for (const fs::path& dir : {fs::path(TEV_LEVELS_DIR), test_data_dir() / "levels"})
+        checked += for_each_level(dir, check);
     EXPECT_GT(checked, 0);
 }
 
@@ -131,14 +136,18 @@ TEST_F(ContentLevels, EveryStoryMapLoadsWithATokenForEachPrize)
             want[i] = int(i);
         EXPECT_EQ(prizes, want);
     });
-    EXPECT_EQ(checked, 54); // the 55 story missions but 101, whose board tools/levels gives
+    EXPECT_EQ(checked, 55);
 }
 
-// Every picture of an item the content's maps place moves with its item: a child that does not
+// Every picture of an item the content's and the fixtures' maps place moves with its item: a child that does not
 // take its parent's transformation is drawn at the field's origin, away from its cell.
 TEST_F(ContentLevels, EveryPlacedItemsPicturesAreDrawnWhereTheItemStands)
 {
-    for (const fs::directory_entry& entry : fs::directory_iterator(TEV_LEVELS_DIR)) {
+    std::vector<fs::directory_entry> texts;
+    for (const fs::path& dir : {fs::path(TEV_LEVELS_DIR), test_data_dir() / "levels"})
+        if (fs::is_directory(dir))
+            texts.insert(texts.end(), fs::directory_iterator(dir), fs::directory_iterator());
+    for (const fs::directory_entry& entry : texts) {
         if (entry.path().extension() != ".level")
             continue;
         SCOPED_TRACE(entry.path().filename().string());
@@ -170,13 +179,13 @@ TEST_F(ContentLevels, EveryPlacedItemsPicturesAreDrawnWhereTheItemStands)
     }
 }
 
-// The first content mission: a normal 9 x 9 board whose goals are plates and ice, filled with the
+// The fixture plates mission: a normal 9 x 9 board whose goals are plates and ice, filled with the
 // five kinds of a new game at its start.
 TEST_F(ContentLevels, TheFirstMissionIsANormalBoardOfPlatesAndIce)
 {
     profile.new_game();
     Field field;
-    field.load_level(101);
+    field.load_level(KindLevel::plates);
     EXPECT_EQ(field.m_rules, gr_normal);
     EXPECT_EQ(field.m_size, Vector2<int>(9, 9));
     EXPECT_GT(field.count_plates(), 0);
@@ -197,7 +206,7 @@ TEST_F(ContentLevels, TheFirstMissionIsANormalBoardOfPlatesAndIce)
 TEST_F(ContentLevels, ThePrizeMissionHoldsStonesAndAChestWithItsPrize)
 {
     Field field;
-    field.load_level(105);
+    field.load_level(KindLevel::prize);
     EXPECT_EQ(field.m_rules, gr_normal);
     EXPECT_EQ(field.m_blocks, 2);
     int prizes = 0;
@@ -252,7 +261,7 @@ TEST_F(ContentLevels, TheDuelsBoardNeverRestsWithARunOfTokensThatLookAlike)
         crt_srand(seed);
         profile.new_game();
         LevelSpec duel;
-        duel.level = 102;
+        duel.level = KindLevel::duel;
         duel.kind = gk_normal;
         const SharedPtr<Field> field = start_level(duel);
         ASSERT_EQ(field->m_rules, gr_fight);
@@ -304,7 +313,7 @@ bool waits_under_a_fixed_token(const Field& f, const Vector2<int>& at)
 // developer dialogs leave free.
 TEST_F(ContentLevels, OvergrownAndTrailLevelsRestWithEveryCellFilledAndTheTrailBoardInView)
 {
-    for (const int mission : {103, 104}) {
+    for (const int mission : {KindLevel::overgrown, KindLevel::trail}) {
         SCOPED_TRACE(mission);
         crt_srand(5);
         profile.new_game();
@@ -351,7 +360,7 @@ TEST_F(ContentLevels, CutLianaLeavesTheBoardWithinASecond)
     GameData::unload();
     GameData::load();
     LevelSpec spec;
-    spec.level = 103;
+    spec.level = KindLevel::overgrown;
     const SharedPtr<Field> field = start_level(spec);
     ASSERT_EQ(field->cell({0, 0})->m_ice, 3);
     const auto effects = [&field] {
@@ -374,7 +383,7 @@ TEST_F(ContentLevels, CutLianaLeavesTheBoardWithinASecond)
 TEST_F(ContentLevels, TheTrainsPicturesKnowTheFieldsTheFieldDrives)
 {
     SharedPtr<Field> field(new Field);
-    field->load_level(104);
+    field->load_level(KindLevel::trail);
     field->place_train();
     const SharedPtr<Head> head = field->m_head.lock();
     ASSERT_TRUE(head);

@@ -1,10 +1,12 @@
 // Move scoring, the list of possible swaps and the choice among them.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "game/field/block.h"
 #include "game/field/cargo.h"
 #include "tests/game/field/matchfixture.h"
 
@@ -28,6 +30,24 @@ protected:
         for (int i = 0; i < n; ++i)
             list.push_back({{i, 0}, {i, 1}, top - i});
         return list;
+    }
+
+    // Every swap of the active rectangle tried on the whole board, in board order: what the listing
+    // must agree with.
+    static std::vector<PossibleSwap> whole_board_moves(Field& f)
+    {
+        const Rect<int> r = f.active_rect();
+        const Vector2<int> origin(r.x, r.y);
+        MatchGrid grid = f.match_grid(r);
+        std::vector<PossibleSwap> full;
+        for (int y = 0; y < grid.height; ++y)
+            for (int x = 0; x < grid.width; ++x)
+                for (const Vector2<int> b : {Vector2<int>(x + 1, y), Vector2<int>(x, y + 1)}) {
+                    int sum = 0;
+                    if (f.test_swap(grid, origin, {x, y}, b, &sum))
+                        full.push_back({origin + Vector2<int>(x, y), origin + b, sum});
+                }
+        return full;
     }
 };
 
@@ -146,17 +166,7 @@ TEST_F(FieldScoreTest, TheListMovesToFieldCellsAndMatchesTheWholeBoardSearch)
         }
         f->build_possible_swaps();
         // A trail level's grid is the view round the road, which starts off the board here.
-        const Rect<int> r = f->active_rect();
-        const Vector2<int> origin(r.x, r.y);
-        MatchGrid grid = f->match_grid(r);
-        std::vector<PossibleSwap> full;
-        for (int y = 0; y < grid.height; ++y)
-            for (int x = 0; x < grid.width; ++x)
-                for (const Vector2<int> b : {Vector2<int>(x + 1, y), Vector2<int>(x, y + 1)}) {
-                    int sum = 0;
-                    if (f->test_swap(grid, origin, {x, y}, b, &sum))
-                        full.push_back({origin + Vector2<int>(x, y), origin + b, sum});
-                }
+        std::vector<PossibleSwap> full = whole_board_moves(*f);
         ASSERT_FALSE(full.empty()) << c.name;
         ASSERT_EQ(f->m_possible.size(), full.size()) << c.name;
         bool scored = false;
@@ -168,6 +178,101 @@ TEST_F(FieldScoreTest, TheListMovesToFieldCellsAndMatchesTheWholeBoardSearch)
         }
         EXPECT_EQ(scored, c.cells != plain || c.attack) << c.name;
     }
+}
+
+TEST_F(FieldScoreTest, SeededBoardsListTheWholeBoardSearchsMovesInItsOrder)
+{
+    // Boards of few kinds, so that swaps make L, T and crossing shapes, mostly dealt without a
+    // standing run; ice, plates, gloom, holes, blocks, attacks, tokens that only join (falling
+    // in), that neither swap nor break, or that are moving; under every rule and gravity. The
+    // listing must give exactly the list of a search of the whole grid per swap, sorted alike.
+    const GameRules rules[] = {gr_normal, gr_trail, gr_fight};
+    const Vector2<int> gravities[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+    int boards_with_moves = 0;
+    int scored_moves = 0;
+    for (int seed = 0; seed < 1000; ++seed) {
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const int width = 3 + below(8);
+        const int height = 3 + below(8);
+        const int kinds = 3 + below(2);
+        const bool runs_allowed = below(5) == 0;
+        std::vector<std::string> cells;
+        std::vector<std::string> tokens;
+        std::vector<std::vector<int>> dealt(static_cast<std::size_t>(height), std::vector<int>(width, -1));
+        for (int y = 0; y < height; ++y) {
+            std::string row;
+            std::string words;
+            for (int x = 0; x < width; ++x) {
+                const int r = below(100);
+                const char* cell = r < 4 ? "#" : r < 12 ? "i1" : r < 18 ? "p2" : r < 22 ? "p1" : r < 27 ? "g" : ".";
+                row += std::string(x ? " " : "") + cell;
+                int k = below(kinds);
+                for (int tries = 0; !runs_allowed && tries < 8; ++tries) {
+                    const bool left = x >= 2 && dealt[y][x - 1] == k && dealt[y][x - 2] == k;
+                    const bool up = y >= 2 && dealt[y - 1][x] == k && dealt[y - 2][x] == k;
+                    if (!left && !up)
+                        break;
+                    k = (k + 1) % kinds;
+                }
+                const int t = below(100);
+                std::string word = t < 3 ? "." : t < 6 ? "s" : t < 8 ? "n" : std::string(1, char('a' + k));
+                if (*cell == '#')
+                    word = "#";
+                else if (word.size() == 1 && word[0] >= 'a' && word[0] <= 'e')
+                    dealt[y][x] = k;
+                words += std::string(x ? " " : "") + word;
+            }
+            cells.push_back(row);
+            tokens.push_back(words);
+        }
+        SharedPtr<Field> f = board(cells, tokens);
+        f->m_rules = rules[seed % 3];
+        f->m_gravity = gravities[below(4)];
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                Token* t = at(*f, x, y);
+                const int r = below(100);
+                if (!t || r >= 14)
+                    continue;
+                if (r < 5) {
+                    t->m_fall_count = -1;
+                } else if (r < 7) {
+                    t->m_fall_count = 1;
+                } else if (r < 9) {
+                    t->m_moving = true;
+                } else if (r < 11) {
+                    const int gen = t->m_gen;
+                    t->m_removed = true;
+                    f->purge_items();
+                    SharedPtr<Cargo> attack = place<Cargo>(*f, "attack", {x, y});
+                    attack->m_gen = gen;
+                    attack->m_count = 1 + below(6);
+                } else {
+                    t->m_removed = true;
+                    f->purge_items();
+                    place<tev::Block>(*f, "block", {x, y});
+                }
+            }
+        f->build_possible_swaps();
+
+        std::vector<PossibleSwap> full = whole_board_moves(*f);
+        std::sort(full.begin(), full.end(),
+                  [](const PossibleSwap& l, const PossibleSwap& r) { return l.score > r.score; });
+        ASSERT_EQ(f->m_possible.size(), full.size()) << "seed " << seed;
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            const PossibleSwap& p = f->m_possible[i];
+            EXPECT_TRUE(p.a == full[i].a && p.b == full[i].b && p.score == full[i].score)
+                << "seed " << seed << ", move " << i << ": " << p.a.x << "," << p.a.y << "-" << p.b.x << ","
+                << p.b.y << " " << p.score << " against " << full[i].a.x << "," << full[i].a.y << "-"
+                << full[i].b.x << "," << full[i].b.y << " " << full[i].score;
+        }
+        boards_with_moves += full.empty() ? 0 : 1;
+        scored_moves += static_cast<int>(
+            std::count_if(full.begin(), full.end(), [](const PossibleSwap& p) { return p.score > 0; }));
+    }
+    EXPECT_GT(boards_with_moves, 150);
+    EXPECT_GT(scored_moves, 500);
 }
 
 TEST_F(FieldScoreTest, TheComputersSkillChoosesAmongTheBestMoves)

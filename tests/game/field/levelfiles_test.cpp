@@ -1,5 +1,5 @@
 // A level loads what its frames play before its first frame: the files the resource manager is
-// asked for are recorded while the content missions play, each with every powerup fired.
+// asked for are recorded while a mission of each rule kind plays, each with every powerup fired.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -30,13 +30,13 @@ public:
 
 using LevelFiles = WholeLevelTest;
 
-TEST_F(LevelFiles, NoFrameOfAContentMissionOpensAFileWithEveryPowerupFired)
+TEST_F(LevelFiles, NoFrameOfAMissionOpensAFileWithEveryPowerupFired)
 {
     SharedPtr<RecordingSource> recorder(new RecordingSource);
     Res::instance()->add_source(-1000000, SharedPtr<ResSource>(recorder.get()));
     Res::instance()->open_read(FilePath("probe.txt"));
     ASSERT_EQ(recorder->names.count("probe.txt"), 1u) << "the recorder is asked first";
-    for (const int mission : {101, 102, 103, 104, 105}) {
+    for (const int mission : k_kind_levels) {
         SCOPED_TRACE(mission);
         profile.new_game();
         // Every powerup ready at once; the bot fires each in turn whenever the board rests.

@@ -1,4 +1,4 @@
-// The program's prize level played whole by the bot: the chest opens at half-way through the
+// The fixture prize level played whole by the bot: the chest opens at half-way through the
 // harness's answer to the prize record (the game frame's), its stone and the map's come down, the
 // level is won and the prize is taken, with the field's invariants holding every frame.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace {
 using PrizeLevel = WholeLevelTest;
 
 // The program's own prize mission, its map the one the build wrote.
-const LevelSpec k_prize_level{.level = 105};
+const LevelSpec k_prize_level{.level = KindLevel::prize};
 
 template <class T>
 SharedPtr<T> content_item(const char* path, Vector2<int> cell, int prize = -1)
@@ -60,7 +60,7 @@ TEST_F(PrizeLevel, TheBotBringsTheStonesDownAndTheOpenedPrizeIsTaken)
     EXPECT_EQ(records, 1);
     EXPECT_TRUE(opening_seen) << "the invariants were checked while the prize was opening";
     EXPECT_EQ(field->m_blocks, 0);
-    EXPECT_TRUE(Quest::prize_taken(105, 0));
+    EXPECT_TRUE(Quest::prize_taken(KindLevel::prize, 0));
     EXPECT_EQ(harness.fault_text(), "");
     EXPECT_EQ(error_text(), "");
     field->m_cargo_given.disconnect_owner(this);
@@ -69,7 +69,7 @@ TEST_F(PrizeLevel, TheBotBringsTheStonesDownAndTheOpenedPrizeIsTaken)
 TEST_F(PrizeLevel, TheContentsPrizeOpensThroughItsSpriteFile)
 {
     SharedPtr<Field> field = build_board({". .", ". ."});
-    field->m_level = 105;
+    field->m_level = KindLevel::prize;
     SharedPtr<Prize> prize = content_item<Prize>("items.prize", {0, 0}, 0);
     field->add_item(prize.get());
     ASSERT_NE(prize->m_sprite, nullptr);

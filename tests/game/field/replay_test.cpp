@@ -75,8 +75,8 @@ const ReplayLevel k_replay_levels[] = {
       .time_limit = 90000},
      false,
      6},
-    // The program's prize mission: stones to bring down, and a chest that opens at half-way.
-    {"prize", {.level = 105}},
+    // The prize mission: stones to bring down, and a chest that opens at half-way.
+    {"prize", {.level = KindLevel::prize}},
 };
 
 constexpr int k_hash_every = 50;

@@ -49,8 +49,8 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
          {.level = 9502, .kind = gk_normal, .text = board_of(8, 8, "p3"), .time_limit = 10000},
          gs_fail,
          ""},
-        // The program's own first level, its map as the build wrote it.
-        {"content mission 101", {.level = 101, .kind = gk_relaxed, .text = ""}, gs_win, ""},
+        // The plates and ice of the fixture mission, its board from its level text.
+        {"plates and ice", {.level = KindLevel::plates, .kind = gk_relaxed, .text = ""}, gs_win, ""},
         // Random moves in the plain rows are bad ones while a plate can be hit.
         {"bad moves", {.level = 9505, .kind = gk_relaxed, .text = few_plates}, gs_win, "m3_fight_wait"},
     };
@@ -97,8 +97,8 @@ TEST_F(WholeLevel, TheBotClearsTheRoadUntilTheHeadStandsAtItsEnd)
           .text = rows_text({". . . . . . . . .", "r r r r r . . . .", ". . . . r . . . .", ". . . . r . . . .",
                              ". . . . r r r r .", ". . . . . . . . ."}) +
                   "start 0 1\n"}},
-        // The program's own trail mission, its map as the build wrote it.
-        {"content mission 104", {.level = 104, .kind = gk_relaxed, .text = ""}},
+        // The fixture trail mission, its board from its level text.
+        {"trail mission", {.level = KindLevel::trail, .kind = gk_relaxed, .text = ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,15 +157,15 @@ TEST_F(WholeLevel, TheBotUsesEveryPowerupOnItsWayToTheEnd)
     }
 }
 
-// Every content mission played with every powerup at hand, where the features meet: bombs and
+// Every fixture mission of a rule kind played with every powerup at hand, where the features meet: bombs and
 // frogs on stones, the chest and the road train, nippers among liana and beetles, the shocker's
 // kept-out kind with demons riding new tokens; the fight refuses the powerups. Each level comes to
 // its last state with the invariants holding and nothing on the error channel. TEV_SOAK_SEED
 // plays it on another seed, for soaking by hand.
-TEST_F(WholeLevel, EveryContentMissionPlaysToItsEndWithEveryPowerupAtHand)
+TEST_F(WholeLevel, EveryKindOfMissionPlaysToItsEndWithEveryPowerupAtHand)
 {
     const unsigned seed = std::getenv("TEV_SOAK_SEED") ? unsigned(std::atoi(std::getenv("TEV_SOAK_SEED"))) : 5u;
-    for (const int mission : {101, 102, 103, 104, 105}) {
+    for (const int mission : k_kind_levels) {
         SCOPED_TRACE(mission);
         profile.new_game();
         own_powerups();

@@ -160,11 +160,10 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardAndF8EndsTh
                     auto* popup = dynamic_cast<Menu*>(rooms->options().front().submenu.get());
                     if (!popup || !popup->is_shown() || popup->options().empty())
                         return;
-                    // The content room's first board, wherever the story's missions of the room
-                    // stand beside it.
+                    // The story's mission 101, its first board that is not a fight.
                     const Menu::Option* board = &popup->options().front();
                     for (const Menu::Option& o : popup->options())
-                        if (caption_of(o).rfind("Plates and ice", 0) == 0)
+                        if (caption_of(o).rfind("{#missions.m101}", 0) == 0)
                             board = &o;
                     steps.push_back("missions " + caption_of(*board));
                     menu_shot = save_screen(app, from().parent_path() / "editor_menu.png");
@@ -188,7 +187,9 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardAndF8EndsTh
             0, 10, Mainframe::periodic);
     });
     EXPECT_EQ(app.run(), 0);
-    EXPECT_EQ(steps, (std::vector<std::string>{"editor", "rooms 1 ()", "missions Plates and ice(1)", "level 101"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"editor", "rooms 1 ({#location.room1})", "missions {#missions.m101}(1)",
+                                        "level 101"}));
     EXPECT_TRUE(started_shot);
     EXPECT_TRUE(menu_shot);
     EXPECT_TRUE(board_shot);

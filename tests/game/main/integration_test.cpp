@@ -67,6 +67,7 @@
 #include "game/screens/mapframe.h"
 #include "game/screens/sceneframe.h"
 #include "game/screens/selectprofiledlg.h"
+#include "game/screens/talkdlg.h"
 #include "game/screens/titleframe.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
@@ -161,14 +162,14 @@ std::string start_kind(const tev::Frame* f)
 // been drawn (a click skips it, even while it fades in); then, over the title, each dialog of the
 // title flow once it has been drawn: the new profile's name as offered (Enter), the selection as it
 // stands (ok), "play" in the main menu and "normal" for a new game; then the opening story's skip
-// (Escape); then, on the map once it has started, a click on room 17, whose own mission is played
-// on the board. True once a game frame is on top, or, when asked to stop at the map, once the map
+// (Escape); then, on the map once it has started, a click on room 7, the castle, whose own mission
+// is played on the board. True once a game frame is on top, or, when asked to stop at the map, once the map
 // has started. The one place that knows how the title leads to the map and the board: the program
 // tests all reach them through here.
 class ClickThrough {
 public:
-    // Room 17's point on the content's map.
-    static constexpr Vector2<int> mission_room{300, 540};
+    // Linked to room 8, with a mission of its own that a click plays first.
+    static constexpr int mission_room = 7;
 
     explicit ClickThrough(bool stop_at_map = false) : m_stop_at_map(stop_at_map) {}
 
@@ -197,25 +198,42 @@ public:
             click(input_id, {512, 384});
         }
         if (top == m_drawn && !frames.is_fading()) {
+            auto* scene = dynamic_cast<SceneFrame*>(top);
             if (dynamic_cast<TitleFrame*>(top))
                 answer_title(*top, input_id);
-            else if (dynamic_cast<SceneFrame*>(top) && top != m_skipped) {
+            else if (scene && top != m_skipped) {
                 m_skipped = top;
                 answered.push_back("story");
-                key(input_id, 0x1B);
+                if (!play_story)
+                    key(input_id, 0x1B);
+            } else if (scene && play_story && (scene->can_advance() || scene->finished()) &&
+                       m_presented > m_story_step) {
+                // Played through: Enter once a picture is in, a key after the last slide.
+                m_story_step = m_presented + 10;
+                key(input_id, 0x0D);
             } else if (auto* map = dynamic_cast<MapFrame*>(top); map && map->appear_effects()) {
                 if (top != m_walked) {
                     m_walked = top;
                     answered.push_back("map");
                     if (!m_stop_at_map)
-                        click(input_id, mission_room);
+                        click(input_id, room_point(*map, mission_room));
                 }
                 return m_stop_at_map;
             }
         }
         return false;
     }
+    // A room's point on the map, in design pixels.
+    static Vector2<int> room_point(MapFrame& map, int room)
+    {
+        Sprite* point = map.room_sprite(room);
+        const Vector2<float> at = point ? point->world_position() : Vector2<float>(0.0f, 0.0f);
+        return {int(at.x), int(at.y)};
+    }
+
     int clicks = 0;
+    // The opening story is played slide by slide instead of skipped.
+    bool play_story = false;
     // What it answered on the way, in order: the dialogs by skin path, "story" for the story.
     std::vector<std::string> answered;
 
@@ -283,6 +301,7 @@ private:
     }
 
     bool m_stop_at_map = false;
+    long m_story_step = 0;
     Frame* m_clicked = nullptr;
     Frame* m_skipped = nullptr;
     Frame* m_walked = nullptr;
@@ -668,17 +687,19 @@ TEST_F(IntegrationTest, TheShowcaseIsDrawnFromTheProgramFolderAndItsChimeIsHeard
     EXPECT_GT(right / frames, 100.0);
 }
 
-// A click past each logo and the title flow open the content's first mission: the board is drawn
-// at its place with its tokens over the level's backdrop, a drag of the mouse from one token onto its neighbour, fed to
+// A click past each logo, the title flow and room 7 on the map open that room's mission: the board is
+// drawn at its place with its tokens over the level's backdrop, a drag of the mouse from one token onto its neighbour, fed to
 // SDL's queue and taken in by the window's pump, exchanges the two, and closing the window ends the
 // run with 0 after the services stopped, newest first.
 TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
 {
+    // A new player: an earlier test's may have opened room 7, whose click would then enter its location.
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg");
     test::LogCapture draw("dxdraw"), sound("audio"), window("api_window"), res("res");
     Zarn app;
     Frame board;
     std::uint32_t input_id = 0;
-    Vector2<int> a, b;
+    Vector2<int> a, b, size;
     Token* ta = nullptr;
     Token* tb = nullptr;
     Token* at_a = nullptr;
@@ -714,6 +735,7 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
                     if (!move)
                         return;
                     capture(app, board);
+                    size = field.m_size;
                     a = move->first;
                     b = move->second;
                     ta = field.cell(a)->m_token.get();
@@ -743,8 +765,9 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     ASSERT_EQ(board.height, 768);
     EXPECT_TRUE(save_png(board, from().parent_path() / "integration_board.png"));
 
-    // The 9 x 9 board centred on the screen: cell (x, y) at (304 + 52x, 176 + 52y). Every plain
-    // cell shows its token's gem, whose colour at its centre matches the picture of its kind.
+    // The board centred on the screen, 52 pixels a cell: cell (x, y) of a w x h board at
+    // (512 - 26 (w - 1) + 52x, 384 - 26 (h - 1) + 52y). Every cell shows its token's gem, whose
+    // colour at its centre matches the picture of its kind.
     const Rgb slate{70, 80, 100};
     EXPECT_TRUE(near(board.rgb(100, 384), slate, 6)) << text_of(board.rgb(100, 384));
     EXPECT_TRUE(near(board.rgb(900, 100), slate, 6)) << text_of(board.rgb(900, 100));
@@ -752,14 +775,15 @@ TEST_F(IntegrationTest, OpensOnTheBoardWhereADragOfTheMouseExchangesTwoTokens)
     for (const char* name : {"green", "white", "blue", "orange", "red", "yellow", "purple"})
         gems.push_back(Image(picture("data/images/gems/" + std::string(name) + ".png")).over(32, 32, slate));
     int tokens_seen = 0;
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x) {
-            const Rgb c = board.rgb(304 + 52 * x, 176 + 52 * y);
+    ASSERT_GT(size.x * size.y, 0);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const Rgb c = board.rgb(512 - 26 * (size.x - 1) + 52 * x, 384 - 26 * (size.y - 1) + 52 * y);
             EXPECT_FALSE(near(c, slate, 12)) << x << "," << y << " " << text_of(c);
             tokens_seen += std::any_of(gems.begin(), gems.end(), [&](const Rgb& g) { return near(c, g, 40); });
         }
     // The cells under ice or plates tint their tokens; the others show them as they are.
-    EXPECT_GT(tokens_seen, 40);
+    EXPECT_GT(tokens_seen, size.x * size.y / 2);
 
     ASSERT_TRUE(dragged);
     ASSERT_EQ(phase, 2) << "the drag swapped nothing";
@@ -834,17 +858,105 @@ TEST_F(IntegrationTest, AFirstRunMakesThePlayerAndASecondGoesFromTheMenuStraight
     EXPECT_EQ(second, (std::vector<std::string>{"dialogs.main", "map"}));
 }
 
-// On a new game's map, by input events alone: a click on room 9, reachable and with a location
+// A new game from the title's "play", by input events alone: the opening story, scene 0, plays
+// slide by slide (Enter once each picture is in, a key after the last); then the map frame is on
+// top, where the story's first words on the map are the talk "loc8_enter" and the task
+// "goto_castle" joins the player's list.
+TEST_F(IntegrationTest, ANewGamePlaysTheOpeningStoryAndTheMapThenSendsThePlayerToTheCastle)
+{
+    const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
+    fs::remove(profiles);
+    Zarn app;
+    ClickThrough click_through(true);
+    click_through.play_story = true;
+    std::uintptr_t watch = 0;
+    int scene_number = -1, game_scene = -1, slides_reached = 0;
+    std::size_t slides = 0;
+    bool story_ended = false, map_on_top = false, castle_task = false, closed = false;
+    std::vector<std::string> talks;
+    std::string shown_text;
+    app.set_first_frame_handler([&] {
+        const std::uint32_t input_id = take_input();
+        const auto first = std::chrono::steady_clock::now();
+        auto pressed = first;
+        watch = Mainframe::instance()->add_task(
+            [&, first, input_id, pressed]() mutable {
+                const auto now = std::chrono::steady_clock::now();
+                FrameManager& frames = app.shell()->frame_manager();
+                Profile* player = Profile::current();
+                const bool tasked =
+                    player && std::count(player->m_tasks.begin(), player->m_tasks.end(), StrCache("goto_castle")) == 1;
+                Game* game = Game::instance();
+                const bool talking = game && game->talk_shown();
+                if (now - first > std::chrono::seconds(120) || (tasked && !talking)) {
+                    castle_task = tasked;
+                    Mainframe::instance()->remove_task(watch);
+                    closed = sdl::inject::window_event(input_id, sdl::EventKind::close);
+                    return;
+                }
+                if (auto* scene = dynamic_cast<SceneFrame*>(frames.top())) {
+                    scene_number = scene->scene_number();
+                    game_scene = game->m_scene;
+                    slides = scene->scene() ? scene->scene()->m_slides.size() : 0;
+                    slides_reached = std::max(slides_reached, scene->next());
+                    story_ended = story_ended || scene->finished();
+                }
+                if (!map_on_top) {
+                    map_on_top = click_through(app, input_id);
+                    return;
+                }
+                if (!talking || now - pressed < std::chrono::milliseconds(300))
+                    return;
+                // Each talk by the first phrase on screen, noted once; clicked through.
+                TalkDlg& dialog = *game->talk_dialog();
+                const std::string text =
+                    dialog.phrases().empty() ? std::string() : dialog.phrases().front().record.m_text;
+                if (text != shown_text) {
+                    shown_text = text;
+                    for (const auto& [id, talk] : GameData::instance()->m_talks)
+                        if (!talk.m_phrases.empty() && talk.m_phrases.front().m_text == text)
+                            talks.push_back(id.str());
+                }
+                if (dialog.can_advance()) {
+                    pressed = now;
+                    sdl::inject::key(input_id, 0x0D, true);
+                    sdl::inject::key(input_id, 0x0D, false);
+                }
+            },
+            0, 5, Mainframe::periodic);
+    });
+    ASSERT_EQ(app.run(), 0);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(click_through.answered,
+              (std::vector<std::string>{"dialogs.new_profile", "dialogs.main", "dialogs.kind", "story", "map"}));
+    // Scene 0, with the story's resource group loaded for it, shown to its last slide.
+    EXPECT_EQ(scene_number, 0);
+    EXPECT_EQ(game_scene, 0);
+    EXPECT_GT(slides, 0u);
+    EXPECT_EQ(slides_reached, int(slides));
+    EXPECT_TRUE(story_ended);
+    EXPECT_TRUE(map_on_top) << "the map never came";
+    ASSERT_FALSE(talks.empty()) << "no talk on the map";
+    EXPECT_EQ(talks.front(), "loc8_enter");
+    EXPECT_TRUE(castle_task) << "no task \"goto_castle\"";
+    // The map saved the begun game: the player stands in room 8.
+    ProfileManager saved;
+    ASSERT_EQ(saved.load(profiles.string()), 0);
+    Profile* player = saved.find("Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->game_started());
+    EXPECT_EQ(player->m_current_room, 8);
+}
+
+// On a new game's map, by input events alone: a click on room 7, reachable and with a location
 // scene, enters its location; Escape there returns to the map, where the player's mark, the "fish",
-// now stands on room 9. The story gives room 9 no work at its start: a script of the test's own,
+// now stands on room 7. The story gives room 7 no work at its start: a script of the test's own,
 // beside the program's, gives it some, so that the room is not finished and takes the click.
 TEST_F(IntegrationTest, AClickOnARoomOfTheMapEntersItsLocationAndEscapeReturnsToTheMapOnThatRoom)
 {
     const fs::path profiles = fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg";
     fs::remove(profiles);
-    constexpr int room = 9;
-    // Room 9's point on the content's map.
-    constexpr Vector2<int> point{540, 380};
+    constexpr int room = 7;
     const std::vector<QuestScript> shipped = Quest::default_scripts();
     Zarn app;
     ClickThrough click_through(true);
@@ -857,7 +969,7 @@ TEST_F(IntegrationTest, AClickOnARoomOfTheMapEntersItsLocationAndEscapeReturnsTo
         // After the program's own scripts are registered and before the game data makes its quest
         // engine.
         std::vector<QuestScript> scripts = Quest::default_scripts();
-        scripts.push_back({"room9_work", [](Quest*, QuestState*, int code, QuestData* data) {
+        scripts.push_back({"room7_work", [](Quest*, QuestState*, int code, QuestData* data) {
                                auto* query = code == qc_location_usable ? static_cast<QDLocationUsable*>(data) : nullptr;
                                if (query && query->m_location == room)
                                    query->m_usable = true;
@@ -883,9 +995,10 @@ TEST_F(IntegrationTest, AClickOnARoomOfTheMapEntersItsLocationAndEscapeReturnsTo
                         return;
                     reachable = GameData::quest().room_status(room);
                     fish_before = map->marks().at(room)->state(StrCache("fish"));
-                    // The story gives room 9 a mission of its own, which a click would start
+                    // The story gives room 7 a mission of its own, which a click would start
                     // first: won before, the room is open and the click walks in.
                     Profile::current()->room_opened(room) = true;
+                    const Vector2<int> point = ClickThrough::room_point(*map, room);
                     const Vector2<int> p = APIWindow::instance()->map_point(Vector2<float>(float(point.x), float(point.y)));
                     sdl::inject::motion(input_id, p.x, p.y);
                     sdl::inject::button(input_id, 1, true, p.x, p.y);
@@ -928,7 +1041,7 @@ TEST_F(IntegrationTest, AClickOnARoomOfTheMapEntersItsLocationAndEscapeReturnsTo
     EXPECT_EQ(fish_here, 0);
 }
 
-// The board of the first mission at rest, drawn once from the atlas pages the build packed and
+// The board of room 7's mission at rest, drawn once from the atlas pages the build packed and
 // once from the pictures as files: the same picture, but for single channels off by one where a
 // sprite's edge samples the rim around its rectangle. The program seeds its generator from the
 // clock, so the two runs fill the cells with other tokens: the cells' square and the statistics'
@@ -937,6 +1050,8 @@ TEST_F(IntegrationTest, AClickOnARoomOfTheMapEntersItsLocationAndEscapeReturnsTo
 TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFiles)
 {
     const auto board_at_rest = [this](Frame& board) {
+        // A new player each time, as in the test above.
+        fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "velmora" / "brindlewood" / "game.cfg");
         drop_sprite_prototypes();
         Zarn app;
         crt_srand(11);

@@ -1,4 +1,4 @@
-// The game frame on the content's missions, the fake clock and a UI over the window double: the
+// The game frame on the fixture missions of each rule kind, the fake clock and a UI over the window double: the
 // level it starts, the mouse it passes to the field through the UI's routing, its drawing, its
 // menu, and the cargo it answers without a flight.
 #include "game/screens/gameframe.h"
@@ -52,10 +52,10 @@ namespace fs = std::filesystem;
 
 TEST_F(GameFrameTest, StartsTheMissionAndDrivesItOnItsClock)
 {
-    show(101);
+    show(KindLevel::plates);
     Field& field = *frame->field();
-    EXPECT_EQ(frame->mission(), 101);
-    EXPECT_EQ(field.m_level, 101);
+    EXPECT_EQ(frame->mission(), KindLevel::plates);
+    EXPECT_EQ(field.m_level, KindLevel::plates);
     EXPECT_EQ(field.m_size, Vector2<int>(9, 9));
     EXPECT_EQ(field.m_state, 0);
     run(1000);
@@ -71,7 +71,7 @@ TEST_F(GameFrameTest, StartsTheMissionAndDrivesItOnItsClock)
 
 TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
 {
-    show(101);
+    show(KindLevel::plates);
     run_until_play();
     Field& field = *frame->field();
     // Two neighbours of different kinds in the middle row.
@@ -108,13 +108,13 @@ TEST_F(GameFrameTest, ADragThroughTheUiSwapsTwoTokensAndAPressCapturesTheMouse)
     EXPECT_TRUE(exchanged || back || matched);
 }
 
-// The content's trail mission: its road train stands on the road, the view ahead of the head; a
+// The fixture trail mission: its road train stands on the road, the view ahead of the head; a
 // trail level's board stays after its win, and the frame leaves without closing it.
 TEST_F(GameFrameTest, TheTrailMissionsTrainStandsOnTheRoadAndItsWinLeavesTheBoard)
 {
     game->m_talk_screens = 0;
     keep_drawing();
-    show(104);
+    show(KindLevel::trail);
     run_until_play();
     const SharedPtr<Field> trail = frame->field();
     EXPECT_EQ(trail->m_rules, gr_trail);
@@ -132,7 +132,7 @@ TEST_F(GameFrameTest, TheTrailMissionsTrainStandsOnTheRoadAndItsWinLeavesTheBoar
 // an owned powerup that can take it, and nowhere when none can.
 TEST_F(GameFrameTest, AnswersGoldAndChargeToTheProfile)
 {
-    show(101);
+    show(KindLevel::plates);
     Field& field = *frame->field();
     const int gold = profile.m_gold[0];
     Field::CargoInfo info;
@@ -154,7 +154,7 @@ TEST_F(GameFrameTest, AnswersGoldAndChargeToTheProfile)
 
 TEST_F(GameFrameTest, AnswersTheFightsCargoOnTheFighters)
 {
-    show(102);
+    show(KindLevel::duel);
     run_until_play();
     Field& field = *frame->field();
     ASSERT_EQ(field.m_rules, gr_fight);
@@ -206,7 +206,7 @@ TEST_F(GameFrameTest, AnswersTheFightsCargoOnTheFighters)
 
 TEST_F(GameFrameTest, OpensThePrizeOfAPrizeRecord)
 {
-    show(101);
+    show(KindLevel::plates);
     Field& field = *frame->field();
     SharedPtr<Prize> prize(dynamic_cast<Prize*>(rtti::create_from_skin<Item>(SkinPath("items.prize"))));
     ASSERT_NE(prize, nullptr);
@@ -227,13 +227,13 @@ TEST_F(GameFrameTest, OpensThePrizeOfAPrizeRecord)
     EXPECT_NE(error_text().find("Unreachable point"), std::string::npos) << error_text();
 }
 
-// The content's prize mission on the frame: once one stone of two is down the level is half
+// The fixture prize mission on the frame: once one stone of two is down the level is half
 // done, and the chest opens through the frame's answer to its record.
 TEST_F(GameFrameTest, ThePrizeMissionsChestOpensAtHalfWay)
 {
     // The key flies to the lock as it is drawn.
     keep_drawing();
-    show(105);
+    show(KindLevel::prize);
     run_until_play();
     Field& field = *frame->field();
     Prize* chest = nullptr;
@@ -258,7 +258,7 @@ TEST_F(GameFrameTest, ThePrizeMissionsChestOpensAtHalfWay)
 
 TEST_F(GameFrameTest, AnswersTimeWithTimeAddedToTheLevelUpToTheCap)
 {
-    show(101);
+    show(KindLevel::plates);
     Field& field = *frame->field();
     const int left = field.time_left(false);
     Field::CargoInfo info;
@@ -277,7 +277,7 @@ TEST_F(GameFrameTest, DrawsTheOverlayWhereTheBoardShowsItsFieldPixels)
 {
     // Relaxed: no clock is drawn over the overlay.
     profile.m_game_kind = gk_relaxed;
-    show(101);
+    show(KindLevel::plates);
     Field& field = *frame->field();
     field.m_view_point = {-100.0f, 40.0f};
     SharedPtr<Sprite> mark(new QuadSprite);
@@ -334,7 +334,7 @@ std::vector<Look> drawn_looks(GameFrame& frame)
 // on its plates); the selection and the hover shine then sit on their tokens' cells.
 TEST_F(GameFrameTest, TheSelectionAndHoverLooksSitOnTheirCellsAndNothingIsLitBefore)
 {
-    show(101);
+    show(KindLevel::plates);
     EXPECT_TRUE(drawn_looks(*frame).empty()) << "first frame";
     run_until_play();
     run(1000);
@@ -366,9 +366,9 @@ TEST_F(GameFrameTest, TheSelectionAndHoverLooksSitOnTheirCellsAndNothingIsLitBef
 // A level whose map is damaged fails to start, and the frame keeps no field.
 TEST_F(GameFrameTest, ALevelWhoseMapIsDamagedFailsToStart)
 {
-    const fs::path map = tmp.path() / "bin" / "maps" / "m102.map";
+    const fs::path map = tmp.path() / "bin" / "maps" / "m8902.map";
     fs::resize_file(map, fs::file_size(map) / 2);
-    const SharedPtr<GameFrame> damaged = make_frame(102);
+    const SharedPtr<GameFrame> damaged = make_frame(KindLevel::duel);
     EXPECT_NE(thrown_text([&] { damaged->start_level(); }).find("unexpected end of buffer."), std::string::npos);
     EXPECT_EQ(damaged->field(), nullptr);
 }
@@ -381,7 +381,7 @@ TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheFrameLeaves)
     game->m_talk_screens = 0;
     keep_drawing();
     crt_srand(7);
-    show(101);
+    show(KindLevel::plates);
     const SharedPtr<Field> first = frame->field();
     Bot bot;
     int moves = 0;
@@ -422,7 +422,7 @@ TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheFrameLeaves)
 TEST_F(GameFrameTest, TheMenuKeepsTheLevelForMissionZeroAndAbortDropsIt)
 {
     push_bottom();
-    show(101);
+    show(KindLevel::plates);
     run_until_play();
     run(500);
     const SharedPtr<Field> played = frame->field();
@@ -448,8 +448,8 @@ TEST_F(GameFrameTest, TheMenuKeepsTheLevelForMissionZeroAndAbortDropsIt)
     show(0);
     ASSERT_NE(frame->field(), nullptr);
     EXPECT_NE(frame->field(), played);
-    EXPECT_EQ(frame->m_mission, 101);
-    EXPECT_EQ(frame->field()->m_level, 101);
+    EXPECT_EQ(frame->m_mission, KindLevel::plates);
+    EXPECT_EQ(frame->field()->m_level, KindLevel::plates);
     EXPECT_EQ(frame->field()->m_elapsed, elapsed);
     EXPECT_TRUE(profile.m_saved_level.empty());
     EXPECT_EQ(error_text(), "");
@@ -473,7 +473,7 @@ TEST_F(GameFrameTest, ASavedGameThatCannotBeReadIsLoggedDroppedAndLeft)
     std::vector<unsigned char> saved;
     {
         push_bottom();
-        show(101);
+        show(KindLevel::plates);
         run_until_play();
         frames().pop(frame.get(), FrameFade());
         saved = profile.m_saved_level;
@@ -511,8 +511,9 @@ TEST_F(GameFrameTest, FightRulesHideThePanelsAndOnlyATimedGameCoversTheClocksCor
         bool fight;
         std::size_t rects;
     };
-    for (const Case& c : {Case{102, gk_normal, true, 1}, Case{101, gk_normal, false, 2},
-                          Case{101, gk_relaxed, false, 1}, Case{103, gk_normal, false, 2}}) {
+    for (const Case& c :
+         {Case{KindLevel::duel, gk_normal, true, 1}, Case{KindLevel::plates, gk_normal, false, 2},
+          Case{KindLevel::plates, gk_relaxed, false, 1}, Case{KindLevel::overgrown, gk_normal, false, 2}}) {
         SCOPED_TRACE(c.mission);
         profile.m_game_kind = c.kind;
         show(c.mission);
@@ -591,10 +592,10 @@ TEST_F(GameFrameTest, TheRoomTakesTheMissionsStatesAndIsTheBackdropUnlessTheLeve
     EXPECT_EQ(grey_fills(), 1);
     frames().pop(frame.get(), FrameFade());
 
-    // The content's levels have their own backdrop: the room stays as it was.
+    // The missions have their own backdrop: the room stays as it was.
     room.sprite->set_state(StrCache("glow"), 0);
     const int clock = room.clock;
-    show(101, &room);
+    show(KindLevel::plates, &room);
     ASSERT_NE(frame->field()->m_background, nullptr);
     EXPECT_EQ(grey_fills(), 0);
     run(100);
@@ -625,7 +626,7 @@ TEST_F(GameFrameTest, TheCursorFollowsTheStateAndTheArmedToolsLevel)
     EXPECT_EQ(GameFrame::cursor_id(2, 1, nullptr), StrCache("default"));
 
     // Drawn: the frame's cursor set selects it; every id of the table is in the skin.
-    show(101);
+    show(KindLevel::plates);
     for (const Case& c : cases)
         EXPECT_EQ(frame->cursors().cursors().count(StrCache(c.id)), 1u) << c.id;
     run_until_play();
@@ -643,7 +644,7 @@ TEST_F(GameFrameTest, TheCursorFollowsTheStateAndTheArmedToolsLevel)
 // frame a scheduler step later, never inside the field's own call.
 TEST_F(GameFrameTest, ARightPressReachesTheFieldAndItsSignalsArriveAStepLater)
 {
-    show(101);
+    show(KindLevel::plates);
     run_until_play();
     Field& field = *frame->field();
     profile.m_powerups[pu_hammer].level = 1;
@@ -689,15 +690,15 @@ TEST_F(GameFrameTest, EightOrTenInformersFailTheSkinRead)
     SkinNode& node = *frames_node.find_child(StrCache("game_frame"))->node;
     SkinNode& last = *node.find_child(StrCache("informer8"))->node;
     {
-        const SharedPtr<GameFrame> nine = make_frame(101);
+        const SharedPtr<GameFrame> nine = make_frame(KindLevel::plates);
         EXPECT_NE(nine->informers()[8].control, nullptr);
     }
     last.tags().clear();
-    EXPECT_NE(thrown_text([] { make_frame(101); }).find("frames.game_frame"), std::string::npos);
+    EXPECT_NE(thrown_text([] { make_frame(KindLevel::plates); }).find("frames.game_frame"), std::string::npos);
     last.tags().insert(StrCache("informer"));
     Skin::instance()->root().merge(
         *parse_skin("frames { game_frame { informer9 <informer> : game_informer { control { x 768 } } } }\n"));
-    EXPECT_NE(thrown_text([] { make_frame(101); }).find("frames.game_frame"), std::string::npos);
+    EXPECT_NE(thrown_text([] { make_frame(KindLevel::plates); }).find("frames.game_frame"), std::string::npos);
 }
 
 } // namespace

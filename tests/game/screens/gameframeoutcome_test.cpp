@@ -309,12 +309,12 @@ TEST_F(GameFrameOutcomeTest, TheMissionsTalkComesOnceAndAnUndecidedEndIsLogged)
 }
 
 // Whole levels, the bot playing through the frame's own input until the frame leaves: each
-// content mission (a lost one declined), a fixture level won with its bonus and a fixture level
+// mission of a rule kind (a lost one declined), a fixture level won with its bonus and a fixture level
 // that runs out of time and is played again once.
 struct WholeCase {
     const char* name;
     int mission;
-    int time_limit; // a fixture level's; 0 for a content mission
+    int time_limit; // a fixture level's; 0 for a mission of a rule kind
     std::vector<std::string> answers;
     std::string text = {};
     int result = 0; // the result the level must end with; 0 for either
@@ -389,9 +389,11 @@ TEST_P(GameFrameWholeLevel, TheBotPlaysTheLevelThroughTheFrameToItsEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(, GameFrameWholeLevel,
-                         ::testing::Values(WholeCase{"m101", 101, 0, {"leave"}}, WholeCase{"m102", 102, 0, {"leave"}},
-                                           WholeCase{"m103", 103, 0, {"leave"}}, WholeCase{"m104", 104, 0, {"leave"}},
-                                           WholeCase{"m105", 105, 0, {"leave"}},
+                         ::testing::Values(WholeCase{"m8901", KindLevel::plates, 0, {"leave"}},
+                                           WholeCase{"m8902", KindLevel::duel, 0, {"leave"}},
+                                           WholeCase{"m8903", KindLevel::overgrown, 0, {"leave"}},
+                                           WholeCase{"m8904", KindLevel::trail, 0, {"leave"}},
+                                           WholeCase{"m8905", KindLevel::prize, 0, {"leave"}},
                                            WholeCase{"won", 9501, 600000, {"leave"}, plate_row_level(), 5},
                                            WholeCase{"out_of_time_again", 9502, 8000, {"restart", "leave"}, {}, 4}),
                          [](const ::testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });

@@ -70,7 +70,7 @@ protected:
 // pickup still flying when the frame is covered lands at once.
 TEST_F(GameFramePlayTest, GoldAndChargeFlyToThePanelsAndCountWhenTheyLand)
 {
-    show(101);
+    show(KindLevel::plates);
     run_until_play();
     Field& field = *frame->field();
     const int gold = profile.m_gold[0];
@@ -119,7 +119,7 @@ TEST_F(GameFramePlayTest, ChargeNoPowerupCanTakeIsLostAndThePlayerIsToldAfterTwe
 {
     for (const int hammer : {1, 0}) {
         SCOPED_TRACE(hammer);
-        show(101);
+        show(KindLevel::plates);
         run_until_play();
         game->talk_dialog()->clear();
         fill_powerups(hammer);
@@ -157,7 +157,7 @@ TEST_F(GameFramePlayTest, ChargeNoPowerupCanTakeIsLostAndThePlayerIsToldAfterTwe
 // it is.
 TEST_F(GameFramePlayTest, TheFightsCargoFliesToTheFightersAndActsWhenItLands)
 {
-    show(102);
+    show(KindLevel::duel);
     run_until_play();
     Field& field = *frame->field();
     ASSERT_EQ(field.m_rules, gr_fight);
@@ -203,7 +203,7 @@ TEST_F(GameFramePlayTest, TheFightsCargoFliesToTheFightersAndActsWhenItLands)
 // logged and gives nothing.
 TEST_F(GameFramePlayTest, TimeFliesToTheClockAndAPrizeOpensWhenItsKeyLands)
 {
-    show(101);
+    show(KindLevel::plates);
     run_until_play();
     Field& field = *frame->field();
     const int extra = field.m_extra_time;
@@ -274,7 +274,7 @@ TEST_F(GameFramePlayTest, TheInformersFollowTheBoard)
     EXPECT_FALSE(shown(0));
     frames().pop(frame.get(), FrameFade());
 
-    show(102);
+    show(KindLevel::duel);
     run(10);
     Field& fight = *frame->field();
     EXPECT_TRUE(shown(5));

@@ -37,8 +37,13 @@ constexpr float pi = 3.14159265358979f;
 
 class GameScreenGlTest : public ProgramScreenGlTest<GameFrame> {
 protected:
-    // The toolkit's base nodes, the arrow the game screen's cursors are drawn with among them.
-    void SetUp() override { set_up(program_file("data/skin/ui/ui.sdt"), "gamewin"); }
+    // The toolkit's base nodes, the arrow the game screen's cursors are drawn with among them; the
+    // story's records, whose mission 101 the screen plays.
+    void SetUp() override
+    {
+        set_up(program_file("data/skin/ui/ui.sdt"), "gamewin");
+        attach(program_file("skin/game/story.sdt"));
+    }
 };
 
 // The pixels in the rectangle near the informers' text colour, (1, 0.95, 0.8).
@@ -60,7 +65,7 @@ TEST_F(GameScreenGlTest, InTheLastMinuteTheClockShowsItsEndRampAndTheHandAndTheI
         profile.m_rate = 100;
     });
 
-    // The content's first mission: a normal level of plates and ice, on its own board.
+    // The story's mission 101: a normal level on its own board.
     frame = SharedPtr<GameFrame>(new GameFrame(101, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
     manager->push(FrameFade(), frame);
     ui->on_mouse_move({1020, 380});

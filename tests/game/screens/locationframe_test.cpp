@@ -1,6 +1,6 @@
 // The location screen on the content and the fake clock: a room whose scene the test writes as a
 // sprite file, small scripts in the quest engine's list (zones named after the scene's sprites, a
-// click trigger that gives a thing, a use trigger that starts the content's first mission, an exit
+// click trigger that gives a thing, a use trigger that starts a fixture mission, an exit
 // trigger), the frame pushed on the game's frame manager under a UI over the window double.
 #include "game/screens/locationframe.h"
 
@@ -44,7 +44,7 @@ using Lines = std::vector<std::string>;
 
 constexpr int room = 96;
 constexpr int quiet_room = 94;
-constexpr int mission = 101;
+constexpr int mission = KindLevel::plates;
 
 constexpr const char* k_ui_skin =
     "lf_window { name lf_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"

@@ -1,6 +1,6 @@
 // The world map of a new game as the program ships it, on the OpenGL device (Mesa, offscreen): the
-// player's mark on room 8 in its "fish" look, room 9 to be visited in its "center" look, and the
-// completion gauge filled by its stage.
+// player's mark on room 8 in its "fish" look, the castle (room 7) to be visited in its "center"
+// look, and the completion gauge filled by its stage.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -33,7 +33,12 @@ namespace {
 
 class MapGlTest : public ProgramScreenGlTest<MapFrame> {
 protected:
-    void SetUp() override { set_up(control_base_node, "mapwin"); }
+    // The story's rooms and ways too, as the program attaches them after the authored documents.
+    void SetUp() override
+    {
+        set_up(control_base_node, "mapwin");
+        attach(program_file("skin/game/story.sdt"));
+    }
 };
 
 TEST_F(MapGlTest, ANewGamesMapShowsThePlayerOnRoomEightTheRoomsToVisitAndTheGauge)
@@ -70,11 +75,11 @@ TEST_F(MapGlTest, ANewGamesMapShowsThePlayerOnRoomEightTheRoomsToVisitAndTheGaug
     EXPECT_TRUE(keep_shot(first, "map_frame.png"));
     const auto at = [](const std::vector<u32>& s, int x, int y) { return s[std::size_t(y) * 1024 + std::size_t(x)]; };
 
-    // The player stands on room 8 (at (300, 380)); room 9 (at (540, 380)) is reachable and new.
+    // The player stands on room 8 (at (300, 380)); the castle, room 7, is reachable and new.
     EXPECT_EQ(profile.m_current_room, 8);
-    ASSERT_EQ(GameData::quest().room_status(9), rs_reachable);
+    ASSERT_EQ(GameData::quest().room_status(7), rs_reachable);
     Sprite& here = *frame->marks().at(8);
-    Sprite& next = *frame->marks().at(9);
+    Sprite& next = *frame->marks().at(7);
     EXPECT_EQ(here.state(StrCache("fish")), 1);
     EXPECT_EQ(here.state(StrCache("center")), 0);
     EXPECT_EQ(here.state(StrCache("fish_count")), 1) << "two tokens while the trap is not set";
@@ -82,15 +87,16 @@ TEST_F(MapGlTest, ANewGamesMapShowsThePlayerOnRoomEightTheRoomsToVisitAndTheGaug
     EXPECT_EQ(next.state(StrCache("fish")), 0);
 
     // The fish look: the cyan token over room 8's point, its second token beside it, and no
-    // bright centre; the centre look: room 9's point covered by the yellow dot, and no token.
+    // bright centre; the centre look: room 7's point covered by the yellow dot, and no token.
     const u32 cyan = program_texel("data/images/gems/cyan.png", 32, 32);
     const u32 yellow = program_texel("data/images/gems/yellow.png", 32, 32);
     ASSERT_THAT(cyan, testing::Not(NearColor(yellow, 60)));
     // The token's middle (its picture's (32, 32)) at (300, 376); the second's at (316, 384).
     EXPECT_THAT(at(first, 300, 376), NearColor(cyan, 24));
     EXPECT_THAT(at(first, 316, 384), NearColor(tint(cyan, 0.8f, 0.9f, 1.0f), 24));
-    EXPECT_THAT(at(first, 540, 380), NearColor(yellow, 24));
-    EXPECT_THAT(at(first, 540, 380), testing::Not(NearColor(cyan, 60)));
+    const int next_x = int(next.position().x), next_y = int(next.position().y);
+    EXPECT_THAT(at(first, next_x, next_y), NearColor(yellow, 24));
+    EXPECT_THAT(at(first, next_x, next_y), testing::Not(NearColor(cyan, 60)));
     EXPECT_THAT(at(first, 300, 376), testing::Not(NearColor(yellow, 60)));
 
     // The gauge of a new game: its plate shown, no tenth filled.
@@ -125,7 +131,7 @@ TEST_F(MapGlTest, ANewGamesMapShowsThePlayerOnRoomEightTheRoomsToVisitAndTheGaug
     }
     // The rooms' marks stay as they were.
     EXPECT_THAT(at(half, 300, 376), NearColor(at(first, 300, 376), 2));
-    EXPECT_THAT(at(half, 540, 380), NearColor(at(first, 540, 380), 2));
+    EXPECT_THAT(at(half, next_x, next_y), NearColor(at(first, next_x, next_y), 2));
 
     manager->pop(nullptr, FrameFade());
     manager->detach_from_parent();

@@ -1,0 +1,109 @@
+// The story's boards played whole by the bot: every mission the story manifest names is won on the
+// map the build wrote for it, in the normal game and within its time (a fight against its weak
+// opponent), and every prize of the mission, in the manifest's order, is taken on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The JSON reader pulls in Boost.Bind, whose global placeholders are fine here.
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include "engine/base/crtrand.h"
+#include "game/quest/quest.h"
+#include "tests/support/leveltest.h"
+
+namespace tev::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StoryMission {
+    int id = 0;
+    bool fight = false;
+    std::vector<std::string> prizes; // the prizes' event names
+};
+
+void PrintTo(const StoryMission& m, std::ostream* out) { *out << "mission " << m.id; }
+
+// The missions of the manifest's rooms, in its order.
+std::vector<StoryMission> story_missions()
+{
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_json(TEV_STORY_MANIFEST, tree);
+    std::vector<StoryMission> missions;
+    for (const auto& [k, room] : tree.get_child("rooms"))
+        for (const auto& [n, mission] : room.get_child("missions")) {
+            StoryMission m{mission.get<int>("id"), mission.get<bool>("fight"), {}};
+            for (const auto& [i, prize] : mission.get_child("prizes"))
+                m.prizes.push_back(prize.get_value<std::string>());
+            missions.push_back(m);
+        }
+    return missions;
+}
+
+class StoryLevels : public WholeLevelTest, public testing::WithParamInterface<StoryMission> {
+protected:
+    void SetUp() override
+    {
+        WholeLevelTest::SetUp();
+        // The mission's map as the build wrote it, and the prize's sprite file.
+        const std::string map = "m" + std::to_string(GetParam().id) + ".map";
+        fs::create_directories(tmp.path() / "bin" / "maps");
+        fs::copy_file(program_dir() / "maps" / map, tmp.path() / "bin" / "maps" / map);
+        fs::copy(program_dir() / "data" / "sprites", tmp.path() / "bin" / "data" / "sprites");
+    }
+};
+
+TEST_P(StoryLevels, TheBotWinsTheMissionInTimeAndTakesEveryPrize)
+{
+    const StoryMission& m = GetParam();
+    const auto seed = static_cast<std::uint32_t>(m.id);
+    crt_srand(seed);
+    LevelSpec spec;
+    spec.level = m.id;
+    spec.kind = gk_normal;
+    const SharedPtr<Field> field = start_level(spec);
+    ASSERT_EQ(field->m_rules, m.fight ? gr_fight : gr_normal);
+    const std::vector<MissionPrize>& prizes = field->mission().m_prizes;
+    ASSERT_EQ(prizes.size(), m.prizes.size());
+    for (std::size_t i = 0; i < prizes.size(); ++i)
+        // Taking the prize posts the mission's key of its event: the name the scripts hear.
+        EXPECT_EQ(mission_key(m.id, prizes[i].m_event.c_str()).str(), m.prizes[i]) << "prize " << i;
+
+    LevelHarness harness(field);
+    Bot bot(seed);
+    bot.aim(true);
+    harness.use_bot(&bot);
+    // A normal level fails when its time runs out; a fight has as many frames.
+    const int frames = field->time_limit(false) / 40 + 500;
+    ASSERT_TRUE(harness.run_until([&] { return field->m_state >= 6; }, frames))
+        << "state " << field->m_state << ", completion " << field->completion_percent() << " after "
+        << field->m_elapsed << " ms";
+    // A prize collected in the last frame is recorded by the next scheduler step.
+    harness.step();
+    const std::vector<int>& states = harness.states();
+    EXPECT_NE(std::find(states.begin(), states.end(), int(gs_win)), states.end()) << testing::PrintToString(states);
+    EXPECT_EQ(std::find(states.begin(), states.end(), int(gs_fail)), states.end()) << testing::PrintToString(states);
+    EXPECT_LT(field->m_elapsed, field->time_limit(false));
+    EXPECT_GT(bot.moves(), 0);
+    for (std::size_t i = 0; i < prizes.size(); ++i)
+        EXPECT_TRUE(Quest::prize_taken(m.id, int(i))) << "prize " << i;
+    EXPECT_EQ(field->m_blocks, 0);
+    EXPECT_EQ(harness.fault_text(), "");
+    EXPECT_EQ(error_text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifest, StoryLevels, testing::ValuesIn(story_missions()),
+                         [](const testing::TestParamInfo<StoryMission>& info) {
+                             return "m" + std::to_string(info.param.id);
+                         });
+
+} // namespace
+} // namespace tev::test

@@ -1,0 +1,289 @@
+// The smoke run: the real program on the built program folder, under an Xvfb of its own at
+// 1280 x 1024, with a fresh per-user folder, driven by real X input (xdotool) from the logos through the
+// title's first-run profile dialog, play and the game kind to the opening story, the map and the
+// game frame of room 7's own mission. The program says when a screen has settled and where its
+// buttons and rooms are (BRINDLEWOOD_SCREEN_REPORT); each stage is photographed from the X server
+// into the build folder ("smoke/"). Closing the window ends the run with 0 and leaves a profile
+// file whose player has begun the game.
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+
+#include "game/data/profile.h"
+#include "game/data/profilemanager.h"
+#include "tests/support/tempdir.h"
+// Last: Xlib's macros would spoil the headers above.
+#include "tests/game/main/programrun.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace tev::test;
+
+// One settled screen as the program reported it: its kind, the open dialog ("-" for none) and the
+// click points by name.
+struct Screen {
+    std::string kind;
+    std::string dialog;
+    std::map<std::string, std::pair<int, int>> points;
+    std::string line;
+};
+
+Screen parse_screen(const std::string& line)
+{
+    Screen s;
+    s.line = line;
+    std::istringstream in(line);
+    std::string word;
+    in >> word >> s.kind >> s.dialog;
+    while (in >> word) {
+        const std::size_t eq = word.find('='), comma = word.find(',');
+        if (eq == std::string::npos || comma == std::string::npos || comma < eq)
+            continue;
+        s.points[word.substr(0, eq)] = {std::atoi(word.c_str() + eq + 1), std::atoi(word.c_str() + comma + 1)};
+    }
+    return s;
+}
+
+// The program's screen lines, read from its stderr file one by one as they come.
+class ScreenLines {
+public:
+    explicit ScreenLines(fs::path file) : m_file(std::move(file)) {}
+
+    // The next screen line not read before; false when none came within the limit or the program
+    // ended.
+    bool next(pid_t pid, Screen& out, std::chrono::milliseconds limit = kWait)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const std::string text = read_text(m_file);
+            for (std::size_t at = m_read; at < text.size();) {
+                const std::size_t nl = text.find('\n', at);
+                if (nl == std::string::npos)
+                    break;
+                const std::string line = text.substr(at, nl - at);
+                at = m_read = nl + 1;
+                if (line.rfind("screen ", 0) == 0) {
+                    out = parse_screen(line);
+                    seen.push_back(line);
+                    return true;
+                }
+            }
+            if (std::chrono::steady_clock::now() > end || waitpid(pid, nullptr, WNOHANG) != 0)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    std::vector<std::string> seen;
+
+private:
+    fs::path m_file;
+    std::size_t m_read = 0;
+};
+
+// The X server xdotool talks to.
+std::string g_display;
+
+// Runs xdotool with the arguments on the test's X server; its exit status.
+int xdotool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> env{"DISPLAY=" + g_display};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    std::string name = "xdotool";
+    argv.push_back(name.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return 127;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A left click of the real pointer at a point of the window's client area.
+void click(::Window w, std::pair<int, int> at)
+{
+    const std::string window = std::to_string(w);
+    ASSERT_EQ(xdotool({"mousemove", "--sync", "--window", window, std::to_string(at.first), std::to_string(at.second)}),
+              0);
+    // Through the XTEST extension at the pointer, as a real button: a click sent to the window would
+    // be a synthetic event.
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+}
+
+// The window's picture as the X server shows it, 0xRRGGBB a pixel.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+Shot photograph(Display* display, ::Window w)
+{
+    Shot shot;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, w, &a))
+        return shot;
+    XImage* image = XGetImage(display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image)
+        return shot;
+    shot.width = a.width;
+    shot.height = a.height;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            shot.pixels.push_back(std::uint32_t(XGetPixel(image, x, y) & 0xFFFFFF));
+    XDestroyImage(image);
+    return shot;
+}
+
+bool save_png(const Shot& shot, const fs::path& file)
+{
+    std::vector<unsigned char> rgb;
+    rgb.reserve(shot.pixels.size() * 3);
+    for (std::uint32_t p : shot.pixels)
+        rgb.insert(
+            rgb.end(),
+            {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)});
+    return stbi_write_png(file.c_str(), shot.width, shot.height, 3, rgb.data(), shot.width * 3) != 0;
+}
+
+std::size_t colours(const Shot& shot) { return std::set<std::uint32_t>(shot.pixels.begin(), shot.pixels.end()).size(); }
+
+std::size_t differing(const Shot& a, const Shot& b)
+{
+    if (a.pixels.size() != b.pixels.size())
+        return a.pixels.size() + b.pixels.size();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        n += a.pixels[i] != b.pixels[i];
+    return n;
+}
+
+TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMission)
+{
+    TempDir tmp("smoke");
+    const std::string xdg = (tmp.path() / "data").string();
+    fs::create_directories(xdg);
+    const fs::path personal = fs::path(xdg) / "velmora" / "brindlewood";
+    const fs::path shots = fs::path(BRINDLEWOOD_EXE).parent_path().parent_path() / "smoke";
+    fs::create_directories(shots);
+    // A server of its own: on the shared one the windows of tests running beside it would cover
+    // this one's and take its clicks.
+    OwnXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    g_display = server.display();
+    XWindowOf x(server.display().c_str());
+    ASSERT_NE(x.display(), nullptr);
+
+    const fs::path err = tmp.path() / "err";
+    Child c = spawn(tmp.path(), xdg, err, BRINDLEWOOD_EXE,
+                    {{"DISPLAY", server.display().c_str()},
+                     {"BRINDLEWOOD_SCREEN_REPORT", "1"},
+                     {"SDL_VIDEODRIVER", "x11"},
+                     {"SDL_AUDIODRIVER", "dummy"}});
+    KillOnExit guard(c.pid);
+    const ::Window w = x.wait_for(c.pid, kWait);
+    ASSERT_NE(w, 0u) << "no window: " << read_text(err);
+
+    ScreenLines lines(err);
+    const auto trail = [&] {
+        std::string t;
+        for (const std::string& l : lines.seen)
+            t += "\n  " + l;
+        return t + "\nstderr:\n" + read_text(err);
+    };
+    // Each stage's picture: more than one colour, and not the picture before.
+    Shot before;
+    int stage = 0;
+    const auto photograph_stage = [&](const std::string& name) {
+        const Shot shot = photograph(x.display(), w);
+        ASSERT_FALSE(shot.pixels.empty()) << name;
+        const std::string file = std::to_string(++stage) + "-" + name + ".png";
+        EXPECT_TRUE(save_png(shot, shots / file)) << file;
+        EXPECT_GT(colours(shot), 1u) << file;
+        if (!before.pixels.empty()) {
+            EXPECT_GT(differing(shot, before), shot.pixels.size() / 100) << file << " shows what the stage before did";
+        }
+        before = shot;
+    };
+    // Waits for the stage's screen, clicking through the logos on the way; the screens in between
+    // (the load frame, the title while a dialog comes and goes) are passed over.
+    const auto reach = [&](const std::string& kind, const std::string& dialog, Screen& s) {
+        for (;;) {
+            ASSERT_TRUE(lines.next(c.pid, s)) << "no " << kind << " " << dialog << trail();
+            if (s.kind == kind && s.dialog == dialog)
+                return;
+            // A click anywhere skips a logo: the window's middle.
+            XWindowAttributes a{};
+            if (s.kind == "intro" && XGetWindowAttributes(x.display(), w, &a)) {
+                click(w, {a.width / 2, a.height / 2});
+            }
+        }
+    };
+    const auto press = [&](const Screen& s, const std::string& control) {
+        const auto at = s.points.find(control);
+        ASSERT_NE(at, s.points.end()) << "no " << control << " in: " << s.line;
+        click(w, at->second);
+    };
+
+    Screen s;
+    // The first run asks for the player's name, with "Player" typed in.
+    ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.new_profile", s));
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("title-new-profile"));
+    ASSERT_NO_FATAL_FAILURE(press(s, "ok"));
+    ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.main", s));
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("main-menu"));
+    ASSERT_NO_FATAL_FAILURE(press(s, "play"));
+    // A new game asks for its kind.
+    ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.kind", s));
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("game-kind"));
+    ASSERT_NO_FATAL_FAILURE(press(s, "normal"));
+    ASSERT_NO_FATAL_FAILURE(reach("scene", "-", s));
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("story-scene-0"));
+    ASSERT_NO_FATAL_FAILURE(press(s, "skip"));
+    ASSERT_NO_FATAL_FAILURE(reach("map", "-", s));
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("map"));
+    ASSERT_NO_FATAL_FAILURE(press(s, "room7"));
+    ASSERT_NO_FATAL_FAILURE(reach("game", "-", s));
+    EXPECT_NE((s.line + " ").find(" mission=7 "), std::string::npos) << s.line;
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("mission-7"));
+
+    x.close(w);
+    EXPECT_EQ(wait_exit(c.pid, kWait), 0) << trail();
+    EXPECT_FALSE(fs::exists(personal / "locker.tmp"));
+
+    tev::ProfileManager saved;
+    ASSERT_EQ(saved.load((personal / "game.cfg").string()), 0) << trail();
+    EXPECT_EQ(saved.m_current_name, "Player");
+    const tev::Profile* player = saved.find("Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->game_started());
+}
+
+} // namespace

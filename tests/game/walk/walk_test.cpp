@@ -1,0 +1,241 @@
+// The story played through the whole program in this process, as a player plays it: the program
+// starts as it does for real (on a copy of the built program folder, a fresh per-user folder), on
+// SDL's dummy video driver with the recording graphics device and the null sound output, and the
+// scheduler runs on a fake clock, so that every wait, fade and mission costs no wall time. The
+// player (walker.h) acts by input alone, from the title through the plan's chapters.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/mainframe.h"
+#include "engine/base/log.h"
+#include "engine/base/registerall.h"
+#include "engine/sound/audio.h"
+#include "engine/sprites/sprite.h"
+#include "game/data/profile.h"
+#include "game/data/profilemanager.h"
+#include "game/main/zarn.h"
+#include "platform/audio/soundlib.h"
+#include "platform/gfx/recdevice.h"
+#include "platform/os/os.h"
+#include "tests/game/walk/plan.h"
+#include "tests/game/walk/walker.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/tempdir.h"
+
+namespace tev {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Time moves only when the scheduler sleeps, by the time it asked for.
+class VirtualClock : public Clock {
+public:
+    int now() override { return m_now; }
+    void sleep(int ms, SleepEvent*) override
+    {
+        if (ms > 0)
+            m_now = int(unsigned(m_now) + unsigned(ms));
+    }
+
+private:
+    int m_now = 1000;
+};
+
+// What one run of the walk left behind.
+struct WalkRun {
+    int exit_code = -1;
+    walk::Trace trace;
+    std::vector<std::string> chapters;
+    std::vector<std::pair<int, int>> missions;
+    std::string failure;
+    bool finished = false;
+    int virtual_ms = 0;
+    double wall_s = 0;
+    // Log lines that name missing content.
+    std::vector<std::string> missing;
+    bool saved_profile_started = false;
+    std::string errors;
+    int completion_total = 0;
+};
+
+// The plan the content carries; with WALK_PLAN=all, also the chapters it does not carry yet, to see
+// where they stop.
+std::vector<walk::Chapter> plan()
+{
+    std::vector<walk::Chapter> chapters = walk::story_plan();
+    const char* which = std::getenv("WALK_PLAN");
+    if (which && std::string(which) == "all")
+        for (walk::Chapter& c : walk::blocked_chapters())
+            chapters.push_back(std::move(c));
+    return chapters;
+}
+
+class Walkthrough : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        register_all();
+        drop_sprite_prototypes();
+        const fs::path from = fs::path(BRINDLEWOOD_EXE).parent_path();
+        fs::create_directories(dir());
+        fs::copy_file(from / "default.root", dir() / "default.root");
+        fs::copy_file(from / "resources.reg", dir() / "resources.reg");
+        // Every content folder the build filled.
+        for (const fs::directory_entry& entry : fs::directory_iterator(from))
+            if (entry.is_directory())
+                test::copy_authored(entry.path(), dir() / entry.path().filename());
+        os::set_program_dir_override(dir().string() + "/");
+        Audio::init_params() = audio::InitParams{};
+        Audio::init_params().output = audio::OutputKind::null;
+        gfx::set_driver_factory([this] { return gfx::create_rec_driver(adapter); });
+        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_env.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+
+    void TearDown() override
+    {
+        gfx::set_driver_factory({});
+        os::set_program_dir_override("");
+        Audio::init_params() = audio::InitParams{};
+        drop_sprite_prototypes();
+        for (const auto& [name, value] : saved_env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+    fs::path dir() const { return tmp.path() / "bin"; }
+
+    // One walk from a fresh per-user folder.
+    WalkRun play(std::uint32_t seed, const std::string& name, std::vector<walk::Chapter> chapters = plan())
+    {
+        WalkRun run;
+        const fs::path home = tmp.path() / name;
+        fs::create_directories(home / "data");
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        drop_sprite_prototypes();
+
+        const bool verbose = std::getenv("WALK_VERBOSE") != nullptr;
+        const int listener = add_debug_listener([&run, verbose](const std::string& channel, const std::string& line) {
+            if (verbose && channel != "res" && channel != "skin")
+                std::fprintf(stderr, "  [%s] %s\n", channel.c_str(), line.c_str());
+            for (const char* missing : {"No talk ", "No sound ", "No task ", "No thing found: ", "No cargo found: "})
+                if (line.find(missing) != std::string::npos)
+                    run.missing.push_back(line);
+        });
+        // The errors the run logs, and what the story's engine says.
+        test::LogCapture errors("error"), quest("quest");
+        const auto wall = std::chrono::steady_clock::now();
+        Mainframe::create(std::make_unique<VirtualClock>());
+        {
+            Zarn app;
+            walk::Walker walker(app, std::move(chapters), seed);
+            walker.begin();
+            // Long runs keep no draws and no calls of the recording device.
+            Mainframe::instance()->add_task(
+                [this] {
+                    if (adapter.device) {
+                        adapter.device->set_keep_draws(false);
+                        adapter.device->clear_calls();
+                    }
+                },
+                0, 1000, Mainframe::periodic);
+            run.exit_code = app.run();
+            run.trace = walker.trace();
+            run.chapters = walker.chapters_done();
+            run.missions = walker.missions();
+            run.failure = walker.failure();
+            run.finished = walker.finished();
+            run.virtual_ms = walker.virtual_ms();
+            run.completion_total = walker.completion_total();
+        }
+        run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        remove_debug_listener(listener);
+        run.errors = errors.text();
+
+        ProfileManager saved;
+        const fs::path profiles = home / "data" / "velmora" / "brindlewood" / "game.cfg";
+        if (fs::exists(profiles) && saved.load(profiles.string()) == 0)
+            if (Profile* player = saved.find(saved.m_current_name))
+                run.saved_profile_started = player->game_started();
+        return run;
+    }
+
+    test::TempDir tmp{"walk"};
+    test::CurrentDirGuard cwd;
+    gfx::RecAdapter adapter;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env;
+};
+
+std::string text_of(const walk::Trace& trace)
+{
+    std::string out;
+    for (const std::string& line : trace)
+        out += line + "\n";
+    return out;
+}
+
+TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
+{
+    const WalkRun run = play(7, "first");
+    // The trace sits in the build folder for reading after the run.
+    const fs::path build = fs::path(BRINDLEWOOD_EXE).parent_path().parent_path();
+    std::ofstream(build / "walkthrough_trace.txt", std::ios::trunc) << text_of(run.trace);
+    std::cout << "walkthrough: " << run.chapters.size() << " chapters, " << run.missions.size()
+              << " missions played, virtual " << run.virtual_ms / 1000 << " s, wall " << run.wall_s << " s\n";
+
+    ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
+    EXPECT_TRUE(run.finished) << text_of(run.trace);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::vector<walk::Chapter> chapters = plan();
+    ASSERT_EQ(run.chapters.size(), chapters.size());
+    for (std::size_t i = 0; i < chapters.size(); ++i)
+        EXPECT_EQ(run.chapters[i], chapters[i].name);
+    // Every planned action was accepted, and no content the story names is missing.
+    for (const std::string& line : run.trace)
+        EXPECT_EQ(line.find("common_bad_use"), std::string::npos) << line;
+    EXPECT_TRUE(run.missing.empty()) << run.missing.front();
+    // Closing the window saved the player's started game.
+    EXPECT_TRUE(run.saved_profile_started);
+
+    // The same seed plays the same story.
+    const WalkRun again = play(7, "second");
+    ASSERT_TRUE(again.failure.empty()) << again.failure;
+    EXPECT_EQ(again.trace, run.trace);
+}
+
+// A step that does not do what the plan expects stops the walk at once, and the report names the
+// step, where the player stood, the last talks and what the check looked at.
+TEST_F(Walkthrough, AStepThatFailsStopsTheWalkWithWhatItChecked)
+{
+    walk::Chapter slip{"a slip", {}, {}};
+    slip.steps.push_back(walk::expect("the first map gives a task the story never gives",
+                                      [](walk::Walker&) { return walk::has_task("no_such_task"); }));
+    slip.steps.push_back(walk::play_room_mission(7));
+    const WalkRun run = play(7, "slip", {slip});
+    EXPECT_FALSE(run.finished);
+    EXPECT_TRUE(run.chapters.empty());
+    EXPECT_TRUE(run.missions.empty()) << "the walk went on after the slip";
+    for (const char* part : {"the step did not do what the plan expects", "chapter: a slip",
+                             "step 0: the first map gives a task the story never gives", "room: map",
+                             "last talks: loc8_enter", "tasks: goto_castle"})
+        EXPECT_NE(run.failure.find(part), std::string::npos) << part << "\n" << run.failure;
+    ASSERT_FALSE(run.trace.empty());
+    EXPECT_EQ(run.trace.back(), "stopped: the step did not do what the plan expects");
+}
+
+} // namespace
+} // namespace tev
