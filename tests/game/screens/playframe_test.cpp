@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/anim/bezier.h"
@@ -131,8 +132,9 @@ TEST_F(PlayFrameTest, AHintWithoutPointsShowsNothing)
         quest().m_hint_shown.emit(text);
         play(20);
         EXPECT_TRUE(frame->layer().children().empty());
-        EXPECT_EQ(errors.contains("Unknown hint code x."), text[0] == 'x' || text[1] == 'x');
-        EXPECT_EQ(errors.contains("Unknown hint code z."), std::string(text) == "x z");
+        const std::string_view codes(text);
+        EXPECT_EQ(errors.contains("Unknown hint code x."), codes.find('x') != codes.npos);
+        EXPECT_EQ(errors.contains("Unknown hint code z."), codes.find('z') != codes.npos);
     }
     // A damaged point ends the text there; what was read before still flies.
     LogCapture errors("error");
