@@ -1,9 +1,11 @@
 // tev_registergen <program folder> <register file>: writes the program folder's resource register,
 // run by the build after every generator. It lists, by resource type and in ResID order, every
-// texture (outside atlas pages, which the atlases load under their own numbers), sample, font and
-// sprite file the folder holds (the start-up logos aside), in the text the resource manager reads;
-// music and ambience under the number that streams them.
+// texture (outside atlas and font pages, which the atlases and fonts load themselves), sample,
+// font and sprite file the folder holds that the game may load (the start-up logos, the halves of
+// split pairs and the engine's test pictures aside), in the text the resource manager reads; music
+// and ambience under the number that streams them.
 // The root names the file without MANAGE, so the game only reads it.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -71,6 +73,24 @@ std::set<std::string> atlas_pages(const std::vector<std::string>& names)
     return pages;
 }
 
+// The page textures the folder's fonts name: a font loads its page itself when it loads, so the
+// page needs no preload (and no progress report) of its own.
+std::set<std::string> font_pages(const std::vector<std::string>& names)
+{
+    std::set<std::string> pages;
+    for (const std::string& name : names) {
+        if (tev::FilePath(name).extension() != "fnt")
+            continue;
+        tev::Font font;
+        tev::FileBuffer buffer(name, tev::BM_READ);
+        tev::TStream s(&buffer);
+        if (!font.parse(s))
+            throw std::runtime_error(name + ": not a font");
+        pages.insert(font.texture_handle().name().str());
+    }
+    return pages;
+}
+
 // The game plays music and ambience only streamed (number 1): a preload of them as whole samples
 // would decode every loop in full for nothing.
 int number_of(const tev::FilePath& path, const tev::StrCache& type)
@@ -82,6 +102,32 @@ int number_of(const tev::FilePath& path, const tev::StrCache& type)
         if (folder.find(streamed) != std::string::npos)
             return 1;
     return 0;
+}
+
+// Files the build writes that the game never loads: the bitmap readers' test pictures, a size of
+// the font set no skin uses and a talk picture no talk shows. Each would cost the start-up a
+// preload and a progress report; the tests read them as files.
+bool unused_by_the_game(const std::string& name)
+{
+    for (const char* prefix : {"data/bitmaps/", "data/fonts/sans_28.", "talks/elder.spr"})
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// The colour and alpha halves of a split pair ("x_rgb.jpg" beside "x_a.png"): the texture loader
+// reads them itself, under its own numbers, when "x.png" is asked for. Registered alone they
+// would be preloaded as two textures nothing uses.
+bool split_pair_part(const std::string& name, const std::set<std::string>& names)
+{
+    const auto ends = [&name](const std::string& tail) {
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (ends("_rgb.jpg"))
+        return names.count(name.substr(0, name.size() - 8) + "_a.png") != 0;
+    if (ends("_a.png"))
+        return names.count(name.substr(0, name.size() - 6) + "_rgb.jpg") != 0;
+    return false;
 }
 
 } // namespace
@@ -100,13 +146,16 @@ int main(int argc, char** argv)
         tev::run_blocks(blocks);
         fs::current_path(argv[1]);
         const std::vector<std::string> names = files_of(".");
-        const std::set<std::string> pages = atlas_pages(names);
+        std::set<std::string> pages = atlas_pages(names);
+        pages.merge(font_pages(names));
+        const std::set<std::string> all(names.begin(), names.end());
         tev::Res::Registry registry;
         for (const std::string& name : names) {
             const tev::FilePath path(name);
             const tev::StrCache type = type_of("." + path.extension());
             // The logos are shown once at start and dropped: no group preloads them.
-            if (!type.empty() && !pages.count(path.str()) && path.str().rfind("iface/logo/", 0) != 0)
+            if (!type.empty() && !pages.count(path.str()) && path.str().rfind("iface/logo/", 0) != 0 &&
+                !unused_by_the_game(path.str()) && !split_pair_part(path.str(), all))
                 registry[type].insert(tev::ResID(path, number_of(path, type)));
         }
         tev::FileBuffer buffer(tev::FilePath(argv[2]).str(), tev::BM_CREATE | tev::BM_WRITE);

@@ -1,5 +1,7 @@
 #include "engine/app/mainframe.h"
 
+#include <algorithm>
+
 #include "engine/app/service.h"
 #include "engine/base/exception.h"
 #include "engine/base/signal.h"
@@ -132,7 +134,9 @@ void Mainframe::remove_task(std::uintptr_t id)
     }
 }
 
-void Mainframe::step()
+void Mainframe::step() { step_until(nullptr); }
+
+void Mainframe::step_until(const int* deadline)
 {
     for (;;) {
         if (m_stop)
@@ -158,7 +162,14 @@ void Mainframe::step()
 
         const int now = m_clock->now();
         if (diff(due, now) > 0 && !m_no_sleep) {
-            m_clock->sleep(diff(due, now), &m_wake);
+            // A wait's step sleeps no further than the wait's end: the next task may be due well after.
+            int sleep_for = diff(due, now);
+            if (deadline) {
+                if (diff(*deadline, now) <= 0)
+                    return;
+                sleep_for = std::min(sleep_for, diff(*deadline, now));
+            }
+            m_clock->sleep(sleep_for, &m_wake);
             m_slept_total += diff(m_clock->now(), now);
             continue;
         }
@@ -196,7 +207,8 @@ void Mainframe::run_while(const Predicate& predicate)
 void Mainframe::wait(int ms)
 {
     const int deadline = add(m_clock->now(), ms);
-    run_while([this, deadline] { return diff(m_clock->now(), deadline) < 0; });
+    while (is_running() && diff(m_clock->now(), deadline) < 0)
+        step_until(&deadline);
 }
 
 std::vector<std::uintptr_t> Mainframe::task_ids() const

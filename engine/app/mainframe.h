@@ -72,7 +72,8 @@ public:
     void step();
     void run();
     void run_while(const Predicate& predicate);
-    // Steps until ms milliseconds have passed or the Mainframe stops; 0 returns at once.
+    // Steps until ms milliseconds have passed or the Mainframe stops; 0 returns at once. It returns
+    // at its time, not at the next task due after it.
     void wait(int ms);
 
     // Never cleared: every loop ends and step does nothing.
@@ -114,6 +115,9 @@ private:
     using TaskList = std::list<Task>;
 
     explicit Mainframe(std::unique_ptr<Clock> clock);
+    // A step that, with a deadline, sleeps no further than it and returns there without running a
+    // task that is not yet due.
+    void step_until(const int* deadline);
     ~Mainframe();
 
     static Mainframe* s_instance;

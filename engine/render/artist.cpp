@@ -327,12 +327,15 @@ void Artist::pop_color()
 
 void Artist::push_scissor(const Rect<float>& r)
 {
-    flush();
-    m_scissor_stack.push_back(m_scissor);
     const Vector2<float> origin = m_transform.transform_point({r.x, r.y});
     const Vector2<float> size = m_transform.transform_vector({r.width, r.height});
     Rect<float> mapped(origin.x, origin.y, size.x, size.y);
     mapped.intersect(m_scissor);
+    // The batch so far stays open under the same clip rectangle (a control clipping to the whole
+    // screen, say).
+    if (mapped != m_scissor)
+        flush();
+    m_scissor_stack.push_back(m_scissor);
     bind_scissor(mapped);
 }
 
@@ -342,7 +345,8 @@ void Artist::pop_scissor()
         log_error("Scissor stack underflow", __FILE__, __LINE__);
         return;
     }
-    flush();
+    if (m_scissor_stack.back() != m_scissor)
+        flush();
     bind_scissor(m_scissor_stack.back());
     m_scissor_stack.pop_back();
 }

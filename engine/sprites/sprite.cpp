@@ -167,23 +167,66 @@ void Sprite::update(const int& time)
     if (m_children.empty())
         return;
     SpriteChildWalk walk(*this);
-    for (auto it = m_children.begin(); it != m_children.end();) {
-        // Most children rest (their state does not select them) and need no hold: this runs for
-        // every child of every item each frame.
-        if (const Sprite* r = it->get(); !r || (r->m_visibility != dead && !r->is_active(false))) {
-            ++it;
-            continue;
-        }
+    // A child is visited when its own state test holds (it is driven) or it is dead (it is
+    // dropped); most rest, and reading each of them every frame costs a cache miss per child.
+    auto wakes = [](const Sprite* r) { return r->m_visibility == dead || r->is_active(false); };
+    // Visits a child that wakes; the walk goes on with the node returned.
+    auto visit_child = [&](Children::iterator it) {
         SharedPtr<Sprite> c = *it;
         if (c->m_visibility == dead) {
             let_go(*c);
-            it = drop_child(it);
-            continue;
+            return drop_child(it);
         }
         if (c->is_active(false))
             drive(*c, time);
-        ++it;
+        return std::next(it);
+    };
+    auto walk_all = [&](Children::iterator it) {
+        while (it != m_children.end()) {
+            const Sprite* r = it->get();
+            it = r && wakes(r) ? visit_child(it) : std::next(it);
+        }
+    };
+    // An update nested in this one leaves the list of waking children to the outer walk.
+    if (m_child_walks > 1) {
+        walk_all(m_children.begin());
+        return;
     }
+    if (!m_awake_stale) {
+        // Nothing that decides which children wake has changed since they were listed, so the
+        // others would be skipped; once something changes, the rest of the walk reads them all.
+        for (std::size_t i = 0; i < m_awake.size(); ++i) {
+            const Children::iterator it = m_awake[i];
+            const Sprite* r = it->get();
+            const Children::iterator next = r && wakes(r) ? visit_child(it) : std::next(it);
+            if (m_awake_stale) {
+                walk_all(next);
+                return;
+            }
+        }
+        return;
+    }
+    // Walks every child, listing those that wake; the list holds if nothing changes meanwhile
+    // and every child names this sprite as its parent (only then does a change reach here).
+    m_awake_stale = false;
+    m_awake.clear();
+    bool own = true;
+    for (auto it = m_children.begin(); it != m_children.end();) {
+        const Sprite* r = it->get();
+        if (!r) {
+            ++it;
+            continue;
+        }
+        own = own && r->m_parent == this;
+        if (!wakes(r)) {
+            ++it;
+            continue;
+        }
+        m_awake.push_back(it);
+        it = visit_child(it);
+    }
+    if (!own)
+        m_awake_stale = true;
 }
 
 void Sprite::update_state()
@@ -479,6 +522,7 @@ void Sprite::kill()
     if (m_visibility == dead)
         return;
     m_visibility = dead;
+    note_wake_change();
     on_kill();
     update_visible();
 }

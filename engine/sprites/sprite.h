@@ -385,6 +385,8 @@ private:
     std::vector<SpriteQuad> m_more_quads;
     int m_child_walks = 0;
     bool m_child_holes = false;
+    // The children that woke in the last update's full walk, in list order (see update).
+    std::vector<Children::iterator> m_awake;
 };
 
 // Keeps the child list's nodes in place while a walk over it calls out: removals during the walk

@@ -176,6 +176,7 @@ void SpriteBase::read(BStream& s)
     read_shared(s, timer);
     m_timer = SharedPtr<SpriteTimer>(timer);
     in >> m_state_mask >> m_state_value;
+    note_wake_change();
 
     SpriteBase* parent = nullptr;
     read_shared(s, parent);
@@ -185,6 +186,7 @@ void SpriteBase::read(BStream& s)
             s.error("bad object reference.");
     }
     m_parent = parent;
+    note_wake_change();
     if (parent)
         SpriteParentKeeper::note(*this, *parent);
 
@@ -227,6 +229,7 @@ void SpriteBase::load(const SkinPath& path)
     int value = static_cast<int>(m_state_value);
     read_skin_child(p, k_state_value, value);
     m_state_value = static_cast<u32>(value);
+    note_wake_change();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,6 +326,7 @@ void SpriteBase::update_state()
         SharedPtr<SpriteBase> c = *it;
         if (c && c->m_state != m_state) {
             c->m_state = m_state;
+            c->note_wake_change();
             c->update_state();
         }
     }
@@ -453,11 +457,13 @@ void SpriteBase::add_controller(const SharedPtr<SpriteBase>& controller)
     if (std::find(m_controllers.begin(), m_controllers.end(), controller) != m_controllers.end())
         return;
     if (controller->m_parent != this) {
+        controller->note_wake_change();
         controller->m_parent = this;
         controller->restart();
     }
     if (controller->m_state != m_state) {
         controller->m_state = m_state;
+        controller->note_wake_change();
         controller->update_state();
     }
     m_controllers.push_back(controller);
@@ -533,13 +539,16 @@ void SpriteBase::set_parent(SpriteBase* p)
 {
     if (p == m_parent)
         return;
+    note_wake_change();
     m_parent = p;
+    note_wake_change();
     restart();
 }
 
 void SpriteBase::detach()
 {
     stop_if_started();
+    note_wake_change();
     m_parent = nullptr;
 }
 
@@ -577,6 +586,7 @@ void SpriteBase::set_state_word(u32 s)
     if (s == m_state)
         return;
     m_state = s;
+    note_wake_change();
     update_state();
 }
 
@@ -588,6 +598,7 @@ void SpriteBase::reset_state_condition()
         return;
     m_state_mask = 0;
     m_state_value = 0;
+    note_wake_change();
     update_state();
 }
 

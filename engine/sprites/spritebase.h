@@ -155,6 +155,7 @@ public:
     {
         m_state_mask = mask;
         m_state_value = value;
+        note_wake_change();
     }
     // Both to 0 (the test then always holds) and update_state, when either was not 0.
     void reset_state_condition();
@@ -182,6 +183,13 @@ protected:
     // The state test held: the timer advances unless it already stands at the time, the object
     // starts if it has not, and updates. False when it was skipped.
     static bool drive(SpriteBase& object, const int& time);
+    // The parent's list of children its update visits is out of date: this object's state test,
+    // its death or its place under the parent may have changed.
+    void note_wake_change()
+    {
+        if (m_parent)
+            m_parent->m_awake_stale = true;
+    }
 
     SpriteBase* m_parent = nullptr;
     SharedPtr<SpriteTimer> m_timer;
@@ -193,6 +201,9 @@ protected:
     u32 m_state = 0;
     bool m_transient = false;
     bool m_active = false;
+    // Set by a child (or a change of the child list) whenever the children an update must visit
+    // may differ from those it last listed (Sprite::update).
+    bool m_awake_stale = true;
 
 private:
     friend class SpriteBaseWalk;

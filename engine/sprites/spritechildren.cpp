@@ -26,6 +26,7 @@ Sprite::Children::const_iterator Sprite::find_child(const Sprite* child) const
 
 Sprite::Children::iterator Sprite::drop_child(Children::iterator it)
 {
+    m_awake_stale = true;
     if (m_child_walks > 0) {
         *it = nullptr;
         m_child_holes = true;
@@ -43,6 +44,7 @@ void Sprite::let_go(Sprite& child)
 
 void Sprite::release_children()
 {
+    m_awake_stale = true;
     for (auto it = m_children.begin(); it != m_children.end();) {
         if (*it && (*it)->m_parent == this)
             (*it)->m_parent = nullptr;
@@ -73,6 +75,7 @@ void Sprite::add_child(const SharedPtr<Sprite>& child, Sprite* before)
                            [order](const SharedPtr<Sprite>& c) { return c && c->m_order == order; });
     }
     m_children.insert(pos, child);
+    m_awake_stale = true;
     inherit_from_parent(this, child.get());
 }
 
@@ -114,6 +117,7 @@ void Sprite::reorder_child(Sprite* child, Sprite* before)
         return;
     // Splicing keeps every node in place, so a walk under way stays valid.
     m_children.splice(pos, m_children, it);
+    m_awake_stale = true;
 }
 
 void Sprite::merge(const SharedPtr<Sprite>& source)
@@ -227,6 +231,7 @@ void Sprite::inherit_from_parent(Sprite* parent, Sprite* child)
     }
     if ((child->m_inherit & IF_STATE) && child->m_state != parent->m_state) {
         child->m_state = parent->m_state;
+        child->note_wake_change();
         child->update_state();
     }
     if ((child->m_inherit & IF_COLOR) && child->m_color != parent->m_color) {

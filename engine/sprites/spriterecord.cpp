@@ -96,8 +96,10 @@ void Sprite::read(BStream& s)
             s.error("bad object reference.");
         m_children.push_back(std::move(c));
     }
+    m_awake_stale = true;
 
     in >> m_visibility >> m_order;
+    note_wake_change();
     if (version >= 1)
         in >> m_pick_mode;
     if (version >= 2) {

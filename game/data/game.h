@@ -49,7 +49,7 @@ public:
     static Game* instance() { return s_instance; }
 
     // ---- the service -------------------------------------------------------------------------
-    // The shell's start, sleep mode 1, the profiles from profiles_file, the talk dialog and the
+    // The shell's start, sleep mode 0, the profiles from profiles_file, the talk dialog and the
     // tooltip ("controls.tooltip") on the root.
     void start() override;
     // The tooltip and the talk dialog off the screen, the shell's stop, the game data released;

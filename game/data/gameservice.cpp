@@ -33,8 +33,10 @@ Game::~Game()
 void Game::start()
 {
     Shell::start();
-    if (m_sleep_mode != 1)
-        set_sleep_mode(1);
+    // The loop sleeps until its next task is due, paused or not: here a sleep wakes on time, so
+    // running the tasks back to back only burns a core (the draw task keeps to the display).
+    if (m_sleep_mode != 0)
+        set_sleep_mode(0);
     if (m_profiles.load(profiles_file().str()) == 1)
         m_profiles_broken = true;
     RootControl* root = m_ui->root();

@@ -228,6 +228,13 @@ public:
     int count_plates() const;
     int count_gloom_cells() const;
     int count_ice_cells() const;
+    // The three counts above from one walk of the board.
+    struct GoalCounts {
+        int plates = 0;
+        int gloom = 0;
+        int ice = 0;
+    };
+    GoalCounts count_goal_cells() const;
     // 0..100: the goals met in normal rules, the road travelled in trail rules (0 without a
     // head, 100 for a head with no road ahead), the opponent's lost health in fight rules (100
     // when it has no full health).

@@ -56,23 +56,28 @@ int trail_percent(const Field& field)
     return static_cast<int>(std::clamp<std::int64_t>(share, 0, 100));
 }
 
+int plates_of(const Cell& c) { return c.m_plate == 2 ? 2 : (c.m_plate == 1 || c.m_plate == 3 ? 1 : 0); }
+int gloom_of(const Cell& c) { return c.m_gloom ? 1 : 0; }
+int ice_of(const Cell& c) { return c.m_ice == 3 ? 1 : 0; }
+
 } // namespace
 
-int Field::count_plates() const
+int Field::count_plates() const { return count_cells(*this, plates_of); }
+
+int Field::count_gloom_cells() const { return count_cells(*this, gloom_of); }
+
+int Field::count_ice_cells() const { return count_cells(*this, ice_of); }
+
+Field::GoalCounts Field::count_goal_cells() const
 {
-    return count_cells(*this, [](const Cell& c) {
-        return c.m_plate == 2 ? 2 : (c.m_plate == 1 || c.m_plate == 3 ? 1 : 0);
+    GoalCounts n;
+    count_cells(*this, [&n](const Cell& c) {
+        n.plates += plates_of(c);
+        n.gloom += gloom_of(c);
+        n.ice += ice_of(c);
+        return 0;
     });
-}
-
-int Field::count_gloom_cells() const
-{
-    return count_cells(*this, [](const Cell& c) { return c.m_gloom ? 1 : 0; });
-}
-
-int Field::count_ice_cells() const
-{
-    return count_cells(*this, [](const Cell& c) { return c.m_ice == 3 ? 1 : 0; });
+    return n;
 }
 
 int Field::completion_percent() const

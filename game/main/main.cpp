@@ -19,7 +19,11 @@
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
+#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/profile.h"
+#include "game/data/profilemanager.h"
+#include "game/editor/testplay.h"
 #include "game/main/zarn.h"
 #include "game/quest/quest.h"
 #include "game/screens/gameframe.h"
@@ -207,21 +211,53 @@ double cpu_ms(clockid_t clock)
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
 }
 
-// With BRINDLEWOOD_FRAME_REPORT=<warm-up>,<frames> the program presents the warm-up frames, then
+// With BRINDLEWOOD_FRAME_REPORT=<warm-up>,<frames> the program plays the board of mission 101 over
+// the title once the title stands (on a windowed profile of its own), presents the warm-up frames, then
 // measures the next frames and prints one line to stderr before it stops: "frames" n, the main
 // thread's and the whole process's CPU time and the wall time over them in ms, and the draw calls
 // and quads the statistics count, summed over them (bench/frame_cpu.cpp reads it).
 class FrameReport {
 public:
-    FrameReport(tev::UI& ui, int warm, int frames) : m_ui(ui), m_warm(warm), m_frames(frames)
+    static constexpr int mission = 101;
+
+    FrameReport(tev::Zarn& app, int warm, int frames) : m_app(app), m_ui(*app.ui()), m_warm(warm), m_frames(frames)
     {
         // The UI's stop drops the connection; this outlives the UI.
-        tev::sign_instant(ui.m_presented, this, [this] { on_frame(); });
+        tev::sign_instant(m_ui.m_presented, this, [this] { on_frame(); });
+        m_task = tev::Mainframe::instance()->add_task([this] { open_board(); }, 0, 10, tev::Mainframe::periodic);
+    }
+    ~FrameReport()
+    {
+        if (m_task)
+            if (tev::Mainframe* mainframe = tev::Mainframe::instance())
+                mainframe->remove_task(m_task);
     }
 
 private:
+    void open_board()
+    {
+        tev::Game* game = m_app.game();
+        if (!game || !dynamic_cast<tev::TitleFrame*>(game->frame_manager().top()) || game->frame_manager().is_fading())
+            return;
+        tev::Mainframe::instance()->remove_task(m_task);
+        m_task = 0;
+        tev::ProfileManager& profiles = game->profiles();
+        profiles.create("frame report");
+        profiles.select("frame report");
+        // A new game's known tokens fill the board; a 1024 x 768 window, as the minimal program's.
+        if (tev::Profile* profile = tev::Profile::current()) {
+            profile->new_game();
+            profile->window.fullscreen = false;
+            profile->activate();
+        }
+        game->frame_manager().push(tev::FrameFade(), tev::make_test_frame(mission));
+        m_board = true;
+    }
+
     void on_frame()
     {
+        if (!m_board || !m_app.game_frame())
+            return;
         const tev::Artist* artist = m_ui.screen();
         if (m_seen++ == m_warm) {
             m_thread = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
@@ -245,7 +281,10 @@ private:
         }
     }
 
+    tev::Zarn& m_app;
     tev::UI& m_ui;
+    std::uintptr_t m_task = 0;
+    bool m_board = false;
     int m_warm;
     int m_frames;
     int m_seen = 0;
@@ -281,7 +320,7 @@ int main(int argc, char** argv)
         if (screens && std::string(screens) == "1" && app.ui())
             screen_report = std::make_unique<ScreenReport>(*app.ui());
         if (measure && app.ui())
-            frame_report = std::make_unique<FrameReport>(*app.ui(), warm, count);
+            frame_report = std::make_unique<FrameReport>(app, warm, count);
     });
     const int result = app.run();
     frame_report.reset();

@@ -135,6 +135,10 @@ public:
 
     bool informer_active(int index) const;
     int informer_value(int index) const;
+    // Every informer's value, the board's cells walked once for all three cell counts.
+    std::array<int, informer_count> informer_values() const;
+    // Whether the informer shows, given its value.
+    bool informer_shown(int index, int value) const;
     void update_informers();
     // The frame sprite's "lock" and "stage" by the field's rules, the mission's prizes and the
     // field's completion.

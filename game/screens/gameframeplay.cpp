@@ -269,7 +269,12 @@ void GameFrame::on_powerup_given(Powerup p, int count, const Vector2<float>& pos
 
 bool GameFrame::informer_active(int index) const
 {
-    if (!m_field || index < 0 || index >= informer_count)
+    return index >= 0 && index < informer_count && informer_shown(index, informer_value(index));
+}
+
+bool GameFrame::informer_shown(int index, int value) const
+{
+    if (!m_field)
         return false;
     const Field& field = *m_field;
     const bool fight = field.m_rules == gr_fight;
@@ -277,7 +282,7 @@ bool GameFrame::informer_active(int index) const
     case 0:
     case 1:
     case 2:
-    case 3: return field.m_rules == gr_normal && informer_value(index) > 0;
+    case 3: return field.m_rules == gr_normal && value > 0;
     case 4: return field.m_bonus_time > 0;
     case 5:
     case 7: return fight;
@@ -306,27 +311,44 @@ int GameFrame::informer_value(int index) const
     }
 }
 
+std::array<int, GameFrame::informer_count> GameFrame::informer_values() const
+{
+    std::array<int, informer_count> values{};
+    if (!m_field)
+        return values;
+    const Field& field = *m_field;
+    const Field::GoalCounts n = field.count_goal_cells();
+    values[0] = n.plates;
+    values[2] = n.ice;
+    values[3] = n.gloom;
+    for (int i : {1, 4, 5, 6, 7, 8})
+        values[std::size_t(i)] = informer_value(i);
+    return values;
+}
+
 void GameFrame::reset_informers()
 {
+    const std::array<int, informer_count> values = informer_values();
     for (int i = 0; i < informer_count; ++i) {
         Informer& informer = m_informers[std::size_t(i)];
         if (!informer.control)
             continue;
-        informer.value = informer_value(i);
+        informer.value = values[std::size_t(i)];
         informer.control->set_var("number", std::to_string(informer.value));
-        informer.control->set_hidden(!informer_active(i));
+        informer.control->set_hidden(!informer_shown(i, informer.value));
     }
 }
 
 void GameFrame::update_informers()
 {
     static const SkinPath k_dec("effects.informer_dec"), k_inc("effects.informer_inc");
+    const std::array<int, informer_count> values = informer_values();
     for (int i = 0; i < informer_count; ++i) {
         Informer& informer = m_informers[std::size_t(i)];
         if (!informer.control)
             continue;
-        const int v = informer_value(i);
-        informer.control->set_hidden(!informer_active(i));
+        const int v = values[std::size_t(i)];
+        informer.control->set_hidden(!informer_shown(i, v));
         if (v == informer.value)
             continue;
         Sprite* look = informer.control->sprite().get();

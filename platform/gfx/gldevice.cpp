@@ -345,6 +345,22 @@ private:
         GLenum src = 0, dst = 0, op = 0;
         std::uint32_t cull = 0;
     };
+    // The viewport (also the scissor box), colour mask and stage textures the draws last set:
+    // a draw sets only what differs. Whatever else sets them (clears, texture uploads) forgets
+    // what it touched.
+    struct DrawBindings {
+        bool view_set = false;
+        GLint view[4] = {};
+        bool mask_set = false;
+        GLint active = -1;
+        GLuint texture[kStageCount] = {};
+        bool texture_set[kStageCount] = {};
+    };
+    void forget_texture_bindings()
+    {
+        m_bound.active = -1;
+        std::fill(std::begin(m_bound.texture_set), std::end(m_bound.texture_set), false);
+    }
     // The variant for the key, compiled and linked on first use; null when that fails.
     Program* program_for(const StageKey& key);
 
@@ -356,6 +372,7 @@ private:
     GLuint m_samplers[kStageCount] = {};
     SamplerParams m_sampler_params[kStageCount];
     RasterState m_raster;
+    DrawBindings m_bound;
     std::uint32_t m_max_side = 0;
     GLint m_max_renderbuffer = 0;
     bool m_sync = false;
@@ -687,6 +704,7 @@ void GlDevice::fill(BackBufferData& bb, const RectI& area, std::uint32_t argb)
     glBindFramebuffer(GL_FRAMEBUFFER, bb.gl_fbo);
     glScissor(area.left, GLint(bb.height) - area.bottom, area.width(), area.height());
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_bound.view_set = false;
     glClearColor(c[0], c[1], c[2], c[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     bind_target();
@@ -734,6 +752,7 @@ bool GlDevice::make_texture(TextureData& t)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, t.pixels->data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    forget_texture_bindings();
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -749,6 +768,7 @@ void GlDevice::upload_texture(TextureData& t, const RectI& area)
                     t.pixels->data() + std::size_t(area.top) * t.width + std::size_t(area.left));
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
+    forget_texture_bindings();
 }
 
 // A static buffer's own storage: sends what the draw needs of what was written since the last
@@ -854,9 +874,17 @@ void GlDevice::draw(const DrawCall& call)
 
     const Viewport& vp = s.viewport;
     const GLint vy = GLint(rt.height) - GLint(vp.y + vp.height);
-    glViewport(GLint(vp.x), vy, GLsizei(vp.width), GLsizei(vp.height));
-    glScissor(GLint(vp.x), vy, GLsizei(vp.width), GLsizei(vp.height));
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLint view[4] = {GLint(vp.x), vy, GLint(vp.width), GLint(vp.height)};
+    if (!m_bound.view_set || std::memcmp(view, m_bound.view, sizeof view) != 0) {
+        glViewport(view[0], view[1], view[2], view[3]);
+        glScissor(view[0], view[1], view[2], view[3]);
+        std::memcpy(m_bound.view, view, sizeof view);
+        m_bound.view_set = true;
+    }
+    if (!m_bound.mask_set) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_bound.mask_set = true;
+    }
 
     const bool blend = s.rs(RenderState::alpha_blend_enable) != 0;
     const GLenum src = blend_factor(s.rs(RenderState::src_blend));
@@ -922,8 +950,16 @@ void GlDevice::draw(const DrawCall& call)
         alpha_stage[i * 3 + 2] = GLint(s.ts(i, StageState::alpha_arg2));
         coord_set[i] = GLint(s.ts(i, StageState::tex_coord_index) & 1);
 
-        glActiveTexture(GLenum(GL_TEXTURE0 + i));
-        glBindTexture(GL_TEXTURE_2D, has_texture ? s.textures[i]->gl_name : 0);
+        const GLuint name = has_texture ? GLuint(s.textures[i]->gl_name) : 0;
+        if (!m_bound.texture_set[i] || m_bound.texture[i] != name) {
+            if (m_bound.active != i) {
+                glActiveTexture(GLenum(GL_TEXTURE0 + i));
+                m_bound.active = i;
+            }
+            glBindTexture(GL_TEXTURE_2D, name);
+            m_bound.texture[i] = name;
+            m_bound.texture_set[i] = true;
+        }
         const GLuint sm = m_samplers[i];
         SamplerParams& had = m_sampler_params[i];
         const GLint wrap_s = wrap_mode(s.ts(i, StageState::address_u));

@@ -138,6 +138,15 @@ TEST_F(ContentCheck, TheGeneratedDocumentsReadWithoutAnError)
     EXPECT_GT(words->words().size(), 500u);
 }
 
+// A new game builds every trigger of the seven scripts; the story counts on all of them.
+TEST(ContentScripts, TheSevenScriptsBuildSixHundredTriggers)
+{
+    std::size_t triggers = 0;
+    for (const auto& s : scripts())
+        triggers += s->census.triggers().size();
+    EXPECT_EQ(triggers, 600u);
+}
+
 TEST_F(ContentCheck, EveryIdTheScriptsNameExists)
 {
     GameData& data = *GameData::instance();

@@ -1,6 +1,6 @@
 // The program folder's resource register, as the resource manager reads it at its start: every
-// texture outside atlas pages, sample, font and sprite file the folder holds, each once, and
-// nothing else; preloading loads what it names.
+// texture outside atlas pages, sample, font and sprite file of the folder the game may load, each
+// once, and nothing else; preloading loads what it names.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/base/files.h"
+#include "engine/base/tstream.h"
 #include "engine/render/font.h"
 #include "engine/render/textureatlas.h"
 #include "engine/res/res.h"
@@ -24,8 +25,9 @@ namespace fs = std::filesystem;
 
 using RegisterTest = ToolServicesTest;
 
-// The files of the built program folder by the type the register gives them, atlas pages and the
-// start-up logos left out.
+// The files of the built program folder by the type the register gives them, atlas and font
+// pages, the start-up logos and the files the game never loads (test pictures, a split pair's
+// halves, an unused font size and talk picture) left out.
 Res::Registry expected_registry()
 {
     const StrCache texture = rtti::TypeName<Texture>::get();
@@ -50,6 +52,13 @@ Res::Registry expected_registry()
             for (const AtlasPage& page : atlas.pages())
                 pages.insert(page.texture.name().str());
         }
+        if (name.extension() == "fnt") {
+            Font font;
+            FileBuffer buffer(e.path().string(), BM_READ);
+            TStream s(&buffer);
+            EXPECT_TRUE(font.parse(s)) << name.str();
+            pages.insert(font.texture_handle().name().str());
+        }
         const auto type = types.find(name.extension());
         if (e.is_regular_file() && type != types.end() && name.str().rfind("iface/logo/", 0) != 0) {
             // Music and ambience are played streamed only, and registered so.
@@ -63,6 +72,11 @@ Res::Registry expected_registry()
     EXPECT_FALSE(pages.empty());
     for (const std::string& page : pages)
         registry[texture].erase(ResID(FilePath(page), 0));
+    for (const char* unused : {"data/bitmaps/tile.tga", "data/bitmaps/mask.tga", "data/bitmaps/tile_dxt1.dds",
+                               "data/bitmaps/gem_dxt5.dds", "data/images/backdrop_rgb.jpg", "data/images/backdrop_a.png"})
+        EXPECT_EQ(registry[texture].erase(ResID(FilePath(unused), 0)), 1u) << unused;
+    EXPECT_EQ(registry[rtti::TypeName<Font>::get()].erase(ResID(FilePath("data/fonts/sans_28.fnt"), 0)), 1u);
+    EXPECT_EQ(registry[rtti::TypeName<Sprite>::get()].erase(ResID(FilePath("talks/elder.spr"), 0)), 1u);
     return registry;
 }
 
@@ -84,6 +98,11 @@ TEST_F(RegisterTest, TheRootReadsEveryResourceOfTheFolderOnce)
     EXPECT_TRUE(samples.count(ResID(FilePath("data/music/loop.ogg"), 1)));
     EXPECT_TRUE(samples.count(ResID(FilePath("data/ambience/wind.ogg"), 1)));
     EXPECT_TRUE(samples.count(ResID(FilePath("data/sounds/chime.ogg"), 0)));
+    // The powerups' talk pictures, which the game names under "talks/", stay in for the start-up.
+    EXPECT_TRUE(expected.at(rtti::TypeName<Sprite>::get()).count(ResID(FilePath("talks/c1_1.spr"), 0)));
+    // A font's page comes with the font.
+    EXPECT_TRUE(expected.at(rtti::TypeName<Font>::get()).count(ResID(FilePath("data/fonts/sans_12.fnt"), 0)));
+    EXPECT_FALSE(expected.at(rtti::TypeName<Texture>::get()).count(ResID(FilePath("data/fonts/sans_12.png"), 0)));
 }
 
 // A hand-edited program folder: a registered file that has gone fails nothing when the preload

@@ -302,9 +302,41 @@ TEST_F(MainframeTest, WaitStepsUntilTheTimeHasPassed)
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(fake->sleeps.empty());
     mf->wait(35);
-    // Ticks at 1010, 1020 and 1030; the step entered at 1030 sleeps on to the next tick at 1040.
-    EXPECT_EQ(log.size(), 4u);
-    EXPECT_EQ(fake->now(), 1040);
+    // Ticks at 1010, 1020 and 1030; then it sleeps only to its end, not on to the tick at 1040.
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_EQ(fake->now(), 1035);
+    EXPECT_EQ(fake->sleeps, (std::vector<int>{10, 10, 10, 5}));
+}
+
+// A short wait between tasks due every 10 ms (the load frame reports with 5 ms waits): it ends after
+// its own time, running what falls due within it, and the task keeps its rhythm.
+TEST_F(MainframeTest, WaitShorterThanThePeriodReturnsAtItsTime)
+{
+    mf->add_task(note("tick"), 1, 10, Mainframe::periodic);
+    mf->wait(5);
+    EXPECT_EQ(fake->now(), 1005);
+    EXPECT_TRUE(log.empty());
+    mf->wait(5); // the tick due at its very end still runs
+    EXPECT_EQ(fake->now(), 1010);
+    EXPECT_EQ(log.size(), 1u);
+    mf->wait(12); // the tick at 1020 runs inside it
+    EXPECT_EQ(fake->now(), 1022);
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(fake->sleeps, (std::vector<int>{5, 5, 10, 2}));
+    EXPECT_EQ(mf->slept_total(), 22);
+
+    // A task posted for the next step runs inside a wait that has time left.
+    mf->add_task(note("posted"), 2, 0, Mainframe::run_once);
+    mf->wait(3);
+    EXPECT_EQ(log.back(), "posted");
+    EXPECT_EQ(fake->now(), 1025);
+
+    // A sleep that overshoots the wait's end runs what became due, and starts no other sleep.
+    fake->overslept = 6;
+    mf->wait(1);
+    EXPECT_EQ(fake->now(), 1032);
+    EXPECT_EQ(log.back(), "tick");
+    EXPECT_EQ(fake->sleeps.back(), 1);
 }
 
 TEST_F(MainframeTest, RunWhileStopsWhenThePredicateFails)

@@ -307,6 +307,29 @@ TEST_F(ArtistTest, ScissorIsMappedThroughTheTransformAndIntersected)
     EXPECT_EQ(artist.scissor(), Rect<float>(0, 0, 100, 100));
 }
 
+// A clip rectangle that leaves the clip as it is (a control clipping to the whole screen) keeps
+// the batch open; one that changes it ends the batch, and so does coming back from it.
+TEST_F(ArtistTest, OnlyAClipThatChangesTheRectangleEndsTheBatch)
+{
+    quad(artist, 0, 0);
+    artist.push_scissor(artist.screen);
+    quad(artist, 2, 0);
+    artist.push_scissor(Rect<float>(-50, -50, 1000, 1000));
+    quad(artist, 4, 0);
+    artist.pop_scissor();
+    artist.pop_scissor();
+    quad(artist, 6, 0);
+    EXPECT_TRUE(artist.batches.empty());
+    EXPECT_EQ(artist.vertex_count(), 16u);
+
+    artist.push_scissor(Rect<float>(0, 0, 10, 10));
+    EXPECT_EQ(artist.batches.size(), 1u);
+    quad(artist, 1, 1);
+    artist.pop_scissor();
+    EXPECT_EQ(artist.batches.size(), 2u);
+    EXPECT_EQ(artist.scissor(), artist.screen);
+}
+
 TEST_F(ArtistTest, AnEmptyScissorDrawsNothing)
 {
     artist.push_scissor(Rect<float>(10, 10, 0, 5));

@@ -28,8 +28,8 @@ TEST_F(GameService, StartPutsTheDialogsOnTheRootAndStopTakesThemOff)
     TestGame& g = start_game(true);
     EXPECT_EQ(Game::instance(), &g);
     EXPECT_EQ(Shell::instance(), &g);
-    EXPECT_EQ(g.sleep_mode(), 1);
-    EXPECT_TRUE(mainframe().no_sleep());
+    EXPECT_EQ(g.sleep_mode(), 0);
+    EXPECT_FALSE(mainframe().no_sleep());
     ASSERT_NE(g.talk_dialog(), nullptr);
     EXPECT_EQ(g.talk_dialog()->parent(), &root());
     EXPECT_FALSE(g.talk_dialog()->is_shown()); // hidden between talks

@@ -88,6 +88,12 @@ int pieces(const std::string& thing)
     return 0;
 }
 
+int gold()
+{
+    Profile* p = Profile::current();
+    return p ? p->m_gold[0] : -1;
+}
+
 bool opened(int room)
 {
     Profile* p = Profile::current();
@@ -211,6 +217,57 @@ std::vector<Step> use_thing(const std::string& thing, const std::string& zone, s
     return {take_thing(thing), use};
 }
 
+std::vector<Step> combine(const std::string& thing, const std::string& other, const std::string& made)
+{
+    Step put{"put \"" + thing + "\" on \"" + other + "\" in the knapsack",
+             [other](Walker& w) {
+                 const auto p = w.thing_point(StrCache(other));
+                 if (p)
+                     w.click(*p);
+                 return bool(p);
+             },
+             [thing, other, made](Walker&) { return has_thing(made) && !has_thing(thing) && !has_thing(other); },
+             [](Walker& w) { return things_text() + "; held " + w.held; }};
+    return {take_thing(thing), put};
+}
+
+std::vector<Step> mine_gold(int amount)
+{
+    std::vector<Step> steps;
+    const auto wins = [](Walker& w) {
+        return std::count(w.missions().begin(), w.missions().end(), std::pair<int, int>(1200, 5));
+    };
+    // Each mission of the mine gives 110 to 300 while the story has other work; forty runs are more
+    // than any purchase needs, and a mine that gives nothing stops the walk.
+    for (int run = 0; run < 40; ++run) {
+        auto before = std::make_shared<long>(0);
+        Step s =
+            click_zone("mine", [amount, before, wins](Walker& w) { return gold() >= amount || wins(w) > *before; });
+        s.what = "mine gold in mission 1200 until " + std::to_string(amount) + " are held";
+        s.act = [amount, before, wins, click = s.act](Walker& w) {
+            *before = wins(w);
+            return gold() >= amount || click(w);
+        };
+        s.describe = [](Walker& w) { return where(w) + "; gold " + std::to_string(gold()); };
+        steps.push_back(std::move(s));
+    }
+    Step enough = expect("the mine gave the gold", [amount](Walker&) { return gold() >= amount; });
+    enough.describe = [](Walker&) { return "gold " + std::to_string(gold()); };
+    steps.push_back(std::move(enough));
+    return steps;
+}
+
+Step buy(int shelf, const std::string& thing)
+{
+    Step s = click_zone("powerup" + std::to_string(shelf), [thing](Walker&) { return has_thing(thing); });
+    s.what = "buy \"" + thing + "\" from shelf " + std::to_string(shelf);
+    s.describe = [shelf](Walker& w) {
+        return where(w) + "; gold " + std::to_string(gold()) + "; " +
+            value_of("quest.91.p" + std::to_string(shelf) + "_level") + "; " + things_text() + "; held " + w.held;
+    };
+    return s;
+}
+
 Milestone tag_is(const std::string& key, int value)
 {
     return Milestone{key + " is " + std::to_string(value), [key, value](Walker&) { return tag(key) == value; },
@@ -245,6 +302,23 @@ Milestone mission_won(int mission)
 
 namespace {
 
+void add(Chapter& c, std::vector<Step> steps)
+{
+    for (Step& s : steps)
+        c.steps.push_back(std::move(s));
+}
+
+// From a location to the store by way of location 12's mine, holding the gold a purchase needs.
+std::vector<Step> to_the_store_with(int gold_needed)
+{
+    std::vector<Step> steps{leave_to_map(), enter_room(12)};
+    for (Step& s : mine_gold(gold_needed))
+        steps.push_back(std::move(s));
+    steps.push_back(leave_to_map());
+    steps.push_back(enter_room(91));
+    return steps;
+}
+
 // The first showing of the map, then location 7, the castle: its own mission gives the pick, the
 // pick breaks the ice on the stairs in mission 700, and the path leads up to location 2.
 Chapter castle()
@@ -258,8 +332,7 @@ Chapter castle()
     c.steps.push_back(expect("the first visit sets the task to find the path",
                              [](Walker&) { return has_task("find_path_to_2") && !has_task("goto_castle"); }));
     c.steps.push_back(click_zone("ice", [](Walker&) { return has_task("ice"); }));
-    for (Step& s : use_thing("pick", "ice", [](Walker& w) { return w.won(700) && tag("quest.7.ice_t") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("pick", "ice", [](Walker& w) { return w.won(700) && tag("quest.7.ice_t") == 1; }));
     c.steps.push_back(click_zone("pass2", [](Walker& w) { return in_room(w, 2); }));
     c.milestones = {tag_is("quest.way2to7", 1),
                     task_listed("ice", false),
@@ -310,10 +383,9 @@ Chapter masks()
     Chapter c{"the masks for the staff", {}, {}};
     for (int i = 1; i <= 8; ++i)
         c.steps.push_back(take_piece("mask" + std::to_string(i), "masks"));
-    for (Step& s : use_thing("masks", "shaman", [](Walker& w) {
-             return w.talked("sham_task1_complete1") && w.talked("sham_task2_given") && has_thing("staff");
-         }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("masks", "shaman", [](Walker& w) {
+            return w.talked("sham_task1_complete1") && w.talked("sham_task2_given") && has_thing("staff");
+        }));
     c.milestones = {tag_is("quest.90.task1", 2),  tag_is("quest.90.task2", 1), tag_is("quest.global_snow", 1),
                     task_listed("destroy_gloom"), task_listed("sham_task2"),   task_listed("sham_task1", false),
                     thing_held("masks", false),   thing_held("staff")};
@@ -326,8 +398,7 @@ Chapter gloom()
     Chapter c{"the gloom of location 2", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(2));
-    for (Step& s : use_thing("staff", "morok_zone", [](Walker& w) { return w.won(201) && tag("quest.2.morok") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("staff", "morok_zone", [](Walker& w) { return w.won(201) && tag("quest.2.morok") == 1; }));
     c.milestones = {tag_is("quest.way2to5", 1), task_listed("destroy_gloom", false), mission_won(201)};
     return c;
 }
@@ -346,10 +417,9 @@ Chapter deer_cranium()
     }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(90));
-    for (Step& s : use_thing("deercranium", "shaman", [](Walker& w) {
-             return w.talked("sham_task2_complete") && w.talked("sham_task3_given") && has_thing("map");
-         }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("deercranium", "shaman", [](Walker& w) {
+            return w.talked("sham_task2_complete") && w.talked("sham_task3_given") && has_thing("map");
+        }));
     c.milestones = {tag_is("quest.90.task2", 2),
                     tag_is("quest.90.task3", 1),
                     tag_is("quest.way3to8", 1),
@@ -371,8 +441,7 @@ Chapter location3()
     c.steps.push_back(enter_room(3));
     for (const char* stick : {"stick1", "stick2", "stick5"})
         c.steps.push_back(take_piece(stick, "wood"));
-    for (Step& s : use_thing("staff", "morok_zone", [](Walker& w) { return w.won(300) && tag("quest.3.morok") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("staff", "morok_zone", [](Walker& w) { return w.won(300) && tag("quest.3.morok") == 1; }));
     c.steps.push_back(click_zone("king", [](Walker& w) { return w.talked("loc3_click_king"); }));
     c.milestones = {room_opened(3), mission_won(3), mission_won(300), tag_is("quest.3.morok", 1)};
     return c;
@@ -404,12 +473,10 @@ Chapter crystal_flower()
 {
     Chapter c{"the fire and the crystal flower", {}, {}};
     c.steps.push_back(enter_room(5));
-    for (Step& s : use_thing("wood", "fire1", [](Walker&) { return tag("quest.5.branches_t") == 1; }))
-        c.steps.push_back(std::move(s));
-    for (Step& s : use_thing("matches", "branches", [](Walker& w) {
-             return tag("quest.5.fire") == 1 && w.talked("loc5_fire") && !has_thing("matches");
-         }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("wood", "fire1", [](Walker&) { return tag("quest.5.branches_t") == 1; }));
+    add(c, use_thing("matches", "branches", [](Walker& w) {
+            return tag("quest.5.fire") == 1 && w.talked("loc5_fire") && !has_thing("matches");
+        }));
     c.steps.push_back(click_zone("idol", [](Walker&) { return tag("quest.way5to6") == 1; }));
     c.steps.push_back(
         click_zone("stonepile2_big", [](Walker& w) { return w.won(501) && tag("quest.5.stonepile2") == 1; }));
@@ -418,9 +485,9 @@ Chapter crystal_flower()
                              [](Walker& w) { return w.heard("loc6_enter") && tag("quest.global_snow") == 0; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(90));
-    for (Step& s : use_thing("crystalflower", "shaman",
-                             [](Walker& w) { return w.talked("sham_task4_given") && has_thing("tambourine"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("crystalflower", "shaman", [](Walker& w) {
+            return w.talked("sham_task4_given") && has_thing("tambourine");
+        }));
     c.milestones = {tag_is("quest.way5to6", 1),
                     tag_is("quest.90.task3", 2),
                     tag_is("quest.90.task4", 1),
@@ -449,12 +516,10 @@ Chapter location1()
     c.steps.push_back(
         expect("the zoom closes once nothing is left in it", [](Walker&) { return tag("quest.1.zoom1_active") == 0; }));
     c.steps.push_back(click_zone("troll", [](Walker& w) { return w.talked("loc1_click_troll"); }));
-    for (Step& s : use_thing("tambourine", "troll", [](Walker& w) { return w.won(100) && tag("quest.way1to10") == 1; }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(100) && tag("quest.way1to10") == 1; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(90));
-    for (Step& s : use_thing("photo", "shaman", [](Walker& w) { return w.talked("sham_use_photo"); }))
-        c.steps.push_back(std::move(s));
+    add(c, use_thing("photo", "shaman", [](Walker& w) { return w.talked("sham_use_photo"); }));
     c.milestones = {tag_is("quest.way1to10", 1),
                     tag_is("quest.way8to_store", 1),
                     mission_won(100),
@@ -464,17 +529,731 @@ Chapter location1()
     return c;
 }
 
+// The caves below location 1: room 10's own mission gives the rope and a first mushroom, three more
+// grow in location 10; the four mushrooms bring the shaman's fourth task to its end and give the
+// sup for the spirit stones.
+Chapter mushrooms()
+{
+    Chapter c{"the mushrooms for the shaman", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(10));
+    c.steps.push_back(expect("the prizes of mission 10 gave the rope and a mushroom",
+                             [](Walker&) { return has_thing("rope") && pieces("mushrooms") == 1; }));
+    c.steps.push_back(enter_room(10));
+    for (const char* m : {"mushroom1", "mushroom2", "mushroom3"})
+        c.steps.push_back(take_piece(m, "mushrooms"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(90));
+    add(c, use_thing("mushrooms", "shaman", [](Walker& w) {
+            return w.talked("sham_task4_complete2") && has_thing("sup") && has_task("spirit_stones");
+        }));
+    c.milestones = {tag_is("quest.90.task4", 2), task_listed("sham_task4", false), thing_held("mushrooms", false),
+                    mission_won(10), room_opened(10)};
+    return c;
+}
+
+// The sup spilt on the strange stones of locations 2 and 4 wakes their mountain spirits; the one of
+// location 2 is driven away with the tambourine in mission 200 and leaves the door key. The spirit of
+// location 4 waits: the tambourine is taken at the second banishment, and location 12's spirit
+// needs it first.
+Chapter spirit_stones()
+{
+    Chapter c{"the spirit stones", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(2));
+    add(c, use_thing("sup", "stone", [](Walker&) { return tag("quest.2.demon") == 1 && has_thing("sup"); }));
+    add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(200) && tag("quest.2.demon") == 2; }));
+    c.steps.push_back(take_piece("doorkey", "doorkey"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(4));
+    add(c, use_thing("sup", "stone", [](Walker&) { return tag("quest.4.demon") == 1 && !has_thing("sup"); }));
+    c.milestones = {tag_is("quest.stone_2_f", 1),
+                    tag_is("quest.stone_4_f", 1),
+                    task_listed("spirit_stones", false),
+                    mission_won(200),
+                    thing_held("tambourine"),
+                    thing_held("doorkey")};
+    return c;
+}
+
+// The morok of location 10 driven away with the staff in mission 1000 (the staff stays there): the
+// way on to location 11.
+Chapter cave_morok()
+{
+    Chapter c{"the morok of the caves", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(10));
+    add(c, use_thing("staff", "morok_zone", [](Walker& w) { return w.won(1000) && !has_thing("staff"); }));
+    c.steps.push_back(click_zone("pass11", [](Walker& w) { return in_room(w, 11); }));
+    c.milestones = {tag_is("quest.way10to11", 1), tag_is("quest.10.morok", 1), mission_won(1000), room_opened(11)};
+    return c;
+}
+
+// The store through the way the photo opened: the merchant's eight papers brought to him open his
+// shelves; the photo gets the iron claws; the gold won so far buys the dynamite.
+Chapter store()
+{
+    Chapter c{"the store", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(
+        expect("the first visit gives the task of the papers", [](Walker&) { return has_task("store_task1"); }));
+    for (int i = 1; i <= 8; ++i)
+        c.steps.push_back(take_piece("paper" + std::to_string(i), "papers"));
+    add(c, use_thing("papers", "merchant", [](Walker& w) { return w.talked("store_use_papers"); }));
+    add(c, use_thing("photo", "merchant", [](Walker&) { return has_thing("ironclaws") && !has_thing("photo"); }));
+    c.steps.push_back(buy(3, "dynamite"));
+    c.milestones = {tag_is("quest.store_task1_t", 1), task_listed("store_task1", false), thing_held("ironclaws"),
+                    thing_held("dynamite"), room_opened(91)};
+    return c;
+}
+
+// Location 11: its pot, the stone moved off the gold nugget, its five mushrooms and the blockage
+// blown up with the dynamite, the way to 13. Location 12 beside it: its own mission and its
+// mountain spirit, driven away with the tambourine in mission 1201 before the second spirit stone
+// takes the tambourine.
+Chapter location11()
+{
+    Chapter c{"location 11 and the blockage", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(11));
+    c.steps.push_back(take_piece("pot", "pot"));
+    c.steps.push_back(click_zone("stone", [](Walker&) { return tag("quest.11.stone_t") == 1; }));
+    c.steps.push_back(click_zone("gold", [](Walker& w) { return w.talked("common_new_token"); }));
+    for (int i = 1; i <= 5; ++i)
+        c.steps.push_back(take_piece("mushroom" + std::to_string(i), "mushrooms"));
+    add(c, use_thing("dynamite", "blockage", [](Walker&) { return tag("quest.way11to13") == 1; }));
+    c.milestones = {tag_is("quest.11.expl", 1), thing_held("dynamite", false), thing_held("pot"), room_opened(11)};
+    return c;
+}
+
+Chapter location12()
+{
+    Chapter c{"location 12 and its mountain spirit", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(12));
+    c.steps.push_back(enter_room(12));
+    c.steps.push_back(take_piece("mushroom2", "mushrooms"));
+    c.steps.push_back(take_piece("mushroom3", "mushrooms"));
+    add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(1201) && tag("quest.12.troll_f") == 1; }));
+    c.steps.push_back(take_piece("mushroom1", "mushrooms"));
+    c.milestones = {mission_won(12), mission_won(1201), room_opened(12), thing_held("tambourine")};
+    return c;
+}
+
+// The second spirit stone: the spirit of location 4 driven away in mission 401 (which takes the
+// tambourine) leaves the grapnel; tied to the rope it is thrown up the broken ladder of location 10,
+// the way up to 19.
+Chapter grapnel()
+{
+    Chapter c{"the grapnel and the way up to 19", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(4));
+    add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(401) && !has_thing("tambourine"); }));
+    c.steps.push_back(take_piece("grapnel", "grapnel"));
+    add(c, combine("rope", "grapnel", "ropegrapnel"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(10));
+    add(c, use_thing("ropegrapnel", "broken_ladder", [](Walker&) { return tag("quest.way10to19") == 1; }));
+    c.milestones = {tag_is("quest.4.demon", 2), tag_is("quest.2.demon", 2), tag_is("quest.10.rope_thrown", 1),
+                    mission_won(401), thing_held("ropegrapnel", false)};
+    return c;
+}
+
+// Location 13 through the blown blockage: its own mission, its mushrooms and the stone pile of
+// mission 1300; room 9's own mission beside 11 gives the chest key.
+Chapter location13()
+{
+    Chapter c{"location 13 and room 9", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(13));
+    c.steps.push_back(enter_room(13));
+    for (int i = 1; i <= 3; ++i)
+        c.steps.push_back(take_piece("mushroom" + std::to_string(i), "mushrooms"));
+    c.steps.push_back(click_zone("stone_cover_zone", [](Walker& w) { return w.won(1300); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(9));
+    c.steps.push_back(
+        expect("the prize of mission 9 gave the chest key", [](Walker&) { return has_thing("chestkey"); }));
+    c.milestones = {mission_won(13), mission_won(1300), mission_won(9), room_opened(13), room_opened(9)};
+    return c;
+}
+
+// The scissors from the store (offered once room 13 is opened); room 19 up the ladder: its own
+// mission gives the lock key, the scissors cut the lianas in mission 1900, the cupboard holds the
+// butterfly net.
+Chapter location19()
+{
+    Chapter c{"location 19 and the butterfly net", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(4, "scissors"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(19));
+    c.steps.push_back(
+        expect("the prize of mission 19 gave the lock key", [](Walker&) { return has_thing("lockkey"); }));
+    c.steps.push_back(enter_room(19));
+    c.steps.push_back(click_zone("bat", [](Walker& w) { return w.talked("loc19_click_bat"); }));
+    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(1900) && tag("quest.19.lians_f") == 1; }));
+    c.steps.push_back(click_zone("cupboard", [](Walker&) { return tag("quest.19.cupboard_f") == 1; }));
+    c.steps.push_back(take_piece("butterflynet", "butterflynet"));
+    c.milestones = {mission_won(19), mission_won(1900), room_opened(19), thing_held("butterflynet")};
+    return c;
+}
+
+// Location 16 beyond 13: its mushrooms, the father in chains fed with the breakfast, and his lock
+// opened with the lock key: the way home.
+Chapter father()
+{
+    Chapter c{"the father in chains", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(16));
+    for (int i = 1; i <= 3; ++i)
+        c.steps.push_back(take_piece("mushroom" + std::to_string(i), "mushrooms"));
+    c.steps.push_back(click_zone("stone", [](Walker&) { return tag("quest.16.stone_pos") == 1; }));
+    c.steps.push_back(take_piece("mushroom4", "mushrooms"));
+    c.steps.push_back(click_zone("father_zone", [](Walker& w) { return w.talked("loc16_father_dialog0"); }));
+    add(c, use_thing("breakfast", "father_zone", [](Walker& w) { return w.talked("loc16_use_breakfast_father"); }));
+    add(c, use_thing("lockkey", "lock", [](Walker&) { return tag("quest.way8to_home") == 1; }));
+    c.milestones = {tag_is("quest.16.father", 1), task_listed("free_father", false), thing_held("lockkey", false),
+                    room_opened(16)};
+    return c;
+}
+
+// The four flying moths of location 13 caught with the net (it stays in the hand until the last).
+Chapter moths()
+{
+    Chapter c{"the moths of location 13", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(13));
+    c.steps.push_back(take_thing("butterflynet"));
+    for (int i = 1; i <= 4; ++i) {
+        Step s = click_zone("moth" + std::to_string(i), [i](Walker&) { return tag("quest.13.moth_catch_count") == i; });
+        s.what = "catch moth " + std::to_string(i) + " with the net";
+        c.steps.push_back(std::move(s));
+    }
+    c.milestones = {thing_held("moths"), thing_held("butterflynet", false)};
+    return c;
+}
+
+// Room 15 beyond 19 (its own mission: a gold set piece and the pulley) leads to the illusion of
+// room 20; once 20 is opened the shaman gives his fifth task and a spice jar, home gives two more
+// jars and the milk bottle, and the potion is brewed at the fire of location 5 and poured on the
+// illusion: the way from 7 to 20.
+Chapter moth_potion()
+{
+    Chapter c{"the moth potion", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(15));
+    c.steps.push_back(expect("the prizes of mission 15 gave the pulley", [](Walker&) { return has_thing("pulley"); }));
+    c.steps.push_back(enter_room(20));
+    c.steps.push_back(click_zone("illusion", [](Walker& w) { return w.talked("loc20_click_illusion"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(90));
+    c.steps.push_back(expect("the shaman gives his fifth task",
+                             [](Walker& w) { return w.talked("sham_task5_given") && has_task("weld_potion"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(92));
+    c.steps.push_back(take_piece("spicery1", "spicery"));
+    c.steps.push_back(take_piece("spicery2", "spicery"));
+    c.steps.push_back(click_zone("milkbottle", [](Walker&) { return has_thing("emptybottle"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(5));
+    add(c, use_thing("pot", "fire2", [](Walker&) { return tag("quest.5.pot") == 2; }));
+    add(c, use_thing("moths", "pot2", [](Walker&) { return tag("quest.5.ingredients_count") == 1; }));
+    add(c, use_thing("spicery", "pot2", [](Walker&) { return tag("quest.5.potion") == 1; }));
+    add(c, use_thing("emptybottle", "pot3", [](Walker&) { return has_thing("mothpotion"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(20));
+    add(c, use_thing("mothpotion", "illusion", [](Walker&) { return tag("quest.way7to20") == 1; }));
+    c.milestones = {tag_is("quest.sham_task5", 2),
+                    tag_is("quest.illusion_f", 0),
+                    task_listed("use_potion", false),
+                    task_listed("weld_potion", false),
+                    mission_won(15),
+                    room_opened(15),
+                    room_opened(20),
+                    room_opened(92)};
+    return c;
+}
+
+// Room 20 without its illusion: the door key opens the corridor to 24, the blackface is fought in
+// mission 2001, the scissors cut the liana in mission 2000, and the gold set pieces and the old
+// coins are taken; room 24's own mission gives the dresser key, which opens the shelves of 19.
+Chapter room20()
+{
+    Chapter c{"room 20 and the corridor to 24", {}, {}};
+    add(c, use_thing("doorkey", "door", [](Walker&) { return tag("quest.way20to24") == 1; }));
+    c.steps.push_back(click_zone("blackface", [](Walker& w) { return w.won(2001); }));
+    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(2000); }));
+    for (const char* g : {"goldset1", "goldset2", "goldset4", "goldset5"})
+        c.steps.push_back(click_zone(g, [](Walker&) { return true; }));
+    c.steps.push_back(click_zone("coins", [](Walker&) { return tag("quest.20.liana_f") == 1; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(24));
+    c.steps.push_back(
+        expect("the prize of mission 24 gave the dresser key", [](Walker&) { return has_thing("dresserkey"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(19));
+    add(c, use_thing("dresserkey", "dresser", [](Walker&) { return tag("quest.19.zoom1_aviable") == 1; }));
+    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.19.zoom1_active") == 1; }));
+    c.steps.push_back(click_zone("goldset1", [](Walker&) { return true; }));
+    c.steps.push_back(click_zone("plate", [](Walker& w) { return w.talked("common_new_token"); }));
+    for (const char* g : {"goldset2", "goldset3", "goldset4"})
+        c.steps.push_back(click_zone(g, [](Walker&) { return true; }));
+    c.steps.push_back(expect("the shelves close once nothing is left on them",
+                             [](Walker&) { return tag("quest.19.zoom1_active") == 0; }));
+    c.milestones = {tag_is("quest.way20to24", 1),
+                    tag_is("quest.20.door_f", 1),
+                    mission_won(2000),
+                    mission_won(2001),
+                    mission_won(24),
+                    room_opened(24),
+                    thing_held("goldset"),
+                    task_listed("goldset")};
+    return c;
+}
+
+// The gold set laid on the home's table uncovers the old radio; with the store's battery it plays,
+// and the begemot of location 27, given the iron claws and the radio, lets the chests be opened:
+// the patterned key and gold. The store's second pick breaks the two frozen mushrooms (missions
+// 2700 and 2701) before the third pick takes it.
+Chapter begemot()
+{
+    Chapter c{"the radio and the begemot", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(92));
+    add(c, use_thing("goldset", "table", [](Walker& w) { return w.talked("home_use_goldset2"); }));
+    c.steps.push_back(click_zone("radiooff", [](Walker&) { return has_thing("radiooff"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(5, "battery"));
+    c.steps.push_back(buy(1, "pick2"));
+    add(c, combine("battery", "radiooff", "radio"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(27));
+    add(c, use_thing("ironclaws", "begemot", [](Walker&) { return tag("quest.27.claws_t") == 1; }));
+    add(c, use_thing("radio", "begemot", [](Walker&) { return tag("quest.27.radio") == 1; }));
+    add(c, use_thing("chestkey", "chest1_close", [](Walker&) { return tag("quest.27.chest1") == 1; }));
+    c.steps.push_back(take_piece("patternedkey", "patternedkey"));
+    add(c, use_thing("chestkey", "chest2_close", [](Walker&) { return tag("quest.27.chest2") == 1; }));
+    c.steps.push_back(click_zone("gold", [](Walker&) { return true; }));
+    add(c, use_thing("pick2", "ice", [](Walker& w) { return w.won(2700); }));
+    add(c, use_thing("pick2", "ice2", [](Walker& w) { return w.won(2701); }));
+    c.milestones = {tag_is("quest.92.goldset", 1),
+                    thing_held("chestkey", false),
+                    thing_held("patternedkey"),
+                    task_listed("mushroom_ice", false),
+                    mission_won(2700),
+                    mission_won(2701),
+                    room_opened(27)};
+    return c;
+}
+
+// Location 21 with the patterned key: the blackface that comes for it is fought in mission 2100,
+// the key is set in the tortoise silhouette, and the sticks are taken for the drum's handles.
+Chapter location21()
+{
+    Chapter c{"location 21 and the patterned key", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    c.steps.push_back(click_zone("blackface", [](Walker& w) { return w.won(2100); }));
+    add(c, use_thing("patternedkey", "key_place", [](Walker&) { return tag("quest.loc21_key_set") == 1; }));
+    c.steps.push_back(take_piece("sticks", "sticks"));
+    c.milestones = {mission_won(2100), room_opened(21), task_listed("open_stell_door"), thing_held("sticks")};
+    return c;
+}
+
+// The lift of location 24: the nippers from the store free the chains of location 16 (mission
+// 1600), cut into the lift's chain in mission 2400; the pulley, the chain, the sticks, and three
+// big stones broken one at a time from location 12's quarry with the third pick (missions 1202 to
+// 1204) fill the basket; the drum raises the lift and opens the steel door of 21.
+Chapter lift()
+{
+    Chapter c{"the lift of location 24", {}, {}};
+    add(c, to_the_store_with(1500 + 1200));
+    c.steps.push_back(buy(4, "nippers"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(16));
+    add(c, use_thing("nippers", "chains", [](Walker& w) { return w.won(1600) && has_thing("chains"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(24));
+    add(c, use_thing("pulley", "pulley_place", [](Walker&) { return tag("quest.24.pulley") == 1; }));
+    add(c, combine("chains", "nippers", "chain"));
+    add(c, use_thing("chain", "elevator", [](Walker&) { return tag("quest.24.chain") == 1; }));
+    add(c, use_thing("sticks", "drum", [](Walker&) { return tag("quest.24.handles") == 1; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(91));
+    c.steps.push_back(buy(1, "pick3"));
+    for (int i = 0; i < 3; ++i) {
+        c.steps.push_back(leave_to_map());
+        c.steps.push_back(enter_room(12));
+        add(c, use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }));
+        c.steps.push_back(leave_to_map());
+        c.steps.push_back(enter_room(24));
+        add(c, use_thing("bigstone", "basket", [i](Walker&) {
+                return tag("quest.24.stone" + std::to_string(i + 1)) == 1 && !has_thing("bigstone");
+            }));
+    }
+    c.steps.push_back(click_zone("drum", [](Walker&) { return tag("quest.loc21_door_open") == 1; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    c.steps.push_back(expect("the open door shows the way to 22", [](Walker&) { return tag("quest.way21to22") == 1; }));
+    c.milestones = {mission_won(1600),
+                    mission_won(2400),
+                    mission_won(1202),
+                    mission_won(1203),
+                    mission_won(1204),
+                    tag_is("quest.24.open", 1),
+                    task_listed("open_stell_door", false)};
+    return c;
+}
+
+// Room 22 through the opened steel door: its own mission, then the king banishes the player back
+// to the map (the curse); once 22 is opened the shaman's sixth task asks for his six thoughts and
+// gives the medallion, with which the king's spell fails: the way to 26.
+Chapter medallion()
+{
+    Chapter c{"the king's curse and the medallion", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(map_click(22, [](Walker& w) { return w.won(22) && w.map() && w.talked("loc22_enter0"); }));
+    c.steps.back().what = "play room 22's own mission and be banished from its location";
+    Step back = expect("the banishment leaves the map on top with the frames it had at the first showing",
+                       [](Walker& w) { return w.map() && w.frame_count() == w.map_frame_count(); });
+    back.describe = [](Walker& w) {
+        return "frames " + std::to_string(w.frame_count()) + ", at the first map " +
+            std::to_string(w.map_frame_count());
+    };
+    c.steps.push_back(std::move(back));
+    c.steps.push_back(
+        expect("the map tells of the curse", [](Walker& w) { return w.heard("map7") && has_task("king_curse"); }));
+    c.steps.push_back(enter_room(90));
+    c.steps.push_back(
+        expect("the shaman gives his sixth task", [](Walker& w) { return w.talked("sham_task6_given"); }));
+    for (int i = 1; i <= 6; ++i)
+        c.steps.push_back(take_piece("thought" + std::to_string(i), "thoughts"));
+    add(c, use_thing("thoughts", "shaman", [](Walker&) { return has_thing("medallion"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    c.steps.push_back(expect("the spell fails against the medallion",
+                             [](Walker& w) { return w.talked("loc22_enter1") && tag("quest.way22to26") == 1; }));
+    c.milestones = {tag_is("quest.90.task6", 2), task_listed("king_curse", false), task_listed("sham_task6", false),
+                    mission_won(22), room_opened(22)};
+    return c;
+}
+
+// Room 23 beyond 22: its own mission, the mother behind the grating (her second word gives the home
+// key), the liana cut in mission 2300. At home the key opens the first closet: the pendulum, the
+// glue, the silk cloth and the sewing. Room 26, once 23 is opened: the queen's first task, the
+// mirror's twelve fragments glued and set in mission 2600.
+Chapter mirror()
+{
+    Chapter c{"the home key and the queen's mirror", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(play_room_mission(23));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(23));
+    c.steps.push_back(click_zone("mother", [](Walker& w) { return w.talked("loc23_click_mother1"); }));
+    c.steps.push_back(click_zone("mother", [](Walker&) { return has_thing("homekey"); }));
+    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(2300); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(92));
+    // The second closet's sewing shows only to one who holds the home key, which the first closet's
+    // lock keeps.
+    c.steps.push_back(click_zone("door2_zone", [](Walker&) { return tag("quest.92.zoom2_aviable") == 1; }));
+    c.steps.push_back(click_zone("zoom2_zone", [](Walker&) { return tag("quest.92.zoom2_active") == 1; }));
+    for (int i = 1; i <= 3; ++i)
+        c.steps.push_back(take_piece("sewing2_" + std::to_string(i), "sewing"));
+    c.steps.push_back(click_zone("zoom2_close", [](Walker&) { return tag("quest.92.zoom2_active") == 0; }));
+    add(c, use_thing("homekey", "door1_zone", [](Walker&) { return tag("quest.92.zoom1_aviable") == 1; }));
+    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.92.zoom1_active") == 1; }));
+    for (const char* t : {"pendulumoff", "glue", "silkcloth"})
+        c.steps.push_back(take_piece(t, t));
+    c.steps.push_back(take_piece("sewing1_1", "sewing"));
+    c.steps.push_back(take_piece("sewing1_2", "sewing"));
+    c.steps.push_back(expect("the closet closes once nothing is left in it",
+                             [](Walker&) { return tag("quest.92.zoom1_active") == 0; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    c.steps.push_back(expect("the queen gives her first task", [](Walker& w) { return w.talked("loc26_enter"); }));
+    for (int i = 1; i <= 12; ++i)
+        c.steps.push_back(take_piece("fragment" + std::to_string(i), "mirrordebris"));
+    add(c, use_thing("glue", "mirror_place", [](Walker&) { return tag("quest.26.glue_f") == 1; }));
+    add(c, use_thing("mirrordebris", "mirror_place", [](Walker& w) { return w.won(2600); }));
+    c.milestones = {tag_is("quest.26.task1", 2),
+                    tag_is("quest.26.task2", 1),
+                    task_listed("strange_thing"),
+                    mission_won(23),
+                    mission_won(2300),
+                    mission_won(2600),
+                    room_opened(23),
+                    room_opened(26)};
+    return c;
+}
+
+// The queen's second task: the pendulum from the closet runs again on the store's second battery
+// (the mine pays for it), and the queen takes it.
+Chapter pendulum()
+{
+    Chapter c{"the queen's pendulum", {}, {}};
+    add(c, to_the_store_with(2200));
+    c.steps.push_back(buy(5, "battery2"));
+    add(c, combine("battery2", "pendulumoff", "pendulum"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    add(c, use_thing("pendulum", "queen", [](Walker&) { return tag("quest.26.task2") == 2; }));
+    c.milestones = {tag_is("quest.queen_task3", 1), task_listed("strange_thing", false), task_listed("embroider_king"),
+                    thing_held("pendulum", false)};
+    return c;
+}
+
+// The queen's third task, the king's portrait embroidered: the store's frog finds the gold needle
+// in the canal of 22 (mission 2202), the portrait of room 20 may be taken now, and the silk cloth,
+// the sewing and the portrait on the stand with the needle finish it in mission 2601, which opens
+// the way from 13 to 14.
+Chapter embroidery()
+{
+    Chapter c{"the queen's embroidery", {}, {}};
+    add(c, to_the_store_with(1200));
+    c.steps.push_back(buy(6, "frog"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    add(c, use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(20));
+    c.steps.push_back(take_piece("portrait", "portrait"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    add(c, use_thing("silkcloth", "embroider_stand", [](Walker&) { return tag("quest.26.silkcloth_f") == 1; }));
+    add(c, use_thing("sewing", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.sewing_f") == 1; }));
+    add(c, use_thing("portrait", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.portrait_f") == 1; }));
+    add(c, use_thing("goldneedle", "embroider_stand_cloth", [](Walker& w) { return w.won(2601); }));
+    c.milestones = {tag_is("quest.queen_task3", 2),
+                    tag_is("quest.26.task4", 1),
+                    tag_is("quest.way13to14", 1),
+                    task_listed("ring"),
+                    task_listed("embroider_king", false),
+                    mission_won(2202),
+                    mission_won(2601)};
+    return c;
+}
+
+// Location 14 by the way from 13: the store's second frog (which takes the first) dives in the
+// lake for the grandfather's pipe (mission 1400), which brings him home, then for the ring
+// (mission 1401), which the queen takes for the bunch of keys.
+Chapter ring()
+{
+    Chapter c{"the grandfather's pipe and the ring", {}, {}};
+    add(c, to_the_store_with(2600));
+    c.steps.push_back(buy(6, "frog2"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(14));
+    c.steps.push_back(click_zone("grandfather", [](Walker& w) { return w.talked("loc14_click_grandfather1"); }));
+    c.steps.push_back(click_zone("grandfather", [](Walker&) { return has_task("pipe"); }));
+    add(c, use_thing("frog2", "lake", [](Walker& w) { return w.won(1400) && has_thing("pipe"); }));
+    add(c, use_thing("pipe", "grandfather", [](Walker&) { return tag("quest.grandfather") == 1; }));
+    add(c, use_thing("frog2", "lake", [](Walker& w) { return w.won(1401) && has_thing("ring"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    add(c, use_thing("ring", "queen", [](Walker&) { return has_thing("bunchkeys"); }));
+    c.milestones = {tag_is("quest.grandfather", 1),
+                    tag_is("quest.26.task4", 2),
+                    task_listed("free_mother"),
+                    thing_held("frog", false),
+                    mission_won(1400),
+                    mission_won(1401),
+                    room_opened(14)};
+    return c;
+}
+
+// The mother of room 23: the bunch of keys opens the left door, the chamber behind it is a trap
+// where a man waits; the weapons gathered buy the merchant's welding apparatus, the mine pays for
+// the third battery, and the apparatus cuts both gratings (missions 2301 and 2302): the mother is
+// free and gives the third crystal.
+Chapter mother()
+{
+    Chapter c{"the mother freed", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(23));
+    add(c, use_thing("bunchkeys", "left_lock", [](Walker&) { return tag("quest.23.left_door_f") == 1; }));
+    c.steps.push_back(
+        click_zone("left_pass", [](Walker& w) { return tag("quest.trap") == 1 && w.talked("loc23_trap"); }));
+    c.steps.push_back(click_zone("man", [](Walker& w) { return w.talked("loc23_click_man1"); }));
+    c.steps.push_back(click_zone("man", [](Walker&) { return has_task("free_man"); }));
+    add(c, to_the_store_with(3000));
+    add(c, use_thing("weapons", "merchant", [](Walker&) { return has_thing("weldingapparatus"); }));
+    c.steps.push_back(buy(5, "battery3"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(23));
+    add(c, use_thing("weldingapparatus", "left_grating", [](Walker& w) { return w.won(2301); }));
+    add(c, use_thing("weldingapparatus", "right_grating", [](Walker& w) { return w.won(2302); }));
+    c.milestones = {tag_is("quest.mother", 1),
+                    tag_is("quest.trap", 2),
+                    task_listed("free_man", false),
+                    task_listed("free_mother", false),
+                    task_listed("find_weapon", false),
+                    thing_held("weldingapparatus", false),
+                    thing_held("crystal3"),
+                    mission_won(2301),
+                    mission_won(2302)};
+    return c;
+}
+
+// With the trap sprung the queen comes to room 22 and is fought for the first crystal (mission
+// 2201), the liana there is cut (mission 2200); in 26 the bed moved aside shows the bulkhead's
+// silver chains, cut with the store's metal scissors (mission 2603), and the fight behind the
+// bulkhead (mission 2602) gives the fourth crystal.
+Chapter crystals()
+{
+    Chapter c{"the queen's crystal and the bulkhead", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    c.steps.push_back(click_zone("queen", [](Walker& w) { return w.won(2201) && has_thing("crystal1"); }));
+    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(2200); }));
+    add(c, to_the_store_with(3000));
+    c.steps.push_back(buy(4, "metalscissors"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    c.steps.push_back(click_zone("bed", [](Walker&) { return tag("quest.26.bed_f") == 1; }));
+    add(c, use_thing("metalscissors", "bulkhead_chains", [](Walker& w) { return w.won(2603); }));
+    c.steps.push_back(click_zone("bulkhead_closed", [](Walker&) { return tag("quest.26.bulkhead_f") == 2; }));
+    c.steps.push_back(click_zone("bulkhead_open", [](Walker& w) { return w.won(2602) && has_thing("crystal4"); }));
+    c.steps.push_back(click_zone("star", [](Walker& w) { return w.talked("common_new_token"); }));
+    c.milestones = {mission_won(2200),
+                    mission_won(2201),
+                    mission_won(2602),
+                    mission_won(2603),
+                    thing_held("crystal1"),
+                    thing_held("crystal4"),
+                    task_listed("kill_cannibals")};
+    return c;
+}
+
+// The dark glass ball: the store's second and third dynamite (the third takes the second) blow the
+// grandfather's tombstone away, the stone heap under it (mission 1402) holds the necklace and the
+// scroll; the bunch of keys opens the chest of 21 (the second crystal), the necklace opens its
+// hiding place, and the third pick breaks into it (mission 2101, which takes the pick). In
+// location 3 the four crystals on their pylons and the ball on the altar make the sun glass ball.
+Chapter sun_glass_ball()
+{
+    Chapter c{"the sun glass ball", {}, {}};
+    add(c, to_the_store_with(1000 + 2500));
+    c.steps.push_back(buy(3, "dynamite2"));
+    c.steps.push_back(buy(3, "dynamite3"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(14));
+    add(c, use_thing("dynamite3", "tombstone", [](Walker&) { return tag("quest.14.tombstone_f") == 1; }));
+    c.steps.push_back(click_zone("heap", [](Walker& w) { return w.won(1402) && has_thing("necklace"); }));
+    c.steps.push_back(click_zone("gold_coins", [](Walker&) { return true; }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    add(c, use_thing("bunchkeys", "chest", [](Walker&) { return tag("quest.21.zoom1_aviable") == 1; }));
+    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.21.zoom1_active") == 1; }));
+    c.steps.push_back(take_piece("crystal2", "crystal2"));
+    c.steps.push_back(take_piece("weapon1", "weapons"));
+    c.steps.push_back(take_piece("weapon2", "weapons"));
+    c.steps.push_back(click_zone("money", [](Walker&) { return true; }));
+    c.steps.push_back(expect("the chest closes once nothing is left in it",
+                             [](Walker&) { return tag("quest.21.zoom1_active") == 0; }));
+    add(c, use_thing("necklace", "hiding_place", [](Walker&) { return tag("quest.hiding") == 1; }));
+    add(c, use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(3));
+    for (int n = 1; n <= 4; ++n)
+        add(c, use_thing("crystal" + std::to_string(n), "pylon" + std::to_string(n), [n](Walker&) {
+                return tag("quest.3.pylon" + std::to_string(n) + "_f") == n;
+            }));
+    add(c, use_thing("darkglassball", "altar", [](Walker&) { return tag("quest.3.ball") == 2; }));
+    c.steps.push_back(take_piece("sunglassball", "sunglassball"));
+    c.milestones = {tag_is("quest.hiding", 3),
+                    mission_won(1402),
+                    mission_won(2101),
+                    thing_held("pick3", false),
+                    task_listed("sunglassball", false),
+                    task_listed("remove_tombstone", false)};
+    return c;
+}
+
+// Gabriel: the sun glass ball lights the king and the queen of 22 away (the cannibals' task),
+// the switcher opens the wall to his cage and the bunch of keys opens it. The story's closing
+// values all hold now, before the final scene clears them.
+Chapter gabriel()
+{
+    Chapter c{"Gabriel freed", {}, {}};
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    add(c, use_thing("sunglassball", "king", [](Walker&) {
+            return tag("quest.22.light") == 1 && tag("quest.kill_king_progress") == 3;
+        }));
+    c.steps.push_back(click_zone("switcher", [](Walker&) { return tag("quest.22.wall_f") == 1; }));
+    c.steps.push_back(click_zone("cage", [](Walker&) { return has_task("free_gabriel"); }));
+    add(c, use_thing("bunchkeys", "cage", [](Walker&) { return tag("quest.gabriel") == 1; }));
+    for (const char* key : {"quest.90.task1", "quest.90.task2", "quest.90.task3", "quest.90.task4", "quest.90.task6",
+                            "quest.sham_task5", "quest.26.task4"})
+        c.milestones.push_back(tag_is(key, 2));
+    for (const char* key :
+         {"quest.store_task1_t", "quest.grandfather", "quest.mother",    "quest.gabriel",      "quest.way8to_shaman",
+          "quest.way1to10",      "quest.way2to5",     "quest.way2to7",   "quest.way5to6",      "quest.way3to8",
+          "quest.way10to11",     "quest.way10to19",   "quest.way11to13", "quest.way8to_home",  "quest.way13to14",
+          "quest.way7to20",      "quest.way20to24",   "quest.way21to22", "quest.way8to_store", "quest.way22to26"})
+        c.milestones.push_back(tag_is(key, 1));
+    c.milestones.push_back(task_listed("free_gabriel", false));
+    c.milestones.push_back(task_listed("kill_cannibals", false));
+    return c;
+}
+
+// Home, the first showing with Gabriel back says the final scene, refreshes the screen and clears
+// the items: the map leaves and the game ends at the title, with no frame left over.
+Chapter final_scene()
+{
+    Chapter c{"the final scene", {}, {}};
+    c.steps.push_back(leave_to_map());
+    Step home = map_click(92, [](Walker& w) { return w.talked("home_final") && w.back_at_title(); });
+    home.what = "walk home for the final scene, which ends the game at the title";
+    c.steps.push_back(std::move(home));
+    Step stack = expect("the title is on top with the frames it had before the game",
+                        [](Walker& w) { return w.back_at_title() && w.frame_count() == w.title_frame_count(); });
+    stack.describe = [](Walker& w) {
+        return "frames " + std::to_string(w.frame_count()) + ", at the title before " +
+            std::to_string(w.title_frame_count());
+    };
+    c.steps.push_back(std::move(stack));
+    c.milestones = {Milestone{"the game's items are cleared",
+                              [](Walker&) {
+                                  Profile* p = Profile::current();
+                                  // Read afterwards, the story's tags come back at their defaults.
+                                  return p && !p->game_started() && p->m_slots.empty() && p->m_tasks.empty() &&
+                                      gold() == 0 && tag("quest.gabriel") == 0 && tag("quest.90.task1") == 0 &&
+                                      tag("quest.way1to10") == 0;
+                              },
+                              [](Walker&) {
+                                  Profile* p = Profile::current();
+                                  return std::string(p && p->game_started() ? "started" : "not started") + "; " +
+                                      things_text() + "; " + tasks_text() + "; gold " + std::to_string(gold()) + "; " +
+                                      value_of("quest.gabriel") + " " + value_of("quest.90.task1") + " " +
+                                      value_of("quest.way1to10");
+                              }}};
+    return c;
+}
+
 } // namespace
 
 std::vector<Chapter> story_plan()
 {
-    return {castle(),       location2(), shaman_first_task(), masks(),         gloom(),
-            deer_cranium(), location3(), location4(),         crystal_flower(), location1()};
+    return {castle(),         location2(), shaman_first_task(),
+            masks(),          gloom(),     deer_cranium(),
+            location3(),      location4(), crystal_flower(),
+            location1(),      mushrooms(), spirit_stones(),
+            cave_morok(),     store(),     location11(),
+            location12(),     grapnel(),   location13(),
+            location19(),     father(),    moths(),
+            moth_potion(),    room20(),    begemot(),
+            location21(),     lift(),      medallion(),
+            mirror(),         pendulum(),  embroidery(),
+            ring(),           mother(),    crystals(),
+            sun_glass_ball(), gabriel(),   final_scene()};
 }
 
-std::vector<Chapter> blocked_chapters()
-{
-    return {};
-}
+std::vector<Chapter> blocked_chapters() { return {}; }
 
 } // namespace tev::walk

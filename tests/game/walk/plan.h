@@ -17,6 +17,7 @@ bool has_task(const std::string& task);
 bool has_thing(const std::string& thing);
 // Pieces of the thing in the knapsack.
 int pieces(const std::string& thing);
+int gold();
 bool opened(int room);
 // The location on top is that room.
 bool in_room(const Walker& w, int room);
@@ -37,6 +38,12 @@ Step click_zone(const std::string& zone, std::function<bool(Walker&)> done);
 Step take_piece(const std::string& zone, const std::string& thing);
 // A click on the thing's knapsack slot: it is held afterwards.
 Step take_thing(const std::string& thing);
+// A click on the store's shelf, answered "yes": the thing is in the knapsack afterwards.
+Step buy(int shelf, const std::string& thing);
+// Location 12's mine played (mission 1200) until the gold held reaches the amount.
+std::vector<Step> mine_gold(int amount);
+// The thing taken from the knapsack and put on the other one there: both make the third.
+std::vector<Step> combine(const std::string& thing, const std::string& other, const std::string& made);
 // The thing taken from the knapsack, then a click on the zone.
 std::vector<Step> use_thing(const std::string& thing, const std::string& zone, std::function<bool(Walker&)> done);
 

@@ -5,6 +5,7 @@
 // player (walker.h) acts by input alone, from the title through the plan's chapters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,10 @@ struct WalkRun {
     double wall_s = 0;
     // Log lines that name missing content.
     std::vector<std::string> missing;
+    bool saved_profile = false;
     bool saved_profile_started = false;
+    std::vector<int> rooms_not_opened;
+    std::vector<int> missions_not_won;
     std::string errors;
     int completion_total = 0;
 };
@@ -161,6 +165,8 @@ protected:
             run.finished = walker.finished();
             run.virtual_ms = walker.virtual_ms();
             run.completion_total = walker.completion_total();
+            run.rooms_not_opened = walker.rooms_not_opened();
+            run.missions_not_won = walker.missions_not_won();
         }
         run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
         remove_debug_listener(listener);
@@ -169,8 +175,10 @@ protected:
         ProfileManager saved;
         const fs::path profiles = home / "data" / "velmora" / "brindlewood" / "game.cfg";
         if (fs::exists(profiles) && saved.load(profiles.string()) == 0)
-            if (Profile* player = saved.find(saved.m_current_name))
+            if (Profile* player = saved.find(saved.m_current_name)) {
+                run.saved_profile = true;
                 run.saved_profile_started = player->game_started();
+            }
         return run;
     }
 
@@ -208,13 +216,22 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     for (const std::string& line : run.trace)
         EXPECT_EQ(line.find("common_bad_use"), std::string::npos) << line;
     EXPECT_TRUE(run.missing.empty()) << run.missing.front();
-    // Closing the window saved the player's started game.
-    EXPECT_TRUE(run.saved_profile_started);
+    // Closing the window saved the player's game: still started, or ended by the final scene.
+    const bool ended = std::find(run.trace.begin(), run.trace.end(), "talk home_final") != run.trace.end();
+    EXPECT_TRUE(run.saved_profile);
+    EXPECT_EQ(run.saved_profile_started, !ended);
+    if (ended) {
+        // The whole story was played: every room opened and every mission won on the way.
+        EXPECT_TRUE(run.rooms_not_opened.empty()) << "first room never opened: " << run.rooms_not_opened.front();
+        EXPECT_TRUE(run.missions_not_won.empty()) << "first mission never won: " << run.missions_not_won.front();
+    }
 
     // The same seed plays the same story.
     const WalkRun again = play(7, "second");
     ASSERT_TRUE(again.failure.empty()) << again.failure;
-    EXPECT_EQ(again.trace, run.trace);
+    if (again.trace != run.trace)
+        std::ofstream(build / "walkthrough_trace_again.txt", std::ios::trunc) << text_of(again.trace);
+    EXPECT_TRUE(again.trace == run.trace) << "the second run's trace is in walkthrough_trace_again.txt";
 }
 
 // A step that does not do what the plan expects stops the walk at once, and the report names the

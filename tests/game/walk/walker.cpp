@@ -145,6 +145,31 @@ void Walker::key(int vk)
     sdl::inject::key(m_input, vk, false);
 }
 
+void Walker::take_census()
+{
+    const GameData* data = GameData::instance();
+    const Profile* profile = Profile::current();
+    if (!data || !profile)
+        return;
+    for (const auto& [id, room] : data->m_rooms) {
+        const auto it = profile->m_rooms.find(id);
+        if (it == profile->m_rooms.end() || !it->second)
+            m_rooms_not_opened.push_back(id);
+        if (room.m_mission && !won(id))
+            m_missions_not_won.push_back(id);
+        for (const auto& entry : room.m_missions)
+            if (!won(id * 100 + entry.first))
+                m_missions_not_won.push_back(id * 100 + entry.first);
+    }
+}
+
+bool Walker::back_at_title() const
+{
+    return m_played && dynamic_cast<TitleFrame*>(m_app.shell()->frame_manager().top()) != nullptr;
+}
+
+std::size_t Walker::frame_count() const { return m_app.shell()->frame_manager().frame_count(); }
+
 MapFrame* Walker::map() const
 {
     return m_app.shell() ? dynamic_cast<MapFrame*>(m_app.shell()->frame_manager().top()) : nullptr;
@@ -267,7 +292,11 @@ void Walker::turn()
     if (frames.is_fading())
         return;
     if (auto* title = dynamic_cast<TitleFrame*>(top)) {
-        answer_title(*title);
+        // Back at the title once the story has ended: the plan checks it, and no new game starts.
+        if (m_played)
+            next_step();
+        else
+            answer_title(*title);
         return;
     }
     if (dynamic_cast<SceneFrame*>(top)) {
@@ -309,9 +338,14 @@ void Walker::watch_screens()
     } else {
         m_board = nullptr;
     }
-    if (top == m_seen_top)
+    // A frame freed and the next made at its address, or a passage that changes the room of the
+    // frame on top, is still a new screen: the room is part of what was seen.
+    const auto* shown = dynamic_cast<LocationFrame*>(top);
+    const int room = shown ? shown->room() : -1;
+    if (top == m_seen_top && room == m_seen_room)
         return;
     m_seen_top = top;
+    m_seen_room = room;
     if (auto* board = dynamic_cast<GameFrame*>(top); board && board != m_board) {
         m_board = board;
         m_board_mission = board->mission();
@@ -320,7 +354,12 @@ void Walker::watch_screens()
         m_trace.push_back("mission " + std::to_string(m_board_mission));
     } else if (auto* loc = dynamic_cast<LocationFrame*>(top)) {
         m_trace.push_back("room " + std::to_string(loc->room()));
+    } else if (dynamic_cast<TitleFrame*>(top) && m_played) {
+        m_trace.push_back("title");
     } else if (dynamic_cast<MapFrame*>(top)) {
+        if (!m_played)
+            m_map_frames = frames.frame_count();
+        m_played = true;
         m_trace.push_back("map");
         if (!m_completion_total) {
             QDGetCompletion query;
@@ -378,6 +417,8 @@ bool Walker::answer_title(Control& title)
         return false;
     m_title_since = now + 1000000; // answered
     m_trace.push_back("dialog " + path);
+    if (path == "dialogs.main")
+        m_title_frames = m_app.shell()->frame_manager().frame_count();
     if (path == "dialogs.new_profile")
         key(0x0D);
     else if (auto* select = dynamic_cast<SelectProfileDlg*>(d))
@@ -421,6 +462,8 @@ bool Walker::waiting_for_player() const
         return false;
     if (MapFrame* m = map())
         return m->appear_effects();
+    if (back_at_title())
+        return true;
     if (LocationFrame* loc = location())
         return bool(loc->room_holder().sprite);
     return false;
@@ -440,6 +483,7 @@ void Walker::next_step()
     if (m_chapter >= m_plan.size()) {
         m_finished = true;
         m_trace.push_back("end of plan");
+        take_census();
         stop_program();
         return;
     }

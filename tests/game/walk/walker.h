@@ -124,12 +124,23 @@ public:
     const std::vector<std::string>& talks() const { return m_talks; }
     // What the completion query counted on the first showing of the map, after the new game.
     int completion_total() const { return m_completion_total; }
+    // Once the plan has ended: the game data's rooms the profile never opened and missions never
+    // won.
+    const std::vector<int>& rooms_not_opened() const { return m_rooms_not_opened; }
+    const std::vector<int>& missions_not_won() const { return m_missions_not_won; }
 
     // ---- what steps use ----------------------------------------------------------------------
     // A left click at a design point.
     void click(Vector2<float> design);
     void key(int vk);
     MapFrame* map() const;
+    // The title is on top again after the game was played (the story's end leads there).
+    bool back_at_title() const;
+    // Frames stacked now, and when the title first offered "play".
+    std::size_t frame_count() const;
+    std::size_t title_frame_count() const { return m_title_frames; }
+    // Frames stacked when the map was first shown.
+    std::size_t map_frame_count() const { return m_map_frames; }
     LocationFrame* location() const;
     // The screen point of the map's room, or none.
     std::optional<Vector2<float>> room_point(int room) const;
@@ -163,6 +174,7 @@ private:
     void next_step();
     void fail(const std::string& why);
     void stop_program();
+    void take_census();
 
     Zarn& m_app;
     bool m_verbose = false;
@@ -197,6 +209,13 @@ private:
 
     // Screens seen, for the trace.
     Frame* m_seen_top = nullptr;
+    int m_seen_room = -1;
+    // The map has been shown: the title from then on is the one the game returns to.
+    bool m_played = false;
+    std::size_t m_title_frames = 0;
+    std::size_t m_map_frames = 0;
+    std::vector<int> m_rooms_not_opened;
+    std::vector<int> m_missions_not_won;
     GameFrame* m_board = nullptr;
     int m_board_mission = 0;
     int m_board_result = 2;

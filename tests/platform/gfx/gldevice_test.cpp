@@ -413,9 +413,11 @@ TEST_F(GlDeviceTest, WrapRepeatsAndClampHoldsTheEdgeTexel)
 TEST_F(GlDeviceTest, StatesSetBackAndForthBetweenDrawsTakeEffectEachTime)
 {
     // Each case draws three quads side by side under states A, B and A again; each must show its
-    // own state, whatever the device kept from the draw before.
+    // own state, whatever the device kept from the draw before or what ran between the draws.
     auto ramp = texture(2, 1, {rgb(0, 0, 0), rgb(255, 255, 255)});
     auto flat = texture(1, 1, {rgb(10, 20, 30)});
+    auto other = texture(1, 1, {rgb(200, 100, 0)});
+    std::vector<std::unique_ptr<Texture>> made;
     struct Case {
         const char* name;
         std::uint32_t dest;
@@ -464,6 +466,33 @@ TEST_F(GlDeviceTest, StatesSetBackAndForthBetweenDrawsTakeEffectEachTime)
              m_dev->set_render_state(RenderState::alpha_ref, b ? 200 : 1);
          },
          [&](float x) { rect(x, 0, 4, 4, rgb(0, 255, 0, 100)); }, 1, rgb(0, 255, 0), rgb(40, 40, 40), 0},
+        {"textures", rgb(40, 40, 40),
+         [&](bool b) {
+             m_dev->set_texture(0, b ? other.get() : flat.get());
+             blend_mode(3);
+         },
+         [&](float x) { rect(x, 0, 4, 4, rgb(255, 255, 255)); }, 1, rgb(10, 20, 30), rgb(200, 100, 0), 0},
+        // Making a texture binds it on the way; the next draw still samples the one set.
+        {"a texture made between draws", rgb(40, 40, 40),
+         [&](bool b) {
+             if (b)
+                 made.push_back(texture(1, 1, {rgb(0, 0, 255)}));
+             m_dev->set_texture(0, flat.get());
+             blend_mode(3);
+         },
+         [&](float x) { rect(x, 0, 4, 4, rgb(255, 255, 255)); }, 1, rgb(10, 20, 30), rgb(10, 20, 30), 0},
+        // A clear through a small viewport elsewhere; the draw after it fills its whole viewport.
+        {"a clear between draws", rgb(40, 40, 40),
+         [&](bool b) {
+             m_dev->set_texture(0, nullptr);
+             blend_mode(3);
+             if (b) {
+                 ASSERT_EQ(Result::ok, m_dev->set_viewport(Viewport{24, 8, 2, 2, 0.0f, 1.0f}));
+                 clear(rgb(0, 0, 255));
+                 ASSERT_EQ(Result::ok, m_dev->set_viewport(Viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f}));
+             }
+         },
+         [&](float x) { rect(x, 0, 4, 4, rgb(255, 0, 0)); }, 1, rgb(255, 0, 0), rgb(255, 0, 0), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
