@@ -10,6 +10,8 @@ set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG" CACHE STRIN
 set(TEV_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS "-fuse-ld=gold" CACHE STRING "")
 set(TEV_FUZZ_LIBFUZZER OFF CACHE BOOL "")
+# The test files' common headers (gtest, gmock, the standard library) parsed once per test program.
+set(TEV_TEST_PCH ON CACHE BOOL "")
 # A sanitizer process takes a good part of a second to start and end: each test program runs as a
 # few processes, not one per test.
 set(TEV_TEST_SHARDS 4 CACHE STRING "")

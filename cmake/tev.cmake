@@ -46,6 +46,12 @@ function(tev_test folder)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tev_test_main tev_test_support GTest::gtest GTest::gmock)
+  if(TEV_TEST_PCH)
+    # Every test file parses these first; the engine's own headers stay out, as a program's files
+    # differ in their definitions.
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional>
+      <map> <memory> <string> <vector>)
+  endif()
   set(env "BRINDLEWOOD_NO_MESSAGEBOX=1" ${ARG_ENV})
   if(TEV_TEST_SHARDS GREATER 0)
     # A sanitizer process takes a good part of a second to start and end, longer than most tests
