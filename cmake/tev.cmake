@@ -46,12 +46,34 @@ function(tev_test folder)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tev_test_main tev_test_support GTest::gtest GTest::gmock)
+  if(TEV_TEST_PCH)
+    # Every test file parses these first; the engine's own headers stay out, as a program's files
+    # differ in their definitions.
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional>
+      <map> <memory> <string> <vector>)
+  endif()
+  set(env "BRINDLEWOOD_NO_MESSAGEBOX=1" ${ARG_ENV})
+  if(TEV_TEST_SHARDS GREATER 0)
+    # A sanitizer process takes a good part of a second to start and end, longer than most tests
+    # take: here a few processes run all of a program's tests (gtest's sharding), and a failure
+    # names its test in the shard's output.
+    math(EXPR last "${TEV_TEST_SHARDS} - 1")
+    math(EXPR timeout "${ARG_TIMEOUT} * 10")
+    if(timeout GREATER 1800)
+      set(timeout 1800)
+    endif()
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}/${i} COMMAND ${name} --gtest_also_run_disabled_tests)
+      set_tests_properties(${name}/${i} PROPERTIES TIMEOUT ${timeout}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${TEV_TEST_SHARDS};GTEST_SHARD_INDEX=${i};${env}")
+    endforeach()
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   # The environment goes on after discovery: gtest_discover_tests splits a list-valued property
   # into separate arguments, so only its first entry would reach ctest.
-  set(env "BRINDLEWOOD_NO_MESSAGEBOX=1" ${ARG_ENV})
   set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake")
   file(WRITE "${env_script}"
     "if(DEFINED ${name}_TESTS)\n"

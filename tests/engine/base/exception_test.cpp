@@ -71,8 +71,9 @@ TEST(LogError, UnreachableReportsAndGoesOn)
 {
     test::LogCapture error("error");
     EXPECT_EQ(unreachable_helper(), 0);
-    EXPECT_TRUE(error.contains("Unreachable point in function int tev::{anonymous}::unreachable_helper() reached."))
-        << error.text();
+    // The function's name is the compiler's text: GCC and clang spell the anonymous namespace apart.
+    EXPECT_TRUE(error.contains("Unreachable point in function int tev::")) << error.text();
+    EXPECT_TRUE(error.contains("::unreachable_helper() reached.")) << error.text();
 }
 
 } // namespace

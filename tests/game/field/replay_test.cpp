@@ -155,6 +155,9 @@ protected:
             setenv("TEV_REPLAY_FRAMES", std::to_string(frames).c_str(), 1);
             setenv("TEV_REPLAY_SCRIPT", script.c_str(), 1);
             setenv("TEV_REPLAY_OUT", out.c_str(), 1);
+            // The child runs this one test whichever shard of the program its parent is.
+            unsetenv("GTEST_TOTAL_SHARDS");
+            unsetenv("GTEST_SHARD_INDEX");
             execl("/proc/self/exe", "replay", "--gtest_filter=Replay.TwoProcessesPlayingTheSameScriptGetTheSameHashes",
                   static_cast<char*>(nullptr));
             return 127;
