@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/base/class.h"
 #include "engine/base/enumdesc.h"
@@ -128,6 +129,8 @@ void ImageSprite::enum_resources(const ResourceVisitor& visitor)
     visitor(m_texture);
     visitor(m_secondary_texture);
 }
+
+bool ImageSprite::plain_update() const { return typeid(*this) == typeid(ImageSprite); }
 
 void ImageSprite::build_quads()
 {

@@ -104,6 +104,8 @@ public:
     const Rect<float>& secondary_rect() const { return m_secondary_rect; }
 
 protected:
+    bool plain_update() const override;
+
     ResHandle<Texture> m_texture;
     ArtTexturePlacement m_placement = atp_texel;
     Vector2<int> m_tbegin{0, 0};

@@ -1,6 +1,7 @@
 #include "engine/sprites/sprite.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/base/enumdesc.h"
 #include "engine/base/exception.h"
@@ -164,8 +165,15 @@ void Sprite::update(const int& time)
     }
     ensure_prepared();
 
-    if (m_children.empty())
+    if (m_children.empty()) {
+        // Listed as none; a child added later marks the list, and so the parent's.
+        if (m_awake_stale && m_child_walks == 0) {
+            m_awake.clear();
+            m_awake_idle = true;
+            m_awake_stale = false;
+        }
         return;
+    }
     SpriteChildWalk walk(*this);
     // A child is visited when its own state test holds (it is driven) or it is dead (it is
     // dropped); most rest, and reading each of them every frame costs a cache miss per child.
@@ -193,17 +201,24 @@ void Sprite::update(const int& time)
         return;
     }
     if (!m_awake_stale) {
-        // Nothing that decides which children wake has changed since they were listed, so the
-        // others would be skipped; once something changes, the rest of the walk reads them all.
-        for (std::size_t i = 0; i < m_awake.size(); ++i) {
-            const Children::iterator it = m_awake[i];
-            const Sprite* r = it->get();
-            const Children::iterator next = r && wakes(r) ? visit_child(it) : std::next(it);
+        // Nothing that decides which children wake, or whether driving one does anything, has
+        // changed since they were listed, so the others would be skipped and the idle ones do
+        // nothing; once something changes, the rest of the walk reads them all.
+        bool all_idle = true;
+        for (Awake& a : m_awake) {
+            if (a.idle)
+                continue;
+            const Sprite* r = a.it->get();
+            const Children::iterator next = r && wakes(r) ? visit_child(a.it) : std::next(a.it);
             if (m_awake_stale) {
                 walk_all(next);
                 return;
             }
+            r = a.it->get();
+            a.idle = r && r->idle();
+            all_idle = all_idle && a.idle;
         }
+        m_awake_idle = all_idle;
         return;
     }
     // Walks every child, listing those that wake; the list holds if nothing changes meanwhile
@@ -211,6 +226,7 @@ void Sprite::update(const int& time)
     m_awake_stale = false;
     m_awake.clear();
     bool own = true;
+    bool all_idle = true;
     for (auto it = m_children.begin(); it != m_children.end();) {
         const Sprite* r = it->get();
         if (!r) {
@@ -222,12 +238,32 @@ void Sprite::update(const int& time)
             ++it;
             continue;
         }
-        m_awake.push_back(it);
+        const Children::iterator at = it;
         it = visit_child(it);
+        // A dropped child leaves an empty node behind, and the list stale.
+        r = at->get();
+        m_awake.push_back({at, r && r->idle()});
+        all_idle = all_idle && m_awake.back().idle;
     }
+    m_awake_idle = all_idle;
+    // Not idle then, so no parent lists it as idle: those above need no mark.
     if (!own)
         m_awake_stale = true;
 }
+
+bool Sprite::idle() const
+{
+    if (!m_started || m_timer || !m_controllers.empty() || m_deformer || !m_prepared || m_visibility == dead)
+        return false;
+    // A stale list marks no parent when it changes again, so a sprite with one is never idle.
+    if (m_awake_stale || !m_awake_idle)
+        return false;
+    if (m_plain_update < 0)
+        m_plain_update = plain_update() ? 1 : 0;
+    return m_plain_update == 1;
+}
+
+bool Sprite::plain_update() const { return typeid(*this) == typeid(Sprite); }
 
 void Sprite::update_state()
 {
@@ -469,6 +505,7 @@ void Sprite::set_deformer(const SharedPtr<SpriteDeformer>& deformer)
 {
     SharedPtr<SpriteDeformer> old = m_deformer;
     m_deformer = deformer;
+    note_wake_change();
     if (old && old != deformer)
         unlink(*old, this);
     if (deformer && deformer->parent() != this)

@@ -135,6 +135,10 @@ public:
     void stop_all() override;
     // Controllers, the transient end, the deformer, prepare, then the children (dead ones dropped).
     void update(const int& time) override;
+    // True when driving the sprite would do nothing: started, no timer, controllers or deformer,
+    // prepared, a kind without an update of its own, and no child it would drive but idle ones.
+    // Whatever can change that tells the parent (note_wake_change), which then drives it again.
+    bool idle() const;
     // The base's, invalidate, then the state word handed to the deformer and the IF_STATE children.
     void update_state() override;
     void on_activate(bool active) override;
@@ -365,6 +369,10 @@ protected:
     mutable bool m_prepared = false;
     bool m_shown = true;
 
+    // True when the object's own class adds nothing to the plain sprite's update (each kind that
+    // keeps the plain update answers for itself only, so a class derived from it answers false).
+    virtual bool plain_update() const;
+
 private:
     friend class SpriteChildWalk;
 
@@ -385,8 +393,18 @@ private:
     std::vector<SpriteQuad> m_more_quads;
     int m_child_walks = 0;
     bool m_child_holes = false;
+    // A child that woke in the last update's full walk; idle when driving it did nothing and
+    // would do nothing again (see idle).
+    struct Awake {
+        Children::iterator it;
+        bool idle = false;
+    };
     // The children that woke in the last update's full walk, in list order (see update).
-    std::vector<Children::iterator> m_awake;
+    std::vector<Awake> m_awake;
+    // Every child in m_awake was idle after the last walk.
+    bool m_awake_idle = false;
+    // Whether the kind's update is the plain sprite's: -1 not asked yet.
+    mutable signed char m_plain_update = -1;
 };
 
 // Keeps the child list's nodes in place while a walk over it calls out: removals during the walk

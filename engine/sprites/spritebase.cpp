@@ -206,6 +206,7 @@ void SpriteBase::read(BStream& s)
             m_controllers.push_back(std::move(c));
         }
     }
+    note_wake_change();
 }
 
 void SpriteBase::load(const SkinPath& path)
@@ -430,6 +431,7 @@ void SpriteBase::stop_if_started()
         return;
     stop();
     m_started = false;
+    note_wake_change();
 }
 
 void SpriteBase::reset_timer()
@@ -467,6 +469,7 @@ void SpriteBase::add_controller(const SharedPtr<SpriteBase>& controller)
         controller->update_state();
     }
     m_controllers.push_back(controller);
+    note_wake_change();
 }
 
 void SpriteBase::remove_controller(SpriteBase* controller)
@@ -566,6 +569,7 @@ bool SpriteBase::is_descendant_of(const SpriteBase* ancestor) const
 void SpriteBase::set_timer(SpriteTimer* timer)
 {
     m_timer = SharedPtr<SpriteTimer>(timer);
+    note_wake_change();
     stop_if_started();
     reset_timer();
     rewind(true);

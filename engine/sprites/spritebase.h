@@ -184,11 +184,20 @@ protected:
     // starts if it has not, and updates. False when it was skipped.
     static bool drive(SpriteBase& object, const int& time);
     // The parent's list of children its update visits is out of date: this object's state test,
-    // its death or its place under the parent may have changed.
+    // its death, its place under the parent, or whether driving it would do anything may have
+    // changed.
     void note_wake_change()
     {
         if (m_parent)
-            m_parent->m_awake_stale = true;
+            m_parent->mark_awake_stale();
+    }
+    // This object's list is out of date, and so are those above it: a parent may skip a child
+    // whose update would do nothing, and that depends on the child's list. A list already out of
+    // date has marked those above it when it became so.
+    void mark_awake_stale()
+    {
+        for (SpriteBase* o = this; o && !o->m_awake_stale; o = o->m_parent)
+            o->m_awake_stale = true;
     }
 
     SpriteBase* m_parent = nullptr;

@@ -26,7 +26,7 @@ Sprite::Children::const_iterator Sprite::find_child(const Sprite* child) const
 
 Sprite::Children::iterator Sprite::drop_child(Children::iterator it)
 {
-    m_awake_stale = true;
+    mark_awake_stale();
     if (m_child_walks > 0) {
         *it = nullptr;
         m_child_holes = true;
@@ -44,7 +44,7 @@ void Sprite::let_go(Sprite& child)
 
 void Sprite::release_children()
 {
-    m_awake_stale = true;
+    mark_awake_stale();
     for (auto it = m_children.begin(); it != m_children.end();) {
         if (*it && (*it)->m_parent == this)
             (*it)->m_parent = nullptr;
@@ -75,7 +75,7 @@ void Sprite::add_child(const SharedPtr<Sprite>& child, Sprite* before)
                            [order](const SharedPtr<Sprite>& c) { return c && c->m_order == order; });
     }
     m_children.insert(pos, child);
-    m_awake_stale = true;
+    mark_awake_stale();
     inherit_from_parent(this, child.get());
 }
 
@@ -117,7 +117,7 @@ void Sprite::reorder_child(Sprite* child, Sprite* before)
         return;
     // Splicing keeps every node in place, so a walk under way stays valid.
     m_children.splice(pos, m_children, it);
-    m_awake_stale = true;
+    mark_awake_stale();
 }
 
 void Sprite::merge(const SharedPtr<Sprite>& source)

@@ -34,6 +34,7 @@ void Sprite::invalidate()
     if (!m_prepared)
         return;
     m_prepared = false;
+    note_wake_change();
     for_each_child([](Sprite* c) { c->invalidate(); });
 }
 

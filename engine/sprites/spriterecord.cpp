@@ -96,7 +96,7 @@ void Sprite::read(BStream& s)
             s.error("bad object reference.");
         m_children.push_back(std::move(c));
     }
-    m_awake_stale = true;
+    mark_awake_stale();
 
     in >> m_visibility >> m_order;
     note_wake_change();
@@ -108,6 +108,7 @@ void Sprite::read(BStream& s)
         if (d && (subtree_holds(*d, this) || (d->parent() && d->parent() != this)))
             s.error("bad object reference.");
         m_deformer = std::move(d);
+        note_wake_change();
     }
     if (version >= 3) {
         i32 shape = 0;

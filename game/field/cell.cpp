@@ -65,9 +65,10 @@ void place(Sprite& sprite, const Vector2<float>& position, float scale, float an
     sprite.set_rotation(angle);
 }
 
+// An overlay at rest would do nothing when driven; most are, every frame.
 void tick(const SharedPtr<Sprite>& sprite, int time)
 {
-    if (sprite)
+    if (sprite && !sprite->idle())
         SpriteBase::tick(*sprite, time);
 }
 

@@ -152,7 +152,8 @@ void Item::update(int dt)
     if (!m_sprite || !m_field)
         return;
     Sprite& sprite = *m_sprite;
-    if (!sprite.is_active(false))
+    // An idle sprite would do nothing when driven.
+    if (!sprite.is_active(false) || sprite.idle())
         return;
     const int now = m_field->m_time;
     if (SpriteTimer* timer = sprite.timer(); timer && (!timer->is_started() || timer->current_time() != now))

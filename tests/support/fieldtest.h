@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/app/mainframe.h"
@@ -60,6 +61,10 @@ public:
         s->set_name(StrCache(name));
         return SharedPtr<Sprite>(s);
     }
+
+protected:
+    // Only the drawing is its own: at rest it is skipped as a plain sprite is.
+    bool plain_update() const override { return typeid(*this) == typeid(MarkSprite); }
 };
 
 } // namespace tev::test

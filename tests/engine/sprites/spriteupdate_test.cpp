@@ -1,6 +1,7 @@
 // The update walk visits only the children that wake (their state test holds, or they died) and
-// keeps that list between frames. These tests change the tree between frames and inside updates
-// and check that every sprite is updated exactly as a walk over all the children updates it.
+// keeps that list between frames, skipping those on it that have nothing to do. These tests change
+// the tree between frames and inside updates and check that every sprite is updated exactly as a
+// walk over all the children updates it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,9 +17,11 @@ namespace {
 
 using testing::ElementsAre;
 
-// A tree of logging sprites changed by seeded random steps, between frames and from inside the
-// sprites' own updates. Two worlds built from the same seed take the same steps as long as they
-// update the same sprites in the same order.
+// A tree of logging sprites and plain ones (which may have nothing to do) changed by seeded random
+// steps, between frames and from inside the logging sprites' own updates. Two worlds built from the
+// same seed take the same steps as long as they update the same sprites in the same order. A plain
+// sprite skipped wrongly shows in its children's and controllers' journal lines, and in its started
+// and prepared flags and its timer's time, which the shape holds.
 class UpdateWorld {
 public:
     // A sprite that may take a random step after its own update (its later siblings see it).
@@ -59,11 +62,12 @@ public:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
 
     // One change to a random sprite below the root. Inside an update only the state, the state
-    // test, death and new children change; between frames also order, parent, visibility, timer,
-    // the inherited state.
+    // test, death, new children and the place change; between frames also order, parent,
+    // visibility, timer, the inherited state, controllers and stops.
     void step(bool inside)
     {
-        const int kind = pick(inside ? 4 : 10);
+        static constexpr int k_inside[] = {0, 1, 2, 3, 10};
+        const int kind = inside ? k_inside[pick(5)] : pick(13);
         Sprite& s = *nodes[1 + std::size_t(pick(int(nodes.size()) - 1))];
         Sprite* parent = s.parent_sprite();
         switch (kind) {
@@ -110,28 +114,48 @@ public:
         case 8:
             s.set_inherit_bits(IF_STATE, pick(2) ? IF_STATE : 0);
             break;
-        default:
+        case 9:
             nodes[std::size_t(pick(int(nodes.size())))]->set_state_word(u32(pick(4)));
+            break;
+        case 10:
+            s.set_position(Vector2<float>(float(pick(3)), 0.0f));
+            break;
+        case 11:
+            s.add_controller(SharedPtr<SpriteBase>(new Probe(&journal, s.name().str() + "c")));
+            break;
+        default:
+            s.stop_all();
             break;
         }
     }
 
     std::string shape(const Sprite& s) const
     {
-        std::string out = s.name().str() + (s.is_dead() ? "+" : "") + "(";
+        std::string out = s.name().str() + (s.is_dead() ? "+" : "") + (s.is_started() ? "" : "!") +
+                          (s.is_prepared() ? "" : "~");
+        if (const SpriteTimer* t = s.timer())
+            out += "@" + std::to_string(t->current_time());
+        out += "(";
         for (const SharedPtr<Sprite>& c : s.children())
             out += c ? shape(*c) : std::string("_");
         return out + ")";
     }
 
     std::vector<std::string> journal;
-    std::vector<SharedPtr<Busy>> nodes;
+    std::vector<SharedPtr<Sprite>> nodes;
     bool meddling = false;
 
 private:
-    SharedPtr<Busy> add_node()
+    // The root logs; below it about half the sprites are plain.
+    SharedPtr<Sprite> add_node()
     {
-        nodes.push_back(SharedPtr<Busy>(new Busy(*this, "n" + std::to_string(nodes.size()))));
+        const std::string tag = "n" + std::to_string(nodes.size());
+        if (!nodes.empty() && pick(2) == 0) {
+            nodes.push_back(SharedPtr<Sprite>(new Sprite));
+            nodes.back()->set_name(StrCache(tag));
+        } else {
+            nodes.push_back(SharedPtr<Sprite>(new Busy(*this, tag)));
+        }
         return nodes.back();
     }
 
