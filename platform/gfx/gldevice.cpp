@@ -774,48 +774,40 @@ void GlDevice::fill(BackBufferData& bb, const RectI& area, std::uint32_t argb)
 
 Result GlDevice::read(BackBufferData& bb, const RectI& area, std::uint32_t* out, std::size_t pitch)
 {
-    m_gl->make_current();
     const std::size_t w = std::size_t(area.width());
     const std::size_t h = std::size_t(area.height());
-    if (pitch % 4 == 0) {
-        // Straight into the caller's rows, then turned top-down in place: no second copy.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
-        glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / 4));
-        glReadPixels(area.left, GLint(bb.height) - area.bottom, GLsizei(w), GLsizei(h), GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, out);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        bind_target();
-        if (glGetError() != GL_NO_ERROR) {
-            return Result::fail;
-        }
-        const auto row = [&](std::size_t y) {
-            return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) + y * pitch);
-        };
-        for (std::size_t y = 0; y < h / 2; ++y) {
-            std::swap_ranges(row(y), row(y) + w, row(h - 1 - y));
-        }
-        for (std::size_t y = 0; y < h; ++y) {
-            std::uint32_t* r = row(y);
-            for (std::size_t x = 0; x < w; ++x) {
-                r[x] |= 0xFF000000u;
+    if (pitch % 4 != 0) {
+        // Rows GL cannot step to in whole pixels: read them packed, then copy them across.
+        std::vector<std::uint32_t> rows(w * h);
+        const Result r = read(bb, area, rows.data(), w * 4);
+        if (r == Result::ok) {
+            for (std::size_t y = 0; y < h; ++y) {
+                std::memcpy(reinterpret_cast<std::uint8_t*>(out) + y * pitch, rows.data() + y * w, w * 4);
             }
         }
-        return Result::ok;
+        return r;
     }
-    std::vector<std::uint32_t> rows(w * h);
+    m_gl->make_current();
+    // Straight into the caller's rows, then turned top-down in place: no second copy.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
+    glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / 4));
     glReadPixels(area.left, GLint(bb.height) - area.bottom, GLsizei(w), GLsizei(h), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+                 GL_UNSIGNED_INT_8_8_8_8_REV, out);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     bind_target();
     if (glGetError() != GL_NO_ERROR) {
         return Result::fail;
     }
-    // GL's rows run bottom-up.
+    const auto row = [&](std::size_t y) {
+        return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) + y * pitch);
+    };
+    for (std::size_t y = 0; y < h / 2; ++y) {
+        std::swap_ranges(row(y), row(y) + w, row(h - 1 - y));
+    }
     for (std::size_t y = 0; y < h; ++y) {
-        auto* dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) + y * pitch);
-        const std::uint32_t* src = rows.data() + (h - 1 - y) * w;
+        std::uint32_t* r = row(y);
         for (std::size_t x = 0; x < w; ++x) {
-            dst[x] = src[x] | 0xFF000000u;
+            r[x] |= 0xFF000000u;
         }
     }
     return Result::ok;
@@ -836,15 +828,14 @@ bool GlDevice::make_texture(TextureData& t)
     if (t.format == Format::x8r8g8b8) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
-    // A texture made empty is mostly written before it is drawn (a lock, a copy): its storage
-    // comes with the first write or draw, so the zeros are not sent first.
-    t.gl_storage_pending = t.zero_filled;
-    if (!t.gl_storage_pending) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, t.pixels->data());
-    }
     glBindTexture(GL_TEXTURE_2D, 0);
     forget_texture_bindings();
+    // A texture made empty is mostly written before it is drawn (a lock, a copy): its storage
+    // comes with the first write or draw, so the zeros are not sent first.
+    t.gl_storage_pending = true;
+    if (!t.zero_filled) {
+        make_storage(t);
+    }
     return glGetError() == GL_NO_ERROR;
 }
 
