@@ -674,15 +674,17 @@ TEST_F(GlDeviceTest, TexturesMadeWithPixelsOrEmptyDrawWhatTheyHold)
     EXPECT_EQ(rgb(0, 0, 255), pixel(3, 3));
     EXPECT_EQ(rgb(0, 0, 0), pixel(9, 2));
 
-    LockedRect lr;
-    const RectI r{1, 1, 2, 2};
-    ASSERT_EQ(Result::ok, empty->lock_rect(lr, &r, 0));
-    *static_cast<std::uint32_t*>(lr.bits) = rgb(0, 255, 0);
-    ASSERT_EQ(Result::ok, empty->unlock_rect());
+    // Writes texel (1, 1).
+    const auto write_texel = [](Texture& t, std::uint32_t colour) {
+        LockedRect lr;
+        const RectI r{1, 1, 2, 2};
+        ASSERT_EQ(Result::ok, t.lock_rect(lr, &r, 0));
+        *static_cast<std::uint32_t*>(lr.bits) = colour;
+        ASSERT_EQ(Result::ok, t.unlock_rect());
+    };
+    write_texel(*empty, rgb(0, 255, 0));
     auto written_first = m_dev->create_texture(4, 4, 0, Format::x8r8g8b8, Pool::managed);
-    ASSERT_EQ(Result::ok, written_first->lock_rect(lr, &r, 0));
-    *static_cast<std::uint32_t*>(lr.bits) = rgb(255, 255, 0);
-    ASSERT_EQ(Result::ok, written_first->unlock_rect());
+    write_texel(*written_first, rgb(255, 255, 0));
     rect(8, 0, 4, 4, rgb(255, 255, 255));
     m_dev->set_texture(0, written_first.get());
     rect(16, 0, 4, 4, rgb(255, 255, 255));
