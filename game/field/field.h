@@ -485,6 +485,8 @@ public:
     std::vector<SharedPtr<Cell>> m_cells;
     Vector2<int> m_size{0, 0};
     std::list<SharedPtr<Item>> m_items;
+    // RemovedFlag::marks() at the last walk of purge_items; all ones when the list was replaced.
+    u64 m_purged_marks = ~u64(0);
     int m_kind_count = 5;
     int m_time_limit = 240000;
     Vector2<int> m_start{0, 0};

@@ -35,7 +35,16 @@ void Field::update_camera(int dt)
 
 void Field::update_waves()
 {
+    if (m_waves.empty())
+        return;
     const Rect<int> active = active_rect();
+    // Whether a cell's token takes kicks, asked once a frame and only for cells some ring reaches:
+    // a strike makes dozens of waves over the same cells, and a kick changes no answer.
+    static thread_local std::vector<Token*> takers;
+    static thread_local std::vector<unsigned char> asked;
+    const std::size_t area = static_cast<std::size_t>(std::max(active.width, 0) * std::max(active.height, 0));
+    asked.assign(area, 0);
+    takers.resize(area);
     for (auto it = m_waves.begin(); it != m_waves.end();) {
         Wave& w = *it;
         const float p = w.duration > 0 ? std::min(float(m_time - w.start) / float(w.duration), 1.0f) : 1.0f;
@@ -47,13 +56,19 @@ void Field::update_waves()
         const int y1 = static_cast<int>(std::ceil((w.centre.y + r) / cell_size));
         for (int y = std::max(y0, active.y); y <= std::min(y1, active.y + active.height - 1); ++y)
             for (int x = std::max(x0, active.x); x <= std::min(x1, active.x + active.width - 1); ++x) {
-                const Cell* c = cell_at({x, y});
-                if (!c || !c->m_token)
-                    continue;
                 const Vector2<float> d = cell_to_pixel({x, y}) - w.centre;
                 const float len = std::sqrt(d.x * d.x + d.y * d.y);
-                if (w.reached < len && len <= r)
-                    c->m_token->add_kick(d * (w.amplitude / len) * (1.0f - len / w.radius));
+                if (!(w.reached < len && len <= r))
+                    continue;
+                const std::size_t k = static_cast<std::size_t>((y - active.y) * active.width + (x - active.x));
+                if (!asked[k]) {
+                    asked[k] = 1;
+                    const Cell* c = cell_at({x, y});
+                    Token* t = c ? c->m_token.get() : nullptr;
+                    takers[k] = t && t->can_swap() ? t : nullptr;
+                }
+                if (Token* t = takers[k])
+                    t->m_kick += d * (w.amplitude / len) * (1.0f - len / w.radius);
             }
         w.reached = r;
         if (m_time > w.start + w.duration)

@@ -61,7 +61,11 @@ void Field::purge_items()
 {
     // The layer index is swept once for all the removed items (a strike removes dozens); they are
     // held until then, so that no entry points at a freed item. Nothing reads the index while items
-    // are detached.
+    // are detached. No item marked since the last walk: the list holds none.
+    const u64 marks = RemovedFlag::marks();
+    if (marks == m_purged_marks)
+        return;
+    m_purged_marks = marks;
     std::vector<SharedPtr<Item>> gone;
     for (auto it = m_items.begin(); it != m_items.end();) {
         Item* item = it->get();

@@ -289,6 +289,7 @@ void Field::read_cells(BStream& s)
     m_start = b.start;
     m_gravity = b.gravity;
     m_items = std::move(b.items);
+    m_purged_marks = ~u64(0);
     m_generation = std::move(b.generation);
     m_kind_count = b.kind_count;
     m_blocks = b.blocks;

@@ -40,7 +40,7 @@ void Item::write(BStream& s) const
     AdvSkinIO::write(s);
     write_shared(s, m_field);
     AutoStream& out = s;
-    out << m_removed << m_position << m_scale;
+    out << bool(m_removed) << m_position << m_scale;
 }
 
 void Item::read(BStream& s)
@@ -60,7 +60,9 @@ void Item::read(BStream& s)
             s.error("bad object reference.");
     }
     m_field = field;
-    in >> m_removed >> m_position >> m_scale;
+    bool removed = false;
+    in >> removed >> m_position >> m_scale;
+    m_removed = removed;
 }
 
 void Item::shift(const Vector2<int>& cells) { (void)cells; }

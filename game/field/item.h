@@ -12,6 +12,7 @@
 //
 // An item without a sprite (an empty "sprite" value) is neither drawn nor updated.
 
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -28,6 +29,29 @@ namespace tev {
 
 class Artist;
 class Field;
+
+// An item's removed flag. Each setting to true is counted for the whole program, so that a field
+// walks its item list for removed items only after some item was marked since its last walk.
+class RemovedFlag {
+public:
+    RemovedFlag(bool value) : m_value(value) {}
+    RemovedFlag(const RemovedFlag&) = default;
+    RemovedFlag& operator=(const RemovedFlag& other) { return *this = other.m_value; }
+    RemovedFlag& operator=(bool value)
+    {
+        if (value)
+            s_marks.fetch_add(1, std::memory_order_relaxed);
+        m_value = value;
+        return *this;
+    }
+    operator bool() const { return m_value; }
+    // How many times any item was marked removed.
+    static u64 marks() { return s_marks.load(std::memory_order_relaxed); }
+
+private:
+    bool m_value;
+    static inline std::atomic<u64> s_marks{0};
+};
 
 class Item : public SharedObject, public AdvSkinIO {
 public:
@@ -83,7 +107,7 @@ public:
     bool contains(const Vector2<float>& point) const;
 
     Field* m_field = nullptr;
-    bool m_removed = true;
+    RemovedFlag m_removed{true};
     Vector2<float> m_size{0.0f, 0.0f};
     Vector2<float> m_scale{1.0f, 1.0f};
     Vector2<float> m_position{0.0f, 0.0f};
