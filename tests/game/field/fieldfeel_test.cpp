@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,65 @@ TEST_F(FieldFeelTest, AShockWavePushesEachTokenOnceByItsDistance)
     f->m_time = 1040;
     f->update_waves();
     EXPECT_EQ(at(*f, 4, 3)->m_kick, once);
+}
+
+// Waves in numbers (a strike's dozens round cell centres, others off them, partial rings of longer
+// waves, other shapes) kick each token exactly as the plain walk over each wave's square does.
+TEST_F(FieldFeelTest, ManyWavesKickEachTokenAsThePlainWalkOverEachWaveDoes)
+{
+    SharedPtr<Field> f =
+        board(std::vector<std::string>(9, ". . . . . . . . ."), std::vector<std::string>(9, "s s s s s s s s s"));
+    std::mt19937 rng(7);
+    const auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    f->m_time = 1000;
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(frame);
+        for (int n = below(40); n > 0; --n) {
+            const Vector2<int> at{below(13) - 2, below(13) - 2};
+            Vector2<float> centre = Field::cell_to_pixel(at);
+            if (below(5) == 0)
+                centre += Vector2<float>(float(below(52)), float(below(52)));
+            f->add_shock_wave(centre);
+            Field::Wave& w = f->m_waves.back();
+            if (below(4) == 0)
+                w.duration = 1 + below(100);
+            if (below(6) == 0)
+                w.radius = 100.0f;
+            if (below(6) == 0)
+                w.amplitude = 3.0f;
+        }
+        // Some tokens take no kicks this frame.
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x)
+                at(*f, x, y)->m_moving = below(8) == 0;
+        f->m_time += 20;
+        std::map<const Token*, Vector2<float>> expected;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x)
+                expected[at(*f, x, y)] = at(*f, x, y)->m_kick;
+        const Rect<int> active = f->active_rect();
+        for (const Field::Wave& w : f->m_waves) {
+            const float p = std::min(float(f->m_time - w.start) / float(w.duration), 1.0f);
+            const float r = p * w.radius;
+            const int x0 = static_cast<int>(std::floor((w.centre.x - r) / Field::cell_size));
+            const int y0 = static_cast<int>(std::floor((w.centre.y - r) / Field::cell_size));
+            const int x1 = static_cast<int>(std::ceil((w.centre.x + r) / Field::cell_size));
+            const int y1 = static_cast<int>(std::ceil((w.centre.y + r) / Field::cell_size));
+            for (int y = std::max(y0, active.y); y <= std::min(y1, active.bottom() - 1); ++y)
+                for (int x = std::max(x0, active.x); x <= std::min(x1, active.right() - 1); ++x) {
+                    const Cell* c = f->cell_at({x, y});
+                    if (!c || !c->m_token || !c->m_token->can_swap())
+                        continue;
+                    const Vector2<float> d = Field::cell_to_pixel({x, y}) - w.centre;
+                    const float len = std::sqrt(d.x * d.x + d.y * d.y);
+                    if (w.reached < len && len <= r)
+                        expected[c->m_token.get()] += d * (w.amplitude / len) * (1.0f - len / w.radius);
+                }
+        }
+        f->update_waves();
+        for (const auto& [token, kick] : expected)
+            ASSERT_EQ(token->m_kick, kick) << token->m_cell.x << "," << token->m_cell.y;
+    }
 }
 
 TEST_F(FieldFeelTest, WhilePausedTheQuakeAndTheWavesRunOnTheFieldClock)
