@@ -1,7 +1,12 @@
 // A level's start on a loaded board, a saved field's resume, and the kinds the level draws from
 // the profile's known token kinds.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/base/crtrand.h"
 #include "engine/render/font.h"
@@ -139,6 +144,32 @@ void preload_level_sounds(const Field& f)
     }
 }
 
+// A strike's frames make hundreds of tokens and effects at once. Heap pages are mapped on their
+// first touch, each fault costing a frame more than its work: before the first frame, 4 MB of heap
+// is touched and given back to the allocator, which keeps freed pages instead of returning them
+// to the system for a later frame to fault in again.
+void reserve_heap()
+{
+#if defined(__GLIBC__)
+    static const bool keeps = mallopt(M_TRIM_THRESHOLD, 256 << 20) != 0;
+    (void)keeps;
+    constexpr std::size_t k_block = 64 << 10; // below the size glibc maps apart from the heap
+    constexpr int k_blocks = 64;
+    std::vector<void*> blocks;
+    blocks.reserve(k_blocks);
+    for (int i = 0; i < k_blocks; ++i) {
+        auto* block = static_cast<volatile char*>(std::malloc(k_block));
+        if (!block)
+            break;
+        for (std::size_t at = 0; at < k_block; at += 4096)
+            block[at] = 0;
+        blocks.push_back(const_cast<char*>(block));
+    }
+    for (void* block : blocks)
+        std::free(block);
+#endif
+}
+
 } // namespace
 
 void Field::start_new()
@@ -168,12 +199,14 @@ void Field::start_new()
         if (c)
             c->clean = 0;
     preload_level_sounds(*this);
+    reserve_heap();
     set_state(0);
 }
 
 void Field::resume()
 {
     preload_level_sounds(*this);
+    reserve_heap();
     build_border(false);
     if (m_rules == gr_trail)
         view_ahead_of_head();
