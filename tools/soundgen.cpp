@@ -115,14 +115,14 @@ void effects(const path& root)
             s.add(i, float((std::sin(kTau * 2200 * t) * 0.7 + noise(i, 1) * 0.3) * std::exp(-t / 0.006)));
         }
         s.normalise(0.8f);
-        write_file(root, "data/sounds/click.wav", wav16(s));
+        write_file(root, "data/field/sounds/click.wav", wav16(s));
     }
     { // two rising tones, one on each side
         Signal s(44100, 2, 0.16);
         pluck(s, 0.0, 660, 0.08, 0.6f, -0.6f);
         pluck(s, 0.06, 990, 0.1, 0.6f, 0.6f);
         s.normalise(0.7f);
-        write_file(root, "data/sounds/blip.wav", wav16(s));
+        write_file(root, "data/field/sounds/blip.wav", wav16(s));
     }
     { // noise through a low-pass whose corner sweeps up and down
         Signal s(22050, 1, 0.35);
@@ -135,7 +135,7 @@ void effects(const path& root)
             s.add(i, low * float(std::sin(std::numbers::pi * t)));
         }
         s.normalise(0.6f);
-        write_file(root, "data/sounds/swoosh.wav", wav16(s));
+        write_file(root, "data/field/sounds/swoosh.wav", wav16(s));
     }
     { // a falling pop, mono Ogg at a low rate
         Signal s(22050, 1, 0.15);
@@ -146,7 +146,7 @@ void effects(const path& root)
             s.add(i, float(std::sin(phase) * std::exp(-t * 25)));
         }
         s.normalise(0.8f);
-        write_file(root, "data/sounds/pop.ogg", ogg(s, 0.3f));
+        write_file(root, "data/field/sounds/pop.ogg", ogg(s, 0.3f));
     }
     { // a bell chime, slightly spread
         Signal s(44100, 2, 1.5);
@@ -161,7 +161,7 @@ void effects(const path& root)
         for (int k = 0; k < 4; ++k)
             pluck(s, 0.07 * k, note(steps[k]), 0.45, 0.5f, -0.45f + 0.3f * float(k));
         s.normalise(0.7f);
-        write_file(root, "data/sounds/match.ogg", ogg(s, 0.4f));
+        write_file(root, "data/field/sounds/match.ogg", ogg(s, 0.4f));
     }
     { // a blast: a falling low thump under a burst of noise
         Signal s(22050, 1, 0.4);
@@ -174,7 +174,7 @@ void effects(const path& root)
             s.add(i, float((body * 0.8 + burst * 0.6) * std::min(1.0, t / 0.002)));
         }
         s.normalise(0.8f);
-        write_file(root, "data/sounds/explode.wav", wav16(s));
+        write_file(root, "data/field/sounds/explode.wav", wav16(s));
     }
     { // a crack: a bright snap of noise, for broken chains and plates
         Signal s(22050, 1, 0.12);
@@ -187,7 +187,7 @@ void effects(const path& root)
             last = n;
         }
         s.normalise(0.7f);
-        write_file(root, "data/sounds/crack.wav", wav16(s));
+        write_file(root, "data/field/sounds/crack.wav", wav16(s));
     }
     // Six tones up a pentatonic scale from C5, one per step of a cascade.
     const int steps[] = {3, 5, 7, 10, 12, 15};
@@ -195,7 +195,7 @@ void effects(const path& root)
         Signal s(22050, 1, 0.3);
         pluck(s, 0.0, note(steps[k]), 0.28, 0.6f, 0.0f);
         s.normalise(0.6f);
-        write_file(root, "data/sounds/tone" + std::to_string(k + 1) + ".wav", wav16(s));
+        write_file(root, "data/field/sounds/tone" + std::to_string(k + 1) + ".wav", wav16(s));
     }
 }
 

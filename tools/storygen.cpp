@@ -343,8 +343,8 @@ story_level : match_level
   factors "{}"
   music "data/music/loop.ogg"
   rlx_bonus 40
-  win_sample "data/sounds/match.ogg"
-  fail_sample "data/sounds/swoosh.wav"
+  win_sample "data/field/sounds/match.ogg"
+  fail_sample "data/field/sounds/swoosh.wav"
   background : level_backdrop
 }
 // A fight against a weak opponent: little health, random moves and no shield to reflect hits.
@@ -367,9 +367,9 @@ story_prize
 }
 )skin";
 
-const char* const samples[] = {"data/sounds/click.wav", "data/sounds/blip.wav",  "data/sounds/swoosh.wav",
-                               "data/sounds/pop.ogg",   "data/sounds/chime.ogg", "data/sounds/match.ogg",
-                               "data/sounds/crack.wav", "data/sounds/explode.wav"};
+const char* const samples[] = {"data/field/sounds/click.wav", "data/field/sounds/blip.wav",  "data/field/sounds/swoosh.wav",
+                               "data/field/sounds/pop.ogg",   "data/sounds/chime.ogg", "data/field/sounds/match.ogg",
+                               "data/field/sounds/crack.wav", "data/field/sounds/explode.wav"};
 
 std::string map_points_text(const Manifest& m, const Authored& a);
 

@@ -45,8 +45,23 @@ TextureData::~TextureData()
     }
 }
 
+const std::vector<std::uint32_t>& TextureData::current_pixels()
+{
+    if (backend_newer) {
+        backend_newer = false;
+        if (link) {
+            link->fetch(*this);
+        }
+    }
+    if (!pixels) {
+        pixels = std::make_shared<std::vector<std::uint32_t>>(std::size_t(width) * height, 0u);
+    }
+    return *pixels;
+}
+
 std::vector<std::uint32_t>& TextureData::writable_pixels()
 {
+    current_pixels();
     if (pixels.use_count() > 1) {
         pixels = std::make_shared<std::vector<std::uint32_t>>(*pixels);
     }
@@ -244,6 +259,7 @@ public:
         t.locked = true;
         t.lock_read_only = (flags & lock::read_only) != 0;
         t.lock_rect = r;
+        t.current_pixels();
         std::uint32_t* base = t.lock_read_only ? t.pixels->data() : t.writable_pixels().data();
         out.pitch = std::int32_t(t.width * 4);
         out.bits = base + std::size_t(r.top) * t.width + std::size_t(r.left);
@@ -588,13 +604,16 @@ Result CoreDevice::copy_rects(Surface& src, const RectI* rects, std::uint32_t co
         const PointI p = points ? points[i] : PointI{sr.left, sr.top};
         TextureData& t = *d->m_texture;
         const std::size_t w = std::size_t(sr.width());
+        if (s->m_back_buffer && copy_to_texture(*s->m_back_buffer, sr, t, p)) {
+            continue;
+        }
         if (s->m_back_buffer) {
             std::vector<std::uint32_t>& px = t.writable_pixels();
             r = read(*s->m_back_buffer, sr, px.data() + std::size_t(p.y) * t.width + std::size_t(p.x),
                      std::size_t(t.width) * 4);
         } else {
-            const TextureData& from = *s->m_texture;
-            const std::vector<std::uint32_t> copy_from = *from.pixels; // src and dst may share memory
+            TextureData& from = *s->m_texture;
+            const std::vector<std::uint32_t> copy_from = from.current_pixels(); // src and dst may share memory
             std::vector<std::uint32_t>& px = t.writable_pixels();
             for (std::int32_t y = 0; y < sr.height(); ++y) {
                 std::memcpy(px.data() + std::size_t(p.y + y) * t.width + std::size_t(p.x),
@@ -622,10 +641,11 @@ Result CoreDevice::read_pixels(Surface& src, const RectI& rect, std::uint32_t* o
     if (s->m_back_buffer) {
         return read(*s->m_back_buffer, rect, out, pitch);
     }
-    const TextureData& t = *s->m_texture;
+    TextureData& t = *s->m_texture;
+    const std::vector<std::uint32_t>& pixels = t.current_pixels();
     for (std::int32_t y = 0; y < rect.height(); ++y) {
         std::memcpy(reinterpret_cast<std::uint8_t*>(out) + std::size_t(y) * pitch,
-                    t.pixels->data() + std::size_t(rect.top + y) * t.width + std::size_t(rect.left),
+                    pixels.data() + std::size_t(rect.top + y) * t.width + std::size_t(rect.left),
                     std::size_t(rect.width()) * 4);
     }
     return Result::ok;
@@ -927,8 +947,9 @@ std::unique_ptr<Texture> CoreDevice::make_texture_object(std::uint32_t width, st
         d->format = format;
         d->pool = pool;
         d->usage = usage;
-        d->pixels = filled ? std::move(pixels)
-                           : std::make_shared<std::vector<std::uint32_t>>(std::size_t(width) * height, 0u);
+        // An empty texture's zeros are made when the CPU first needs them: a snapshot copied by
+        // the back end never does.
+        d->pixels = std::move(pixels);
         d->zero_filled = !filled;
         if (!make_texture(*d)) {
             r = Result::out_of_video_memory;

@@ -58,6 +58,8 @@ struct DeviceLink {
     virtual void release(BufferData&) {}
     virtual void release(TextureData&) {}
     virtual void release(BackBufferData&) {}
+    // Brings a texture's CPU copy up to the contents the back end holds (after a copy it made).
+    virtual void fetch(TextureData&) {}
 };
 
 struct BufferData {
@@ -94,7 +96,8 @@ struct TextureData {
     Format format = Format::a8r8g8b8;
     Pool pool = Pool::managed;
     std::uint32_t usage = 0;
-    // Shared with draw records, copied before a write when anyone else holds it.
+    // Shared with draw records, copied before a write when anyone else holds it. Null for a texture
+    // made empty that nothing has read or written yet: it reads as zeros, made on first need.
     std::shared_ptr<std::vector<std::uint32_t>> pixels;
     bool locked = false;
     bool lock_read_only = false;
@@ -103,8 +106,13 @@ struct TextureData {
     // Made without contents (all zero): a back end may leave its storage to the first write or use.
     bool zero_filled = false;
     bool gl_storage_pending = false;
+    // The back end holds newer contents than `pixels` (a copy it made itself): the CPU copy is
+    // fetched before it is used.
+    bool backend_newer = false;
 
     ~TextureData();
+    // The CPU copy, current: fetched or made as needed.
+    const std::vector<std::uint32_t>& current_pixels();
     std::vector<std::uint32_t>& writable_pixels();
 };
 
@@ -236,6 +244,9 @@ protected:
     virtual void draw(const DrawCall& call) = 0;
     virtual bool make_texture(TextureData&) { return true; }
     virtual void upload_texture(TextureData&, const RectI&) {}
+    // Copies an area of a back buffer into a texture without the CPU copy (which the back end then
+    // holds newer contents than); false where the back end cannot, and the caller reads it across.
+    virtual bool copy_to_texture(BackBufferData&, const RectI&, TextureData&, PointI) { return false; }
     // A render target, viewport or parameters changed (GL rebinds).
     virtual void target_changed() {}
 

@@ -182,6 +182,26 @@ struct GlLink final : DeviceLink {
             glDeleteTextures(1, &name);
         }
     }
+    void fetch(TextureData& t) override
+    {
+        if (!t.gl_name || t.gl_storage_pending) {
+            return;
+        }
+        make_current();
+        GLint bound = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.gl_name, 0);
+        auto pixels = std::make_shared<std::vector<std::uint32_t>>(std::size_t(t.width) * t.height);
+        // Texture row 0 is pixel row 0 (top-down, as the uploads send it): no turning over.
+        glReadPixels(0, 0, GLsizei(t.width), GLsizei(t.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     pixels->data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
+        glDeleteFramebuffers(1, &fbo);
+        t.pixels = std::move(pixels);
+    }
     void release(BackBufferData& bb) override
     {
         make_current();
@@ -320,6 +340,7 @@ private:
     void draw(const DrawCall& call) override;
     bool make_texture(TextureData& t) override;
     void upload_texture(TextureData& t, const RectI& area) override;
+    bool copy_to_texture(BackBufferData& bb, const RectI& area, TextureData& t, PointI at) override;
     // The storage of a texture made empty, from its pixels.
     void make_storage(TextureData& t);
     void target_changed() override;
@@ -845,7 +866,7 @@ void GlDevice::make_storage(TextureData& t)
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.gl_name);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, t.pixels->data());
+                 GL_UNSIGNED_INT_8_8_8_8_REV, t.current_pixels().data());
     glBindTexture(GL_TEXTURE_2D, 0);
     forget_texture_bindings();
     t.gl_storage_pending = false;
@@ -868,6 +889,73 @@ void GlDevice::upload_texture(TextureData& t, const RectI& area)
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     forget_texture_bindings();
+}
+
+// A snapshot of the screen stays on the GPU: the back buffer's area is blitted into the texture
+// (turned top-down, as the uploads lay rows), and the CPU copy is fetched only if read. A texture
+// still without storage gets it empty, cleared to the zeros it promises where the copy does not
+// reach.
+bool GlDevice::copy_to_texture(BackBufferData& bb, const RectI& area, TextureData& t, PointI at)
+{
+    m_gl->make_current();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const bool fresh = t.gl_storage_pending;
+    if (fresh) {
+        if (t.pixels) {
+            make_storage(t);
+        } else {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, t.gl_name);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t.width), GLsizei(t.height), 0, GL_BGRA,
+                         GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            forget_texture_bindings();
+            t.gl_storage_pending = false;
+        }
+    }
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.gl_name, 0);
+    bool ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && fresh && !t.pixels) {
+        // Only the bands the copy leaves: above, below, left and right of it.
+        const GLint tw = GLint(t.width);
+        const GLint th = GLint(t.height);
+        const GLint bands[4][4] = {{0, 0, tw, at.y},
+                                   {0, at.y + area.height(), tw, th - at.y - area.height()},
+                                   {0, at.y, at.x, area.height()},
+                                   {at.x + area.width(), at.y, tw - at.x - area.width(), area.height()}};
+        glEnable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        for (const auto& b : bands) {
+            if (b[2] > 0 && b[3] > 0) {
+                glScissor(b[0], b[1], b[2], b[3]);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+        }
+        m_bound.view_set = false;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (ok) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
+        const GLint h = GLint(bb.height);
+        glBlitFramebuffer(area.left, h - area.bottom, area.right, h - area.top, at.x, at.y + area.height(),
+                          at.x + area.width(), at.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glEnable(GL_SCISSOR_TEST);
+    bind_target();
+    glDeleteFramebuffers(1, &fbo);
+    ok = ok && glGetError() == GL_NO_ERROR;
+    if (ok) {
+        t.backend_newer = true;
+    } else if (fresh && !t.pixels) {
+        // The storage holds nothing defined: the CPU path's upload makes it again.
+        t.gl_storage_pending = true;
+    }
+    return ok;
 }
 
 // A static buffer's own storage: sends what the draw needs of what was written since the last

@@ -299,6 +299,7 @@ void RecDevice::draw(const DrawCall& call)
     rec.stage = m_state.stage;
     for (int i = 0; i < kStageCount; ++i) {
         if (const auto& t = m_state.textures[i]) {
+            t->current_pixels();
             rec.textures[i] = RecTextureImage{t->owner, t->serial, t->format, t->width, t->height, t->pixels};
         }
     }

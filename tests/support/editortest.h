@@ -63,7 +63,7 @@ inline constexpr const char* k_editor_test_skin =
     "      third <prize> { sprite [class tev::test::MarkSprite] : sprite {} event \"\" }\n"
     "    }\n"
     "    1 <mission> : match_level { desc \"Board\" talk \"\" factors \"{}\" music \"data/music/loop.ogg\"\n"
-    "      rlx_bonus 40 win_sample \"data/sounds/match.ogg\" fail_sample \"data/sounds/swoosh.wav\"\n"
+    "      rlx_bonus 40 win_sample \"data/field/sounds/match.ogg\" fail_sample \"data/field/sounds/swoosh.wav\"\n"
     "      background : level_backdrop }\n"
     "    sprite \"\" desc \"\" ambient \"\" ambient_mutable 0 music \"\" level 0\n"
     "  }\n"

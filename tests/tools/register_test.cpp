@@ -98,6 +98,14 @@ TEST_F(RegisterTest, TheRootReadsEveryResourceOfTheFolderOnce)
     EXPECT_TRUE(samples.count(ResID(FilePath("data/music/loop.ogg"), 1)));
     EXPECT_TRUE(samples.count(ResID(FilePath("data/ambience/wind.ogg"), 1)));
     EXPECT_TRUE(samples.count(ResID(FilePath("data/sounds/chime.ogg"), 0)));
+    // The board's effects are in a game folder, which the first play loads; the start-up group keeps
+    // only the chime that the options dialog plays.
+    EXPECT_TRUE(samples.count(ResID(FilePath("data/field/sounds/click.wav"), 0)));
+    for (const ResID& id : samples) {
+        const std::string name = id.name.str();
+        if (name.rfind("data/sounds/", 0) == 0)
+            EXPECT_EQ(name, "data/sounds/chime.ogg");
+    }
     // The powerups' talk pictures, which the game names under "talks/", stay in for the start-up.
     EXPECT_TRUE(expected.at(rtti::TypeName<Sprite>::get()).count(ResID(FilePath("talks/c1_1.spr"), 0)));
     // A font's page comes with the font.

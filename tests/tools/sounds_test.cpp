@@ -26,16 +26,16 @@ struct SoundCase {
 void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
 
 const SoundCase kSounds[] = {
-    {"data/sounds/click.wav", 44100, 1, 40, 60, true},
-    {"data/sounds/blip.wav", 44100, 2, 150, 170, true},
-    {"data/sounds/swoosh.wav", 22050, 1, 340, 360, true},
-    {"data/sounds/pop.ogg", 22050, 1, 140, 160, false},
+    {"data/field/sounds/click.wav", 44100, 1, 40, 60, true},
+    {"data/field/sounds/blip.wav", 44100, 2, 150, 170, true},
+    {"data/field/sounds/swoosh.wav", 22050, 1, 340, 360, true},
+    {"data/field/sounds/pop.ogg", 22050, 1, 140, 160, false},
     {"data/sounds/chime.ogg", 44100, 2, 1490, 1510, false},
-    {"data/sounds/match.ogg", 44100, 2, 690, 710, false},
-    {"data/sounds/explode.wav", 22050, 1, 390, 410, true},
-    {"data/sounds/crack.wav", 22050, 1, 110, 130, true},
-    {"data/sounds/tone1.wav", 22050, 1, 290, 310, true},
-    {"data/sounds/tone6.wav", 22050, 1, 290, 310, true},
+    {"data/field/sounds/match.ogg", 44100, 2, 690, 710, false},
+    {"data/field/sounds/explode.wav", 22050, 1, 390, 410, true},
+    {"data/field/sounds/crack.wav", 22050, 1, 110, 130, true},
+    {"data/field/sounds/tone1.wav", 22050, 1, 290, 310, true},
+    {"data/field/sounds/tone6.wav", 22050, 1, 290, 310, true},
     {"data/music/loop.ogg", 44100, 2, 7990, 8010, false},
     {"data/ambience/wind.ogg", 44100, 2, 5990, 6010, false},
 };

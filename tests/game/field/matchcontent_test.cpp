@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "engine/skin/skinreader.h"
 #include "game/data/gamedata.h"
@@ -57,21 +58,29 @@ TEST_F(MatchContentTest, AMatchLevelExplodesAndMismatchesOnTheGeneratedSounds)
     field.load_rules();
     for (const SampleVariants& list : field.m_explode_token_samples)
         EXPECT_EQ(list.size(), 1u);
-    EXPECT_EQ(field.m_explode_token_samples[0][0].name().str(), "data/sounds/pop.ogg");
+    EXPECT_EQ(field.m_explode_token_samples[0][0].name().str(), "data/field/sounds/pop.ogg");
     ASSERT_EQ(field.m_explode_samples.size(), 2u);
-    EXPECT_EQ(field.m_explode_samples[0].name().str(), "data/sounds/explode.wav");
+    EXPECT_EQ(field.m_explode_samples[0].name().str(), "data/field/sounds/explode.wav");
     // The cascade's tones in their order, rising.
     ASSERT_EQ(field.m_explode_tones.size(), 6u);
     for (std::size_t k = 0; k < 6; ++k)
-        EXPECT_EQ(field.m_explode_tones[k].name().str(), "data/sounds/tone" + std::to_string(k + 1) + ".wav");
-    EXPECT_EQ(field.m_mismatch_sample.name().str(), "data/sounds/swoosh.wav");
+        EXPECT_EQ(field.m_explode_tones[k].name().str(), "data/field/sounds/tone" + std::to_string(k + 1) + ".wav");
+    EXPECT_EQ(field.m_mismatch_sample.name().str(), "data/field/sounds/swoosh.wav");
     for (const ResHandle<Sample>* s : {&field.m_plate_sample, &field.m_chain_sample, &field.m_liana_sample,
                                         &field.m_gloom_sample})
         EXPECT_FALSE(s->name().str().empty());
     // Each names a sound the build generates.
-    for (const char* name : {"pop.ogg", "chime.ogg", "blip.wav", "click.wav", "swoosh.wav", "explode.wav",
-                             "crack.wav", "tone1.wav", "tone6.wav"})
-        EXPECT_TRUE(std::filesystem::exists(program_dir() / "data" / "sounds" / name)) << name;
+    std::vector<const ResHandle<Sample>*> named{&field.m_mismatch_sample, &field.m_plate_sample, &field.m_chain_sample,
+                                                &field.m_liana_sample, &field.m_gloom_sample};
+    for (const SampleVariants& list : field.m_explode_token_samples)
+        for (const ResHandle<Sample>& s : list)
+            named.push_back(&s);
+    for (const ResHandle<Sample>& s : field.m_explode_samples)
+        named.push_back(&s);
+    for (const ResHandle<Sample>& s : field.m_explode_tones)
+        named.push_back(&s);
+    for (const ResHandle<Sample>* s : named)
+        EXPECT_TRUE(std::filesystem::exists(program_dir() / s->name().str())) << s->name().str();
 }
 
 } // namespace

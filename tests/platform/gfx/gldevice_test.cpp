@@ -625,6 +625,45 @@ TEST_F(GlDeviceTest, BackBufferCopiesIntoATextureOfItsFormat)
     EXPECT_EQ(rgb(200, 100, 0), pixel(41, 21));
     EXPECT_EQ(rgb(1, 2, 3), pixel(40, 20));
 
+    // Copied at an offset and drawn before anything reads it back: the right way up, with the
+    // zeros of a new texture around it; a texel written afterwards joins it, and a read sees both.
+    m_dev->set_texture(0, nullptr);
+    clear(rgb(1, 2, 3));
+    rect(5, 5, 3, 2, rgb(200, 100, 0));
+    auto offset = m_dev->create_texture(16, 8, 0, Format::x8r8g8b8, Pool::managed);
+    auto offset_surface = offset->surface_level();
+    const PointI inside{2, 1};
+    ASSERT_EQ(Result::ok, m_dev->copy_rects(*bb, &from, 1, *offset_surface, &inside));
+    m_dev->set_texture(0, offset.get());
+    rect(40, 20, 16, 8, rgb(255, 255, 255));
+    EXPECT_EQ(rgb(0, 0, 0), pixel(40, 20));
+    EXPECT_EQ(rgb(0, 0, 0), pixel(50, 21));
+    EXPECT_EQ(rgb(1, 2, 3), pixel(42, 21));
+    EXPECT_EQ(rgb(200, 100, 0), pixel(43, 22));
+    EXPECT_EQ(rgb(200, 100, 0), pixel(45, 23));
+    EXPECT_EQ(rgb(1, 2, 3), pixel(46, 23));
+    EXPECT_EQ(rgb(1, 2, 3), pixel(42, 24));
+    EXPECT_EQ(rgb(0, 0, 0), pixel(42, 25));
+    const RectI texel{0, 0, 1, 1};
+    ASSERT_EQ(Result::ok, offset->lock_rect(lr, &texel, 0));
+    *static_cast<std::uint32_t*>(lr.bits) = rgb(0, 255, 0);
+    ASSERT_EQ(Result::ok, offset->unlock_rect());
+    rect(40, 20, 16, 8, rgb(255, 255, 255));
+    EXPECT_EQ(rgb(0, 255, 0), pixel(40, 20));
+    EXPECT_EQ(rgb(200, 100, 0), pixel(43, 22));
+    std::vector<std::uint32_t> read(16 * 8, 0u);
+    ASSERT_EQ(Result::ok, m_dev->read_pixels(*offset_surface, RectI{0, 0, 16, 8}, read.data(), 16 * 4));
+    EXPECT_EQ(rgb(0, 255, 0), read[0]);
+    EXPECT_EQ(0u, read[1 * 16 + 1]);
+    EXPECT_EQ(rgb(1, 2, 3), read[1 * 16 + 2]);
+    EXPECT_EQ(rgb(200, 100, 0), read[2 * 16 + 3]);
+    EXPECT_EQ(0u, read[5 * 16 + 2]);
+    // A copy over contents the CPU wrote keeps them where it does not reach.
+    ASSERT_EQ(Result::ok, m_dev->copy_rects(*bb, &from, 1, *offset_surface, &inside));
+    rect(40, 20, 16, 8, rgb(255, 255, 255));
+    EXPECT_EQ(rgb(0, 255, 0), pixel(40, 20));
+    EXPECT_EQ(rgb(200, 100, 0), pixel(43, 22));
+
     auto other = m_dev->create_texture(16, 8, 0, Format::a8r8g8b8, Pool::managed);
     auto other_surface = other->surface_level();
     EXPECT_EQ(Result::invalid_call, m_dev->copy_rects(*bb, &from, 1, *other_surface, &to));
@@ -916,6 +955,18 @@ TEST_F(GlDeviceTest, SwapChainOfASecondWindowIsItsOwnRenderTarget)
         ASSERT_EQ(Result::ok, m_dev->read_pixels(*chain_bb, RectI{4, 4, 6, 5}, px, 8));
         EXPECT_EQ(rgb(255, 0, 0), px[0]);
         EXPECT_EQ(rgb(0, 0, 128), px[1]);
+        // A copy of the chain's buffer into a texture reads back the right way up.
+        auto copy = m_dev->create_texture(8, 8, 0, Format::x8r8g8b8, Pool::managed);
+        auto copy_surface = copy->surface_level();
+        const RectI from{1, 1, 6, 5};
+        ASSERT_EQ(Result::ok, m_dev->copy_rects(*chain_bb, &from, 1, *copy_surface, nullptr));
+        std::uint32_t texels[8 * 8] = {};
+        ASSERT_EQ(Result::ok, m_dev->read_pixels(*copy_surface, RectI{0, 0, 8, 8}, texels, 8 * 4));
+        EXPECT_EQ(rgb(0, 0, 128), texels[1 * 8 + 1]);
+        EXPECT_EQ(rgb(255, 0, 0), texels[2 * 8 + 2]);
+        EXPECT_EQ(rgb(255, 0, 0), texels[4 * 8 + 4]);
+        EXPECT_EQ(rgb(0, 0, 128), texels[4 * 8 + 5]);
+        EXPECT_EQ(0u, texels[5 * 8 + 1]);
         EXPECT_EQ(Result::ok, chain->present());
         EXPECT_EQ(rgb(0, 0, 0), pixel(3, 3)); // the main back buffer is untouched
         ASSERT_EQ(Result::ok, m_dev->set_render_target(main_bb.get(), nullptr));
