@@ -13,7 +13,7 @@ namespace tev {
 
 namespace {
 
-gfx::Device* draw_device()
+gfx::Device* screen_device()
 {
     DXDraw* draw = DXDraw::instance();
     return draw ? draw->device() : nullptr;
@@ -48,7 +48,7 @@ DXScreen::~DXScreen()
 
 bool DXScreen::begin()
 {
-    gfx::Device* dev = draw_device();
+    gfx::Device* dev = screen_device();
     if (!dev)
         return false;
     // Every screen selects its own target, so a further screen drawn before leaves no trace here.
@@ -59,13 +59,13 @@ bool DXScreen::begin()
 
 gfx::Result DXScreen::present()
 {
-    gfx::Device* dev = draw_device();
+    gfx::Device* dev = screen_device();
     return dev ? dev->present() : gfx::Result::invalid_call;
 }
 
 void DXScreen::acquire_surfaces()
 {
-    gfx::Device* dev = draw_device();
+    gfx::Device* dev = screen_device();
     if (!dev)
         return;
     m_render_target = dev->render_target();
@@ -128,7 +128,7 @@ void DXScreen::on_format_changed()
 
 void DXScreen::end_and_present()
 {
-    gfx::Device* dev = draw_device();
+    gfx::Device* dev = screen_device();
     if (!dev)
         return;
     if (gfx::failed(dev->end_scene()))
@@ -149,7 +149,7 @@ gfx::Result DXMultiScreen::present()
 
 void DXMultiScreen::acquire_surfaces()
 {
-    gfx::Device* dev = draw_device();
+    gfx::Device* dev = screen_device();
     if (!dev || !m_swap_chain)
         return;
     m_render_target = m_swap_chain->back_buffer();
@@ -158,7 +158,7 @@ void DXMultiScreen::acquire_surfaces()
 
 bool DXMultiScreen::restore()
 {
-    gfx::Device* dev = draw_device();
+    gfx::Device* dev = screen_device();
     if (!dev)
         return false;
     m_swap_chain.reset();

@@ -14,7 +14,7 @@ namespace tev {
 
 namespace {
 
-Skin& skin_service()
+Skin& atom_skin_service()
 {
     Skin* skin = Skin::instance();
     if (!skin) {
@@ -74,7 +74,7 @@ int g_text_nesting = 0;
 int g_binary_nesting = 0;
 // The calls whose records are being read, outermost first: an argument that names one of them
 // would make the call hold itself.
-std::vector<const ValueAtom*> g_reading;
+std::vector<const ValueAtom*> g_reading_atoms;
 
 } // namespace
 
@@ -200,7 +200,7 @@ void ConstantAtom::read_text(TStream& s) { m_text = s.read_token(); }
 std::string VariableAtom::evaluate(const SkinPath& context) const
 {
     std::string out;
-    skin_service().value(out, target_path(context, m_path));
+    atom_skin_service().value(out, target_path(context, m_path));
     return out;
 }
 
@@ -250,7 +250,7 @@ void RefAtom::read_text(TStream& s)
 
 // Definition -------------------------------------------------------------------------------------
 
-std::string DefAtom::evaluate(const SkinPath&) const { return skin_service().definition(m_name); }
+std::string DefAtom::evaluate(const SkinPath&) const { return atom_skin_service().definition(m_name); }
 
 void DefAtom::write(BStream& s) const
 {
@@ -280,12 +280,12 @@ std::string FuncAtom::evaluate(const SkinPath& context) const
     texts.reserve(m_args.size());
     for (SharedPtr<ValueAtom>& arg : m_args)
         texts.push_back(fold_and_evaluate(arg, context));
-    return skin_service().call_function(m_name, texts, context);
+    return atom_skin_service().call_function(m_name, texts, context);
 }
 
 bool FuncAtom::is_constant() const
 {
-    if (!skin_service().is_constant_function(m_name))
+    if (!atom_skin_service().is_constant_function(m_name))
         return false;
     for (const SharedPtr<ValueAtom>& arg : m_args)
         if (!arg->is_constant())
@@ -311,7 +311,7 @@ void FuncAtom::read(BStream& s)
     read_strcache(s, m_name);
     // Every argument reference takes at least its 4-byte id.
     const u32 count = detail::read_skin_count(s, 4);
-    g_reading.push_back(this);
+    g_reading_atoms.push_back(this);
     try {
         std::vector<SharedPtr<ValueAtom>> args(count);
         for (SharedPtr<ValueAtom>& arg : args) {
@@ -321,10 +321,10 @@ void FuncAtom::read(BStream& s)
         }
         m_args.swap(args);
     } catch (...) {
-        g_reading.pop_back();
+        g_reading_atoms.pop_back();
         throw;
     }
-    g_reading.pop_back();
+    g_reading_atoms.pop_back();
 }
 
 void FuncAtom::write_text(TStream& s) const
@@ -369,7 +369,7 @@ void write_atom(BStream& s, const SharedPtr<ValueAtom>& atom) { write_shared(s, 
 void read_atom(BStream& s, SharedPtr<ValueAtom>& atom)
 {
     detail::read_skin_handle<ValueAtom, ConstantAtom, VariableAtom, RefAtom, DefAtom, FuncAtom>(
-        s, atom, g_reading, "function call holds itself.");
+        s, atom, g_reading_atoms, "function call holds itself.");
 }
 
 } // namespace tev

@@ -18,7 +18,7 @@ namespace tev {
 namespace {
 
 // Truncation toward zero, held inside the int range (NaN gives 0).
-i64 trunc_int(float v)
+i64 trunc_i64(float v)
 {
     if (!(v == v))
         return 0;
@@ -186,10 +186,10 @@ void TextSprite::build_quads()
 
     m_line_count = saturate(static_cast<i64>(lines.size()));
     const i64 line_height = f->line_height();
-    const i64 x0 = trunc_int(-m_pivot.x);
-    const i64 y0 = trunc_int(-m_pivot.y);
-    const i64 width = trunc_int(m_size.x);
-    const i64 height = trunc_int(m_size.y);
+    const i64 x0 = trunc_i64(-m_pivot.x);
+    const i64 y0 = trunc_i64(-m_pivot.y);
+    const i64 width = trunc_i64(m_size.x);
+    const i64 height = trunc_i64(m_size.y);
     i64 y = align_start(m_valign, y0, height, static_cast<i64>(lines.size()) * line_height);
     Vector2<int> pen;
     for (const Line& line : lines) {

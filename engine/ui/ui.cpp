@@ -18,7 +18,7 @@ namespace tev {
 
 namespace {
 
-std::string name_at(const SkinPath& node)
+std::string node_name_at(const SkinPath& node)
 {
     SkinPath p(node);
     return read_service_name(p);
@@ -27,7 +27,7 @@ std::string name_at(const SkinPath& node)
 } // namespace
 
 UI::UI(const SkinPath& node, const SharedPtr<Window>& window, Artist* screen)
-    : SkinnedService(name_at(node)), m_window(window), m_screen(screen), m_node(node)
+    : SkinnedService(node_name_at(node)), m_window(window), m_screen(screen), m_node(node)
 {
     static const StrCache k_hw_cursor("hw_cursor"), k_dblclick_time("dblclick_time");
     read_skin_child(node, k_hw_cursor, m_hw_cursor);

@@ -39,7 +39,7 @@ void talk(const char* id)
         game->talk(StrCache(id), false);
 }
 
-SharedPtr<Token> token_at(const Field& f, const Vector2<int>& at)
+SharedPtr<Token> powerup_token_at(const Field& f, const Vector2<int>& at)
 {
     const SharedPtr<Cell> c = f.cell(at);
     return c ? c->m_token : SharedPtr<Token>();
@@ -140,7 +140,7 @@ void use_frog(Field& f, Profile& profile)
 
 void press_hammer(Field& f, Profile& profile, const Vector2<int>& at, const PowerupLevel& level)
 {
-    const SharedPtr<Token> t = token_at(f, at);
+    const SharedPtr<Token> t = powerup_token_at(f, at);
     if (!t)
         return;
     if (!t->can_destroy()) {
@@ -158,7 +158,7 @@ void press_hammer(Field& f, Profile& profile, const Vector2<int>& at, const Powe
 
 void press_bomb(Field& f, Profile& profile, const Vector2<int>& at, const PowerupLevel& level)
 {
-    const SharedPtr<Token> t = token_at(f, at);
+    const SharedPtr<Token> t = powerup_token_at(f, at);
     if (!t || !t->can_destroy())
         return;
     sound("use_bonus_dynamite");
@@ -195,7 +195,7 @@ void press_nippers(Field& f, Profile& profile, const Vector2<int>& at)
 // round takes it, with a beam of no length, and it stays one member, hit once.
 void press_shocker(Field& f, Profile& profile, const Vector2<int>& at, const PowerupLevel& level)
 {
-    const SharedPtr<Token> t = token_at(f, at);
+    const SharedPtr<Token> t = powerup_token_at(f, at);
     if (!t || !t->can_destroy() || t->m_gen == -1)
         return;
     sound("use_bonus_shocker");
@@ -362,7 +362,7 @@ void Field::preview_powerup()
         const Profile* profile = Profile::current();
         const int shape = profile ? profile->powerup_level_info(pu_bomb).m_param2 : 0;
         for (const Vector2<int>& d : bomb_shape(shape))
-            if (const SharedPtr<Token> t = token_at(*this, h->m_cell + d))
+            if (const SharedPtr<Token> t = powerup_token_at(*this, h->m_cell + d))
                 tremble(*t);
         break;
     }

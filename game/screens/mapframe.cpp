@@ -45,7 +45,7 @@ const Names& names()
     return n;
 }
 
-Quest& quest() { return GameData::quest(); }
+Quest& map_quest() { return GameData::quest(); }
 
 // A sprite from the skin path; null when the skin has none there (the skin has logged why).
 SharedPtr<Sprite> make_sprite(const SkinPath& path)
@@ -114,7 +114,7 @@ void MapFrame::on_attached()
         m_talk_screen = true;
     }
 
-    Quest& q = quest();
+    Quest& q = map_quest();
     m_quest = &q;
     sign_deffered(q.m_items_cleared, this, [this] { leave_map(); });
     sign_deffered(q.m_enter_location, this, [this](int room) { go_to_room(room); });
@@ -163,7 +163,7 @@ void MapFrame::start()
     // nothing.
     if (!on_stack())
         return;
-    quest().start(m_map.get());
+    map_quest().start(m_map.get());
     refresh_map();
     if (Game* game = Game::instance())
         game->update_resources();
@@ -174,7 +174,7 @@ void MapFrame::start()
     else if (profile && !profile->m_saved_level.empty())
         play_mission(0);
     else
-        quest().map_shown();
+        map_quest().map_shown();
     save_profiles();
 }
 
@@ -194,7 +194,7 @@ bool MapFrame::room_done(int room)
 {
     const RoomData& record = GameData::instance()->room(room);
     if (!record.m_sprite.name().str().empty())
-        return !quest().location_usable(room, -1, false);
+        return !map_quest().location_usable(room, -1, false);
     return Quest::room_opened(room);
 }
 
@@ -208,7 +208,7 @@ int MapFrame::room_at(const Vector2<int>& point)
         Sprite* sprite = room_sprite(id);
         if (!sprite)
             continue;
-        const int status = quest().room_status(id);
+        const int status = map_quest().room_status(id);
         if (status != rs_reachable && status != rs_opened)
             continue;
         const Vector2<float> d = sprite->world_position() - p;
@@ -264,7 +264,7 @@ void MapFrame::update_mark(int room, int status, bool hovered, int has_hints)
     mark->set_state(n.center, status == rs_reachable || (finished && current) ? 1 : 0);
     mark->set_state(n.circle, finished ? 2 : hovered ? 1 : 0);
     mark->set_state(n.fish, current ? 1 : 0);
-    const auto& trap = quest().m_global_tags[gt_trap];
+    const auto& trap = map_quest().m_global_tags[gt_trap];
     mark->set_state(n.fish_count, trap && trap->value() == 1 ? n.one : n.two);
     if (has_hints != -1)
         mark->set_state(n.intrest, has_hints == 1 || status == rs_reachable ? 1 : 0);
@@ -272,7 +272,7 @@ void MapFrame::update_mark(int room, int status, bool hovered, int has_hints)
 
 void MapFrame::refresh_map()
 {
-    Quest& q = quest();
+    Quest& q = map_quest();
     if (!q.m_state.m_started)
         return;
     Quest::HintList hints;
@@ -301,7 +301,7 @@ void MapFrame::refresh_map()
 
 void MapFrame::update_hover(bool check)
 {
-    Quest& q = quest();
+    Quest& q = map_quest();
     if (!q.m_state.m_started)
         return;
     const int room = check && m_ui && m_ui->hovered() == this ? room_at(mouse_pos()) : -1;
@@ -382,7 +382,7 @@ bool MapFrame::on_button(Key key, KeyState state)
 
 void MapFrame::go_to_room(int room)
 {
-    Quest& q = quest();
+    Quest& q = map_quest();
     const int status = q.room_status(room);
     if (status < rs_reachable)
         return;
@@ -415,7 +415,7 @@ void MapFrame::arrive_at_room(int room)
     if (next != -1)
         go_to_room(next);
     else
-        quest().map_shown();
+        map_quest().map_shown();
     refresh_map();
 }
 
@@ -451,7 +451,7 @@ void MapFrame::play_mission(int mission)
         }
     }
     refresh_map();
-    quest().complete_mission(played, 5);
+    map_quest().complete_mission(played, 5);
     if (own)
         arrive_at_room(played);
 }
@@ -485,7 +485,7 @@ void MapFrame::on_quest_busy(bool busy)
 
 void MapFrame::update()
 {
-    quest().update(m_dt);
+    map_quest().update(m_dt);
     if (m_map)
         SpriteBase::tick(*m_map, m_game_time);
     for (const auto& [room, mark] : m_marks) {

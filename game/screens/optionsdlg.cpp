@@ -27,7 +27,7 @@ ProfileManager* profiles()
 }
 
 // Every setting lives in the manager's current profile.
-Profile* current_profile()
+Profile* options_profile()
 {
     ProfileManager* manager = profiles();
     return manager ? manager->m_current : nullptr;
@@ -110,7 +110,7 @@ int OptionsDlg::slider_value(const Slider& slider, float volume)
 void OptionsDlg::on_attach()
 {
     Dialog::on_attach();
-    Profile* profile = current_profile();
+    Profile* profile = options_profile();
 
     // Full screen is a choice only where a window of the design size fits on the desktop.
     VideoMode desktop;
@@ -172,7 +172,7 @@ void OptionsDlg::on_music_volume()
 
 void OptionsDlg::on_end(StrCache result)
 {
-    Profile* profile = current_profile();
+    Profile* profile = options_profile();
     if (result == result_ok() && profile) {
         profile->window.fullscreen = m_fullscreen.m_checked;
         profile->ui.hardware_cursor = m_hardware_cursors.m_checked;

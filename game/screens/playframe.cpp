@@ -33,7 +33,7 @@ namespace {
 
 const StrCache k_hint_finish("hint_finish");
 
-Vector2<float> to_float(const Vector2<int>& p) { return {float(p.x), float(p.y)}; }
+Vector2<float> to_float_point(const Vector2<int>& p) { return {float(p.x), float(p.y)}; }
 
 // A sprite from the skin path; null when the skin has none there (the skin has logged why).
 template <class T>
@@ -241,12 +241,12 @@ void PlayFrame::show_hint(const std::vector<Vector2<int>>& points)
     if (points.empty())
         return;
     const bool lone = points.size() == 1;
-    const Vector2<float> start = lone ? hint_origin : to_float(points.front());
+    const Vector2<float> start = lone ? hint_origin : to_float_point(points.front());
     show_effect_at(SkinPath("effects.hint_start"), start);
     std::vector<Bezier> path;
     Vector2<float> at = start;
     for (std::size_t i = lone ? 0 : 1; i < points.size(); ++i) {
-        const Vector2<float> next = to_float(points[i]);
+        const Vector2<float> next = to_float_point(points[i]);
         path.push_back(Bezier::line(at, next));
         at = next;
     }

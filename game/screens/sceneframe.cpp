@@ -16,7 +16,7 @@ namespace tev {
 
 namespace {
 
-const StrCache k_state("state");
+const StrCache k_scene_state("state");
 const StrCache k_phase("phase");
 const StrCache k_swap("swap");
 
@@ -37,8 +37,8 @@ SharedPtr<Sprite> own_copy(const SharedPtr<Sprite>& picture, int state)
     if (!copy)
         return copy;
     copy->set_inherit_bits(IF_STATE, 0);
-    copy->set_state(k_state, 2);
-    copy->set_state(k_state, state);
+    copy->set_state(k_scene_state, 2);
+    copy->set_state(k_scene_state, state);
     return copy;
 }
 
@@ -228,7 +228,7 @@ void SceneFrame::advance()
             m_caption = SharedPtr<Sprite>();
         }
         if (m_slide)
-            m_slide->set_state(k_state, 1);
+            m_slide->set_state(k_scene_state, 1);
         set_bits(more ? unsigned(sb_all) : unsigned(sb_picture), false);
     }
     m_can_advance = false;

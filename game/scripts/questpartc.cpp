@@ -58,7 +58,7 @@ TriggerRecord& passage_click(Block& block, int number, ZoneRecord& zone)
     return block.click(number, zone).pending_is(no(room_status_is(room, rs_opened))).not_counted().then({go_to(room)});
 }
 
-Actions take_from(ZoneRecord& zone, const std::string& thing)
+Actions take_from_zone(ZoneRecord& zone, const std::string& thing)
 {
     return {sound("take_thing"), zone_to(zone, Zone::hidden), give_from(thing, zone)};
 }
@@ -106,9 +106,9 @@ void location1(Script& s, const Head& h)
     Block& zoom = one.sub_area(1, tag_is(active, 1));
     auto& close = zoom.zone("zoom1_close", "{#zones.close}", Zone::active).cursor(QuestCursor::default_cursor);
     auto& breakfast = zoom.zone("breakfast", "", Zone::active).hint_of_thing("breakfast").cursor(QuestCursor::take);
-    zoom.click(11, breakfast).then(take_from(breakfast, "breakfast"));
+    zoom.click(11, breakfast).then(take_from_zone(breakfast, "breakfast"));
     auto& photo = zoom.zone("photo", "", Zone::active).hint_of_thing("photo").cursor(QuestCursor::take);
-    Actions take_photo = take_from(photo, "photo");
+    Actions take_photo = take_from_zone(photo, "photo");
     take_photo.push_back(add_task("photo"));
     take_photo.push_back(say("loc1_take_photo"));
     zoom.click(12, photo).then(std::move(take_photo));
@@ -135,7 +135,7 @@ void location2(Script& s, const Head& h)
     two.global_tag(gt_global_snow).location_state("snow").music_when(1, snowstorm);
 
     auto& doorkey = two.zone("doorkey", "", Zone::shown).hint_of_thing("doorkey").cursor(QuestCursor::take);
-    two.click(0, doorkey).then(take_from(doorkey, "doorkey"));
+    two.click(0, doorkey).then(take_from_zone(doorkey, "doorkey"));
     auto& stone = two.zone("stone", "{#zones.strange_stone}", Zone::active);
     auto& troll = two.zone("troll", "{#zones.troll}", Zone::shown).cursor(QuestCursor::mission, "tambourine");
     two.pieces(1, "stick", 6, "wood", Zone::active, "{#zones.wood}");
@@ -236,11 +236,11 @@ void location3(Script& s)
     auto& sunglassball =
         three.zone("sunglassball", "", Zone::shown).hint_of_thing("sunglassball").cursor(QuestCursor::take);
     a.sunglassball = &sunglassball;
-    three.click(0, sunglassball).then(take_from(sunglassball, "sunglassball"));
+    three.click(0, sunglassball).then(take_from_zone(sunglassball, "sunglassball"));
     int number = 1;
     for (const char* name : {"stick1", "stick2", "stick5"}) {
         auto& stick = three.zone(name, "{#zones.wood}", Zone::active).cursor(QuestCursor::take);
-        three.click(number++, stick).then(take_from(stick, "wood"));
+        three.click(number++, stick).then(take_from_zone(stick, "wood"));
     }
     auto& stick6 = three.zone("stick6", "", Zone::shown);
     auto& gloom =
@@ -313,7 +313,7 @@ void location4(Script& s, const Head& h)
     four.global_tag(gt_global_snow).location_state("snow").music_when(1, snowstorm);
 
     auto& grapnel = four.zone("grapnel", "", Zone::shown).hint_of_thing("grapnel").cursor(QuestCursor::take);
-    Actions take_grapnel = take_from(grapnel, "grapnel");
+    Actions take_grapnel = take_from_zone(grapnel, "grapnel");
     take_grapnel.push_back(set_global(gt_grapnel, 2));
     take_grapnel.push_back(say("loc4_take_grapnel"));
     four.click(0, grapnel).then(std::move(take_grapnel));

@@ -21,14 +21,14 @@ namespace {
 using namespace script;
 
 constexpr int store = 91;
-constexpr int shelves = 6;
+constexpr int shelf_count = 6;
 
 // The shelves' records, shared by the refresh and the sales; lives as long as the script's
 // records, which the actions capturing it belong to.
 struct Shop {
-    std::array<ZoneRecord*, shelves> zone{};
-    std::array<TagRecord*, shelves> level{};
-    std::array<TagRecord*, shelves> money{};
+    std::array<ZoneRecord*, shelf_count> zone{};
+    std::array<TagRecord*, shelf_count> level{};
+    std::array<TagRecord*, shelf_count> money{};
     TagRecord* man_f = nullptr;
 
     // Each shelf shows the lowest level of its line that can be had now, or nothing; the global
@@ -38,7 +38,7 @@ struct Shop {
     {
         QuestTag& packed = global(quest, gt_store_commodities);
         packed.set(&quest, 0);
-        for (int n = 1; n <= shelves; ++n) {
+        for (int n = 1; n <= shelf_count; ++n) {
             Zone& shelf = zone[n - 1]->zone;
             shelf.set_state(Zone::hidden);
             StoreCommodity offer;
@@ -161,7 +161,7 @@ void quest_script_store(script::Script& script)
     ZoneRecord& welding = room.zone("weldingapparatus", "{#things.weldingapparatus}", Zone::shown);
     ZoneRecord& merchant =
         room.zone("merchant", "{#zones.merchant}", Zone::active).cursor(QuestCursor::tell).no_glint();
-    for (int n = 1; n <= shelves; ++n) {
+    for (int n = 1; n <= shelf_count; ++n) {
         const std::string p = "p" + std::to_string(n);
         shop->level[n - 1] = &room.tag(p + "_level").location_state(p + "_level");
         shop->money[n - 1] = &room.tag(p + "_enough_money").location_state(p + "_enough_money");

@@ -25,7 +25,7 @@ struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-struct AtlasPage {
+struct ReadAtlasPage {
     std::string texture;
     int number = 0;
     std::map<std::string, Rect> sprites;
@@ -62,11 +62,11 @@ std::string route(const std::vector<IndexEntry>& index, const std::string& name)
     return "";
 }
 
-AtlasPage read_res(const std::string& name)
+ReadAtlasPage read_res(const std::string& name)
 {
     StringBuffer buffer(read_text(name));
     TStream s(&buffer);
-    AtlasPage page;
+    ReadAtlasPage page;
     s.expect("Texture");
     s.skip_token();
     s.expect("{");
@@ -136,11 +136,11 @@ private:
     std::size_t m_pos = 0;
 };
 
-std::vector<AtlasPage> read_ta(const std::string& name)
+std::vector<ReadAtlasPage> read_ta(const std::string& name)
 {
     Reader r(read_resource(name));
-    std::vector<AtlasPage> pages(r.u32());
-    for (AtlasPage& page : pages) {
+    std::vector<ReadAtlasPage> pages(r.u32());
+    for (ReadAtlasPage& page : pages) {
         r.u8();
         r.u8();
         page.texture = r.text();
@@ -160,7 +160,7 @@ std::vector<AtlasPage> read_ta(const std::string& name)
     return pages;
 }
 
-std::vector<AtlasPage> read_atlas(const std::string& name)
+std::vector<ReadAtlasPage> read_atlas(const std::string& name)
 {
     if (FilePath(name).extension() == "res")
         return {read_res(name)};
@@ -168,7 +168,7 @@ std::vector<AtlasPage> read_atlas(const std::string& name)
     return read_ta(name);
 }
 
-void check_page(const AtlasPage& page)
+void check_page(const ReadAtlasPage& page)
 {
     SCOPED_TRACE(page.texture);
     // The page texture is asked for with number 16, so loading it never searches atlases again.
@@ -206,7 +206,7 @@ TEST(GeneratedAtlas, IndexRoutesEveryNameToTheAtlasThatHoldsIt)
         const std::string atlas = FilePath(entry.atlas).directory().empty() ? kFolder + entry.atlas : entry.atlas;
         SCOPED_TRACE(atlas);
         ASSERT_TRUE(resource_exists(atlas));
-        const std::vector<AtlasPage> pages = read_atlas(atlas);
+        const std::vector<ReadAtlasPage> pages = read_atlas(atlas);
         ASSERT_EQ(1u, pages.size());
         EXPECT_GE(pages[0].sprites.size(), 4u);
         for (const auto& [name, rect] : pages[0].sprites)
@@ -219,11 +219,11 @@ TEST(GeneratedAtlas, IndexRoutesEveryNameToTheAtlasThatHoldsIt)
 
 TEST(GeneratedAtlas, TextAndBinaryFormsHoldTheExpectedSprites)
 {
-    const AtlasPage icons = read_res(kFolder + "icons.res");
+    const ReadAtlasPage icons = read_res(kFolder + "icons.res");
     EXPECT_EQ("data/atlas/icons.png", icons.texture);
     EXPECT_TRUE(icons.sprites.count("data/atlas/icon_star.png"));
     EXPECT_TRUE(icons.sprites.count("data/atlas/icon_arrow_right.png"));
-    const std::vector<AtlasPage> tiles = read_ta(kFolder + "tiles.ta");
+    const std::vector<ReadAtlasPage> tiles = read_ta(kFolder + "tiles.ta");
     ASSERT_EQ(1u, tiles.size());
     EXPECT_EQ("data/atlas/tiles.png", tiles[0].texture);
     ASSERT_TRUE(tiles[0].sprites.count("data/atlas/tile_grass.png"));
@@ -235,7 +235,7 @@ TEST(GeneratedAtlas, NumberedAtlasHoldsTheButtons)
 {
     ASSERT_TRUE(resource_exists(kFolder + "atlas1.res"));
     EXPECT_FALSE(resource_exists(kFolder + "atlas2.res"));
-    const AtlasPage buttons = read_res(kFolder + "atlas1.res");
+    const ReadAtlasPage buttons = read_res(kFolder + "atlas1.res");
     ASSERT_FALSE(HasFailure());
     for (const char* state : {"normal", "hover", "pressed", "disabled"})
         EXPECT_TRUE(buttons.sprites.count(std::string("data/atlas/button_") + state + ".png")) << state;

@@ -40,7 +40,7 @@ gfx::Image decode(const fs::path& file)
     return img;
 }
 
-TextureAtlas read_atlas(const fs::path& file)
+TextureAtlas read_packed_atlas(const fs::path& file)
 {
     std::vector<u8> bytes = read_bytes(file);
     MemBuffer b;
@@ -51,7 +51,7 @@ TextureAtlas read_atlas(const fs::path& file)
 }
 
 // The atlas the index of the name's folder routes the name to, or "".
-std::string route(const fs::path& root, const std::string& name)
+std::string packed_route(const fs::path& root, const std::string& name)
 {
     const FilePath path(name);
     std::vector<u8> bytes = read_bytes(root / (path.directory() + "default.tah"));
@@ -72,7 +72,7 @@ std::uint32_t at(const gfx::Image& img, int x, int y)
 // around it repeats the edge where the picture's own texture would clamp.
 void expect_pages_show_the_pictures(const fs::path& root, const fs::path& keep, std::size_t expected)
 {
-    const TextureAtlas atlas = read_atlas(root / "data/pages/pages.ta");
+    const TextureAtlas atlas = read_packed_atlas(root / "data/pages/pages.ta");
     std::size_t seen = 0;
     for (const AtlasPage& page : atlas.pages()) {
         EXPECT_EQ(page.texture.number(), 16);
@@ -82,7 +82,7 @@ void expect_pages_show_the_pictures(const fs::path& root, const fs::path& keep, 
             SCOPED_TRACE(name);
             ++seen;
             EXPECT_FALSE(fs::exists(root / name)) << "a file would win over the atlas";
-            EXPECT_EQ("data/pages/pages.ta", route(root, name));
+            EXPECT_EQ("data/pages/pages.ta", packed_route(root, name));
             const gfx::Image pic = decode(keep / name);
             ASSERT_EQ(std::uint32_t(r.width), pic.width);
             ASSERT_EQ(std::uint32_t(r.height), pic.height);
@@ -121,7 +121,7 @@ TEST(AtlasPack, PacksTheListedPicturesAndTakesNewOnesOnEachRun)
     ASSERT_EQ(0, run(root, keep, list));
     expect_pages_show_the_pictures(root, keep, 3);
     EXPECT_TRUE(fs::exists(root / "data/images/b/other.png")) << "not listed: stays a file";
-    EXPECT_EQ("", route(root, "data/images/b/other.png"));
+    EXPECT_EQ("", packed_route(root, "data/images/b/other.png"));
     const std::vector<unsigned char> first = read_bytes(root / "data/pages/pages.ta");
     const std::vector<unsigned char> page_one = read_bytes(root / "data/pages/one.png");
 

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-int run(const std::string& command)
+int run_tool(const std::string& command)
 {
     const int status = std::system((command + " 2>/dev/null").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -68,16 +68,16 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
     copy_authored(program_dir() / "skin", out.path() / "skin");
     copy_authored(program_dir() / "data" / "skin", out.path() / "data" / "skin");
     const std::set<std::string> copied = files_under(out.path());
-    ASSERT_EQ(0, run(quoted(TEV_FONTGEN) + " " + dir + " " + quoted(TEV_FONT_REGULAR) + " " + quoted(TEV_FONT_BOLD)));
-    ASSERT_EQ(0, run(quoted(TEV_IMAGEGEN) + " " + dir));
-    ASSERT_EQ(0, run(quoted(TEV_SOUNDGEN) + " " + dir));
-    ASSERT_EQ(0, run(quoted(TEV_SPRITEGEN) + " " + dir + sprite_documents()));
+    ASSERT_EQ(0, run_tool(quoted(TEV_FONTGEN) + " " + dir + " " + quoted(TEV_FONT_REGULAR) + " " + quoted(TEV_FONT_BOLD)));
+    ASSERT_EQ(0, run_tool(quoted(TEV_IMAGEGEN) + " " + dir));
+    ASSERT_EQ(0, run_tool(quoted(TEV_SOUNDGEN) + " " + dir));
+    ASSERT_EQ(0, run_tool(quoted(TEV_SPRITEGEN) + " " + dir + sprite_documents()));
     // The story's records, music and location scenes (its boards are the level tests').
     TempDir story("story");
     const std::string story_dir = quoted(story.path().string());
-    ASSERT_EQ(0, run(quoted(TEV_STORYGEN) + " " + dir + " " + quoted(TEV_STORY_MANIFEST) + " " + story_dir + " " +
+    ASSERT_EQ(0, run_tool(quoted(TEV_STORYGEN) + " " + dir + " " + quoted(TEV_STORY_MANIFEST) + " " + story_dir + " " +
                      quoted(TEV_LEVEL_TEXTS_DIR)));
-    ASSERT_EQ(0, run(quoted(TEV_SPRITEGEN) + " " + dir + " " + quoted((story.path() / "scenes.sdt").string())));
+    ASSERT_EQ(0, run_tool(quoted(TEV_SPRITEGEN) + " " + dir + " " + quoted((story.path() / "scenes.sdt").string())));
     for (const char* text : {"skin/game/story.sdt", "skin/main/story__en.xml"})
         EXPECT_EQ(read_resource(text), read_bytes(out.path() / text)) << text;
 
@@ -110,9 +110,9 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
 
     // Packed and registered as the build does, the folder's register is the build's.
     TempDir packed("packed");
-    ASSERT_EQ(0, run(quoted(TEV_ATLASPACK) + " " + dir + " " + quoted(packed.path().string()) + " " +
+    ASSERT_EQ(0, run_tool(quoted(TEV_ATLASPACK) + " " + dir + " " + quoted(packed.path().string()) + " " +
                      quoted(TEV_ATLAS_PAGES)));
-    ASSERT_EQ(0, run(quoted(TEV_REGISTERGEN) + " " + dir + " resources.reg"));
+    ASSERT_EQ(0, run_tool(quoted(TEV_REGISTERGEN) + " " + dir + " resources.reg"));
     EXPECT_EQ(read_bytes(program_dir() / "resources.reg"), read_bytes(out.path() / "resources.reg"));
 }
 
@@ -120,17 +120,17 @@ TEST(Generators, FailuresEndWithExitCodeOne)
 {
     TempDir out("gen");
     const std::string dir = quoted(out.path().string());
-    EXPECT_EQ(1, run(quoted(TEV_IMAGEGEN)));
-    EXPECT_EQ(1, run(quoted(TEV_FONTGEN) + " " + dir + " " + dir + "/missing.ttf " + dir + "/missing.ttf"));
+    EXPECT_EQ(1, run_tool(quoted(TEV_IMAGEGEN)));
+    EXPECT_EQ(1, run_tool(quoted(TEV_FONTGEN) + " " + dir + " " + dir + "/missing.ttf " + dir + "/missing.ttf"));
     // A file where a folder must go.
     fs::create_directories(out.path() / "x");
     {
         std::ofstream(out.path() / "x" / "data");
     }
-    EXPECT_EQ(1, run(quoted(TEV_SOUNDGEN) + " " + quoted((out.path() / "x").string())));
-    EXPECT_EQ(1, run(quoted(TEV_SPRITEGEN) + " " + quoted((out.path() / "x").string())));
-    EXPECT_EQ(1, run(quoted(TEV_SPRITEGEN)));
-    EXPECT_EQ(1, run(quoted(TEV_REGISTERGEN) + " " + dir));
+    EXPECT_EQ(1, run_tool(quoted(TEV_SOUNDGEN) + " " + quoted((out.path() / "x").string())));
+    EXPECT_EQ(1, run_tool(quoted(TEV_SPRITEGEN) + " " + quoted((out.path() / "x").string())));
+    EXPECT_EQ(1, run_tool(quoted(TEV_SPRITEGEN)));
+    EXPECT_EQ(1, run_tool(quoted(TEV_REGISTERGEN) + " " + dir));
 }
 
 // A scene laid out against the rules stops the story generator before it writes anything: a zone

@@ -21,7 +21,7 @@
 namespace tev::test {
 namespace {
 
-using V = Vector2<float>;
+using Vec2 = Vector2<float>;
 
 CurveParticleTarget target_of(std::vector<Bezier> segments)
 {
@@ -30,9 +30,9 @@ CurveParticleTarget target_of(std::vector<Bezier> segments)
     return t;
 }
 
-void expect_point(CurveParticleTarget& t, i32 index, V expected)
+void expect_point(CurveParticleTarget& t, i32 index, Vec2 expected)
 {
-    const V p = t.point(index);
+    const Vec2 p = t.point(index);
     EXPECT_NEAR(p.x, expected.x, 1e-3f) << "index " << index;
     EXPECT_NEAR(p.y, expected.y, 1e-3f) << "index " << index;
 }
@@ -54,8 +54,8 @@ TEST(CurveParticleTarget, IndicesSpreadOverTheLengthOfTheChain)
     ASSERT_EQ(two.lengths().size(), 2u);
     EXPECT_FLOAT_EQ(two.lengths()[0], 30.0f);
     EXPECT_FLOAT_EQ(two.lengths()[1], 70.0f);
-    const V at = two.point(6000);
-    EXPECT_EQ(at, V(0, 10));
+    const Vec2 at = two.point(6000);
+    EXPECT_EQ(at, Vec2(0, 10));
     expect_point(two, 3000, {15, 0});
     expect_point(two, 13000, {0, 45});
 
@@ -86,8 +86,8 @@ TEST(CurveParticleTarget, EmptyChainsAndAllZeroLengthsAnswerTheOrigin)
     CurveParticleTarget flat = target_of({Bezier::line({3, 4}, {3, 4})});
     EXPECT_EQ(flat.total_length(), 0.0f);
     for (i32 index : {0, 1, 10000, 19999}) {
-        const V p = flat.point(index);
-        EXPECT_EQ(p, V(0, 0)) << index;
+        const Vec2 p = flat.point(index);
+        EXPECT_EQ(p, Vec2(0, 0)) << index;
     }
 }
 
@@ -308,7 +308,7 @@ TEST(CurveEffectRecords, TheSpriteRecordRoundTripsAndTheCurvesStayBehind)
     test::register_blocks();
     SharedPtr<PowerupAddEffect> effect(new PowerupAddEffect);
     effect->set_name(StrCache("powerup"));
-    effect->set_position(V(3, 4));
+    effect->set_position(Vec2(3, 4));
     effect->curve_target().set_segments({Bezier::line({0, 0}, {10, 0})});
     effect->add_child(emitter());
     const std::vector<u8> bytes = write_bytes([&](BStream& s) { write_shared(s, SharedPtr<Sprite>(effect)); });
@@ -317,7 +317,7 @@ TEST(CurveEffectRecords, TheSpriteRecordRoundTripsAndTheCurvesStayBehind)
     auto* read = dynamic_cast<PowerupAddEffect*>(back.get());
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->name(), StrCache("powerup"));
-    EXPECT_EQ(read->position(), V(3, 4));
+    EXPECT_EQ(read->position(), Vec2(3, 4));
     ASSERT_EQ(read->children().size(), 1u);
     EXPECT_NE(dynamic_cast<EmitterSprite*>(read->first_child()), nullptr);
     EXPECT_TRUE(read->curve_target().segments().empty());
@@ -338,7 +338,7 @@ TEST_F(CurveSkinTest, EffectsLoadTheirTargetAndAreMadeByClassName)
     ASSERT_NE(effect, nullptr);
     ASSERT_EQ(effect->curve_target().segments().size(), 1u);
     expect_point(effect->curve_target(), 10000, {0, 25});
-    EXPECT_EQ(effect->size(), V(32, 32));
+    EXPECT_EQ(effect->size(), Vec2(32, 32));
 
     CurveParticleEffect bare;
     EXPECT_THROW(bare.load(SkinPath("no_target")), Exception);

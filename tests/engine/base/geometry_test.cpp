@@ -54,7 +54,7 @@ T read_bytes(std::vector<u8> bytes)
     return value;
 }
 
-std::string error_text(const std::function<void()>& f)
+std::string geometry_error_text(const std::function<void()>& f)
 {
     try {
         f();
@@ -165,11 +165,11 @@ TEST(Geometry, TextReadErrors)
         {"(3,)", "Text stream [(3,)] at line 1: unexcepted end of file reached."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(error_text([&] { read_text_value<Vector2<int>>(c.text); }), c.message) << c.text;
+        EXPECT_EQ(geometry_error_text([&] { read_text_value<Vector2<int>>(c.text); }), c.message) << c.text;
 
-    EXPECT_EQ(error_text([] { read_text_value<Color>("(1, 0.5, 0; 1)"); }),
+    EXPECT_EQ(geometry_error_text([] { read_text_value<Color>("(1, 0.5, 0; 1)"); }),
               "Text stream [(1, 0.5, 0; 1)] at line 1: unexpected symbol ';', must be ')'.");
-    EXPECT_EQ(error_text([] { read_text_value<Color3>("(1, 0.5, 0, 1)"); }),
+    EXPECT_EQ(geometry_error_text([] { read_text_value<Color3>("(1, 0.5, 0, 1)"); }),
               "Text stream [(1, 0.5, 0, 1)] at line 1: unexpected symbol ',', must be ')'.");
     EXPECT_THROW(read_text_value<Vector2<float>>("(x,1)"), boost::bad_lexical_cast);
 }
@@ -208,7 +208,7 @@ TEST(Geometry, TruncatedBinaryFails)
         buffer.swap(cut);
         BStream s(&buffer);
         Color target(9, 9, 9, 9);
-        EXPECT_EQ(error_text([&] { s >> target; }),
+        EXPECT_EQ(geometry_error_text([&] { s >> target; }),
                   "Stream [memory buffer]: unexpected end of buffer.")
             << n;
         EXPECT_EQ(target, Color(9, 9, 9, 9));
@@ -216,7 +216,7 @@ TEST(Geometry, TruncatedBinaryFails)
     const std::vector<u8> rect = bytes_of(Rect<int>(1, 2, 3, 4));
     for (std::size_t n = 0; n < rect.size(); ++n) {
         std::vector<u8> cut(rect.begin(), rect.begin() + n);
-        EXPECT_EQ(error_text([&] { read_bytes<Rect<int>>(cut); }),
+        EXPECT_EQ(geometry_error_text([&] { read_bytes<Rect<int>>(cut); }),
                   "Stream [memory buffer]: unexpected end of buffer.")
             << n;
     }

@@ -28,7 +28,7 @@ Bytes write_bytes(F&& write)
     return buffer.data();
 }
 
-std::string error_text(const std::function<void()>& f)
+std::string storage_error_text(const std::function<void()>& f)
 {
     try {
         f();
@@ -44,7 +44,7 @@ std::string read_error(Bytes bytes, const std::function<void(BStream&)>& read)
     MemBuffer buffer(BM_READ);
     buffer.swap(bytes);
     BStream s(&buffer);
-    return error_text([&] { read(s); });
+    return storage_error_text([&] { read(s); });
 }
 
 const std::string k_short = "Stream [memory buffer]: unexpected end of buffer.";

@@ -13,7 +13,7 @@
 namespace tev {
 namespace {
 
-struct Plain : SharedObject {};
+struct PlainObject : SharedObject {};
 
 std::vector<u8> text_then_reuse()
 {
@@ -30,7 +30,7 @@ TEST(StreamIdentity, AnInternedStringIdCannotBeReadAsACountBlock)
     StrCache s;
     in >> s;
     EXPECT_EQ(s, StrCache("x"));
-    Plain p;
+    PlainObject p;
     try {
         p.read(in);
         FAIL() << "the string's id was taken as a count block";
@@ -44,15 +44,15 @@ TEST(StreamIdentity, ACountBlockIdCannotBeReadAsAString)
     MemBuffer buf;
     {
         BStream out(&buf);
-        Plain p;
-        SharedPtr<Plain> keep(&p, [](void*) {}); // gives the object its count block
+        PlainObject p;
+        SharedPtr<PlainObject> keep(&p, [](void*) {}); // gives the object its count block
         p.write(out);
         out << i32(0); // the same id where a string is expected
         keep.reset();
     }
     buf.seek(0, SO_BEGIN);
     BStream in(&buf);
-    Plain q;
+    PlainObject q;
     q.read(in);
     StrCache s;
     EXPECT_THROW(in >> s, Exception);

@@ -24,7 +24,7 @@ std::vector<std::string> tokens_of(const std::string& text)
     return tokens;
 }
 
-std::string error_text(const std::function<void()>& f)
+std::string tstream_error_text(const std::function<void()>& f)
 {
     try {
         f();
@@ -51,7 +51,7 @@ TEST(TStream, TokenizerErrorsNameTheBufferAndLine)
     for (const auto& c : test::token_error_cases()) {
         const std::string expected =
             "Text stream [" + c.text + "] at line " + std::to_string(c.line) + ": " + c.message;
-        EXPECT_EQ(error_text([&] {
+        EXPECT_EQ(tstream_error_text([&] {
                       StringStream s(c.text);
                       for (;;)
                           s.stream().read_token();
@@ -95,10 +95,10 @@ TEST(TStream, EndToken)
     StringStream empty("");
     EXPECT_TRUE(empty.stream().eof());
     EXPECT_FALSE(empty.stream().is("#EOF#"));
-    EXPECT_EQ(error_text([&] { empty.stream().skip_token(); }),
+    EXPECT_EQ(tstream_error_text([&] { empty.stream().skip_token(); }),
               "Text stream [] at line 1: unexcepted end of file reached.");
     int v = 0;
-    EXPECT_EQ(error_text([&] { empty.stream() >> v; }),
+    EXPECT_EQ(tstream_error_text([&] { empty.stream() >> v; }),
               "Text stream [] at line 1: unexcepted end of file reached.");
 
     // A quoted end token ends the stream too.
@@ -153,15 +153,15 @@ TEST(TStream, ExpectAndIs)
     EXPECT_FALSE(t.is_bracket(t_io::quote));
     t.expect("{");
     EXPECT_TRUE(t.is_bracket(t_io::close_brace));
-    EXPECT_EQ(error_text([&] { t.expect("{"); }),
+    EXPECT_EQ(tstream_error_text([&] { t.expect("{"); }),
               "Text stream [{ } \"\" x] at line 1: unexpected symbol '}', must be '{'.");
-    EXPECT_EQ(error_text([&] { t.expect("="); }),
+    EXPECT_EQ(tstream_error_text([&] { t.expect("="); }),
               "Text stream [{ } \"\" x] at line 1: expected symbol '=' not found.");
     EXPECT_TRUE(t.is("x"));
     t.expect("x");
     EXPECT_FALSE(t.is("#EOF#"));
     EXPECT_FALSE(t.is_bracket(t_io::open_brace));
-    EXPECT_EQ(error_text([&] { t.expect("x"); }),
+    EXPECT_EQ(tstream_error_text([&] { t.expect("x"); }),
               "Text stream [{ } \"\" x] at line 1: unexcepted end of file reached.");
 }
 
@@ -200,7 +200,7 @@ TEST(TStream, ManipulatorsAndPopAtDepthZero)
     TStream t(&buffer);
     t << t_io::tab << t_io::quote << t_io::open_brace << t_io::close_brace;
     EXPECT_EQ(memory_text(buffer), "  \"{}");
-    EXPECT_EQ(error_text([&] { t << t_io::pop_tab; }),
+    EXPECT_EQ(tstream_error_text([&] { t << t_io::pop_tab; }),
               "Text stream [memory buffer] at line 1: mismatched t_io::pop_tab without t_io::push_tab.");
     EXPECT_EQ(t.tab_depth(), 0u);
 }
@@ -230,7 +230,7 @@ TEST(TStream, Writers)
     }
 
     StringStream s;
-    EXPECT_EQ(error_text([&] { s.stream() << static_cast<const char*>(nullptr); }),
+    EXPECT_EQ(tstream_error_text([&] { s.stream() << static_cast<const char*>(nullptr); }),
               "Text stream [] at line 1: Unable to store null-string!");
 }
 
@@ -260,7 +260,7 @@ TEST(TStream, EndMarkerWrittenInTheText)
                              "a b #EOF#/* open", "a b #EOF#x"}) {
         StringStream s(text);
         std::vector<std::string> tokens;
-        EXPECT_EQ(error_text([&] {
+        EXPECT_EQ(tstream_error_text([&] {
                       while (!s.stream().at_end_marker())
                           tokens.push_back(s.stream().read_token());
                   }),
@@ -283,7 +283,7 @@ TEST(TStream, EndMarkerWrittenInTheText)
     };
     for (const auto& c : bad) {
         StringStream s(c.text);
-        EXPECT_EQ(error_text([&] { s.stream().at_end_marker(); }), c.message)
+        EXPECT_EQ(tstream_error_text([&] { s.stream().at_end_marker(); }), c.message)
             << testing::PrintToString(std::string(c.text));
     }
 }
@@ -294,7 +294,7 @@ TEST(TStream, ReadingGoesOnAfterAFailure)
     test::LogCapture error("error");
     StringStream s("a ] b");
     TStream& t = s.stream();
-    EXPECT_NE(error_text([&] { t.skip_token(); }), "(no error)");
+    EXPECT_NE(tstream_error_text([&] { t.skip_token(); }), "(no error)");
     t.next_token();
     EXPECT_EQ(t.token(), "b");
 }

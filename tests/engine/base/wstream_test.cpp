@@ -53,7 +53,7 @@ std::u16string widen(const std::string& text)
     return out;
 }
 
-std::string error_text(const std::function<void()>& f)
+std::string wstream_error_text(const std::function<void()>& f)
 {
     try {
         f();
@@ -75,7 +75,7 @@ TEST(WStream, TokenizerErrorsNameTheBufferAndLine)
     for (const auto& c : test::token_error_cases()) {
         const std::string expected = "Text stream [memory buffer] at line " +
                                      std::to_string(c.line) + ": " + c.message;
-        EXPECT_EQ(error_text([&] {
+        EXPECT_EQ(wstream_error_text([&] {
                       WideText t(widen(c.text));
                       for (;;)
                           t.stream->read_token();
@@ -104,11 +104,11 @@ TEST(WStream, WideUnitsAndEndToken)
     EXPECT_TRUE(t.stream->eof());
 
     test::LogCapture error("error");
-    EXPECT_EQ(error_text([&] { t.stream->skip_token(); }),
+    EXPECT_EQ(wstream_error_text([&] { t.stream->skip_token(); }),
               "Text stream [memory buffer] at line 1: unexcepted end of file reached.");
-    EXPECT_EQ(error_text([&] { t.stream->read_token(); }),
+    EXPECT_EQ(wstream_error_text([&] { t.stream->read_token(); }),
               "Text stream [memory buffer] at line 1: unexcepted end of file reached.");
-    EXPECT_EQ(error_text([&] { t.stream->check_eof(); }),
+    EXPECT_EQ(wstream_error_text([&] { t.stream->check_eof(); }),
               "Text stream [memory buffer] at line 1: unexcepted end of file reached.");
 }
 
@@ -135,7 +135,7 @@ TEST(WStream, OddTrailingByteEndsTheText)
 TEST(WStream, UnknownEscapeNamesTheUnitInUtf8)
 {
     test::LogCapture error("error");
-    EXPECT_EQ(error_text([] { WideText(u"\"\\\u00e9\"").tokens(); }),
+    EXPECT_EQ(wstream_error_text([] { WideText(u"\"\\\u00e9\"").tokens(); }),
               "Text stream [memory buffer] at line 1: unknown backslash sequence \"\\\xc3\xa9\"");
 }
 

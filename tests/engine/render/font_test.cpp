@@ -32,7 +32,7 @@ bool parse(Font& font, const std::string& text, std::string* error = nullptr)
     }
 }
 
-using SizedTexture = BlankTexture;
+using BlankSizedTexture = BlankTexture;
 
 TEST(FontParse, CharacterTokens)
 {
@@ -273,7 +273,7 @@ protected:
     void add_texture(const char* name, int w, int h)
     {
         SharedPtr<ResRecord> record(new ResRecord);
-        record->resource = SharedPtr<Resource>(new SizedTexture(w, h));
+        record->resource = SharedPtr<Resource>(new BlankSizedTexture(w, h));
         Res::instance()->insert_record(ResKey(rtti::TypeName<Texture>::get(), ResID(FilePath(name), 0)), record);
     }
 

@@ -43,15 +43,15 @@ public:
     std::string first, second;
 };
 
-class Note : public Resource {};
+class SkinNote : public Resource {};
 
 // Makes a Note of any file.
-class NoteLoader : public SimpleResLoader {
+class SkinNoteLoader : public SimpleResLoader {
 public:
     SharedPtr<Resource> load_from_file(const ResKey&, const SharedPtr<ResFile>&) override
     {
         ++loads;
-        return SharedPtr<Resource>(new Note);
+        return SharedPtr<Resource>(new SkinNote);
     }
     int loads = 0;
 };
@@ -149,7 +149,7 @@ struct tev::SkinValueMaker<tev::test::FakeSprite> {
 };
 
 TEV_TYPE_NAME(tev::test::Mood, "enum tev::test::Mood");
-TEV_TYPE_NAME(tev::test::Note, "class tev::test::Note");
+TEV_TYPE_NAME(tev::test::SkinNote, "class tev::test::SkinNote");
 TEV_TYPE_NAME(tev::test::Gadget, "class tev::test::Gadget");
 TEV_TYPE_NAME(tev::test::Widget, "class tev::test::Widget");
 TEV_TYPE_NAME(tev::test::Flaky, "class tev::test::Flaky");
@@ -161,7 +161,7 @@ namespace {
 using testing::HasSubstr;
 
 template <class F>
-std::string failure_of(F&& f)
+std::string read_failure_of(F&& f)
 {
     try {
         f();
@@ -254,7 +254,7 @@ TEST_F(SkinReaderTest, ListReadsUpToItsClosingBrace)
     EXPECT_EQ(list.size(), 0u);
 
     // A list whose closing brace is missing fails as the text stream does.
-    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.open"), list); }),
+    EXPECT_THAT(read_failure_of([&] { read_skin_value(SkinPath("v.open"), list); }),
                 HasSubstr("unexcepted end of file reached."));
 }
 
@@ -262,22 +262,22 @@ TEST_F(SkinReaderTest, FailuresNameTheKeyOrTheText)
 {
     attach("v { f \"1.5x\"\n v2 \"(1 2)\"\n mood sad\n blank \"\"\n holder { child 1 } }\n");
     int i = 5;
-    EXPECT_EQ(failure_of([&] { read_skin_value(SkinPath("v.missing.deeper"), i); }),
+    EXPECT_EQ(read_failure_of([&] { read_skin_value(SkinPath("v.missing.deeper"), i); }),
               "SERVICE [skin]: node not found [v.missing.deeper]");
     EXPECT_EQ(i, 5);
     // A node with children but no value is no key.
-    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.holder"), i); }), HasSubstr("node not found [v.holder]"));
+    EXPECT_THAT(read_failure_of([&] { read_skin_value(SkinPath("v.holder"), i); }), HasSubstr("node not found [v.holder]"));
     std::string text = "unchanged";
-    EXPECT_THAT(failure_of([&] { read_skin_text(SkinPath("v.none"), text); }), HasSubstr("node not found [v.none]"));
+    EXPECT_THAT(read_failure_of([&] { read_skin_text(SkinPath("v.none"), text); }), HasSubstr("node not found [v.none]"));
     EXPECT_EQ(text, "unchanged");
 
     float f = 0;
     EXPECT_THROW(read_skin_value(SkinPath("v.f"), f), boost::bad_lexical_cast);
     Vector2<float> v;
-    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.v2"), v); }), HasSubstr("Text stream [(1 2)] at line 1"));
+    EXPECT_THAT(read_failure_of([&] { read_skin_value(SkinPath("v.v2"), v); }), HasSubstr("Text stream [(1 2)] at line 1"));
     test::Mood mood;
-    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.mood"), mood); }), HasSubstr("\"sad\""));
-    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("v.blank"), i); }),
+    EXPECT_THAT(read_failure_of([&] { read_skin_value(SkinPath("v.mood"), mood); }), HasSubstr("\"sad\""));
+    EXPECT_THAT(read_failure_of([&] { read_skin_value(SkinPath("v.blank"), i); }),
                 HasSubstr("unexcepted end of file reached."));
 
     // The caller's path holds the same ids after a failed child read.
@@ -306,7 +306,7 @@ TEST_F(SkinReaderTest, LoadingPatternWithInheritedKeys)
     EXPECT_EQ(plain.order, (std::vector<std::string>{"size", "caption", "weight"}));
 
     test::Widget none;
-    EXPECT_THAT(failure_of([&] { none.load(SkinPath("ui")); }), HasSubstr("node not found [ui.size]"));
+    EXPECT_THAT(read_failure_of([&] { none.load(SkinPath("ui")); }), HasSubstr("node not found [ui.size]"));
 }
 
 TEST_F(SkinReaderTest, InheritedValuesEvaluateAgainstTheReadPath)
@@ -380,13 +380,13 @@ TEST_F(SkinReaderTest, ResourceHandleTakesANewNameOnly)
     SharedPtr<Res> res(new Res());
     res->add_source(100, SharedPtr<ResSource>(new FileResSource(FilePath(""))));
     SharedPtr<test::NoteLoader> loader(new test::NoteLoader);
-    res->add_loader(rtti::TypeName<test::Note>::get(), loader);
+    res->add_loader(rtti::TypeName<test::SkinNote>::get(), loader);
 
     attach("res { one \"art/One.png\"\n same \"art/one.png\"\n two \"art/two.png\" }\n");
-    ResHandle<test::Note> handle;
+    ResHandle<test::SkinNote> handle;
     read_skin_value(SkinPath("res.one"), handle);
     EXPECT_EQ(handle.name(), FilePath("art/one.png"));
-    EXPECT_EQ(handle.type(), rtti::TypeName<test::Note>::get());
+    EXPECT_EQ(handle.type(), rtti::TypeName<test::SkinNote>::get());
     // Reading does not load; the first use does.
     EXPECT_FALSE(handle.is_loaded());
     ASSERT_NE(handle.get(), nullptr);
@@ -422,7 +422,7 @@ TEST_F(SkinReaderTest, SpriteHandleTakesEachNewSprite)
     EXPECT_NE(sprite.get(), first);
     read_skin_value(SkinPath("s.none"), sprite);
     EXPECT_FALSE(sprite);
-    EXPECT_THAT(failure_of([&] { read_skin_value(SkinPath("s.missing"), sprite); }),
+    EXPECT_THAT(read_failure_of([&] { read_skin_value(SkinPath("s.missing"), sprite); }),
                 HasSubstr("node not found [s.missing]"));
 }
 
@@ -455,7 +455,7 @@ TEST_F(SkinReaderTest, AdvSkinIOLoadsAgainWhenReadBack)
     MemBuffer short_buffer(BM_READ);
     short_buffer.swap(data);
     BStream in(&short_buffer);
-    EXPECT_THAT(failure_of([&] { copy.read(in); }), HasSubstr("unexpected end of buffer."));
+    EXPECT_THAT(read_failure_of([&] { copy.read(in); }), HasSubstr("unexpected end of buffer."));
     EXPECT_EQ(copy.skin_path(), SkinPath("items.crate"));
 }
 
@@ -478,16 +478,16 @@ TEST_F(SkinReaderTest, CreateFromSkinByTypeName)
     EXPECT_EQ(widget->loads, 1);
 
     EXPECT_EQ(rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.empty")), nullptr);
-    EXPECT_THAT(failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.unknown")); }),
+    EXPECT_THAT(read_failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.unknown")); }),
                 HasSubstr("type descriptor not found, unable to create instance."));
-    EXPECT_THAT(failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.abstract")); }),
+    EXPECT_THAT(read_failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.abstract")); }),
                 HasSubstr("is abstract type."));
-    EXPECT_THAT(failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.missing")); }),
+    EXPECT_THAT(read_failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.missing")); }),
                 HasSubstr("node not found [gadgets.missing]"));
 
     // An object whose own loading fails is destroyed, not leaked.
     EXPECT_EQ(test::Flaky::alive, 0);
-    EXPECT_THAT(failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.flaky")); }),
+    EXPECT_THAT(read_failure_of([&] { rtti::create_from_skin<test::Gadget>(SkinPath("gadgets.flaky")); }),
                 HasSubstr("node not found [gadgets.flaky.required]"));
     EXPECT_EQ(test::Flaky::alive, 0);
 }

@@ -25,7 +25,7 @@ void set_words(std::initializer_list<std::pair<const char16_t*, const char16_t*>
     d.make_current();
 }
 
-std::u16string expand(const std::string& text, const MacroResolver& resolver = {})
+std::u16string preprocess(const std::string& text, const MacroResolver& resolver = {})
 {
     std::u16string out = u"previous contents";
     preprocess_text(text, out, resolver);
@@ -70,7 +70,7 @@ TEST(TextPreprocessor, MacroForms)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(expand(c.input), c.output);
+        EXPECT_EQ(preprocess(c.input), c.output);
     }
 }
 
@@ -86,7 +86,7 @@ TEST(TextPreprocessor, ResolverAnswersAmpersandMacros)
         return false;
     };
     set_words({{u"tp.map", u"Map"}});
-    EXPECT_EQ(expand("{&silent}|{&unknown}|{&\xC3\xA9t\xC3\xA9}", resolver), u"||summer Map");
+    EXPECT_EQ(preprocess("{&silent}|{&unknown}|{&\xC3\xA9t\xC3\xA9}", resolver), u"||summer Map");
     EXPECT_EQ(asked, (std::vector<std::string>{"silent", "unknown", "\xC3\xA9t\xC3\xA9"}));
 
     // A window caption gives every name back as its own text.
@@ -94,7 +94,7 @@ TEST(TextPreprocessor, ResolverAnswersAmpersandMacros)
         out = name;
         return true;
     };
-    EXPECT_EQ(expand("Brindlewood {&version}", echo), u"Brindlewood version");
+    EXPECT_EQ(preprocess("Brindlewood {&version}", echo), u"Brindlewood version");
 }
 
 TEST(TextPreprocessor, ThrowingResolverExpandsToNothing)
@@ -112,13 +112,13 @@ TEST(TextPreprocessor, WordThatHoldsItselfStopsAtTheDepthLimit)
     set_words({{u"tp.self", u"x{#tp.self}"}, {u"tp.ping", u"{#tp.pong}"}, {u"tp.pong", u"-{#tp.ping}"}});
     {
         test::LogCapture errors("error");
-        EXPECT_EQ(expand("<{#tp.self}>"), u"<" + std::u16string(max_macro_depth, u'x') + u"{#tp.self}>");
+        EXPECT_EQ(preprocess("<{#tp.self}>"), u"<" + std::u16string(max_macro_depth, u'x') + u"{#tp.self}>");
         EXPECT_THAT(errors.text(),
                     HasSubstr("Macro {#tp.self} left unexpanded: expansions nested deeper than 256 levels."));
     }
     {
         test::LogCapture errors("error");
-        const std::u16string out = expand("{#tp.ping}");
+        const std::u16string out = preprocess("{#tp.ping}");
         EXPECT_EQ(out, std::u16string(max_macro_depth / 2, u'-') + u"{#tp.ping}");
         const std::string log = errors.text();
         EXPECT_EQ(log.find("left unexpanded"), log.rfind("left unexpanded")); // once per text
@@ -129,7 +129,7 @@ TEST(TextPreprocessor, WordThatDoublesItselfIsBounded)
 {
     set_words({{u"tp.twice", u"ab{#tp.twice}{#tp.twice}"}});
     test::LogCapture errors("error");
-    const std::u16string out = expand("{#tp.twice}");
+    const std::u16string out = preprocess("{#tp.twice}");
     EXPECT_THAT(errors.text(), HasSubstr("too many expansions in one text"));
     EXPECT_LE(out.size(), std::size_t(max_macro_growth) + 64);
     EXPECT_EQ(out.substr(0, 4), u"abab");

@@ -30,7 +30,7 @@
 
 namespace tev::test {
 
-using audio::test::Bytes;
+using SoundBytes = audio::test::Bytes;
 
 // The mixer's gain of a library volume: (v - 100) * 0.6 dB, 0 silent.
 inline double library_gain(int volume)
@@ -39,7 +39,7 @@ inline double library_gain(int volume)
 }
 
 // A mono WAV holding one value throughout.
-inline Bytes constant_wav(int ms, std::int16_t value, int rate = 22050)
+inline SoundBytes constant_wav(int ms, std::int16_t value, int rate = 22050)
 {
     const int frames = int(std::int64_t(rate) * ms / 1000);
     return audio::test::make_wav(rate, 1, 16, audio::test::constant(frames, 1, value));
@@ -106,7 +106,7 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << content;
     }
-    void write(const std::string& name, const Bytes& bytes)
+    void write(const std::string& name, const SoundBytes& bytes)
     {
         write(name, std::string(bytes.begin(), bytes.end()));
     }

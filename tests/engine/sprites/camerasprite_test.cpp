@@ -186,3 +186,5 @@ TEST_F(CameraSpriteTest, RecordRoundTrip)
 
 } // namespace
 } // namespace tev::test
+
+#undef EXPECT_POINT

@@ -273,3 +273,5 @@ TEST_F(SpriteGeometryTest, RectanglesOfThePlacement)
 
 } // namespace
 } // namespace tev::test
+
+#undef EXPECT_POINT

@@ -25,7 +25,7 @@ constexpr const char* k_font = "HGEFONT Bitmap=glyphs.png\n"
                                "Char=w,5,0,60,20,0,0\n"
                                "Char=i,65,0,10,20,0,0\n";
 
-constexpr const char* k_sprite_keys =
+constexpr const char* k_text_sprite_keys =
     "state_mask 0\n state_value 0\n position \"(0,0)\"\n pivot \"(0,0)\"\n size \"(32,32)\"\n rotation 0\n"
     " scale \"(1,1)\"\n depth 0\n color \"(1,1,1,1)\"\n shape rectangle\n blend_type 0\n tex_adress 0\n"
     " inherit 96\n";
@@ -327,9 +327,9 @@ TEST_F(TextSpriteTest, RecordRoundTripAndClone)
 
 TEST_F(TextSpriteTest, ReadsItsSkinKeys)
 {
-    attach(std::string("base {") + k_sprite_keys + " font t.fnt\n text \"\"\n valign top\n halign left\n brilliance 0 }\n"
+    attach(std::string("base {") + k_text_sprite_keys + " font t.fnt\n text \"\"\n valign top\n halign left\n brilliance 0 }\n"
            "caption : base { size \"(100,40)\"\n text \"w {&x}, w\"\n valign center\n halign right\n brilliance 0.5 }\n"
-           "missing { " + k_sprite_keys + " font t.fnt\n valign top\n halign left\n brilliance 0 }\n"
+           "missing { " + k_text_sprite_keys + " font t.fnt\n valign top\n halign left\n brilliance 0 }\n"
            );
     TextSprite s;
     s.load(SkinPath("caption"));
@@ -345,7 +345,7 @@ TEST_F(TextSpriteTest, ReadsItsSkinKeys)
 
 TEST_F(TextSpriteTest, MadeFromSkinValues)
 {
-    attach(std::string("base {") + k_sprite_keys + " font t.fnt\n text w\n valign top\n halign left\n brilliance 0 }\n"
+    attach(std::string("base {") + k_text_sprite_keys + " font t.fnt\n text w\n valign top\n halign left\n brilliance 0 }\n"
            "panel {\n caption [class tev::TextSprite] : base {}\n plain [class tev::Sprite] : base {}\n}\n");
     std::unique_ptr<TextSprite> a(create_sprite<TextSprite>(SkinPath("panel.caption")));
     std::unique_ptr<TextSprite> b(create_sprite<TextSprite>(SkinPath("panel.caption")));

@@ -130,7 +130,7 @@ TEST_F(ClipBoxTest, TheFragmentIsDrawnShiftedByTheScrollInsideTheView)
     stand_in_content_textures();
     box = std::make_unique<ClipBox>(CIIndependent(SkinPath("t_clip")));
     root().attach(box.get());
-    SharedPtr<MarkSprite> mark(new MarkSprite);
+    SharedPtr<ClipMarkSprite> mark(new ClipMarkSprite);
     mark->set_position(Vector2<float>(7, 7));
     box->set_fragment(mark);
     EXPECT_EQ(mark->position(), (Vector2<float>{0, 0}));

@@ -22,9 +22,9 @@ protected:
 };
 
 // A dialog whose constructor makes its child member.
-class Dialog : public Probe {
+class ProbeDialog : public Probe {
 public:
-    Dialog(Journal& journal, ControlIniter* initer, const char* child = "legend")
+    ProbeDialog(Journal& journal, ControlIniter* initer, const char* child = "legend")
         : Probe(journal, "dialog", initer), legend(journal, "legend", CIChild(this, StrCache(child)))
     {
     }
@@ -33,7 +33,7 @@ public:
 
 TEST_F(IniterTest, OwnerReadsBeforeItsChildAndTheChildIsListedNotAttached)
 {
-    Dialog dialog(journal, CIIndependent(SkinPath("dialog")));
+    ProbeDialog dialog(journal, CIIndependent(SkinPath("dialog")));
     EXPECT_THAT(journal, ElementsAre("dialog read dialog", "legend read dialog.legend"));
     EXPECT_THAT(dialog.children(), ElementsAre(&dialog.legend));
     EXPECT_FALSE(dialog.legend.is_attached());
@@ -77,7 +77,7 @@ TEST_F(IniterTest, DependentReadsUnderTheParentWithoutBeingListed)
 
 TEST_F(IniterTest, NewAbsolutePathReresolvesTheRelativeChildren)
 {
-    Dialog dialog(journal, CIIndependent(SkinPath("dialog")));
+    ProbeDialog dialog(journal, CIIndependent(SkinPath("dialog")));
     Probe fixed(journal, "fixed", CIIndependent(SkinPath("holder.pane")));
     dialog.attach(&fixed);
     journal.clear();
@@ -90,7 +90,7 @@ TEST_F(IniterTest, NewAbsolutePathReresolvesTheRelativeChildren)
 
 TEST_F(IniterTest, SkinErrorOfTheCompletionReachesTheOwner)
 {
-    const std::string error = making_error<Dialog>(SkinPath("lacking"), journal);
+    const std::string error = making_error<ProbeDialog>(SkinPath("lacking"), journal);
     EXPECT_THAT(error, HasSubstr("node not found [lacking.legend."));
     EXPECT_THAT(journal, ElementsAre("dialog read lacking", "legend read lacking.legend"));
 

@@ -201,7 +201,7 @@ TEST_F(HelpTest, RightPressHoldsTheHelpOpenUntilTheRelease)
     root().detach(&b);
 }
 
-struct PlaceCase {
+struct DialogPlaceCase {
     Vector2<int> mouse;
     Vector2<int> at;
 };
@@ -209,12 +209,12 @@ struct PlaceCase {
 TEST_F(HelpTest, PlacedNearTheMouseInsideTheParent)
 {
     // The root is 640 × 480; the box is 280 × 72.
-    const PlaceCase cases[] = {
+    const DialogPlaceCase cases[] = {
         {{5, 5}, {10, 10}},
         {{200, 100}, {180, 80}},
         {{635, 475}, {350, 398}},
     };
-    for (const PlaceCase& c : cases) {
+    for (const DialogPlaceCase& c : cases) {
         HelpDialog h{CIIndependent("ui.help_dialog")};
         ui->on_mouse_move(c.mouse);
         root().attach(&h);

@@ -12,7 +12,7 @@ namespace {
 using testing::ElementsAre;
 
 // Notes where and in which colour it is drawn, and its state word then.
-class PenSprite : public Sprite {
+class RenderPenSprite : public Sprite {
 public:
     struct Stroke {
         Vector2<float> at;
@@ -37,7 +37,7 @@ protected:
         hidden.hide();
         pen->set_inherit_bits(IF_ALL, IF_RECT | IF_STATE | IF_DATA);
         child.set_sprite(SharedPtr<Sprite>(pen));
-        SharedPtr<PenSprite> unseen(new PenSprite);
+        SharedPtr<RenderPenSprite> unseen(new RenderPenSprite);
         hidden_pen = unseen.get();
         hidden.set_sprite(unseen);
         panel.attach(&child);
@@ -48,8 +48,8 @@ protected:
     Probe panel{journal, "panel"};
     Probe child{journal, "child"};
     Probe hidden{journal, "hidden"};
-    SharedPtr<PenSprite> pen{new PenSprite};
-    PenSprite* hidden_pen = nullptr;
+    SharedPtr<RenderPenSprite> pen{new RenderPenSprite};
+    RenderPenSprite* hidden_pen = nullptr;
     ProbeArtist artist;
 };
 

@@ -45,7 +45,7 @@ protected:
 };
 
 // Notes where it is drawn and under which clip rectangle.
-class MarkSprite : public Sprite {
+class ClipMarkSprite : public Sprite {
 public:
     void draw_self(Artist& artist) override
     {

@@ -27,15 +27,15 @@ namespace tev {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<u8>;
+using FileBytes = std::vector<u8>;
 
-Bytes file_bytes(const fs::path& path)
+FileBytes file_bytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return FileBytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void put_file(const fs::path& path, const Bytes& data)
+void put_file(const fs::path& path, const FileBytes& data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -66,7 +66,7 @@ protected:
     fs::path temp() const { return dir.path() / "game.cfg.temp"; }
 
     // A file of two profiles, "Ann" current; the first one has a thing in its knapsack.
-    Bytes two_profiles()
+    FileBytes two_profiles()
     {
         ProfileManager m;
         EXPECT_EQ(m.load(cfg().string()), 2);
@@ -114,13 +114,13 @@ void fill_long_game(ProfileManager& m)
 
 TEST_F(ProfileFile, SavedProfilesLoadBackWithTheCurrentOne)
 {
-    const Bytes data = two_profiles();
+    const FileBytes data = two_profiles();
     EXPECT_FALSE(fs::exists(temp()));
 
     // Version 0, common version 1 with its reserved byte, two records, then the current name.
     ASSERT_GT(data.size(), 7u);
-    EXPECT_EQ(Bytes(data.begin(), data.begin() + 7), (Bytes{0, 1, 0, 2, 0, 0, 0}));
-    EXPECT_EQ(Bytes(data.end() - 7, data.end()), (Bytes{3, 0, 0, 0, 'A', 'n', 'n'}));
+    EXPECT_EQ(FileBytes(data.begin(), data.begin() + 7), (FileBytes{0, 1, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(FileBytes(data.end() - 7, data.end()), (FileBytes{3, 0, 0, 0, 'A', 'n', 'n'}));
 
     changed_to.clear();
     ProfileManager m;
@@ -144,8 +144,8 @@ TEST_F(ProfileFile, ALongGameIsSavedAsTheKnownFileAndLoadsBackToTheSameBytes)
     ASSERT_EQ(m.load(cfg().string()), 2);
     fill_long_game(m);
     m.save();
-    const Bytes saved = file_bytes(cfg());
-    const Bytes known = file_bytes(fs::path(TEV_TEST_DATA_DIR) / "profiles.cfg");
+    const FileBytes saved = file_bytes(cfg());
+    const FileBytes known = file_bytes(fs::path(TEV_TEST_DATA_DIR) / "profiles.cfg");
     ASSERT_FALSE(known.empty());
     EXPECT_EQ(saved.size(), known.size());
     EXPECT_TRUE(saved == known);
@@ -175,7 +175,7 @@ TEST_F(ProfileFile, ARelativePathIsInTheWorkingFolder)
 
 TEST_F(ProfileFile, ALeftOverTempFileIsTaken)
 {
-    const Bytes data = two_profiles();
+    const FileBytes data = two_profiles();
     fs::rename(cfg(), temp());
     ProfileManager m;
     EXPECT_EQ(m.load(cfg().string()), 0);
@@ -186,7 +186,7 @@ TEST_F(ProfileFile, ALeftOverTempFileIsTaken)
 
 TEST_F(ProfileFile, CommonVersionZeroHasNoReservedByte)
 {
-    Bytes data = two_profiles();
+    FileBytes data = two_profiles();
     data[1] = 0;
     data.erase(data.begin() + 2);
     put_file(cfg(), data);
@@ -197,16 +197,16 @@ TEST_F(ProfileFile, CommonVersionZeroHasNoReservedByte)
 
 TEST_F(ProfileFile, HostileFilesGiveOneAndAreKeptAside)
 {
-    const Bytes good = two_profiles();
+    const FileBytes good = two_profiles();
     const std::size_t first_record = 7;
     auto with = [&](std::size_t at, std::vector<u8> bytes) {
-        Bytes d = good;
+        FileBytes d = good;
         std::copy(bytes.begin(), bytes.end(), d.begin() + static_cast<std::ptrdiff_t>(at));
         return d;
     };
     const struct {
         const char* what;
-        Bytes data;
+        FileBytes data;
     } cases[] = {
         {"empty", {}},
         {"file version 1", with(0, {1})},
@@ -215,7 +215,7 @@ TEST_F(ProfileFile, HostileFilesGiveOneAndAreKeptAside)
         {"one profile more than written", with(3, {3})},
         {"record version 11", with(first_record, {11})},
         {"name length past the end", with(first_record + 3, {0xF0, 0xFF, 0xFF, 0xFF})},
-        {"cut inside the first record", Bytes(good.begin(), good.begin() + 60)},
+        {"cut inside the first record", FileBytes(good.begin(), good.begin() + 60)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,8 +234,8 @@ TEST_F(ProfileFile, HostileFilesGiveOneAndAreKeptAside)
 
 TEST_F(ProfileFile, ABrokenFileIsNeverOverwritten)
 {
-    const Bytes first = {1, 2, 3};
-    const Bytes second = {0, 9};
+    const FileBytes first = {1, 2, 3};
+    const FileBytes second = {0, 9};
     put_file(cfg(), first);
     ProfileManager m;
     EXPECT_EQ(m.load(cfg().string()), 1);
@@ -260,7 +260,7 @@ TEST_F(ProfileFile, ABrokenTempFileIsKeptAsideToo)
     put_file(temp(), {7, 7, 7});
     ProfileManager m;
     EXPECT_EQ(m.load(cfg().string()), 1);
-    EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), (Bytes{7, 7, 7}));
+    EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), (FileBytes{7, 7, 7}));
     EXPECT_FALSE(fs::exists(temp()));
 }
 
@@ -284,7 +284,7 @@ TEST_F(ProfileFile, AFolderIsNeverMovedAndSavingIsRefused)
 
 TEST_F(ProfileFile, AFailedSaveLeavesTheFileAsItWas)
 {
-    const Bytes data = two_profiles();
+    const FileBytes data = two_profiles();
     ProfileManager m;
     ASSERT_EQ(m.load(cfg().string()), 0);
     m.create("Cid");
@@ -297,11 +297,11 @@ TEST_F(ProfileFile, AFailedSaveLeavesTheFileAsItWas)
 
 TEST_F(ProfileFile, AFileCutInsideTheCurrentNameKeepsItsProfiles)
 {
-    const Bytes data = two_profiles();
+    const FileBytes data = two_profiles();
     const std::size_t name_at = data.size() - 7;
     for (std::size_t cut = name_at; cut < data.size(); ++cut) {
         SCOPED_TRACE(cut);
-        put_file(cfg(), Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut)));
+        put_file(cfg(), FileBytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut)));
         test::LogCapture errors("error");
         ProfileManager m;
         EXPECT_EQ(m.load(cfg().string()), 0);

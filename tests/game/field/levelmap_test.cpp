@@ -25,7 +25,7 @@ bool contains_bytes(const std::vector<u8>& data, const std::vector<u8>& piece)
     return std::search(data.begin(), data.end(), piece.begin(), piece.end()) != data.end();
 }
 
-std::vector<int> cell_states(const Field& f)
+std::vector<int> map_cell_states(const Field& f)
 {
     std::vector<int> out;
     for (const SharedPtr<Cell>& c : f.m_cells) {
@@ -92,7 +92,7 @@ TEST_F(LevelTest, AMapReadsBackTheSameBoardWithEveryCellAtHome)
     EXPECT_EQ(back.m_time_limit, 90000);
     EXPECT_EQ(back.m_grid, Vector2<int>(4, 3));
     EXPECT_EQ(back.m_size, Vector2<int>(4, 3));
-    EXPECT_EQ(cell_states(back), cell_states(*f));
+    EXPECT_EQ(map_cell_states(back), map_cell_states(*f));
     EXPECT_EQ(back.m_view_point, f->m_view_point);
     EXPECT_EQ(back.m_start, Vector2<int>(3, 0));
     EXPECT_EQ(back.m_gravity, Vector2<int>(-1, 0));
@@ -279,7 +279,7 @@ TEST_F(LevelTest, LoadingALevelReadsItsMapFromTheSourcesAndSavingPublishesIt)
     write_board_map(*f, bin() / "maps" / "m105.map");
     Field loaded;
     loaded.load_level(105);
-    EXPECT_EQ(cell_states(loaded), cell_states(*f));
+    EXPECT_EQ(map_cell_states(loaded), map_cell_states(*f));
     ASSERT_EQ(loaded.m_items.size(), 1u);
 
     // The editor saves under the name found; the old map goes only when the new one is complete.

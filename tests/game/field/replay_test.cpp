@@ -94,7 +94,7 @@ std::string to_text(const Hashes& hashes)
     return out.str();
 }
 
-std::string read_file(const std::filesystem::path& file)
+std::string read_replay_file(const std::filesystem::path& file)
 {
     std::ifstream in(file);
     std::ostringstream text;
@@ -163,7 +163,7 @@ protected:
             return 127;
         });
         EXPECT_TRUE(exited_with(status, 0)) << name << " status " << status;
-        return read_file(out);
+        return read_replay_file(out);
     }
 
     // The child's part: the level, seed, script and frame count come from the environment.
@@ -171,7 +171,7 @@ protected:
     {
         const std::size_t level = std::strtoul(env("TEV_REPLAY_LEVEL"), nullptr, 10);
         ASSERT_LT(level, std::size(k_replay_levels));
-        const InputScript script = InputScript::from_text(read_file(env("TEV_REPLAY_SCRIPT")));
+        const InputScript script = InputScript::from_text(read_replay_file(env("TEV_REPLAY_SCRIPT")));
         const auto seed = static_cast<std::uint32_t>(std::strtoul(env("TEV_REPLAY_SEED"), nullptr, 10));
         const Hashes hashes = play(k_replay_levels[level], seed, &script, std::atoi(env("TEV_REPLAY_FRAMES")));
         EXPECT_EQ(error_text(), "");

@@ -54,7 +54,7 @@ constexpr int shaft = 88; // its own mission, and a location
 constexpr int cave = 96; // a location, its map sprite named by the id alone
 constexpr int far_room = 97; // linked to nothing
 
-constexpr const char* k_ui_skin =
+constexpr const char* k_map_ui_skin =
     "mf_window { name mf_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
     "mf_ui { name mf_ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n";
 
@@ -127,7 +127,7 @@ protected:
         std::ifstream in(test_data_dir() / "mapframe.sdt");
         ASSERT_TRUE(in);
         overlay_skin(Skin::instance()->root(), *parse_skin(std::string(std::istreambuf_iterator<char>(in), {})));
-        Skin::instance()->root().merge(*parse_skin(k_ui_skin));
+        Skin::instance()->root().merge(*parse_skin(k_map_ui_skin));
         GameData::unload();
         GameData::load();
         write_scene(bin / "loc96" / "room.spr");

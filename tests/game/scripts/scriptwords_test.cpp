@@ -233,7 +233,7 @@ TEST_F(ScriptShaman, APieceGroupGivesOnePiecePerZone)
 
 // The engine's global tags: set through the engine's own object, so a binding to it follows the
 // change at once, and read by conditions.
-void globals(Script& s)
+void words_globals(Script& s)
 {
     Block& one = s.location(1);
     one.global_tag(gt_mother).location_state("mother_f");
@@ -244,7 +244,7 @@ void globals(Script& s)
 
 class ScriptEngineGlobals : public test::ScriptScenario {
 protected:
-    Scripts scripts() const override { return {{"globals", &globals}}; }
+    Scripts scripts() const override { return {{"globals", &words_globals}}; }
 };
 
 TEST_F(ScriptEngineGlobals, AGlobalTagIsSetReadAndBoundThroughTheEngine)
