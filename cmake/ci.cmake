@@ -15,8 +15,13 @@ set(TEV_TEST_PCH ON CACHE BOOL "")
 # A sanitizer process takes a good part of a second to start and end: each test program runs as a
 # few processes, not one per test.
 set(TEV_TEST_SHARDS 4 CACHE STRING "")
-# The programs whose tests take longest under the sanitizers run as more shards, started first.
+# The programs whose tests take longest under the sanitizers run as more shards, started first;
+# the walkthrough is one long test (about three minutes), so its program starts before all others.
 foreach(program test_game_screens test_game_main test_game_field)
   set(TEV_TEST_SHARDS_${program} 8 CACHE STRING "")
   set(TEV_TEST_COST_${program} 100 CACHE STRING "")
 endforeach()
+set(TEV_TEST_COST_test_game_walk 1000 CACHE STRING "")
+set(TEV_TEST_COST_test_engine_sprites 50 CACHE STRING "")
+# Each target's files compiled in batches: the headers they share are parsed once a batch.
+set(TEV_UNITY_BUILD ON CACHE BOOL "")
