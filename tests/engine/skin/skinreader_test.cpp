@@ -379,7 +379,7 @@ TEST_F(SkinReaderTest, ResourceHandleTakesANewNameOnly)
         std::ofstream(dir.path() / name) << name;
     SharedPtr<Res> res(new Res());
     res->add_source(100, SharedPtr<ResSource>(new FileResSource(FilePath(""))));
-    SharedPtr<test::NoteLoader> loader(new test::NoteLoader);
+    SharedPtr<test::SkinNoteLoader> loader(new test::SkinNoteLoader);
     res->add_loader(rtti::TypeName<test::SkinNote>::get(), loader);
 
     attach("res { one \"art/One.png\"\n same \"art/one.png\"\n two \"art/two.png\" }\n");
