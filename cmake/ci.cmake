@@ -1,9 +1,28 @@
-# Initial cache of CI's sanitizer build (.ci/run passes it with -C). The sanitizers work at any
-# optimisation level; the back end dominates compiling under them, so the libraries (the code the
-# tests and the fuzz replay run) build at -O1 and the tests' and benchmarks' own code at -Og, which
-# compiles in about half the time of -O2. Reports need only the line tables (-g1). gold links the
-# sanitizer programs faster than the default linker.
-set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "")
-set(TEV_TEST_COMPILE_OPTIONS "-Og" CACHE STRING "")
+# Initial cache of CI's sanitizer build (.ci/run passes it with -C). clang: under the sanitizers it
+# compiles this code in about two thirds of GCC's time, and its -O0 in half (scripts/setup installs
+# it for CI). The libraries (the code the tests and the fuzz replay run) build at -O1; the tests' own
+# code, which mostly calls them, at -O0. Reports need only the line tables. gold links the sanitizer
+# programs faster than the default linker. No libFuzzer hooks: CI only replays the corpora.
+set(CMAKE_C_COMPILER clang CACHE STRING "")
+set(CMAKE_CXX_COMPILER clang++ CACHE STRING "")
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG" CACHE STRING "")
+set(TEV_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS "-fuse-ld=gold" CACHE STRING "")
+set(TEV_FUZZ_LIBFUZZER OFF CACHE BOOL "")
+# The test files' common headers (gtest, gmock, the standard library) parsed once per test program.
+set(TEV_TEST_PCH ON CACHE BOOL "")
+# A sanitizer process takes a good part of a second to start and end: each test program runs as a
+# few processes, not one per test.
+set(TEV_TEST_SHARDS 4 CACHE STRING "")
+# The programs whose tests take longest under the sanitizers run as more shards, started first;
+# the walkthrough is one long test (about three minutes), so its program starts before all others.
+foreach(program test_game_screens test_game_main test_game_field)
+  set(TEV_TEST_SHARDS_${program} 8 CACHE STRING "")
+  set(TEV_TEST_COST_${program} 100 CACHE STRING "")
+endforeach()
+set(TEV_TEST_COST_test_game_walk 1000 CACHE STRING "")
+set(TEV_TEST_COST_test_engine_sprites 50 CACHE STRING "")
+# Each target's files compiled in batches (the headers they share parsed once a batch) halves this
+# build on two cores; off until a whole run on such a build has been seen green.
+set(TEV_UNITY_BUILD OFF CACHE BOOL "")

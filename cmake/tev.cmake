@@ -56,8 +56,14 @@ function(tev_test folder)
   if(TEV_TEST_SHARDS GREATER 0)
     # A sanitizer process takes a good part of a second to start and end, longer than most tests
     # take: here a few processes run all of a program's tests (gtest's sharding), and a failure
-    # names its test in the shard's output.
-    math(EXPR last "${TEV_TEST_SHARDS} - 1")
+    # names its test in the shard's output. TEV_TEST_SHARDS_<program> gives a program its own
+    # count and TEV_TEST_COST_<program> its shards' ctest cost (ctest starts the costliest first),
+    # so that the long programs spread over the cores and do not finish last.
+    set(shards ${TEV_TEST_SHARDS})
+    if(DEFINED TEV_TEST_SHARDS_${name})
+      set(shards ${TEV_TEST_SHARDS_${name}})
+    endif()
+    math(EXPR last "${shards} - 1")
     math(EXPR timeout "${ARG_TIMEOUT} * 10")
     if(timeout GREATER 1800)
       set(timeout 1800)
@@ -65,7 +71,10 @@ function(tev_test folder)
     foreach(i RANGE ${last})
       add_test(NAME ${name}/${i} COMMAND ${name} --gtest_also_run_disabled_tests)
       set_tests_properties(${name}/${i} PROPERTIES TIMEOUT ${timeout}
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${TEV_TEST_SHARDS};GTEST_SHARD_INDEX=${i};${env}")
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};${env}")
+      if(DEFINED TEV_TEST_COST_${name})
+        set_tests_properties(${name}/${i} PROPERTIES COST ${TEV_TEST_COST_${name}})
+      endif()
     endforeach()
     return()
   endif()

@@ -330,8 +330,8 @@ bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32
             continue;
         }
         const u32 depth = resolved.size();
-        for (u32 k = index; k < path.size(); ++k)
-            resolved.push_back(path[k]);
+        // In one step: a path past the inline ids takes a new block at every single growth.
+        resolved.append(path.sub_path(index, path.size() - index));
         if (node->visit(resolved, functor, depth))
             return true;
     }

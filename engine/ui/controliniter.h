@@ -12,7 +12,11 @@
 //     m_legend(CIChild(this, k_legend))   // a child read from "<dialog node>.legend"
 //
 // A skin error of the completion reaches the owner: the destructors may throw. While another
-// exception is already unwinding (the control's constructor failed) they do nothing.
+// exception is already unwinding (the control's constructor failed) they do nothing. Such an error
+// comes after the control is built, and not every compiler frees what the statement built: clang
+// leaves a variable whose own initialiser ends in it undestroyed (`Button b{CIIndependent(...)}`),
+// and no compiler destroys a member so initialised. An owner that must get the control's memory
+// back on a skin error holds it in something built before the statement (a unique_ptr assigned).
 
 #include "engine/base/strcache.h"
 #include "engine/skin/skinpath.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "tests/engine/render/rendertest.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwindow.h"
+#include "tests/support/thrown.h"
 
 namespace tev::test {
 
@@ -151,5 +153,16 @@ protected:
     SharedPtr<TestWindow> window;
     SharedPtr<TestUI> ui;
 };
+
+// What making a T on the node throws (the initialiser goes after the other arguments). A skin error
+// comes from the initialiser's destructor, after the control is built; the control goes to an owner
+// made before that statement, which every compiler frees on the way out (clang does not free a
+// variable whose own initialiser ends in such a throw).
+template <class T, class... Args>
+std::string making_error(const SkinPath& node, Args&... args)
+{
+    std::unique_ptr<T> made;
+    return thrown_text([&] { made = std::make_unique<T>(args..., CIIndependent(node)); });
+}
 
 } // namespace tev::test

@@ -91,11 +91,9 @@ TEST_F(ButtonTest, KeyListsAsTheSkinGivesThem)
 
     const char* const bad[] = {"bare_keys", "open_keys"};
     for (const char* node : bad) {
-        EXPECT_THAT(thrown_text([&] { HelpNotes b{CIIndependent(SkinPath(node))}; }),
-                    HasSubstr("unexcepted end of file reached."))
-            << node;
+        EXPECT_THAT(making_error<HelpNotes>(SkinPath(node)), HasSubstr("unexcepted end of file reached.")) << node;
     }
-    EXPECT_NE(thrown_text([] { HelpNotes b{CIIndependent("odd_keys")}; }), "");
+    EXPECT_NE(making_error<HelpNotes>(SkinPath("odd_keys")), "");
 }
 
 TEST_F(ButtonTest, OnlyARightPressAsksForHelp)

@@ -90,7 +90,7 @@ TEST_F(IniterTest, NewAbsolutePathReresolvesTheRelativeChildren)
 
 TEST_F(IniterTest, SkinErrorOfTheCompletionReachesTheOwner)
 {
-    const std::string error = thrown_text([&] { ProbeDialog dialog(journal, CIIndependent(SkinPath("lacking"))); });
+    const std::string error = making_error<ProbeDialog>(SkinPath("lacking"), journal);
     EXPECT_THAT(error, HasSubstr("node not found [lacking.legend."));
     EXPECT_THAT(journal, ElementsAre("dialog read lacking", "legend read lacking.legend"));
 

@@ -62,7 +62,7 @@ TEST_F(SliderTest, SkinGivesRangeDirectionAndBorderAndTheValueStartsAtTheMinimum
     for (const Case& c : cases) {
         attach(c.node);
         const std::string node = std::string(c.node).substr(0, std::string(c.node).find(' '));
-        EXPECT_THAT(thrown_text([&] { Slider bad{CIIndependent(SkinPath(node.c_str()))}; }), testing::HasSubstr(c.error));
+        EXPECT_THAT(making_error<Slider>(SkinPath(node.c_str())), testing::HasSubstr(c.error));
     }
 }
 

@@ -61,16 +61,16 @@ TEST_F(WidgetContentTest, AMissingKeyFailsTheRead)
            "no_stretch : clip_box {}\n"
            "no_caption : control { max_chars 0\n multiline false\n permanent_focus false }\n");
     struct Case {
-        std::function<void()> make;
+        std::function<std::string()> make;
         const char* error;
     };
     const Case cases[] = {
-        {[] { ClipBox c{CIIndependent(SkinPath("no_rb"))}; }, "node not found [no_rb.rb]"},
-        {[] { ListBox l{CIIndependent(SkinPath("no_stretch"))}; }, "node not found [no_stretch.stretch]"},
-        {[] { EditBox e{CIIndependent(SkinPath("no_caption"))}; }, "node not found [no_caption.caption."},
+        {[] { return making_error<ClipBox>(SkinPath("no_rb")); }, "node not found [no_rb.rb]"},
+        {[] { return making_error<ListBox>(SkinPath("no_stretch")); }, "node not found [no_stretch.stretch]"},
+        {[] { return making_error<EditBox>(SkinPath("no_caption")); }, "node not found [no_caption.caption."},
     };
     for (const Case& c : cases)
-        EXPECT_THAT(thrown_text(c.make), testing::HasSubstr(c.error));
+        EXPECT_THAT(c.make(), testing::HasSubstr(c.error));
 }
 
 } // namespace

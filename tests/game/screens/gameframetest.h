@@ -184,13 +184,19 @@ protected:
     }
 
     // The screen drawn every 40 ms, as the game draws it: the effects on the play frames' layers
-    // (the end's effects, the pickups' stages) advance only as they are drawn.
+    // (the end's effects, the pickups' stages) advance only as they are drawn. One artist draws
+    // every scene, as the game's one does; what it noted of the last scene goes first.
     void keep_drawing()
     {
+        if (!m_artist) {
+            m_artist = std::make_unique<ProbeArtist>();
+            m_artist->screen = {0, 0, 1024, 768};
+        }
         Mainframe::instance()->add_task(
             [this] {
-                ProbeArtist artist;
-                artist.screen = {0, 0, 1024, 768};
+                ProbeArtist& artist = *m_artist;
+                artist.journal.clear();
+                artist.batches.clear();
                 if (!artist.begin_scene())
                     return;
                 for (Control* c : frames().children()) {
@@ -199,6 +205,7 @@ protected:
                         c->draw_over(artist);
                     }
                 }
+                artist.end_scene();
             },
             owner_id(&m_drawing), 40, Mainframe::periodic);
     }
@@ -254,6 +261,7 @@ protected:
 private:
     int m_scheduled = 0;
     int m_drawing = 0;
+    std::unique_ptr<ProbeArtist> m_artist;
 };
 
 } // namespace tev::test
