@@ -164,8 +164,7 @@ void Font::build_quads(std::u16string_view text, int x, int y, std::vector<FontQ
 
 Texture* Font::texture() const
 {
-    SharedPtr<ResRecord> record = m_texture.loaded();
-    return record ? dynamic_cast<Texture*>(record->resource.get()) : nullptr;
+    return m_texture.loaded_get();
 }
 
 Color brilliance_color(Vector2<float> position, const Color& base, float brilliance)

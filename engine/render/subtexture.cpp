@@ -6,6 +6,22 @@
 
 namespace tev {
 
+namespace {
+
+// The parent for a call that ends before anything can drop it (asked per sprite and per vertex
+// drawn): the typed handle's pointer, without a strong copy. Null as parent_texture gives it.
+Texture* parent_in_use(const ResHandle<Texture>& parent)
+{
+    try {
+        return parent.get();
+    } catch (const std::exception&) {
+        // The manager has logged it; a missing parent reads as opaque black.
+        return nullptr;
+    }
+}
+
+} // namespace
+
 void SubTexture::set(const ResHandle<Texture>& parent, const Rect<int>& rect)
 {
     m_parent.release();
@@ -28,7 +44,7 @@ SharedPtr<Texture> SubTexture::parent_texture() const
 
 gfx::Texture* SubTexture::native_handle() const
 {
-    SharedPtr<Texture> p = parent_texture();
+    Texture* p = parent_in_use(m_parent);
     return p ? p->native_handle() : nullptr;
 }
 
@@ -48,7 +64,7 @@ u32 SubTexture::pixel_at(Vector2<float> uv)
 
 Vector2<float> SubTexture::uv_of_point(Vector2<float> pt) const
 {
-    SharedPtr<Texture> p = parent_texture();
+    Texture* p = parent_in_use(m_parent);
     return p ? p->uv_of_point({pt.x + float(m_rect.x), pt.y + float(m_rect.y)}) : Vector2<float>();
 }
 

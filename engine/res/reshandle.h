@@ -4,6 +4,8 @@
 // The first use loads through the manager; later uses reach the record directly; releasing the
 // last handle may drop it.
 
+#include <typeinfo>
+
 #include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
 #include "engine/base/typedesc.h"
@@ -66,6 +68,11 @@ protected:
     StrCache m_type;
     ResID m_id;
     mutable WeakPtr<ResRecord> m_record;
+    // The last cast of ResHandle<T>::get (source, its dynamic kind, result). Only this handle's own
+    // get fills it, so it is always a cast to the handle's own type; copies start without it.
+    mutable const Resource* m_cast_from = nullptr;
+    mutable const std::type_info* m_cast_kind = nullptr;
+    mutable void* m_cast_to = nullptr;
 };
 
 inline TStream& operator<<(TStream& s, const ResHandleBase& h)
@@ -103,8 +110,14 @@ public:
     // no T. Load failures pass on.
     T* get() const
     {
-        SharedPtr<ResRecord> record = resolve();
-        return record ? dynamic_cast<T*>(record->resource.get()) : nullptr;
+        const SharedPtr<ResRecord> record = resolve();
+        return record ? cast(record->resource.get()) : nullptr;
+    }
+    // As get while the handle is loaded; null otherwise (never loads).
+    T* loaded_get() const
+    {
+        const SharedPtr<ResRecord> record = loaded();
+        return record ? cast(record->resource.get()) : nullptr;
     }
     T* operator->() const { return get(); }
     // A strong handle to the resource, sharing its count block.
@@ -112,6 +125,22 @@ public:
     {
         SharedPtr<ResRecord> record = resolve();
         return record ? dynamic_pointer_cast<T>(record->resource) : SharedPtr<T>();
+    }
+
+private:
+    T* cast(Resource* resource) const
+    {
+        if (!resource)
+            return nullptr;
+        // Drawing asks for the same resource every frame: the cast is kept while the record holds
+        // an object of the same kind at the same place, which casts to the same pointer.
+        const std::type_info& kind = typeid(*resource);
+        if (resource != m_cast_from || m_cast_kind != &kind) {
+            m_cast_from = resource;
+            m_cast_kind = &kind;
+            m_cast_to = dynamic_cast<T*>(resource);
+        }
+        return static_cast<T*>(m_cast_to);
     }
 };
 

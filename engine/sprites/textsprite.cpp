@@ -207,8 +207,7 @@ void TextSprite::build_quads()
 void TextSprite::draw_self(Artist& artist)
 {
     artist.set_render_state(m_render_state);
-    SharedPtr<ResRecord> record = m_font.loaded();
-    const Font* f = record ? dynamic_cast<const Font*>(record->resource.get()) : nullptr;
+    const Font* f = m_font.loaded_get();
     if (!f)
         return;
     artist.set_texture(f->texture());

@@ -1,6 +1,8 @@
 // Typed handles: counting, copying, renaming, comparing, their storage forms and descriptors.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,55 @@ TEST_F(HandleTest, AssigningTheLastHandleOfADroppableRecordKeepsTheSourceUsable)
     only = ResHandle<Picture>(only);
     EXPECT_TRUE(only.is_loaded());
     EXPECT_EQ(only.loaded()->handles, 1);
+}
+
+// A kind the record may come to hold that is no Note; its storage is large enough for a Note to
+// be built at the same place afterwards.
+class NotANote : public Resource {
+public:
+    char room[256] = {};
+};
+
+TEST_F(HandleTest, TypedAccessFollowsTheObjectTheRecordHolds)
+{
+    use_notes();
+    write("a.note", "alpha");
+    ResHandle<Note> h("a.note");
+    EXPECT_EQ(h.loaded_get(), nullptr); // never loads
+    EXPECT_FALSE(h.is_loaded());
+    Note* first = h.get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(h.loaded_get(), first);
+    SharedPtr<ResRecord> record = h.loaded();
+
+    // Another object, another kind, an empty record and back again: every access sees what the
+    // record holds now, not what an earlier access found.
+    const SharedPtr<Resource> keep = record->resource;
+    record->resource = SharedPtr<Resource>(new Note);
+    Note* second = h.get();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, record->resource.get());
+    record->resource = SharedPtr<Resource>(new NotANote);
+    EXPECT_EQ(h.get(), nullptr);
+    EXPECT_EQ(h.loaded_get(), nullptr);
+    record->resource.reset();
+    EXPECT_EQ(h.get(), nullptr);
+    record->resource = keep;
+    EXPECT_EQ(h.get(), first);
+    const ResHandle<Note> copy(h);
+    EXPECT_EQ(copy.loaded_get(), first);
+
+    // An object of another kind built where the last one stood is not taken for it.
+    alignas(std::max_align_t) unsigned char place[sizeof(NotANote) > sizeof(Note) ? sizeof(NotANote) : sizeof(Note)];
+    Note* in_place = new (place) Note;
+    record->resource = SharedPtr<Resource>(in_place, [](void* p) { static_cast<Note*>(p)->~Note(); });
+    EXPECT_EQ(h.get(), in_place);
+    record->resource.reset();
+    NotANote* other = new (place) NotANote;
+    record->resource = SharedPtr<Resource>(other, [](void* p) { static_cast<NotANote*>(p)->~NotANote(); });
+    EXPECT_EQ(static_cast<void*>(other), static_cast<void*>(in_place));
+    EXPECT_EQ(h.get(), nullptr);
+    record->resource = keep;
 }
 
 TEST_F(HandleTest, SetNameKeepsAnEqualNameAndReleasesAnotherOne)
