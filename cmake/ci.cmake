@@ -23,6 +23,6 @@ foreach(program test_game_screens test_game_main test_game_field)
 endforeach()
 set(TEV_TEST_COST_test_game_walk 1000 CACHE STRING "")
 set(TEV_TEST_COST_test_engine_sprites 50 CACHE STRING "")
-# Each target's files compiled in batches (the headers they share parsed once a batch) halves this
-# build on two cores; off until a whole run on such a build has been seen green.
-set(TEV_UNITY_BUILD OFF CACHE BOOL "")
+# Each target's files compiled in batches (the headers they share parsed once a batch): this build
+# takes half the time on two cores.
+set(TEV_UNITY_BUILD ON CACHE BOOL "")
