@@ -41,6 +41,16 @@ std::pair<Blend, Blend> blend_of_mode(int mode)
     }
 }
 
+// Writes one texel of a texture through a lock of that texel alone.
+void write_texel(Texture& t, PointI at, std::uint32_t colour)
+{
+    LockedRect lr;
+    const RectI r{at.x, at.y, at.x + 1, at.y + 1};
+    ASSERT_EQ(Result::ok, t.lock_rect(lr, &r, 0));
+    *static_cast<std::uint32_t*>(lr.bits) = colour;
+    ASSERT_EQ(Result::ok, t.unlock_rect());
+}
+
 struct Corner {
     float x, y;
     std::uint32_t color;
@@ -644,10 +654,7 @@ TEST_F(GlDeviceTest, BackBufferCopiesIntoATextureOfItsFormat)
     EXPECT_EQ(rgb(1, 2, 3), pixel(46, 23));
     EXPECT_EQ(rgb(1, 2, 3), pixel(42, 24));
     EXPECT_EQ(rgb(0, 0, 0), pixel(42, 25));
-    const RectI texel{0, 0, 1, 1};
-    ASSERT_EQ(Result::ok, offset->lock_rect(lr, &texel, 0));
-    *static_cast<std::uint32_t*>(lr.bits) = rgb(0, 255, 0);
-    ASSERT_EQ(Result::ok, offset->unlock_rect());
+    write_texel(*offset, {0, 0}, rgb(0, 255, 0));
     rect(40, 20, 16, 8, rgb(255, 255, 255));
     EXPECT_EQ(rgb(0, 255, 0), pixel(40, 20));
     EXPECT_EQ(rgb(200, 100, 0), pixel(43, 22));
@@ -713,17 +720,9 @@ TEST_F(GlDeviceTest, TexturesMadeWithPixelsOrEmptyDrawWhatTheyHold)
     EXPECT_EQ(rgb(0, 0, 255), pixel(3, 3));
     EXPECT_EQ(rgb(0, 0, 0), pixel(9, 2));
 
-    // Writes texel (1, 1).
-    const auto write_texel = [](Texture& t, std::uint32_t colour) {
-        LockedRect lr;
-        const RectI r{1, 1, 2, 2};
-        ASSERT_EQ(Result::ok, t.lock_rect(lr, &r, 0));
-        *static_cast<std::uint32_t*>(lr.bits) = colour;
-        ASSERT_EQ(Result::ok, t.unlock_rect());
-    };
-    write_texel(*empty, rgb(0, 255, 0));
+    write_texel(*empty, {1, 1}, rgb(0, 255, 0));
     auto written_first = m_dev->create_texture(4, 4, 0, Format::x8r8g8b8, Pool::managed);
-    write_texel(*written_first, rgb(255, 255, 0));
+    write_texel(*written_first, {1, 1}, rgb(255, 255, 0));
     rect(8, 0, 4, 4, rgb(255, 255, 255));
     m_dev->set_texture(0, written_first.get());
     rect(16, 0, 4, 4, rgb(255, 255, 255));
