@@ -55,6 +55,8 @@ TEST_F(UiWindowTest, ClickThroughThePumpClicksTheHoveredControlOnce)
     ASSERT_TRUE(inject::motion(id, 220, 110));
     ASSERT_TRUE(inject::button(id, 1, true, 220, 110));
     ASSERT_TRUE(inject::button(id, 1, false, 220, 110));
+    EXPECT_TRUE(test::wait_until([&] { return clicks > 0; }));
+    // A second click would come with the same pump run.
     Mainframe::instance()->wait(3 * APIWindow::pump_period_ms);
     EXPECT_EQ(ui->hovered(), &button);
     EXPECT_EQ(ui->mouse_position(), (Vector2<int>{220, 110}));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,21 @@ protected:
     std::unique_ptr<CurrentDirGuard> cwd;
     std::vector<Skin::Action> saved_actions;
 };
+
+// Steps the Mainframe until `done` holds or `limit_ms` of its clock have passed; whether it holds.
+// The window's pump and the UI's deferred handling of what the pump read run as separate steps, so
+// on a loaded machine a fixed wait can end between them (or before the pump ran at all).
+inline bool wait_until(const std::function<bool()>& done, int limit_ms = 5000)
+{
+    Mainframe* mainframe = Mainframe::instance();
+    const int start = mainframe->clock().now();
+    while (!done()) {
+        if (mainframe->clock().now() - start >= limit_ms)
+            return false;
+        mainframe->wait(10);
+    }
+    return true;
+}
 
 // For tests that open windows: they run under the X server scripts/test starts.
 inline void require_x11()

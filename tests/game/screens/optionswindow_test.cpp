@@ -102,23 +102,24 @@ TEST_F(OptionsWindowTest, DraggingTheMusicPinChangesTheMusicAndCancelRestoresIt)
     const Vector2<int> half = screen(music, {music.size().x / 2, music.size().y / 2});
     ASSERT_TRUE(inject::motion(id, pin.x, pin.y));
     ASSERT_TRUE(inject::button(id, 1, true, pin.x, pin.y));
-    Mainframe::instance()->wait(3 * APIWindow::pump_period_ms);
+    EXPECT_TRUE(wait_until([&] { return ui->has_mouse_capture(); }));
     for (int x = pin.x - 10; x >= half.x; x -= 10)
         ASSERT_TRUE(inject::motion(id, x, pin.y));
     ASSERT_TRUE(inject::motion(id, half.x, pin.y));
-    Mainframe::instance()->wait(3 * APIWindow::pump_period_ms);
+    EXPECT_TRUE(wait_until([&] { return music.value() == 50; }));
     // Still held: the music already plays at the pin's value.
-    EXPECT_EQ(music.value(), 50);
+    EXPECT_TRUE(ui->has_mouse_capture());
     EXPECT_FLOAT_EQ(Audio::instance()->group_volume(1), 0.5f);
     ASSERT_TRUE(inject::button(id, 1, false, half.x, pin.y));
-    Mainframe::instance()->wait(3 * APIWindow::pump_period_ms);
+    EXPECT_TRUE(wait_until([&] { return !ui->has_mouse_capture(); }));
+    EXPECT_EQ(music.value(), 50);
     EXPECT_FLOAT_EQ(Audio::instance()->group_volume(1), 0.5f);
 
     const Vector2<int> cancel = screen(dlg->cancel(), {10, 10});
     ASSERT_TRUE(inject::motion(id, cancel.x, cancel.y));
     ASSERT_TRUE(inject::button(id, 1, true, cancel.x, cancel.y));
     ASSERT_TRUE(inject::button(id, 1, false, cancel.x, cancel.y));
-    Mainframe::instance()->wait(3 * APIWindow::pump_period_ms);
+    EXPECT_TRUE(wait_until([&] { return !dlg->is_attached(); }));
     EXPECT_EQ(dlg->result(), Dialog::result_cancel());
     EXPECT_FALSE(dlg->is_attached());
     EXPECT_FLOAT_EQ(Audio::instance()->group_volume(1), 0.9f);
