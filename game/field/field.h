@@ -352,7 +352,12 @@ public:
     // Tokens can slide past the position: an empty cell, a fixed token, or a hole with an open side.
     bool passes(const Vector2<int>& q) const;
     // A token of a kind drawn by weight from the generation list; null when no kind can be drawn.
+    // A spare token of the kind is taken when there is one.
     SharedPtr<Token> create_token();
+    // A new token of the kind made from the skin; null when the kind makes no token.
+    SharedPtr<Token> make_token(const StrCache& kind);
+    // Makes up to the budget of spare tokens for the kinds of the generation list.
+    void stock_spare_tokens(int budget);
     void attach_new_token(const SharedPtr<Token>& token);
     // Fills the rectangle's empty cells that the predicate takes, row by row, without runs.
     void fill(const Rect<int>& r, const std::function<bool(int, int)>& predicate);
@@ -586,6 +591,24 @@ public:
     };
     Pending m_computer_pending;
 
+    // Tokens made ahead, by kind, in frames that do nothing else, so that a frame refilling many
+    // cells takes them instead of cloning each one's sprite tree then. Only kinds whose making
+    // draws no random number are kept; all are dropped when the skin changes. A copy has none.
+    struct SpareTokens {
+        struct Kind {
+            StrCache kind;
+            std::vector<SharedPtr<Token>> tokens;
+            bool kept = true;
+        };
+        SpareTokens() = default;
+        SpareTokens(const SpareTokens&) {}
+        SpareTokens& operator=(const SpareTokens&) = delete;
+        std::vector<Kind> kinds;
+        u64 skin_changes = 0;
+    };
+    SpareTokens m_spares;
+    // Tokens made, cells hit and effects added in this frame: a frame with none stocks spares.
+    int m_frame_events = 0;
 };
 
 // Scrolls a background layer across the design screen: 0 shows its left (top) edge, 1 its right

@@ -10,6 +10,7 @@ void Field::add_effect(int layer, const SharedPtr<Sprite>& sprite)
     if (sprite)
         sprite->set_transient(true);
     m_layers[layer].add_child(sprite);
+    ++m_frame_events;
 }
 
 void Field::remove_effect(Sprite* sprite)

@@ -1,6 +1,10 @@
 // Gravity and refill: tokens move toward the field's gravity one cell per pass, slide past fixed
 // obstacles and holes, and new tokens drawn by weight come in from outside the view or a hole.
+#include <algorithm>
+#include <exception>
+
 #include "engine/base/crtrand.h"
+#include "engine/skin/skin.h"
 #include "engine/skin/createfromskin.h"
 #include "game/field/demon.h"
 #include "game/field/field.h"
@@ -168,14 +172,70 @@ SharedPtr<Token> Field::create_token()
             }
         }
     } while (avoid && chosen->first == m_excluded_kind);
+    ++m_frame_events;
+    for (SpareTokens::Kind& kind : m_spares.kinds) {
+        if (kind.kind != chosen->first || kind.tokens.empty())
+            continue;
+        if (m_spares.skin_changes != Skin::changes())
+            break;
+        SharedPtr<Token> spare = std::move(kind.tokens.back());
+        kind.tokens.pop_back();
+        return spare;
+    }
+    return make_token(chosen->first);
+}
+
+SharedPtr<Token> Field::make_token(const StrCache& kind)
+{
     SkinPath path("items");
-    path.push_back(chosen->first);
+    path.push_back(kind);
     std::unique_ptr<Item> item(rtti::create_from_skin<Item>(path));
     auto* token = dynamic_cast<Token*>(item.get());
     if (!token)
         return {};
     item.release();
     return SharedPtr<Token>(token);
+}
+
+void Field::stock_spare_tokens(int budget)
+{
+    // Enough of each kind for the refill after a strike that empties a good part of the board.
+    constexpr std::size_t k_spares = 16;
+    if (m_spares.skin_changes != Skin::changes()) {
+        m_spares.kinds.clear();
+        m_spares.skin_changes = Skin::changes();
+    }
+    for (const auto& [name, weight] : m_generation) {
+        if (budget <= 0)
+            return;
+        if (weight <= 0)
+            continue;
+        auto it = std::find_if(m_spares.kinds.begin(), m_spares.kinds.end(),
+                               [&name](const SpareTokens::Kind& k) { return k.kind == name; });
+        if (it == m_spares.kinds.end()) {
+            m_spares.kinds.push_back({name, {}, true});
+            it = std::prev(m_spares.kinds.end());
+        }
+        while (it->kept && it->tokens.size() < k_spares && budget-- > 0) {
+            // A kind whose skin draws a random number while it is made is made when drawn, so
+            // that the draws stay where they were; the generator is handed back untouched. So is
+            // a kind that fails to be made: it fails where it did.
+            const std::uint32_t before = crt_state();
+            SharedPtr<Token> token;
+            try {
+                token = make_token(name);
+            } catch (const std::exception&) {
+                token = nullptr;
+            }
+            if (!token || crt_state() != before) {
+                crt_srand(before);
+                it->kept = false;
+                it->tokens.clear();
+                break;
+            }
+            it->tokens.push_back(std::move(token));
+        }
+    }
 }
 
 void Field::attach_new_token(const SharedPtr<Token>& token)

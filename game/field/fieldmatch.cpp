@@ -177,6 +177,7 @@ void Field::hit_cell(const Vector2<int>& at, int hits, int group)
     const SharedPtr<Cell> c = cell(at);
     if (hits < 1 || !c)
         return;
+    ++m_frame_events;
     // A bad move's debt is paid off by what the following matches were worth.
     if (m_bad_move_debt > 0)
         pay_bad_move_debt(score_cell(at, group, nullptr));

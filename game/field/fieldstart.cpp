@@ -148,6 +148,8 @@ void preload_level_sounds(const Field& f)
 // first touch, each fault costing a frame more than its work: before the first frame, 4 MB of heap
 // is touched and given back to the allocator, which keeps freed pages instead of returning them
 // to the system for a later frame to fault in again.
+constexpr int k_spares_at_start = 256;
+
 void reserve_heap()
 {
 #if defined(__GLIBC__)
@@ -199,6 +201,7 @@ void Field::start_new()
         if (c)
             c->clean = 0;
     preload_level_sounds(*this);
+    stock_spare_tokens(k_spares_at_start);
     reserve_heap();
     set_state(0);
 }
@@ -206,6 +209,7 @@ void Field::start_new()
 void Field::resume()
 {
     preload_level_sounds(*this);
+    stock_spare_tokens(k_spares_at_start);
     reserve_heap();
     build_border(false);
     if (m_rules == gr_trail)

@@ -13,6 +13,7 @@ namespace tev {
 namespace {
 
 constexpr int k_max_step = 40;
+constexpr int k_spares_a_frame = 4;
 constexpr int k_sweep_in_ms = 1250;
 constexpr int k_sweep_out_ms = 1000;
 
@@ -36,6 +37,7 @@ void Field::update(int dt, bool paused)
         return;
     dt = std::min(dt, k_max_step);
     m_time += dt;
+    m_frame_events = 0;
     if (!paused) {
         update_items(dt);
         // Tested once: a rule that ends the level lets the others of this frame still run.
@@ -57,6 +59,10 @@ void Field::update(int dt, bool paused)
     play_event_sounds();
     SpriteBase::tick(m_layers[0], m_time);
     SpriteBase::tick(m_layers[1], clock_ms());
+    // A frame that made no token, hit nothing and added no effect makes spares for the next
+    // refill, a few at a time.
+    if (!paused && m_state < 4 && m_frame_events == 0)
+        stock_spare_tokens(k_spares_a_frame);
 }
 
 void Field::update_motion(int dt)
