@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,6 +202,50 @@ TEST_F(FieldGravityTest, FillGivesUpOnARunAfterAHundredDraws)
     field->fill({0, 0, 3, 1}, [](int, int) { return true; });
     EXPECT_EQ(kinds(*field), (std::vector<std::string>{"1 1 1"}));
     EXPECT_EQ(field->m_items.size(), 3u);
+}
+
+TEST_F(FieldGravityTest, SpareTokensStandInOnlyForKindsMadeWithoutADraw)
+{
+    // test_r draws its kind while it is made; test_gone has no node.
+    Skin::instance()->root().merge(*parse_skin("items { test_r : items.test_kind { gen =rand(6 7) } }\n"));
+    const std::vector<std::pair<StrCache, int>> generation{
+        {StrCache("test_a"), 2}, {StrCache("test_r"), 1}, {StrCache("test_gone"), 0}, {StrCache("test_b"), 1}};
+    SharedPtr<Field> stocked = board({". ."}, {});
+    SharedPtr<Field> plain = board({". ."}, {});
+    stocked->m_generation = plain->m_generation = generation;
+    crt_srand(5);
+    const std::uint32_t before = crt_state();
+    stocked->stock_spare_tokens(1000);
+    EXPECT_EQ(crt_state(), before);
+    std::map<std::string, std::size_t> spares;
+    for (const Field::SpareTokens::Kind& k : stocked->m_spares.kinds)
+        spares[k.kind.str()] = k.tokens.size();
+    EXPECT_EQ(spares, (std::map<std::string, std::size_t>{{"test_a", 16}, {"test_b", 16}, {"test_r", 0}}));
+    EXPECT_TRUE(Field(*stocked).m_spares.kinds.empty());
+
+    // The same draws give tokens of the same kinds either way, spares where there are some.
+    std::vector<Token*> kept;
+    for (const Field::SpareTokens::Kind& k : stocked->m_spares.kinds)
+        for (const SharedPtr<Token>& t : k.tokens)
+            kept.push_back(t.get());
+    std::vector<int> with;
+    std::vector<int> without;
+    std::vector<SharedPtr<Token>> made;
+    int taken = 0;
+    crt_srand(9);
+    for (int i = 0; i < 40; ++i) {
+        made.push_back(stocked->create_token());
+        with.push_back(made.back()->m_gen);
+        taken += std::find(kept.begin(), kept.end(), made.back().get()) != kept.end() ? 1 : 0;
+    }
+    const std::uint32_t after = crt_state();
+    crt_srand(9);
+    for (int i = 0; i < 40; ++i)
+        without.push_back(plain->create_token()->m_gen);
+    EXPECT_EQ(with, without);
+    EXPECT_EQ(crt_state(), after);
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, 40);
 }
 
 } // namespace
