@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <string>
 
 #include "engine/app/mainframe.h"
+#include "engine/render/artist.h"
 #include "engine/render/texture.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
@@ -59,7 +61,13 @@ void Game::show_first_frames()
     SharedPtr<Frame> black(new Frame(CIIndependent(SkinPath("frames.black_frame"))));
     m_frame_manager.push(FrameFade(), black);
     wait_first_present();
-    mainframe->wait(k_black_time);
+    const int black_shown = clock_ms();
+    // The first fade's copy of the screen, made while the black frame waits: the copy's texture
+    // and the driver's way of filling it are ready when the next frame fades in, which takes that
+    // texture again.
+    if (m_ui && m_ui->screen())
+        m_ui->screen()->snapshot();
+    mainframe->wait(std::max(0, k_black_time - (clock_ms() - black_shown)));
 
     {
         QuietLoads quiet;
