@@ -11,6 +11,7 @@
 #include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/screens/introframe.h"
+#include "game/screens/loadframe.h"
 #include "game/screens/titleframe.h"
 
 // The game service's first task: the black frame, the logos, the base group, the game data and the
@@ -99,11 +100,16 @@ void Game::show_first_frames()
         return;
 
     update_resources();
-    m_frame_manager.wait_fade();
+    // A load frame leaves through black: the game data is read while the screen is black.
+    if (m_frame_manager.is_fading()) {
+        const int black_at = m_frame_manager.fade_start() + LoadFrame::leave_fade;
+        mainframe->run_while([&] { return m_frame_manager.is_fading() && clock_ms() - black_at < 0; });
+    }
 
     GameData::load();
     m_profiles.check_profiles(*GameData::instance());
     GameData::quest().set_host(&m_quest_host);
+    m_frame_manager.wait_fade();
 
     if (!m_ui->cursor_shown())
         m_ui->show_cursor(true);
