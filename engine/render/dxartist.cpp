@@ -105,6 +105,7 @@ void DXArtist::release_device_objects()
     // Nothing may be written into a buffer that is gone.
     m_vertices = nullptr;
     m_count = 0;
+    m_last_snapshot = nullptr;
     m_index_buffer.reset();
     m_vertex_buffer.reset();
 }
@@ -314,9 +315,20 @@ SharedPtr<Texture> DXArtist::snapshot()
     if (!screen || !dev || !screen->render_target())
         return {};
     const Recti area = m_window->format_rect();
-    SharedPtr<DXTexture> texture(new DXTexture(DXTexture::request_a8r8g8b8));
-    if (!texture->create_empty(*dev, {area.width, area.height}, screen->render_target()->desc().format))
-        return {};
+    const gfx::Format format = screen->render_target()->desc().format;
+    // The last snapshot, when nobody holds it any more, takes the new picture: a fresh texture of
+    // the screen's size costs the driver a large zero fill.
+    SharedPtr<DXTexture> texture;
+    if (m_last_snapshot && m_last_snapshot.use_count() == 1 && m_last_snapshot->native_handle() &&
+        m_last_snapshot->image_size() == Vector2<int>(area.width, area.height) &&
+        m_last_snapshot->native_handle()->level_desc().format == format)
+        texture = m_last_snapshot;
+    m_last_snapshot = nullptr;
+    if (!texture) {
+        texture = SharedPtr<DXTexture>(new DXTexture(DXTexture::request_a8r8g8b8));
+        if (!texture->create_empty(*dev, {area.width, area.height}, format))
+            return {};
+    }
     flush();
     std::unique_ptr<gfx::Surface> target = texture->native_handle()->surface_level();
     if (!target)
@@ -327,6 +339,7 @@ SharedPtr<Texture> DXArtist::snapshot()
     const gfx::PointI origin{0, 0};
     if (gfx::failed(dev->copy_rects(*screen->render_target(), &source, 1, *target, &origin)))
         return {};
+    m_last_snapshot = texture;
     return texture;
 }
 

@@ -14,6 +14,7 @@
 
 namespace tev {
 
+class DXTexture;
 class Window;
 
 class DXArtist : public Artist {
@@ -25,7 +26,8 @@ public:
     explicit DXArtist(Window* window);
     ~DXArtist() override;
 
-    // The window's picture copied into a new texture; empty on failure.
+    // The window's picture copied into a texture; empty on failure. The texture of the previous
+    // snapshot is used again once only the artist holds it.
     SharedPtr<Texture> snapshot() override;
     // The client area in design coordinates.
     Rect<float> screen_rect() override;
@@ -75,6 +77,7 @@ private:
     Window* m_window;
     std::unique_ptr<gfx::VertexBuffer> m_vertex_buffer;
     std::unique_ptr<gfx::IndexBuffer> m_index_buffer;
+    SharedPtr<DXTexture> m_last_snapshot;
 };
 
 } // namespace tev

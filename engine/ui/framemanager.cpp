@@ -38,6 +38,8 @@ void FrameManager::start_fade(const FrameFade& fade)
     if (fade.empty() || (is_fading() && !fade.replace))
         return;
     Artist* screen = m_ui ? m_ui->screen() : nullptr;
+    // Let go of the last fade's picture first: the screen may copy the new one into its texture.
+    m_snapshot = nullptr;
     m_snapshot = screen ? screen->snapshot() : SharedPtr<Texture>();
     m_fade = fade;
     m_fade_start = clock_ms();

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <string>
 
 #include "engine/app/mainframe.h"
+#include "engine/render/artist.h"
 #include "engine/render/texture.h"
 #include "engine/res/res.h"
 #include "engine/res/reshandle.h"
@@ -9,6 +11,7 @@
 #include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/screens/introframe.h"
+#include "game/screens/loadframe.h"
 #include "game/screens/titleframe.h"
 
 // The game service's first task: the black frame, the logos, the base group, the game data and the
@@ -59,7 +62,13 @@ void Game::show_first_frames()
     SharedPtr<Frame> black(new Frame(CIIndependent(SkinPath("frames.black_frame"))));
     m_frame_manager.push(FrameFade(), black);
     wait_first_present();
-    mainframe->wait(k_black_time);
+    const int black_shown = clock_ms();
+    // The first fade's copy of the screen, made while the black frame waits: the copy's texture
+    // and the driver's way of filling it are ready when the next frame fades in, which takes that
+    // texture again.
+    if (m_ui && m_ui->screen())
+        m_ui->screen()->snapshot();
+    mainframe->wait(std::max(0, k_black_time - (clock_ms() - black_shown)));
 
     {
         QuietLoads quiet;
@@ -91,11 +100,16 @@ void Game::show_first_frames()
         return;
 
     update_resources();
-    m_frame_manager.wait_fade();
+    // A load frame leaves through black: the game data is read while the screen is black.
+    if (m_frame_manager.is_fading()) {
+        const int black_at = m_frame_manager.fade_start() + LoadFrame::leave_fade;
+        mainframe->run_while([&] { return m_frame_manager.is_fading() && clock_ms() - black_at < 0; });
+    }
 
     GameData::load();
     m_profiles.check_profiles(*GameData::instance());
     GameData::quest().set_host(&m_quest_host);
+    m_frame_manager.wait_fade();
 
     if (!m_ui->cursor_shown())
         m_ui->show_cursor(true);

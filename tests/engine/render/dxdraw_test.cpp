@@ -461,6 +461,11 @@ TEST_F(RecTest, ClearReachesTheBackBufferAndSnapshotCopiesThePicture)
     EXPECT_EQ(shot->pixel({10, 20}) & 0xFFFFFFu, 0x336699u);
 }
 
+TEST_F(RecTest, ASnapshotLetGoLendsItsTextureToTheNext)
+{
+    expect_snapshots_take_only_free_textures(start_draw(make_window("win")));
+}
+
 TEST_F(RecTest, SnapshotFailuresGiveNothing)
 {
     DXArtist& artist = start_draw(make_window("win"));

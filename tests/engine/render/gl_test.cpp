@@ -180,6 +180,11 @@ TEST_F(GlTest, TheLetterboxKeepsTheDesignAreaBetweenBars)
     artist.end_scene();
 }
 
+TEST_F(GlTest, ASnapshotLetGoLendsItsTextureToTheNext)
+{
+    expect_snapshots_take_only_free_textures(start_draw(make_window("win")));
+}
+
 TEST_F(GlTest, AForcedClientSizeShowsTheWholeDesignAreaLetterboxed)
 {
     APIWindow* api = start_main_window();

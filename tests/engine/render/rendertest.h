@@ -43,6 +43,35 @@ inline Color color_of(u32 c)
                  float(c >> 24) / 255.0f);
 }
 
+// Snapshots of three pictures in turn: one still held keeps its picture; the texture of one let go
+// (its pixels read first) takes the next picture, which reads back as the new one.
+inline void expect_snapshots_take_only_free_textures(DXArtist& artist)
+{
+    const auto shot_of = [&artist](u32 colour) {
+        EXPECT_TRUE(artist.begin_scene());
+        artist.clear(color_of(colour));
+        SharedPtr<Texture> shot = artist.snapshot();
+        artist.end_scene();
+        EXPECT_TRUE(shot);
+        return shot;
+    };
+    const SharedPtr<Texture> held = shot_of(rgb(255, 0, 0));
+    SharedPtr<Texture> dropped = shot_of(rgb(0, 255, 0));
+    ASSERT_TRUE(held && dropped);
+    EXPECT_NE(dropped, held);
+    EXPECT_EQ(dropped->pixel({3, 3}) & 0xFFFFFFu, 0x00FF00u);
+    const Texture* const was = dropped.get();
+    dropped = nullptr;
+    const SharedPtr<Texture> next = shot_of(rgb(0, 0, 255));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next.get(), was);
+    EXPECT_EQ(next->pixel({3, 3}) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(next->pixel({60, 40}) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(held->pixel({3, 3}) & 0xFFFFFFu, 0xFF0000u);
+    // Outside the picture the texture still reads zero.
+    EXPECT_EQ(next->pixel({3, 50}), 0u);
+}
+
 class DrawTest : public testing::Test {
 protected:
     void SetUp() override

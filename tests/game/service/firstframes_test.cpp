@@ -55,6 +55,10 @@ protected:
                     if (seen.kind != "black" || frames_seen.empty())
                         frames_seen.push_back(seen);
                 }
+                if (game_data_at < 0 && GameData::instance())
+                    game_data_at = clock_->now() - start;
+                if (last_kind == "load" && (!top || kind_of(top) != "load") && load_left_at < 0)
+                    load_left_at = clock_->now() - start;
                 last = top;
                 last_kind = top ? kind_of(top) : "";
                 if (dynamic_cast<TitleFrame*>(top) && !frames.is_fading() && !title_left) {
@@ -88,6 +92,8 @@ protected:
 
     int start = 0;
     std::vector<Seen> frames_seen;
+    int game_data_at = -1; // when the game data first existed
+    int load_left_at = -1; // when the load frame left the top
     bool game_data_at_title = false;
     bool cursor_at_title = false;
     bool title_left = false;
@@ -184,6 +190,12 @@ TEST_F(FirstFrames, TheBaseGroupLoadsBehindTheLoadFrame)
     run_first_frames();
     ASSERT_EQ(kinds(), (Kinds{"black", "load", "title"}));
     EXPECT_GE(frames_seen[1].at, 200);
+    // The game data is read once the leaving load frame has faded to black; the title still waits
+    // for the whole fade.
+    ASSERT_GE(load_left_at, 0);
+    EXPECT_GE(game_data_at, load_left_at + LoadFrame::leave_fade);
+    EXPECT_LT(game_data_at, load_left_at + 2 * LoadFrame::leave_fade);
+    EXPECT_GE(frames_seen[2].at, load_left_at + 2 * LoadFrame::leave_fade);
     const StrCache texture = rtti::TypeName<Texture>::get();
     EXPECT_TRUE(Res::instance()->find_record(ResKey(texture, ResID("base/one.png"))).lock());
     EXPECT_EQ(Res::instance()->count_pending(Res::Filter()), 1u); // the location waits for its level
