@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <csignal>
 #include <string>
@@ -130,10 +132,13 @@ protected:
     // Lets the X server's own news about the new window pass.
     void settle() { Mainframe::instance()->wait(60); }
 
-    // Runs the Mainframe long enough for a few pump runs; the signals they gave.
+    // Steps the Mainframe until a pump run has read everything queued so far (a marker event that
+    // gives no signal, put last, has left SDL's queue); the signals it gave.
     Lines pump()
     {
-        Mainframe::instance()->wait(3 * APIWindow::pump_period_ms);
+        EXPECT_TRUE(inject::window_event(id, EventKind::exposed));
+        EXPECT_TRUE(test::wait_until([] { return !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }))
+            << "the pump left input queued";
         return log->take();
     }
 
@@ -388,11 +393,8 @@ TEST_F(ApiWindowTest, ARaiseRequestBringsTheShownWindowsToTheFront)
     ASSERT_LT(stacking_index(*w->platform_window()), stacking_index(*cover));
 
     ASSERT_EQ(std::raise(SIGUSR1), 0);
-    // The raise reaches the X server on one of the next pump runs; a loaded machine may need more.
-    pump();
-    for (int i = 0; i < 40 && stacking_index(*w->platform_window()) <= stacking_index(*cover); ++i)
-        pump();
-    EXPECT_GT(stacking_index(*w->platform_window()), stacking_index(*cover));
+    // The raise reaches the X server on one of the next pump runs.
+    EXPECT_TRUE(test::wait_until([&] { return stacking_index(*w->platform_window()) > stacking_index(*cover); }));
     EXPECT_TRUE(w->is_visible());
 
     // A hidden window stays hidden.
@@ -419,8 +421,8 @@ TEST_F(ApiWindowTest, ARaiseRequestRestoresAMinimisedWindow)
     // The test minimises the window as a window manager would: it takes it off the screen.
     XUnmapWindow(display, xw);
     XSync(display, False);
-    settle();
-    ASSERT_TRUE(w->platform_window()->is_minimised());
+    // SDL hears of it on a later pump run.
+    ASSERT_TRUE(test::wait_until([&] { return w->platform_window()->is_minimised(); }));
     EXPECT_FALSE(w->is_visible());
 
     ASSERT_EQ(std::raise(SIGUSR1), 0);

@@ -212,27 +212,31 @@ TEST_F(PlayWindowTest, AClickOnTheMenuButtonOpensTheMenuAndStopsTheClock)
 
     frame = SharedPtr<PlayFrame>(new PlayFrame(CIIndependent(SkinPath("frames.test_play"))));
     game.frame_manager().push(FrameFade(), frame);
-    mainframe.wait(200);
-    ASSERT_GT(frame->game_time(), 0);
+    ASSERT_TRUE(wait_until([&] { return frame->game_time() > 0; }));
 
-    int clock_shown = -1, clock_later = -1, paused = 0;
+    // The menu runs a modal loop: a task looks from inside it, notes the clock once the menu shows
+    // and closes the menu 500 ms later.
+    int clock_shown = -1, clock_later = -1, paused = 0, shown_at = 0;
     bool menu_shown = false;
-    mainframe.add_task(
+    const std::uintptr_t watch = mainframe.add_task(
         [&] {
-            clock_shown = frame->game_time();
-            paused = game.pause_count();
+            MessageDialog* menu = nullptr;
             for (Control* c : ui->root()->children())
-                menu_shown = menu_shown || dynamic_cast<MessageDialog*>(c) != nullptr;
+                if (auto* m = dynamic_cast<MessageDialog*>(c))
+                    menu = m;
+            if (!menu || clock_later >= 0)
+                return;
+            if (!menu_shown) {
+                menu_shown = true;
+                shown_at = mainframe.clock().now();
+                clock_shown = frame->game_time();
+                paused = game.pause_count();
+            } else if (mainframe.clock().now() - shown_at >= 500) {
+                clock_later = frame->game_time();
+                menu->end(StrCache("close"));
+            }
         },
-        0, 300, Mainframe::run_once);
-    mainframe.add_task(
-        [&] {
-            clock_later = frame->game_time();
-            for (Control* c : ui->root()->children())
-                if (auto* menu = dynamic_cast<MessageDialog*>(c))
-                    menu->end(StrCache("close"));
-        },
-        0, 800, Mainframe::run_once);
+        0, 10, Mainframe::periodic);
     int clicks = 0;
     sign_instant(frame->main_panel().menu_button().m_click, this, [&clicks] { ++clicks; });
     Vector2<int> p(10, 10);
@@ -242,7 +246,10 @@ TEST_F(PlayWindowTest, AClickOnTheMenuButtonOpensTheMenuAndStopsTheClock)
     ASSERT_TRUE(inject::motion(id, p.x, p.y));
     ASSERT_TRUE(inject::button(id, 1, true, p.x, p.y));
     ASSERT_TRUE(inject::button(id, 1, false, p.x, p.y));
-    mainframe.wait(1200);
+    // The clock goes on once the menu has gone.
+    EXPECT_TRUE(wait_until(
+        [&] { return clock_later >= 0 && game.pause_count() == 0 && frame->game_time() > clock_later; }, 20000));
+    mainframe.remove_task(watch);
 
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(menu_shown);

@@ -100,8 +100,11 @@ public:
     static constexpr int turn_ms = 20;
     // How long the screen may wait for the player after a step before its check must hold.
     static constexpr int settle_ms = 3000;
-    // A walk that takes longer than this on the wall clock is stopped as a failure.
-    static constexpr int wall_limit_s = 240;
+    // A walk that takes longer than this on the wall clock is stopped as a failure. Only a backstop
+    // (a walk that stalls fails on its virtual clock within settle_ms): a sanitizer build on a
+    // loaded machine took nine minutes for one, and the test plays two walks inside ctest's limit
+    // for the program.
+    static constexpr int wall_limit_s = 840;
 
     Walker(Zarn& app, std::vector<Chapter> plan, std::uint32_t seed);
     ~Walker();

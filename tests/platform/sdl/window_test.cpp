@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,19 @@ protected:
             SDL_Delay(10);
         }
         return rec.events;
+    }
+
+    // settle() until what the test waits for has come (5 s at most, for a loaded X server); every
+    // event taken.
+    static std::vector<Event> settle_until(const std::function<bool(const std::vector<Event>&)>& done)
+    {
+        std::vector<Event> taken;
+        const Uint32 start = SDL_GetTicks();
+        do {
+            const std::vector<Event> more = settle();
+            taken.insert(taken.end(), more.begin(), more.end());
+        } while (!done(taken) && SDL_GetTicks() - start < 5000);
+        return taken;
     }
 
     // Other tests' windows share the X server and move its pointer and focus, so our window may
@@ -296,7 +311,10 @@ TEST_F(SdlWindowTest, FullScreenTakesTheDesktopSizeAndGivesTheWindowBack)
     EXPECT_EQ(w->client_width(), 1280);
     EXPECT_EQ(w->client_height(), 1024);
     bool resized = false;
-    for (const Event& e : settle()) {
+    const auto resize_heard = [](const std::vector<Event>& events) {
+        return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.kind == EventKind::resized; });
+    };
+    for (const Event& e : settle_until(resize_heard)) {
         if (e.kind == EventKind::resized) {
             resized = true;
             EXPECT_EQ(e.width, 1280);
@@ -313,7 +331,7 @@ TEST_F(SdlWindowTest, FullScreenTakesTheDesktopSizeAndGivesTheWindowBack)
 
     ASSERT_TRUE(w->set_fullscreen(false));
     EXPECT_FALSE(w->is_fullscreen());
-    settle();
+    settle_until([&](const std::vector<Event>&) { return w->client_width() == 1024; });
     EXPECT_EQ(w->client_width(), 1024);
     EXPECT_EQ(w->client_height(), 768);
 }
@@ -328,7 +346,7 @@ TEST_F(SdlWindowTest, CreatedInFullScreen)
     // A size set in full screen is the size the window gets back.
     w->set_client_size(800, 600);
     ASSERT_TRUE(w->set_fullscreen(false));
-    settle();
+    settle_until([&](const std::vector<Event>&) { return w->client_width() == 800; });
     EXPECT_EQ(w->client_width(), 800);
     EXPECT_EQ(w->client_height(), 600);
 }
