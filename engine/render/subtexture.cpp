@@ -9,7 +9,8 @@ namespace tev {
 namespace {
 
 // The parent for a call that ends before anything can drop it (asked per sprite and per vertex
-// drawn): the typed handle's pointer, without a strong copy. Null as parent_texture gives it.
+// drawn, and whenever quads are rebuilt): the typed handle's pointer, without a strong copy.
+// Null as parent_texture gives it.
 Texture* parent_in_use(const ResHandle<Texture>& parent)
 {
     try {
@@ -70,14 +71,15 @@ Vector2<float> SubTexture::uv_of_point(Vector2<float> pt) const
 
 Rect<float> SubTexture::uv_of_rect(const Rect<int>& r) const
 {
-    SharedPtr<Texture> p = parent_texture();
+    Texture* p = parent_in_use(m_parent);
     return p ? p->uv_of_rect(Rect<int>(r.x + m_rect.x, r.y + m_rect.y, r.width, r.height)) : Rect<float>();
 }
 
 void SubTexture::uv_rect(Rect<float>& uv, Vector2<float> size, ArtTexturePlacement placement, Vector2<int> begin,
                          Vector2<int> extent) const
 {
-    SharedPtr<Texture> p = parent_texture();
+    // Asked whenever an image sprite's quads are rebuilt: a moving or fading one, every frame.
+    Texture* p = parent_in_use(m_parent);
     if (!p)
         return;
     const Vector2<int> shifted(begin.x + m_rect.x, begin.y + m_rect.y);

@@ -552,7 +552,13 @@ void Control::render(Artist& artist)
     artist.push_transform(m_pos);
     artist.push_color(m_color);
     draw(artist);
-    for_each_child([&artist](Control* c) { c->render(artist); });
+    {
+        // As for_each_child, without a call through std::function for every control every frame.
+        Iteration guard(m_iterating, *this);
+        for (std::size_t i = 0; i < m_children.size(); ++i)
+            if (Control* c = m_children[i])
+                c->render(artist);
+    }
     draw_over(artist);
     artist.pop_color();
     artist.pop_transform();
@@ -568,7 +574,9 @@ void Control::draw(Artist& artist)
         sprite_state(m_sprite.get(), mask, state);
         m_sprite->set_state_bits(mask, state);
     }
-    SpriteBase::tick(*m_sprite, clock_ms());
+    // Driving an idle sprite does nothing; most of a screen's pictures rest.
+    if (!m_sprite->idle())
+        SpriteBase::tick(*m_sprite, clock_ms());
     m_sprite->draw(artist);
 }
 

@@ -1,5 +1,6 @@
 // Drawing the field: the background, the board's passes under the shake and the view point, the
 // effect layers, and the fight level's pedestal and portraits.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/artist.h"
@@ -24,7 +25,9 @@ private:
 
 void tick_and_draw(Sprite& sprite, Artist& artist, int now)
 {
-    SpriteBase::tick(sprite, now);
+    // Most of the field's pictures rest: driving an idle sprite does nothing.
+    if (!sprite.idle())
+        SpriteBase::tick(sprite, now);
     sprite.draw(artist);
 }
 
@@ -80,9 +83,15 @@ void Field::draw_layer(Artist& artist, int layer)
 
 void Field::draw_cells(Artist& artist, int pass, const Rect<int>& r)
 {
-    for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x)
-            if (const SharedPtr<Cell> c = cell({x, y}))
+    // The view reaches past the table's edges: only its part on the table is walked, in the same
+    // row order. Drawing a cell's sprites never changes the table, so the cells are not held.
+    const int x0 = std::max(r.x, 0);
+    const int x1 = std::min(r.x + r.width, m_grid.x);
+    const int y0 = std::max(r.y, 0);
+    const int y1 = std::min(r.y + r.height, m_grid.y);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (Cell* c = cell_at({x, y}))
                 c->draw(pass, artist);
 }
 

@@ -256,7 +256,8 @@ private:
 
     void on_frame()
     {
-        if (!m_board || !m_app.game_frame())
+        // Once the board stands it stays: its frame is looked for (a cast) only until then.
+        if (!m_board || (m_seen == 0 && !m_app.game_frame()))
             return;
         const tev::Artist* artist = m_ui.screen();
         if (m_seen++ == m_warm) {

@@ -138,6 +138,41 @@ TEST_F(FieldDrawTest, OneFrameDrawsItsPassesInOrderUnderTheShakeAndTheRoundedVie
     EXPECT_THAT(drawn(), ElementsAre("effect1"));
 }
 
+TEST_F(FieldDrawTest, EachCellPassGoesRowByRowOverThePartOfTheViewOnTheTable)
+{
+    // 24 columns, 2 rows: the 22-wide view leaves out a column on a side it does not reach, and
+    // a column's order differs from a row's.
+    std::string top = "p3";
+    std::string bottom = "p3";
+    for (int x = 1; x <= 22; ++x) {
+        top += x == 22 ? " p2" : " p1";
+        bottom += x == 22 ? " p1" : " p2";
+    }
+    top += " p3";
+    bottom += " p3";
+    SharedPtr<Field> field = build_board({top, bottom});
+    Field& f = *field;
+
+    // The view's columns 1..22 and rows 0..16, past the table's bottom edge.
+    f.m_view_point = {112.0f, 32.0f};
+    f.draw(artist);
+    std::vector<std::string> expected(21, "plate1");
+    expected.push_back("plate2");
+    expected.insert(expected.end(), 21, "plate2");
+    expected.push_back("plate1");
+    EXPECT_EQ(drawn(), expected);
+
+    // Columns -11..10 and rows -8..8, past the top and left edges: column 0's plates draw in the
+    // second pass, after the first pass's rows.
+    clear_journal();
+    f.m_view_point = {-512.0f, -384.0f};
+    f.draw(artist);
+    expected.assign(10, "plate1");
+    expected.insert(expected.end(), 10, "plate2");
+    expected.insert(expected.end(), 2, "plate3");
+    EXPECT_EQ(drawn(), expected);
+}
+
 TEST_F(FieldDrawTest, AnItemThatChangesLayerIsDrawnInItsNewLayerFromTheNextFrame)
 {
     Field field;
