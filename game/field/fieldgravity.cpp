@@ -205,10 +205,12 @@ void Field::stock_spare_tokens(int budget)
         m_spares.kinds.clear();
         m_spares.skin_changes = Skin::changes();
     }
-    for (const auto& [name, weight] : m_generation) {
+    for (const auto& entry : m_generation) {
+        // A plain reference, not a structured binding: older clang cannot capture one.
+        const StrCache& name = entry.first;
         if (budget <= 0)
             return;
-        if (weight <= 0)
+        if (entry.second <= 0)
             continue;
         auto it = std::find_if(m_spares.kinds.begin(), m_spares.kinds.end(),
                                [&name](const SpareTokens::Kind& k) { return k.kind == name; });
