@@ -38,6 +38,18 @@ private:
     Control& m_owner;
 };
 
+// Calls f on each child in order, under the iteration guard: a child detached meanwhile leaves a
+// null slot, and the list is sorted once the outermost walk ends. A template, so that the frame's
+// render walk makes no call through std::function per control.
+template <class F>
+void each_child(Control& owner, int& iterating, const std::vector<Control*>& children, F&& f)
+{
+    Iteration guard(iterating, owner);
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (Control* c = children[i])
+            f(c);
+}
+
 } // namespace
 
 void Control::set_key_down_query(KeyDownQuery query) { key_down_query() = std::move(query); }
@@ -176,11 +188,7 @@ Control* Control::next_brother() const
 
 void Control::for_each_child(const std::function<void(Control*)>& f)
 {
-    Iteration guard(m_iterating, *this);
-    for (std::size_t i = 0; i < m_children.size(); ++i) {
-        if (Control* c = m_children[i])
-            f(c);
-    }
+    each_child(*this, m_iterating, m_children, f);
 }
 
 void Control::for_each_child_reverse(const std::function<void(Control*)>& f)
@@ -552,13 +560,7 @@ void Control::render(Artist& artist)
     artist.push_transform(m_pos);
     artist.push_color(m_color);
     draw(artist);
-    {
-        // As for_each_child, without a call through std::function for every control every frame.
-        Iteration guard(m_iterating, *this);
-        for (std::size_t i = 0; i < m_children.size(); ++i)
-            if (Control* c = m_children[i])
-                c->render(artist);
-    }
+    each_child(*this, m_iterating, m_children, [&artist](Control* c) { c->render(artist); });
     draw_over(artist);
     artist.pop_color();
     artist.pop_transform();
