@@ -482,6 +482,9 @@ struct SkinValueMaker<T> {
 
 // The class branch of create_sprite: the path's prototype (made from the node on first use) cloned.
 SharedPtr<Sprite> create_sprite_from_class(const SkinPath& path);
+// The prototype create_sprite clones for a "class <name>" value at the path (made on first use);
+// null for any other value. Resources loaded on it are shared by every later clone.
+SharedPtr<Sprite> sprite_prototype(const SkinPath& path);
 // The controller (or deformer) the node at the path names, from the controller prototype cache.
 SharedPtr<SpriteBase> create_controller(const SkinPath& path);
 // Empties both prototype caches (tests).

@@ -53,10 +53,10 @@ Prototypes<SpriteBase>& controller_prototypes()
     return cache;
 }
 
-// A clone of the path's prototype, making it first when there is none yet. A failed or empty
-// making leaves a null entry, and the next request tries again.
+// The path's prototype, made first when there is none yet. A failed or empty making leaves a
+// null entry, and the next request tries again.
 template <class T>
-T* clone_prototype(Prototypes<T>& cache, const SkinPath& path)
+SharedPtr<T> find_prototype(Prototypes<T>& cache, const SkinPath& path)
 {
     auto it = cache.find(path);
     if (it == cache.end())
@@ -67,7 +67,13 @@ T* clone_prototype(Prototypes<T>& cache, const SkinPath& path)
         // The map may have grown meanwhile; its nodes stay where they are.
         it->second = made;
     }
-    const SharedPtr<T> prototype = it->second;
+    return it->second;
+}
+
+template <class T>
+T* clone_prototype(Prototypes<T>& cache, const SkinPath& path)
+{
+    const SharedPtr<T> prototype = find_prototype(cache, path);
     return prototype ? rtti::clone(prototype.get()) : nullptr;
 }
 
@@ -110,6 +116,15 @@ template TextSprite* create_sprite<TextSprite>(const SkinPath& path);
 SharedPtr<Sprite> create_sprite_from_class(const SkinPath& path)
 {
     return SharedPtr<Sprite>(clone_prototype(sprite_prototypes(), path));
+}
+
+SharedPtr<Sprite> sprite_prototype(const SkinPath& path)
+{
+    std::string text;
+    read_skin_text(path, text);
+    if (text.compare(0, 6, "class ") != 0)
+        return {};
+    return find_prototype(sprite_prototypes(), path);
 }
 
 SharedPtr<SpriteBase> create_controller(const SkinPath& path)

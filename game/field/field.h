@@ -609,6 +609,21 @@ public:
     SpareTokens m_spares;
     // Tokens made, cells hit and effects added in this frame: a frame with none stocks spares.
     int m_frame_events = 0;
+
+    // The level's effect prototypes (the powerups' effects, the shocker's beam, the plates' hits)
+    // whose textures the level's start loaded, so that every effect cloned from them shares the
+    // loaded records instead of looking each one up in its first frame. Only the handles loaded
+    // there are released, when the field goes. A copy holds none.
+    struct HeldTextures {
+        HeldTextures() = default;
+        HeldTextures(const HeldTextures&) {}
+        HeldTextures& operator=(const HeldTextures&) = delete;
+        ~HeldTextures();
+        // Keeps the handles valid until they are released.
+        std::vector<SharedPtr<Sprite>> prototypes;
+        std::vector<ResHandleBase*> handles;
+    };
+    HeldTextures m_effect_textures;
 };
 
 // Scrolls a background layer across the design screen: 0 shows its left (top) edge, 1 its right

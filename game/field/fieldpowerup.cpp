@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <numbers>
 
 #include "engine/anim/movecontroller.h"
@@ -259,6 +260,34 @@ void press_shocker(Field& f, Profile& profile, const Vector2<int>& at, const Pow
     f.set_powerup_mode(0);
 }
 
+// True when every resource of the tree is loaded (or names nothing), so that preparing it loads
+// nothing.
+bool resources_loaded(Sprite& sprite)
+{
+    bool loaded = true;
+    sprite.enum_resources([&loaded](ResHandleBase& handle) {
+        loaded = loaded && (handle.name().empty() || handle.is_loaded());
+    });
+    return loaded;
+}
+
+// The effects a press added, from the first new child of the layer on, are prepared at once, so that
+// their first frame has no geometry to build: those whose resources the level holds loaded. The
+// others are left to their first frame, which loads what they need.
+void prepare_new_effects(Sprite& layer, std::size_t first)
+{
+    const Sprite::Children& effects = layer.children();
+    if (first >= effects.size())
+        return;
+    for (auto it = std::next(effects.begin(), static_cast<std::ptrdiff_t>(first)); it != effects.end(); ++it) {
+        Sprite* effect = it->get();
+        if (!effect || !resources_loaded(*effect))
+            continue;
+        effect->ensure_prepared();
+        effect->for_each_child([](Sprite* child) { child->ensure_prepared(); }, true);
+    }
+}
+
 } // namespace
 
 std::vector<Vector2<int>> Field::bomb_shape(int level)
@@ -312,12 +341,14 @@ void Field::apply_powerup(const Vector2<int>& at)
         return;
     const Powerup p = powerup_of(m_powerup_mode);
     const PowerupLevel& level = profile->powerup_level_info(p);
+    const std::size_t effects = m_layers[0].children().size();
     switch (m_powerup_mode) {
     case 1: press_hammer(*this, *profile, at, level); break;
     case 2: press_bomb(*this, *profile, at, level); break;
     case 3: press_nippers(*this, *profile, at); break;
     default: press_shocker(*this, *profile, at, level); break;
     }
+    prepare_new_effects(m_layers[0], effects);
 }
 
 void Field::launch_frog(int x, int y)

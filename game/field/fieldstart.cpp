@@ -10,6 +10,7 @@
 
 #include "engine/base/crtrand.h"
 #include "engine/render/font.h"
+#include "engine/render/texture.h"
 #include "engine/res/res.h"
 #include "engine/skin/skinreader.h"
 #include "game/data/gamedata.h"
@@ -144,6 +145,66 @@ void preload_level_sounds(const Field& f)
     }
 }
 
+// Loads the textures of an effect prototype that are not loaded, for the rest of the level.
+void hold_textures(Field& f, const SharedPtr<Sprite>& prototype)
+{
+    if (!prototype)
+        return;
+    static const StrCache k_texture = rtti::TypeName<Texture>::get();
+    Field::HeldTextures& held = f.m_effect_textures;
+    bool any = false;
+    prototype->enum_resources([&](ResHandleBase& handle) {
+        if (handle.type() != k_texture || handle.name().empty() || handle.is_loaded())
+            return;
+        handle.resolve();
+        if (handle.is_loaded()) {
+            held.handles.push_back(&handle);
+            any = true;
+        }
+    });
+    if (any)
+        held.prototypes.push_back(prototype);
+}
+
+// The effects a strike shows by the dozen: the powerups' at the profile's levels (every bomb level
+// on a trail, whose head strikes with them), the shocker's beam and the plates' hits. A texture
+// that cannot be loaded is left to the first frame that shows it, as before.
+void hold_effect_textures(Field& f)
+{
+    Res* res = Res::instance();
+    const GameData* data = GameData::instance();
+    if (!res || !data)
+        return;
+    res->push_fallback([](const ResKey&, SharedPtr<ResRecord>& record, const std::string&) {
+        record = SharedPtr<ResRecord>();
+        return true;
+    });
+    struct PopOnExit {
+        Res& res;
+        ~PopOnExit() { res.pop_fallback(); }
+    } pop{*res};
+    if (f.m_rules != gr_fight) {
+        const Profile* profile = Profile::current();
+        for (int p = 0; profile && p < Profile::owned_powerups; ++p) {
+            const std::vector<PowerupLevel>& levels = GameData::powerup(static_cast<Powerup>(p)).m_levels;
+            const int level = profile->m_powerups[static_cast<std::size_t>(p)].level;
+            if (level > 0 && static_cast<std::size_t>(level) < levels.size())
+                hold_textures(f, levels[static_cast<std::size_t>(level)].m_effect);
+        }
+        if (f.m_rules == gr_trail) {
+            const std::vector<PowerupLevel>& bombs = GameData::powerup(pu_bomb).m_levels;
+            for (std::size_t level = 1; level < bombs.size(); ++level)
+                hold_textures(f, bombs[level].m_effect);
+        }
+        static const SkinPath k_beam("effects.shocker_beam");
+        if (skin_node_exists(k_beam, true))
+            hold_textures(f, sprite_prototype(k_beam));
+    }
+    for (const PlateData& plate : data->m_plates)
+        for (const SharedPtr<Sprite>& hit : plate.m_destroy)
+            hold_textures(f, hit);
+}
+
 // A strike's frames make hundreds of tokens and effects at once. Heap pages are mapped on their
 // first touch, each fault costing a frame more than its work: before the first frame, 4 MB of heap
 // is touched and given back to the allocator, which keeps freed pages instead of returning them
@@ -201,6 +262,7 @@ void Field::start_new()
         if (c)
             c->clean = 0;
     preload_level_sounds(*this);
+    hold_effect_textures(*this);
     stock_spare_tokens(k_spares_at_start);
     reserve_heap();
     set_state(0);
@@ -209,12 +271,19 @@ void Field::start_new()
 void Field::resume()
 {
     preload_level_sounds(*this);
+    hold_effect_textures(*this);
     stock_spare_tokens(k_spares_at_start);
     reserve_heap();
     build_border(false);
     if (m_rules == gr_trail)
         view_ahead_of_head();
     set_state(1);
+}
+
+Field::HeldTextures::~HeldTextures()
+{
+    for (ResHandleBase* handle : handles)
+        handle->release();
 }
 
 void Field::add_kinds(CargoType type, int count)

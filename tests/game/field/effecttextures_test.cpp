@@ -1,0 +1,81 @@
+// A level keeps the textures of the effects its strikes show by the dozen loaded while it runs, so
+// that the effects a press adds share them and are prepared at the press.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "engine/base/crtrand.h"
+#include "engine/render/texture.h"
+#include "tests/support/leveltest.h"
+
+namespace tev::test {
+namespace {
+
+using EffectTextures = WholeLevelTest;
+
+// The named texture handles of the tree.
+std::vector<ResHandleBase*> texture_handles(Sprite& sprite)
+{
+    static const StrCache k_texture = rtti::TypeName<Texture>::get();
+    std::vector<ResHandleBase*> handles;
+    sprite.enum_resources([&handles](ResHandleBase& handle) {
+        if (handle.type() == k_texture && !handle.name().empty())
+            handles.push_back(&handle);
+    });
+    return handles;
+}
+
+TEST_F(EffectTextures, ALevelHoldsTheShockerBeamsTexturesAndItsPressPreparesTheBeams)
+{
+    const SharedPtr<Sprite> beam = sprite_prototype(SkinPath("effects.shocker_beam"));
+    ASSERT_TRUE(beam);
+    const std::vector<ResHandleBase*> handles = texture_handles(*beam);
+    ASSERT_FALSE(handles.empty());
+    for (ResHandleBase* handle : handles)
+        ASSERT_FALSE(handle->is_loaded()) << handle->name().str();
+
+    const PowerupLevel& level = GameData::powerup(pu_shocker).m_levels.at(1);
+    profile.m_powerups[pu_shocker] = {1, float(level.m_param1)};
+    crt_srand(3);
+    std::optional<LevelHarness> harness(
+        std::in_place, start_level({.level = 9504, .kind = gk_normal, .text = board_of(11, 9, "p2")}));
+    std::vector<SharedPtr<ResRecord>> records;
+    for (ResHandleBase* handle : handles) {
+        EXPECT_TRUE(handle->is_loaded()) << handle->name().str();
+        records.push_back(handle->loaded());
+    }
+    Field& field = harness->field();
+    // A copy of the field holds nothing: only the field that loaded them lets them go.
+    EXPECT_TRUE(Field(field).m_effect_textures.handles.empty());
+
+    ASSERT_TRUE(harness->run_until([&] { return Bot::can_move(field); }, 1000));
+    ASSERT_TRUE(field.activate_powerup(pu_shocker));
+    const std::size_t before = field.m_layers[0].children().size();
+    field.on_press(Field::cell_to_pixel({5, 4}), 1);
+    int beams = 0;
+    int index = 0;
+    for (const SharedPtr<Sprite>& effect : field.m_layers[0].children()) {
+        if (index++ < static_cast<int>(before) || !effect || !effect->find(StrCache("base"), false))
+            continue;
+        ++beams;
+        EXPECT_TRUE(effect->is_prepared());
+        effect->for_each_child([](Sprite* child) { EXPECT_TRUE(child->is_prepared()); }, true);
+        for (ResHandleBase* handle : texture_handles(*effect))
+            EXPECT_TRUE(handle->is_loaded()) << handle->name().str();
+    }
+    EXPECT_GT(beams, 1);
+    for (int frame = 0; frame < 20; ++frame)
+        harness->step();
+    EXPECT_EQ(harness->fault_text(), "");
+
+    // The level's end lets go of every handle it took; the effects went with the field.
+    harness.reset();
+    for (ResHandleBase* handle : handles)
+        EXPECT_FALSE(handle->is_loaded()) << handle->name().str();
+    for (const SharedPtr<ResRecord>& record : records)
+        EXPECT_EQ(record->handles, 0);
+}
+
+} // namespace
+} // namespace tev::test
