@@ -65,6 +65,13 @@ public:
     void read(AutoStream& s);
 
 protected:
+    // The record while a strong handle keeps it (as loaded() would find it), without holding it.
+    ResRecord* live_record() const
+    {
+        const RefCounter* c = m_record.counter();
+        return c && c->use > 0 ? m_record.get() : nullptr;
+    }
+
     StrCache m_type;
     ResID m_id;
     mutable WeakPtr<ResRecord> m_record;
@@ -110,12 +117,17 @@ public:
     // no T. Load failures pass on.
     T* get() const
     {
+        // Drawing asks every frame: a loaded record is read without taking and dropping a hold.
+        if (const ResRecord* live = live_record())
+            return cast(live->resource.get());
         const SharedPtr<ResRecord> record = resolve();
         return record ? cast(record->resource.get()) : nullptr;
     }
     // As get while the handle is loaded; null otherwise (never loads).
     T* loaded_get() const
     {
+        if (const ResRecord* live = live_record())
+            return cast(live->resource.get());
         const SharedPtr<ResRecord> record = loaded();
         return record ? cast(record->resource.get()) : nullptr;
     }

@@ -142,6 +142,23 @@ struct GlLink final : DeviceLink {
     // Whether the window's framebuffer can be the back buffer: found once, on first need.
     bool direct_probed = false;
     bool direct_ok = false;
+    // The buffers last bound and the vertex buffer and stride the attributes last pointed into,
+    // so that a draw makes only the calls that change something. A deleted buffer's name can come
+    // back for a new one: its release forgets it here.
+    static constexpr GLuint kUnknown = ~GLuint(0);
+    GLuint bound_array = kUnknown;
+    GLuint bound_element = kUnknown;
+    GLuint pointed = kUnknown;
+    std::uint32_t pointed_stride = 0;
+
+    void bind_buffer(GLenum kind, GLuint name)
+    {
+        GLuint& had = kind == GL_ARRAY_BUFFER ? bound_array : bound_element;
+        if (had != name) {
+            glBindBuffer(kind, name);
+            had = name;
+        }
+    }
 
     ~GlLink() override
     {
@@ -172,6 +189,11 @@ struct GlLink final : DeviceLink {
             make_current();
             GLuint name = b.gl_name;
             glDeleteBuffers(1, &name);
+            for (GLuint* known : {&bound_array, &bound_element, &pointed}) {
+                if (*known == name) {
+                    *known = kUnknown;
+                }
+            }
         }
     }
     void release(TextureData& t) override
@@ -536,6 +558,7 @@ GlDevice::~GlDevice()
         }
         glDeleteBuffers(Stream::kRing, st->names);
     }
+    m_gl->bound_array = m_gl->bound_element = m_gl->pointed = GlLink::kUnknown;
     for (const auto& entry : m_programs) {
         glDeleteProgram(entry.second.name);
     }
@@ -967,14 +990,14 @@ void GlDevice::upload(BufferData& b, GLenum target_kind, std::uint32_t need_hi)
         GLuint name = 0;
         glGenBuffers(1, &name);
         b.gl_name = name;
-        glBindBuffer(target_kind, name);
+        m_gl->bind_buffer(target_kind, name);
         glBufferData(target_kind, GLsizeiptr(b.bytes.size()), nullptr,
                      (b.usage & usage::dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
         b.dirty_lo = 0;
         b.dirty_hi = std::uint32_t(b.bytes.size());
         b.discarded = false;
     } else {
-        glBindBuffer(target_kind, b.gl_name);
+        m_gl->bind_buffer(target_kind, b.gl_name);
     }
     if (b.discarded) {
         glBufferData(target_kind, GLsizeiptr(b.bytes.size()), nullptr,
@@ -992,7 +1015,7 @@ std::uint64_t GlDevice::stream_range(Stream& s, BufferData& b, std::uint32_t lo,
 {
     const bool written = b.dirty_hi > b.dirty_lo || b.discarded;
     if (!written && s.names[0] && b.copy_round == s.round && lo >= b.copy_lo && hi <= b.copy_hi) {
-        glBindBuffer(s.kind, s.names[s.current]);
+        m_gl->bind_buffer(s.kind, s.names[s.current]);
         return b.copy_at + (lo - b.copy_lo);
     }
     const std::uint64_t n = hi - lo;
@@ -1022,7 +1045,7 @@ std::uint64_t GlDevice::stream_range(Stream& s, BufferData& b, std::uint32_t lo,
         while (s.capacity < n) {
             s.capacity *= 2;
         }
-        glBindBuffer(s.kind, s.names[s.current]);
+        m_gl->bind_buffer(s.kind, s.names[s.current]);
         if (s.sizes[s.current] != s.capacity || !waited) {
             glBufferData(s.kind, GLsizeiptr(s.capacity), nullptr, GL_STREAM_DRAW);
             s.sizes[s.current] = s.capacity;
@@ -1030,7 +1053,7 @@ std::uint64_t GlDevice::stream_range(Stream& s, BufferData& b, std::uint32_t lo,
         ++s.round;
         at = 0;
     } else {
-        glBindBuffer(s.kind, s.names[s.current]);
+        m_gl->bind_buffer(s.kind, s.names[s.current]);
     }
     if (n > 0) {
         // Unsynchronised: no draw that has not finished reads this range of this buffer.
@@ -1219,27 +1242,45 @@ void GlDevice::draw(const DrawCall& call)
     }
     program->set = true;
 
-    // A streamed buffer's draw sees its vertices from the stream offset on: vertex `first` of
-    // the buffer sits at `base`, and the draw counts from there.
+    // The attributes point at the start of the vertex buffer and stay put while it and the stride
+    // do; a streamed draw reaches its copy through the first vertex (or the index bias) instead.
+    // A copy that does not start on a whole vertex is pointed at directly.
     BufferData& vb = *stream();
     const std::uint32_t first = call.indexed ? call.base_vertex + call.min_index : call.start_vertex;
     const std::uint32_t end = (first + call.num_vertices) * call.stride;
     const bool streamed = (vb.usage & usage::dynamic) != 0;
-    std::uint64_t base = 0;
+    std::uint64_t base = 0; // streamed: the copy's first vertex, counted from the pointed byte
+    std::uint64_t pointed_at = 0;
+    GLuint vertex_name = 0;
     if (streamed) {
-        base = stream_range(m_vertex_stream, vb, first * call.stride, end, call.stride);
+        const std::uint64_t at = stream_range(m_vertex_stream, vb, first * call.stride, end, call.stride);
+        vertex_name = m_vertex_stream.names[m_vertex_stream.current];
+        base = at / call.stride;
+        if (at % call.stride != 0) {
+            pointed_at = at;
+            base = 0;
+        }
     } else {
         upload(vb, GL_ARRAY_BUFFER, end);
+        vertex_name = vb.gl_name;
     }
-    const GLsizei stride = GLsizei(call.stride);
-    const auto at = [base](std::uint64_t field) { return reinterpret_cast<const void*>(std::uintptr_t(base + field)); };
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(12));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(16));
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(24));
+    GlLink& gl = *m_gl;
+    if (pointed_at != 0 || gl.pointed != vertex_name || gl.pointed_stride != call.stride) {
+        gl.bind_buffer(GL_ARRAY_BUFFER, vertex_name);
+        const GLsizei stride = GLsizei(call.stride);
+        const auto at = [pointed_at](std::uint64_t field) {
+            return reinterpret_cast<const void*>(std::uintptr_t(pointed_at + field));
+        };
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(12));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(16));
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(24));
+        gl.pointed = pointed_at != 0 ? GlLink::kUnknown : vertex_name;
+        gl.pointed_stride = call.stride;
+    }
     const GLenum mode = primitive_mode(call.type);
     if (!call.indexed) {
-        glDrawArrays(mode, streamed ? 0 : GLint(call.start_vertex), GLsizei(call.num_vertices));
+        glDrawArrays(mode, streamed ? GLint(base) : GLint(call.start_vertex), GLsizei(call.num_vertices));
         return;
     }
     BufferData& ib = *indices();
@@ -1255,7 +1296,7 @@ void GlDevice::draw(const DrawCall& call)
     }
     // Every index lies in [min_index, min_index + num_vertices) (checked), so index - min_index
     // never goes below the streamed copy's first vertex.
-    const GLint bias = streamed ? -GLint(call.min_index) : GLint(call.base_vertex);
+    const GLint bias = streamed ? GLint(base) - GLint(call.min_index) : GLint(call.base_vertex);
     glDrawElementsBaseVertex(mode, GLsizei(call.index_count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(std::uintptr_t(index_at)), bias);
 }

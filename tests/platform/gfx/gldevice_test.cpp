@@ -757,6 +757,54 @@ TEST_F(GlDeviceTest, ManyBatchesThroughOneDiscardedBuffer)
     EXPECT_EQ(Result::ok, m_dev->present());
 }
 
+TEST_F(GlDeviceTest, DrawsFromStaticAndStreamedBuffersInTurnEachReadTheirOwnVertices)
+{
+    // Static buffers keep storage of their own, the dynamic one streams: each switch of buffer
+    // must send the vertices to where the draw reads them, a buffer made after another was released
+    // (which may get its GL name back) included.
+    const auto fill = [](VertexBuffer& b, float x, std::uint32_t color) {
+        void* p = nullptr;
+        ASSERT_EQ(Result::ok, b.lock(0, 0, &p, 0));
+        auto* v = static_cast<DeviceVertex*>(p);
+        v[0] = DeviceVertex{x, 10, 0.5f, color};
+        v[1] = DeviceVertex{x + 8, 10, 0.5f, color};
+        v[2] = DeviceVertex{x + 8, 18, 0.5f, color};
+        v[3] = DeviceVertex{x, 18, 0.5f, color};
+        ASSERT_EQ(Result::ok, b.unlock());
+    };
+    const auto draw_from = [this](VertexBuffer* b) {
+        ASSERT_EQ(Result::ok, m_dev->set_stream_source(0, b, 32));
+        ASSERT_EQ(Result::ok, m_dev->begin_scene());
+        EXPECT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 4, 0, 2));
+        ASSERT_EQ(Result::ok, m_dev->end_scene());
+    };
+    const auto make_static = [this] {
+        return m_dev->create_vertex_buffer(4 * 32, usage::write_only, kVertexFormat, Pool::managed);
+    };
+    clear(rgb(0, 0, 0));
+    blend_mode(3);
+    auto first = make_static();
+    ASSERT_TRUE(first);
+    fill(*first, 0, rgb(255, 0, 0));
+    draw_from(first.get());
+    fill(*m_vb, 12, rgb(0, 255, 0));
+    draw_from(m_vb.get());
+    first.reset();
+    auto second = make_static();
+    ASSERT_TRUE(second);
+    fill(*second, 24, rgb(0, 0, 255));
+    draw_from(second.get());
+    fill(*m_vb, 36, rgb(255, 255, 0));
+    draw_from(m_vb.get());
+    draw_from(second.get());
+    expect_flat(RectI{0, 10, 8, 18}, rgb(255, 0, 0));
+    expect_flat(RectI{12, 10, 20, 18}, rgb(0, 255, 0));
+    expect_flat(RectI{24, 10, 32, 18}, rgb(0, 0, 255));
+    expect_flat(RectI{36, 10, 44, 18}, rgb(255, 255, 0));
+    expect_flat(RectI{8, 10, 12, 18}, rgb(0, 0, 0));
+    expect_flat(RectI{44, 10, 64, 18}, rgb(0, 0, 0));
+}
+
 // What present shows is read from the window's own framebuffer; the device's back buffer is drawn
 // there in place at the window's size and blitted (scaled by two here) at another.
 TEST_F(GlDeviceTest, PresentShowsThePictureInTheWindowAndTheBackBufferStillHoldsIt)
