@@ -16,19 +16,6 @@ namespace tev {
 
 namespace {
 
-// Keeps an empty failure handler on the manager's stack while the fallbacks run, so a failed
-// component load throws to us instead of being answered by an outer handler; popped on every exit.
-class FallbackGuard {
-public:
-    explicit FallbackGuard(Res& res) : m_res(res) { m_res.push_fallback(Res::Fallback()); }
-    ~FallbackGuard() { m_res.pop_fallback(); }
-    FallbackGuard(const FallbackGuard&) = delete;
-    FallbackGuard& operator=(const FallbackGuard&) = delete;
-
-private:
-    Res& m_res;
-};
-
 // The name with its stem extended by suffix and its extension replaced.
 FilePath part_name(const FilePath& name, const char* suffix, const char* extension)
 {
@@ -59,7 +46,9 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
     if ((key.id.number & request_mask) != 0)
         return {};
 
-    FallbackGuard guard(*res);
+    // An empty failure handler on top while the fallbacks run: a failed component load throws to
+    // us instead of being answered by an outer handler.
+    const Res::ScopedFallback guard(*res, Res::Fallback());
     std::string why;
     if ((key.id.number & no_atlas) == 0) {
         if (SharedPtr<ResRecord> found = load_from_atlases(key, why))

@@ -435,15 +435,11 @@ void Res::preload(const Filter& filter, const Progress& progress)
 {
     // A resource that cannot be loaded yields nothing; its reason is kept for the log.
     std::string reason;
-    push_fallback([&reason](const ResKey&, SharedPtr<ResRecord>& record, const std::string& why) {
+    const ScopedFallback quiet(*this, [&reason](const ResKey&, SharedPtr<ResRecord>& record, const std::string& why) {
         reason = why;
         record = SharedPtr<ResRecord>();
         return true;
     });
-    struct PopOnExit {
-        Res& res;
-        ~PopOnExit() { res.pop_fallback(); }
-    } pop{*this};
 
     u32 total = count_pending(filter);
     u32 done = 0;

@@ -123,6 +123,17 @@ public:
         if (!m_fallbacks.empty())
             m_fallbacks.pop_back();
     }
+    // Keeps a fallback on top for its own lifetime, popped however the scope ends.
+    class ScopedFallback {
+    public:
+        ScopedFallback(Res& res, const Fallback& fallback) : m_res(res) { m_res.push_fallback(fallback); }
+        ~ScopedFallback() { m_res.pop_fallback(); }
+        ScopedFallback(const ScopedFallback&) = delete;
+        ScopedFallback& operator=(const ScopedFallback&) = delete;
+
+    private:
+        Res& m_res;
+    };
 
     // Loads the references of a freshly made record, with its folder searched first; a key that
     // is already being loaded further out is a circular dependency.

@@ -175,14 +175,10 @@ void hold_effect_textures(Field& f)
     const GameData* data = GameData::instance();
     if (!res || !data)
         return;
-    res->push_fallback([](const ResKey&, SharedPtr<ResRecord>& record, const std::string&) {
+    const Res::ScopedFallback quiet(*res, [](const ResKey&, SharedPtr<ResRecord>& record, const std::string&) {
         record = SharedPtr<ResRecord>();
         return true;
     });
-    struct PopOnExit {
-        Res& res;
-        ~PopOnExit() { res.pop_fallback(); }
-    } pop{*res};
     if (f.m_rules != gr_fight) {
         const Profile* profile = Profile::current();
         for (int p = 0; profile && p < Profile::owned_powerups; ++p) {
