@@ -342,6 +342,7 @@ void Field::apply_powerup(const Vector2<int>& at)
     const Powerup p = powerup_of(m_powerup_mode);
     const PowerupLevel& level = profile->powerup_level_info(p);
     const std::size_t effects = m_layers[0].children().size();
+    const std::size_t texts = m_layers[1].children().size();
     switch (m_powerup_mode) {
     case 1: press_hammer(*this, *profile, at, level); break;
     case 2: press_bomb(*this, *profile, at, level); break;
@@ -349,6 +350,7 @@ void Field::apply_powerup(const Vector2<int>& at)
     default: press_shocker(*this, *profile, at, level); break;
     }
     prepare_new_effects(m_layers[0], effects);
+    prepare_new_effects(m_layers[1], texts);
 }
 
 void Field::launch_frog(int x, int y)

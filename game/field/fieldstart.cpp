@@ -145,16 +145,18 @@ void preload_level_sounds(const Field& f)
     }
 }
 
-// Loads the textures of an effect prototype that are not loaded, for the rest of the level.
+// Loads the textures and fonts of an effect prototype that are not loaded, for the rest of the
+// level.
 void hold_textures(Field& f, const SharedPtr<Sprite>& prototype)
 {
     if (!prototype)
         return;
     static const StrCache k_texture = rtti::TypeName<Texture>::get();
+    static const StrCache k_font = rtti::TypeName<Font>::get();
     Field::HeldTextures& held = f.m_effect_textures;
     bool any = false;
     prototype->enum_resources([&](ResHandleBase& handle) {
-        if (handle.type() != k_texture || handle.name().empty() || handle.is_loaded())
+        if ((handle.type() != k_texture && handle.type() != k_font) || handle.name().empty() || handle.is_loaded())
             return;
         handle.resolve();
         if (handle.is_loaded()) {
@@ -167,8 +169,9 @@ void hold_textures(Field& f, const SharedPtr<Sprite>& prototype)
 }
 
 // The effects a strike shows by the dozen: the powerups' at the profile's levels (every bomb level
-// on a trail, whose head strikes with them), the shocker's beam and the plates' hits. A texture
-// that cannot be loaded is left to the first frame that shows it, as before.
+// on a trail, whose head strikes with them), the shocker's beam, the plates' hits and the floating
+// texts of the cargo it takes. A texture or font that cannot be loaded is left to the first frame
+// that shows it, as before.
 void hold_effect_textures(Field& f)
 {
     Res* res = Res::instance();
@@ -199,6 +202,9 @@ void hold_effect_textures(Field& f)
     for (const PlateData& plate : data->m_plates)
         for (const SharedPtr<Sprite>& hit : plate.m_destroy)
             hold_textures(f, hit);
+    static const SkinPath k_floating("effects.floating_text");
+    if (skin_node_exists(k_floating, true))
+        hold_textures(f, sprite_prototype(k_floating));
 }
 
 // A strike's frames make hundreds of tokens and effects at once. Heap pages are mapped on their
