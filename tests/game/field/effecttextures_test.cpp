@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/crtrand.h"
+#include "engine/render/font.h"
 #include "engine/render/texture.h"
 #include "tests/support/leveltest.h"
 
@@ -75,6 +76,55 @@ TEST_F(EffectTextures, ALevelHoldsTheShockerBeamsTexturesAndItsPressPreparesTheB
         EXPECT_FALSE(handle->is_loaded()) << handle->name().str();
     for (const SharedPtr<ResRecord>& record : records)
         EXPECT_EQ(record->handles, 0);
+}
+
+// The cargo a strike takes floats its amounts up as texts: their font is held on the prototype for
+// the level, so the press lays them out and their first frame looks nothing up.
+TEST_F(EffectTextures, ALevelHoldsTheFloatingTextsFontAndItsPressPreparesTheTexts)
+{
+    static const StrCache k_font = rtti::TypeName<Font>::get();
+    const SharedPtr<Sprite> text = sprite_prototype(SkinPath("effects.floating_text"));
+    ASSERT_TRUE(text);
+    ResHandleBase* font = nullptr;
+    text->enum_resources([&font](ResHandleBase& handle) {
+        if (handle.type() == k_font && !handle.name().empty())
+            font = &handle;
+    });
+    ASSERT_NE(font, nullptr);
+    ASSERT_FALSE(font->is_loaded());
+
+    const PowerupLevel& level = GameData::powerup(pu_shocker).m_levels.at(3);
+    profile.m_powerups[pu_shocker] = {3, float(level.m_param1)};
+    crt_srand(1);
+    std::optional<LevelHarness> harness(
+        std::in_place, start_level({.level = 9504, .kind = gk_normal, .text = board_of(11, 9, "p2")}));
+    ASSERT_TRUE(font->is_loaded());
+    const SharedPtr<ResRecord> record = font->loaded();
+    Field& field = harness->field();
+    ASSERT_TRUE(harness->run_until([&] { return Bot::can_move(field); }, 1000));
+    ASSERT_TRUE(field.activate_powerup(pu_shocker));
+    const std::size_t before = field.m_layers[1].children().size();
+    field.on_press(Field::cell_to_pixel({5, 4}), 1);
+    int texts = 0;
+    int index = 0;
+    for (const SharedPtr<Sprite>& effect : field.m_layers[1].children()) {
+        if (index++ < static_cast<int>(before) || !effect)
+            continue;
+        ++texts;
+        EXPECT_TRUE(effect->is_prepared());
+        effect->enum_resources([](ResHandleBase& handle) {
+            if (!handle.name().empty())
+                EXPECT_TRUE(handle.is_loaded()) << handle.name().str();
+        });
+    }
+    EXPECT_GT(texts, 1);
+    for (int frame = 0; frame < 20; ++frame)
+        harness->step();
+    EXPECT_EQ(harness->fault_text(), "");
+
+    harness.reset();
+    EXPECT_FALSE(font->is_loaded());
+    EXPECT_EQ(record->handles, 0);
 }
 
 } // namespace
