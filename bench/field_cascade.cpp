@@ -4,7 +4,7 @@
 // effect layers. Every cell has a plate of state 2, so the hits break plates
 // and the level is not won while the plates last. Each board starts from random kinds, so it
 // opens with many runs; when a board has settled, a new one is dealt outside the timing. The
-// target is under 0.1 ms a step on one core.
+// target is under 0.1 ms a step on one core. The still board's step is measured beside it.
 #include <benchmark/benchmark.h>
 
 #include "bench/fieldboard.h"
@@ -42,6 +42,28 @@ void BM_FieldCascadeStep(benchmark::State& state)
     state.counters["steps/board"] = double(state.iterations()) / double(boards);
 }
 BENCHMARK(BM_FieldCascadeStep)->Unit(benchmark::kMicrosecond);
+
+// The step of the same board once it has settled: nothing moves and nothing matches, which is
+// what the field does at every step while the player looks at the board.
+void BM_FieldStillStep(benchmark::State& state)
+{
+    Setup setup;
+    crt_srand(1);
+    SharedPtr<Field> field = random_board();
+    for (int still = 0, n = 0; still < 50 && n < 100000 && field->m_state < 4; ++n) {
+        step(*field);
+        still = field->m_busy[1] ? 0 : still + 1;
+    }
+    if (field->m_state >= 4 || field->m_busy[1]) {
+        state.SkipWithError("the board did not settle");
+        return;
+    }
+    // As just after a move: the hint would come after six seconds, from the game's skin.
+    field->m_last_move = -1;
+    for (auto _ : state)
+        step(*field);
+}
+BENCHMARK(BM_FieldStillStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -92,9 +92,22 @@ void Field::apply_gravity()
     const int w = r.width;
     const int h = r.height;
     // Nearest to where gravity pulls first, so a token that falls leaves its cell to those behind.
+    // The quotients and remainders of i by w and by h are counted along, not divided out: this
+    // walks the whole view at every step.
+    int over_h = 0, left_h = 0, over_w = 0, left_w = 0;
     for (int i = 0; i < w * h; ++i) {
-        const Vector2<int> p{r.x + (i / h) * -g.x + (i % w) * -g.y + (from_far ? w - 1 : 0),
-                             r.y + (i / w) * -g.y + (i % h) * -g.x + (from_far ? h - 1 : 0)};
+        if (i > 0) {
+            if (++left_h == h) {
+                left_h = 0;
+                ++over_h;
+            }
+            if (++left_w == w) {
+                left_w = 0;
+                ++over_w;
+            }
+        }
+        const Vector2<int> p{r.x + over_h * -g.x + left_w * -g.y + (from_far ? w - 1 : 0),
+                             r.y + over_w * -g.y + left_h * -g.x + (from_far ? h - 1 : 0)};
         Cell* c = cell_at(p);
         if (!c)
             continue;

@@ -25,11 +25,13 @@ int count_cells(const Field& field, Count count)
 // 100 - left * 100 / initial for each goal the level began with, averaged; 100 with none.
 int goals_percent(const Field& field)
 {
+    // One pass over the board for the three cell goals: this runs at every step.
+    const Field::GoalCounts cells = field.count_goal_cells();
     const std::pair<int, int> goals[] = {
-        {field.count_plates(), field.m_initial_plates},
-        {field.count_gloom_cells(), field.m_initial_gloom},
+        {cells.plates, field.m_initial_plates},
+        {cells.gloom, field.m_initial_gloom},
         {field.m_blocks, field.m_initial_blocks},
-        {field.count_ice_cells(), field.m_initial_liana},
+        {cells.ice, field.m_initial_liana},
     };
     std::int64_t sum = 0;
     int active = 0;

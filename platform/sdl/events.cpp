@@ -182,9 +182,12 @@ int poll_events(EventSink& sink)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return 0;
+    // One pump a call. SDL_PollEvent would also queue and take back a marker event each call,
+    // which costs as much again as reading the empty X connection.
+    SDL_PumpEvents();
     int taken = 0;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         ++taken;
         if (!g_translator.translate(e, sink))
             break;
