@@ -1,10 +1,19 @@
 #include "engine/sprites/sprite.h"
 
+#include "engine/base/prefetch.h"
 #include "engine/render/artist.h"
+#include "engine/sprites/imagesprite.h"
 
 // Drawing a sprite tree: each sprite draws itself, then its children under its colour.
 
 namespace tev {
+
+namespace {
+
+// Most drawn sprites are images; the span covers one whole, fields and handles.
+constexpr std::size_t k_draw_span = sizeof(ImageSprite);
+
+} // namespace
 
 void Sprite::draw_self(Artist& artist) { artist.set_render_state(m_render_state); }
 
@@ -12,6 +21,10 @@ void Sprite::draw(Artist& artist)
 {
     if (!is_active(false) || m_visibility != visible)
         return;
+    // The children are asked for now, so that their misses overlap this sprite's own drawing.
+    for (const SharedPtr<Sprite>& c : m_children)
+        if (const Sprite* s = c.get())
+            prefetch_lines(s, k_draw_span);
     ensure_prepared();
     draw_self(artist);
     const bool tinted = (m_inherit & IF_GLOBALCOLOR) != 0;
