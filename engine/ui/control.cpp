@@ -5,6 +5,7 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/base/exception.h"
+#include "engine/base/prefetch.h"
 #include "engine/render/artist.h"
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
@@ -557,6 +558,13 @@ void Control::render(Artist& artist)
 {
     if (!is_visible(m_flags))
         return;
+    // The children are asked for now, so that their misses overlap this control's own drawing.
+    for (const Control* c : m_children)
+        if (c)
+            prefetch_object(c);
+    for (const Control* c : m_children)
+        if (c && c->m_sprite)
+            prefetch_object(c->m_sprite.get());
     artist.push_transform(m_pos);
     artist.push_color(m_color);
     draw(artist);

@@ -4,11 +4,13 @@
 
 #include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
+#include "engine/base/prefetch.h"
 #include "engine/base/rtti.h"
 #include "engine/base/rtticlone.h"
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/skin/skinreader.h"
+#include "engine/sprites/imagesprite.h"
 #include "game/data/gamedata.h"
 #include "game/field/field.h"
 
@@ -252,6 +254,30 @@ void Cell::draw(int layer, Artist& artist)
     case 9:
         draw_sprite(m_ice_sprite, artist);
         draw_sprite(m_gloom_sprite, artist);
+        break;
+    default:
+        break;
+    }
+}
+
+void Cell::prefetch(int layer) const
+{
+    const auto ask = [](const SharedPtr<Sprite>& sprite) {
+        if (const Sprite* s = sprite.get())
+            prefetch_lines(s, sizeof(ImageSprite));
+    };
+    switch (layer) {
+    case 1:
+    case 2:
+        if ((m_plate == 3) == (layer == 2))
+            ask(m_plate_sprite);
+        break;
+    case 3:
+        ask(m_road_sprite);
+        break;
+    case 9:
+        ask(m_ice_sprite);
+        ask(m_gloom_sprite);
         break;
     default:
         break;

@@ -56,6 +56,8 @@ public:
     void update(int time);
     // Layer 1: the plate unless it is 3; 2: plate 3; 3: the road; 9: the ice, then the gloom.
     void draw(int layer, Artist& artist);
+    // Asks the memory for the sprites draw would read in the layer; a hint only.
+    void prefetch(int layer) const;
     // Clears the gloom with the "effects.gloom_disappear" effect merged into the gloom sprite, and
     // raises the field's gloom flag; nothing without gloom or its sprite.
     void clear_gloom(Field& field);

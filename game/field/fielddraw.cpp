@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/prefetch.h"
 #include "engine/render/artist.h"
+#include "engine/sprites/imagesprite.h"
 #include "game/data/game.h"
 #include "game/field/field.h"
 
@@ -22,6 +24,15 @@ public:
 private:
     Artist& m_artist;
 };
+
+// Most of the field's sprites are images; the span covers one whole.
+constexpr std::size_t k_sprite_span = sizeof(ImageSprite);
+
+void prefetch_sprite(const SharedPtr<Sprite>& sprite)
+{
+    if (const Sprite* s = sprite.get())
+        prefetch_lines(s, k_sprite_span);
+}
 
 void tick_and_draw(Sprite& sprite, Artist& artist, int now)
 {
@@ -76,6 +87,11 @@ void Field::draw_layer(Artist& artist, int layer)
     const auto it = m_by_layer.find(layer);
     if (it == m_by_layer.end())
         return;
+    // The items, then their sprites, are asked for before the walk reads them one by one.
+    for (const Item* item : it->second)
+        prefetch_lines(item, sizeof(Item));
+    for (const Item* item : it->second)
+        prefetch_sprite(item->m_sprite);
     for (Item* item : it->second)
         if (item->is_drawn())
             item->draw(artist, layer);
@@ -89,16 +105,32 @@ void Field::draw_cells(Artist& artist, int pass, const Rect<int>& r)
     const int x1 = std::min(r.x + r.width, m_grid.x);
     const int y0 = std::max(r.y, 0);
     const int y1 = std::min(r.y + r.height, m_grid.y);
-    for (int y = y0; y < y1; ++y)
+    // Each row's cells are asked for a row ahead, their sprites just before the row is drawn, so
+    // that the misses of a row overlap.
+    const auto ask_row = [&](int y) {
+        if (y < y1)
+            for (int x = x0; x < x1; ++x)
+                if (const Cell* c = cell_at({x, y}))
+                    prefetch_object(c);
+    };
+    ask_row(y0);
+    for (int y = y0; y < y1; ++y) {
+        ask_row(y + 1);
+        for (int x = x0; x < x1; ++x)
+            if (const Cell* c = cell_at({x, y}))
+                c->prefetch(pass);
         for (int x = x0; x < x1; ++x)
             if (Cell* c = cell_at({x, y}))
                 c->draw(pass, artist);
+    }
 }
 
 void Field::draw_pieces(Artist& artist, const std::vector<Piece>& pieces)
 {
     const Vector2<float> v = m_view_point;
     const Rect<float> visible{v.x - 64.0f, v.y - 64.0f, screen_size.x + 128.0f, screen_size.y + 128.0f};
+    for (const Piece& piece : pieces)
+        prefetch_sprite(piece.sprite);
     for (const Piece& piece : pieces) {
         if (!piece.sprite)
             continue;
