@@ -15,16 +15,36 @@ namespace {
 
 using EffectTextures = WholeLevelTest;
 
-// The named texture handles of the tree.
-std::vector<ResHandleBase*> texture_handles(Sprite& sprite)
+// The tree's named handles of one resource type.
+std::vector<ResHandleBase*> named_handles(Sprite& sprite, const StrCache& type)
 {
-    static const StrCache k_texture = rtti::TypeName<Texture>::get();
     std::vector<ResHandleBase*> handles;
-    sprite.enum_resources([&handles](ResHandleBase& handle) {
-        if (handle.type() == k_texture && !handle.name().empty())
+    sprite.enum_resources([&](ResHandleBase& handle) {
+        if (handle.type() == type && !handle.name().empty())
             handles.push_back(&handle);
     });
     return handles;
+}
+
+std::vector<ResHandleBase*> texture_handles(Sprite& sprite)
+{
+    return named_handles(sprite, rtti::TypeName<Texture>::get());
+}
+
+// Settles the board, presses the shocker on it and gives what the press added to the layer.
+std::vector<SharedPtr<Sprite>> press_shocker(LevelHarness& harness, int layer)
+{
+    Field& field = harness.field();
+    std::vector<SharedPtr<Sprite>> added;
+    if (!harness.run_until([&] { return Bot::can_move(field); }, 1000) || !field.activate_powerup(pu_shocker))
+        return added;
+    const std::size_t before = field.m_layers[layer].children().size();
+    field.on_press(Field::cell_to_pixel({5, 4}), 1);
+    std::size_t index = 0;
+    for (const SharedPtr<Sprite>& child : field.m_layers[layer].children())
+        if (index++ >= before && child)
+            added.push_back(child);
+    return added;
 }
 
 TEST_F(EffectTextures, ALevelHoldsTheShockerBeamsTexturesAndItsPressPreparesTheBeams)
@@ -50,14 +70,9 @@ TEST_F(EffectTextures, ALevelHoldsTheShockerBeamsTexturesAndItsPressPreparesTheB
     // A copy of the field holds nothing: only the field that loaded them lets them go.
     EXPECT_TRUE(Field(field).m_effect_textures.handles.empty());
 
-    ASSERT_TRUE(harness->run_until([&] { return Bot::can_move(field); }, 1000));
-    ASSERT_TRUE(field.activate_powerup(pu_shocker));
-    const std::size_t before = field.m_layers[0].children().size();
-    field.on_press(Field::cell_to_pixel({5, 4}), 1);
     int beams = 0;
-    int index = 0;
-    for (const SharedPtr<Sprite>& effect : field.m_layers[0].children()) {
-        if (index++ < static_cast<int>(before) || !effect || !effect->find(StrCache("base"), false))
+    for (const SharedPtr<Sprite>& effect : press_shocker(*harness, 0)) {
+        if (!effect->find(StrCache("base"), false))
             continue;
         ++beams;
         EXPECT_TRUE(effect->is_prepared());
@@ -82,15 +97,11 @@ TEST_F(EffectTextures, ALevelHoldsTheShockerBeamsTexturesAndItsPressPreparesTheB
 // the level, so the press lays them out and their first frame looks nothing up.
 TEST_F(EffectTextures, ALevelHoldsTheFloatingTextsFontAndItsPressPreparesTheTexts)
 {
-    static const StrCache k_font = rtti::TypeName<Font>::get();
     const SharedPtr<Sprite> text = sprite_prototype(SkinPath("effects.floating_text"));
     ASSERT_TRUE(text);
-    ResHandleBase* font = nullptr;
-    text->enum_resources([&font](ResHandleBase& handle) {
-        if (handle.type() == k_font && !handle.name().empty())
-            font = &handle;
-    });
-    ASSERT_NE(font, nullptr);
+    const std::vector<ResHandleBase*> fonts = named_handles(*text, rtti::TypeName<Font>::get());
+    ASSERT_FALSE(fonts.empty());
+    ResHandleBase* font = fonts.back();
     ASSERT_FALSE(font->is_loaded());
 
     const PowerupLevel& level = GameData::powerup(pu_shocker).m_levels.at(3);
@@ -100,16 +111,8 @@ TEST_F(EffectTextures, ALevelHoldsTheFloatingTextsFontAndItsPressPreparesTheText
         std::in_place, start_level({.level = 9504, .kind = gk_normal, .text = board_of(11, 9, "p2")}));
     ASSERT_TRUE(font->is_loaded());
     const SharedPtr<ResRecord> record = font->loaded();
-    Field& field = harness->field();
-    ASSERT_TRUE(harness->run_until([&] { return Bot::can_move(field); }, 1000));
-    ASSERT_TRUE(field.activate_powerup(pu_shocker));
-    const std::size_t before = field.m_layers[1].children().size();
-    field.on_press(Field::cell_to_pixel({5, 4}), 1);
     int texts = 0;
-    int index = 0;
-    for (const SharedPtr<Sprite>& effect : field.m_layers[1].children()) {
-        if (index++ < static_cast<int>(before) || !effect)
-            continue;
+    for (const SharedPtr<Sprite>& effect : press_shocker(*harness, 1)) {
         ++texts;
         EXPECT_TRUE(effect->is_prepared());
         effect->enum_resources([](ResHandleBase& handle) {
