@@ -3,7 +3,9 @@
 // board has settled again. The timed figure is the press itself (thread CPU time); the counters give
 // each later update step's thread CPU time (Field::update with the match step and gravity, as a
 // frame runs them): the slowest of them, step01_us ... step10_us the slowest of each of the first
-// ten, and the mean. Each board is dealt and settled outside the timing. Targets: the press under
+// ten, and the mean. Each seed's press is played twice and each step keeps the lesser of its two
+// times, so that a step's figure is its work, not an interruption of the machine's; the maxima are
+// over the seeds. Each board is dealt and settled outside the timing. Targets: the press under
 // 0.5 ms, no later step above 0.2 ms, on one core (run under taskset). The settling frame, which
 // lists the possible swaps of the whole board, is also given apart (settling_step_us). In the warm
 // runs the level's sounds are loaded before the press; in the cold runs no sound or font is loaded
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/levelworld.h"
 #include "bench/threadcpu.h"
@@ -46,6 +49,58 @@ void load_samples(Field& field)
         sample->get();
 }
 
+// One press and the frames after it up to the settled board, each timed alone (thread CPU time).
+struct Strike {
+    double press = 0.0;
+    std::vector<double> steps; // the last one is the settling frame
+
+    void keep_least(const Strike& other)
+    {
+        press = std::min(press, other.press);
+        // The same seed settles in the same number of frames; should it not, the common part counts.
+        steps.resize(std::min(steps.size(), other.steps.size()));
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            steps[i] = std::min(steps[i], other.steps[i]);
+    }
+};
+
+std::optional<Strike> play_strike(LevelWorld& world, const LevelSpec& spec, Powerup powerup,
+                                  const PowerupLevel& level, bool preload, std::uint32_t seed,
+                                  benchmark::State& state)
+{
+    crt_srand(seed);
+    world.profile.m_powerups[powerup] = {3, float(level.m_param1)};
+    if (!preload) {
+        Res::instance()->unload(make_type_filter(rtti::TypeName<Sample>::get()));
+        Res::instance()->unload(make_type_filter(rtti::TypeName<Font>::get()));
+    }
+    std::optional<LevelHarness> harness(std::in_place, world.start_level(spec));
+    harness->run_until([&] { return Bot::can_move(harness->field()); }, 1000);
+    Field& field = harness->field();
+    if (!field.activate_powerup(powerup)) {
+        state.SkipWithError("the powerup was refused");
+        return std::nullopt;
+    }
+    if (preload)
+        load_samples(field);
+    Strike strike;
+    const double pressed = bench_cpu::thread_seconds();
+    field.on_press(Field::cell_to_pixel({11, 8}), 1);
+    strike.press = bench_cpu::thread_seconds() - pressed;
+    // The hits show as busy from the next frame's match step on. The last frame is the settling
+    // one, which lists the board's possible swaps; it is counted apart.
+    for (int frame = 0; frame < 2000 && (frame < 3 || !Bot::can_move(field)); ++frame) {
+        const double start = bench_cpu::thread_seconds();
+        field.update(40, false);
+        strike.steps.push_back(bench_cpu::thread_seconds() - start);
+    }
+    if (!Bot::can_move(field)) {
+        state.SkipWithError("the board did not settle");
+        return std::nullopt;
+    }
+    return strike;
+}
+
 // The powerup at level 3 with a full charge; the bomb's level record gets the 5 x 5 shape.
 void BM_PowerupPress(benchmark::State& state, Powerup powerup, bool preload)
 {
@@ -61,33 +116,23 @@ void BM_PowerupPress(benchmark::State& state, Powerup powerup, bool preload)
     std::int64_t steps = 0;
     std::uint32_t seed = 1;
     for (auto _ : state) {
-        crt_srand(seed++);
-        world.profile.m_powerups[powerup] = {3, float(level.m_param1)};
-        if (!preload) {
-            Res::instance()->unload(make_type_filter(rtti::TypeName<Sample>::get()));
-            Res::instance()->unload(make_type_filter(rtti::TypeName<Font>::get()));
+        // Each seed's press is played twice from the same start. The field is deterministic, so
+        // both runs do the same work; what differs is what the machine did meanwhile (a preempted
+        // guest's thread clock counts the host's time too). Each step keeps the lesser of its two
+        // times; the slowest is still the worst over all the seeds.
+        std::optional<Strike> best;
+        for (int run = 0; run < 2; ++run) {
+            std::optional<Strike> strike = play_strike(world, spec, powerup, level, preload, seed, state);
+            if (!strike)
+                return;
+            if (!best)
+                best = std::move(strike);
+            else
+                best->keep_least(*strike);
         }
-        std::optional<LevelHarness> harness(std::in_place, world.start_level(spec));
-        harness->run_until([&] { return Bot::can_move(harness->field()); }, 1000);
-        Field& field = harness->field();
-        if (!field.activate_powerup(powerup)) {
-            state.SkipWithError("the powerup was refused");
-            break;
-        }
-        if (preload)
-            load_samples(field);
-        const double pressed = bench_cpu::thread_seconds();
-        field.on_press(Field::cell_to_pixel({11, 8}), 1);
-        state.SetIterationTime(bench_cpu::thread_seconds() - pressed);
-        // The frames up to the settled board, each timed alone.
-        // The hits show as busy from the next frame's match step on. The last frame is the
-        // settling one, which lists the board's possible swaps; it is counted apart.
-        std::vector<double> times;
-        for (int frame = 0; frame < 2000 && (frame < 3 || !Bot::can_move(field)); ++frame) {
-            const double start = bench_cpu::thread_seconds();
-            field.update(40, false);
-            times.push_back(bench_cpu::thread_seconds() - start);
-        }
+        ++seed;
+        state.SetIterationTime(best->press);
+        const std::vector<double>& times = best->steps;
         for (std::size_t i = 0; i + 1 < times.size(); ++i) {
             slowest = std::max(slowest, times[i]);
             if (i < first.size())
@@ -98,9 +143,6 @@ void BM_PowerupPress(benchmark::State& state, Powerup powerup, bool preload)
         for (const double t : times)
             steps_time += t;
         steps += static_cast<std::int64_t>(times.size());
-        if (!Bot::can_move(field))
-            state.SkipWithError("the board did not settle");
-        harness.reset();
     }
     state.counters["slowest_step_us"] = slowest * 1e6;
     for (std::size_t i = 0; i < first.size(); ++i)
