@@ -8,6 +8,7 @@
 // the alpha of the secondary colour, which the sprite hands to the Artist as its texture factor.
 
 #include "engine/base/geometry.h"
+#include "engine/base/prefetch.h"
 #include "engine/base/typedesc.h"
 #include "engine/base/types.h"
 #include "engine/render/texture.h"
@@ -122,6 +123,14 @@ protected:
 
 // Registration of the image sprite and the art enumerations (part of register_sprite_types).
 void register_image_sprite_types();
+
+// Asks the memory for what drawing a sprite reads, ahead of the draw: most drawn sprites are images,
+// so the span of one whole. A hint only; null asks for nothing.
+inline void prefetch_sprite(const Sprite* sprite)
+{
+    if (sprite)
+        prefetch_lines(sprite, sizeof(ImageSprite));
+}
 
 } // namespace tev
 

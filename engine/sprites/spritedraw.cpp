@@ -1,19 +1,11 @@
 #include "engine/sprites/sprite.h"
 
-#include "engine/base/prefetch.h"
 #include "engine/render/artist.h"
 #include "engine/sprites/imagesprite.h"
 
 // Drawing a sprite tree: each sprite draws itself, then its children under its colour.
 
 namespace tev {
-
-namespace {
-
-// Most drawn sprites are images; the span covers one whole, fields and handles.
-constexpr std::size_t k_draw_span = sizeof(ImageSprite);
-
-} // namespace
 
 void Sprite::draw_self(Artist& artist) { artist.set_render_state(m_render_state); }
 
@@ -55,7 +47,7 @@ void Sprite::draw(Artist& artist)
         const Sprite* slot = it->get();
         if (!slot || !slot->is_active(false) || slot->m_visibility != visible)
             continue;
-        prefetch_lines(slot, k_draw_span);
+        prefetch_sprite(slot);
         __builtin_prefetch(it->counter(), 1);
         const SharedPtr<Sprite> c = *it;
         c->draw(artist);

@@ -4,7 +4,6 @@
 
 #include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
-#include "engine/base/prefetch.h"
 #include "engine/base/rtti.h"
 #include "engine/base/rtticlone.h"
 #include "engine/base/storage.h"
@@ -262,22 +261,18 @@ void Cell::draw(int layer, Artist& artist)
 
 void Cell::prefetch(int layer) const
 {
-    const auto ask = [](const SharedPtr<Sprite>& sprite) {
-        if (const Sprite* s = sprite.get())
-            prefetch_lines(s, sizeof(ImageSprite));
-    };
     switch (layer) {
     case 1:
     case 2:
         if ((m_plate == 3) == (layer == 2))
-            ask(m_plate_sprite);
+            prefetch_sprite(m_plate_sprite.get());
         break;
     case 3:
-        ask(m_road_sprite);
+        prefetch_sprite(m_road_sprite.get());
         break;
     case 9:
-        ask(m_ice_sprite);
-        ask(m_gloom_sprite);
+        prefetch_sprite(m_ice_sprite.get());
+        prefetch_sprite(m_gloom_sprite.get());
         break;
     default:
         break;

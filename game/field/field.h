@@ -610,10 +610,10 @@ public:
     // Tokens made, cells hit and effects added in this frame: a frame with none stocks spares.
     int m_frame_events = 0;
 
-    // The level's effect prototypes (the powerups' effects, the shocker's beam, the plates' hits)
-    // whose textures the level's start loaded, so that every effect cloned from them shares the
-    // loaded records instead of looking each one up in its first frame. Only the handles loaded
-    // there are released, when the field goes. A copy holds none.
+    // The level's effect prototypes (the powerups' effects, the shocker's beam, the plates' hits,
+    // the floating texts) whose textures and fonts the level's start loaded, so that every effect
+    // cloned from them shares the loaded records instead of looking each one up in its first frame.
+    // Only the handles loaded there are released, when the field goes. A copy holds none.
     struct HeldTextures {
         HeldTextures() = default;
         HeldTextures(const HeldTextures&) {}

@@ -25,15 +25,6 @@ private:
     Artist& m_artist;
 };
 
-// Most of the field's sprites are images; the span covers one whole.
-constexpr std::size_t k_sprite_span = sizeof(ImageSprite);
-
-void prefetch_sprite(const SharedPtr<Sprite>& sprite)
-{
-    if (const Sprite* s = sprite.get())
-        prefetch_lines(s, k_sprite_span);
-}
-
 void tick_and_draw(Sprite& sprite, Artist& artist, int now)
 {
     // Most of the field's pictures rest: driving an idle sprite does nothing.
@@ -89,9 +80,9 @@ void Field::draw_layer(Artist& artist, int layer)
         return;
     // The items, then their sprites, are asked for before the walk reads them one by one.
     for (const Item* item : it->second)
-        prefetch_lines(item, sizeof(Item));
+        prefetch_object(item);
     for (const Item* item : it->second)
-        prefetch_sprite(item->m_sprite);
+        prefetch_sprite(item->m_sprite.get());
     for (Item* item : it->second)
         if (item->is_drawn())
             item->draw(artist, layer);
@@ -130,7 +121,7 @@ void Field::draw_pieces(Artist& artist, const std::vector<Piece>& pieces)
     const Vector2<float> v = m_view_point;
     const Rect<float> visible{v.x - 64.0f, v.y - 64.0f, screen_size.x + 128.0f, screen_size.y + 128.0f};
     for (const Piece& piece : pieces)
-        prefetch_sprite(piece.sprite);
+        prefetch_sprite(piece.sprite.get());
     for (const Piece& piece : pieces) {
         if (!piece.sprite)
             continue;
