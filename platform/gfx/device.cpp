@@ -4,7 +4,6 @@
 
 #include "platform/gfx/devicecore.h"
 #include "platform/gfx/gldevice.h"
-#include "platform/gfx/vsync.h"
 
 namespace tev::gfx {
 namespace {
@@ -48,12 +47,6 @@ std::unique_ptr<Texture> Device::create_texture_from_pixels(std::uint32_t width,
     }
     texture->unlock_rect();
     return texture;
-}
-
-bool vertical_sync(const Device& device)
-{
-    const auto* core = dynamic_cast<const CoreDevice*>(&device);
-    return core && core->vertical_sync();
 }
 
 } // namespace tev::gfx
