@@ -1,6 +1,7 @@
 #include "engine/render/artist.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/base/exception.h"
 #include "engine/base/system.h"
@@ -14,6 +15,24 @@ constexpr Color k_white{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color k_red{1.0f, 0.0f, 0.0f, 1.0f};
 
 float cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
+
+// The corners of a quad mostly share one colour, bit for bit: their packed colour is then the same,
+// and is worked out once for the four.
+bool same_colour(const Vertex& a, const Vertex& b) { return std::memcmp(&a.r, &b.r, 4 * sizeof(float)) == 0; }
+
+// put_vertex with the colour already packed.
+void put_corner(gfx::DeviceVertex& out, const Matrix3& transform, const Vertex& v, u32 color)
+{
+    const float* m = transform.m;
+    out.x = m[0] * v.x + m[3] * v.y + m[6] + 0.0f;
+    out.y = m[1] * v.x + m[4] * v.y + m[7] + 0.0f;
+    out.z = 0.5f;
+    out.color = color;
+    out.u0 = v.u0;
+    out.v0 = v.v0;
+    out.u1 = v.u1;
+    out.v1 = v.v1;
+}
 
 } // namespace
 
@@ -154,10 +173,17 @@ void Artist::draw_quad(const Vertex v[4])
     gfx::DeviceVertex* out = begin_primitive(PrimitiveKind::quads, 4);
     if (!out)
         return;
-    put_vertex(out[0], v[0], 0.0f);
-    put_vertex(out[1], v[1], 0.0f);
-    put_vertex(out[2], v[2], 0.0f);
-    put_vertex(out[3], v[3], 0.0f);
+    if (same_colour(v[0], v[1]) && same_colour(v[0], v[2]) && same_colour(v[0], v[3])) {
+        const Color& g = m_global_color;
+        const u32 color = pack_color(Color(v[0].r * g.r, v[0].g * g.g, v[0].b * g.b, v[0].a * g.a));
+        for (int i = 0; i < 4; ++i)
+            put_corner(out[i], m_transform, v[i], color);
+    } else {
+        put_vertex(out[0], v[0], 0.0f);
+        put_vertex(out[1], v[1], 0.0f);
+        put_vertex(out[2], v[2], 0.0f);
+        put_vertex(out[3], v[3], 0.0f);
+    }
     m_count += 4;
     add_area(out, 4);
 }

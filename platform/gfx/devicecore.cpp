@@ -2,8 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <typeinfo>
 
 namespace tev::gfx {
+
+namespace {
+
+// The object as T when that is its own class, else null: what dynamic_cast gives for a final
+// class, without its walk over the class hierarchy (the device's objects are asked for this on
+// every texture bind and every frame).
+template <class T, class Base>
+T* exact_cast(Base* object)
+{
+    static_assert(std::is_final_v<T> && std::is_base_of_v<Base, T>);
+    return object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+}
+
+} // namespace
 
 const char* call_name(Call call)
 {
@@ -543,7 +559,7 @@ Result CoreDevice::set_render_target(Surface* target, Surface* depth_stencil)
         r = Result::invalid_call;
     }
     if (succeeded(r) && target) {
-        auto* s = dynamic_cast<CoreSurface*>(target);
+        auto* s = exact_cast<CoreSurface>(target);
         if (!s || !s->m_back_buffer || s->link() != m_link) {
             r = Result::invalid_call;
         } else {
@@ -700,7 +716,7 @@ Result CoreDevice::set_stream_source(std::uint32_t stream, VertexBuffer* vb, std
         m_stride = stride;
         return Result::ok;
     }
-    auto* b = dynamic_cast<CoreVertexBuffer*>(vb);
+    auto* b = exact_cast<CoreVertexBuffer>(vb);
     if (!b || b->m_data->link != m_link) {
         return Result::invalid_call;
     }
@@ -716,7 +732,7 @@ Result CoreDevice::set_indices(IndexBuffer* ib, std::uint32_t base_vertex)
         m_base_vertex = base_vertex;
         return Result::ok;
     }
-    auto* b = dynamic_cast<CoreIndexBuffer*>(ib);
+    auto* b = exact_cast<CoreIndexBuffer>(ib);
     if (!b || b->m_data->link != m_link) {
         return Result::invalid_call;
     }
@@ -775,7 +791,7 @@ Result CoreDevice::set_texture(std::uint32_t stage, Texture* texture)
         m_state.textures[stage].reset();
         return Result::ok;
     }
-    auto* t = dynamic_cast<CoreTexture*>(texture);
+    auto* t = exact_cast<CoreTexture>(texture);
     if (!t || t->m_data->link != m_link) {
         return Result::invalid_call;
     }

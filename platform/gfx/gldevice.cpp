@@ -150,6 +150,9 @@ struct GlLink final : DeviceLink {
     GLuint bound_element = kUnknown;
     GLuint pointed = kUnknown;
     std::uint32_t pointed_stride = 0;
+    // The framebuffer the device's target binding left on both targets; every other framebuffer
+    // call forgets it. Binding it again each frame made the driver do work for nothing.
+    GLuint framebuffer = kUnknown;
 
     void bind_buffer(GLenum kind, GLuint name)
     {
@@ -222,6 +225,7 @@ struct GlLink final : DeviceLink {
                      pixels->data());
         glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
         glDeleteFramebuffers(1, &fbo);
+        framebuffer = kUnknown;
         t.pixels = std::move(pixels);
     }
     void release(BackBufferData& bb) override
@@ -230,6 +234,7 @@ struct GlLink final : DeviceLink {
         if (bb.gl_fbo) {
             GLuint name = bb.gl_fbo;
             glDeleteFramebuffers(1, &name);
+            framebuffer = kUnknown;
         }
         if (bb.gl_renderbuffer) {
             GLuint name = bb.gl_renderbuffer;
@@ -416,6 +421,10 @@ private:
     std::shared_ptr<GlLink> m_gl;
     GLuint m_vertex_shader = 0;
     std::map<StageKey, Program> m_programs;
+    // The variant the last draw used: most draws of a frame share one, and the map's nodes are
+    // out of the caches by the next frame. Map nodes stay put, so the pointer stays good.
+    StageKey m_last_key{};
+    Program* m_last_program = nullptr;
     GLuint m_current_program = 0;
     GLuint m_vao = 0;
     GLuint m_samplers[kStageCount] = {};
@@ -548,6 +557,7 @@ GlDevice::~GlDevice()
 {
     m_gl->make_current();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_gl->framebuffer = GlLink::kUnknown;
     glDeleteSamplers(kStageCount, m_samplers);
     glDeleteVertexArrays(1, &m_vao);
     for (Stream* st : {&m_vertex_stream, &m_index_stream}) {
@@ -567,9 +577,17 @@ GlDevice::~GlDevice()
 
 GlDevice::Program* GlDevice::program_for(const StageKey& key)
 {
+    if (m_last_program && key == m_last_key) {
+        return m_last_program;
+    }
     const auto found = m_programs.find(key);
     if (found != m_programs.end()) {
-        return found->second.name ? &found->second : nullptr;
+        if (!found->second.name) {
+            return nullptr;
+        }
+        m_last_key = key;
+        m_last_program = &found->second;
+        return m_last_program;
     }
     Program& p = m_programs[key];
     const std::string text = std::string(kFragmentHead) + fragment_main(key);
@@ -664,6 +682,7 @@ std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const 
                         window_keeps_back_buffer();
     if (direct) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_gl->framebuffer = GlLink::kUnknown;
     } else {
         GLuint fbo = 0;
         GLuint rb = 0;
@@ -675,6 +694,7 @@ std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const 
         // No alpha channel: destination alpha reads as one, as on an X8R8G8B8 back buffer.
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, GLsizei(w), GLsizei(h));
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        m_gl->framebuffer = GlLink::kUnknown;
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (!complete || glGetError() != GL_NO_ERROR) {
@@ -709,6 +729,7 @@ bool GlDevice::window_keeps_back_buffer()
     while (glGetError() != GL_NO_ERROR) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_gl->framebuffer = GlLink::kUnknown;
     GLint doubled = 0;
     GLint alpha = 0;
     glGetIntegerv(GL_DOUBLEBUFFER, &doubled);
@@ -769,7 +790,11 @@ std::shared_ptr<BackBufferData> GlDevice::make_chain_buffer(const PresentParamet
 
 void GlDevice::bind_target()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, target()->gl_fbo);
+    const GLuint fbo = target()->gl_fbo;
+    if (m_gl->framebuffer != fbo) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        m_gl->framebuffer = fbo;
+    }
 }
 
 void GlDevice::target_changed()
@@ -791,6 +816,7 @@ Result GlDevice::show(BackBufferData& bb)
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    m_gl->framebuffer = GlLink::kUnknown;
     glDisable(GL_SCISSOR_TEST);
     const bool same = std::uint32_t(dw) == bb.width && std::uint32_t(dh) == bb.height;
     glBlitFramebuffer(0, 0, GLint(bb.width), GLint(bb.height), 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
@@ -808,6 +834,7 @@ void GlDevice::fill(BackBufferData& bb, const RectI& area, std::uint32_t argb)
     float c[4];
     unpack_argb(argb, c);
     glBindFramebuffer(GL_FRAMEBUFFER, bb.gl_fbo);
+    m_gl->framebuffer = GlLink::kUnknown;
     glScissor(area.left, GLint(bb.height) - area.bottom, area.width(), area.height());
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_bound.view_set = false;
@@ -834,6 +861,7 @@ Result GlDevice::read(BackBufferData& bb, const RectI& area, std::uint32_t* out,
     m_gl->make_current();
     // Straight into the caller's rows, then turned top-down in place: no second copy.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
+    m_gl->framebuffer = GlLink::kUnknown;
     glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / 4));
     glReadPixels(area.left, GLint(bb.height) - area.bottom, GLsizei(w), GLsizei(h), GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, out);
@@ -940,6 +968,7 @@ bool GlDevice::copy_to_texture(BackBufferData& bb, const RectI& area, TextureDat
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    m_gl->framebuffer = GlLink::kUnknown;
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.gl_name, 0);
     bool ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok && fresh && !t.pixels) {
@@ -964,6 +993,7 @@ bool GlDevice::copy_to_texture(BackBufferData& bb, const RectI& area, TextureDat
     glDisable(GL_SCISSOR_TEST);
     if (ok) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
+        m_gl->framebuffer = GlLink::kUnknown;
         const GLint h = GLint(bb.height);
         glBlitFramebuffer(area.left, h - area.bottom, area.right, h - area.top, at.x, at.y + area.height(),
                           at.x + area.width(), at.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -971,6 +1001,7 @@ bool GlDevice::copy_to_texture(BackBufferData& bb, const RectI& area, TextureDat
     glEnable(GL_SCISSOR_TEST);
     bind_target();
     glDeleteFramebuffers(1, &fbo);
+    m_gl->framebuffer = GlLink::kUnknown;
     ok = ok && glGetError() == GL_NO_ERROR;
     if (ok) {
         t.backend_newer = true;
