@@ -20,12 +20,15 @@ float cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; 
 // and is worked out once for the four.
 bool same_colour(const Vertex& a, const Vertex& b) { return std::memcmp(&a.r, &b.r, 4 * sizeof(float)) == 0; }
 
-// put_vertex with the colour already packed.
-void put_corner(gfx::DeviceVertex& out, const Matrix3& transform, const Vertex& v, u32 color)
+// The vertex's colour under the global colour.
+Color tinted(const Vertex& v, const Color& g) { return Color(v.r * g.r, v.g * g.g, v.b * g.b, v.a * g.a); }
+
+// A vertex placed by the transform, its colour already packed.
+void put_corner(gfx::DeviceVertex& out, const Matrix3& transform, const Vertex& v, float offset, u32 color)
 {
     const float* m = transform.m;
-    out.x = m[0] * v.x + m[3] * v.y + m[6] + 0.0f;
-    out.y = m[1] * v.x + m[4] * v.y + m[7] + 0.0f;
+    out.x = m[0] * v.x + m[3] * v.y + m[6] + offset;
+    out.y = m[1] * v.x + m[4] * v.y + m[7] + offset;
     out.z = 0.5f;
     out.color = color;
     out.u0 = v.u0;
@@ -144,16 +147,7 @@ gfx::DeviceVertex* Artist::begin_primitive(PrimitiveKind kind, u32 n)
 
 void Artist::put_vertex(gfx::DeviceVertex& out, const Vertex& v, float offset)
 {
-    const float* m = m_transform.m;
-    out.x = m[0] * v.x + m[3] * v.y + m[6] + offset;
-    out.y = m[1] * v.x + m[4] * v.y + m[7] + offset;
-    out.z = 0.5f;
-    const Color& g = m_global_color;
-    out.color = pack_color(Color(v.r * g.r, v.g * g.g, v.b * g.b, v.a * g.a));
-    out.u0 = v.u0;
-    out.v0 = v.v0;
-    out.u1 = v.u1;
-    out.v1 = v.v1;
+    put_corner(out, m_transform, v, offset, pack_color(tinted(v, m_global_color)));
 }
 
 void Artist::add_area(const gfx::DeviceVertex* v, u32 n)
@@ -174,10 +168,9 @@ void Artist::draw_quad(const Vertex v[4])
     if (!out)
         return;
     if (same_colour(v[0], v[1]) && same_colour(v[0], v[2]) && same_colour(v[0], v[3])) {
-        const Color& g = m_global_color;
-        const u32 color = pack_color(Color(v[0].r * g.r, v[0].g * g.g, v[0].b * g.b, v[0].a * g.a));
+        const u32 color = pack_color(tinted(v[0], m_global_color));
         for (int i = 0; i < 4; ++i)
-            put_corner(out[i], m_transform, v[i], color);
+            put_corner(out[i], m_transform, v[i], 0.0f, color);
     } else {
         put_vertex(out[0], v[0], 0.0f);
         put_vertex(out[1], v[1], 0.0f);
