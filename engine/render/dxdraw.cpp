@@ -15,7 +15,6 @@
 #include "engine/skin/skin.h"
 #include "engine/window/apiwindow.h"
 #include "engine/window/window.h"
-#include "platform/gfx/devicecore.h"
 
 namespace tev {
 
@@ -140,7 +139,6 @@ void DXDraw::initialize()
     gfx::PresentParameters params;
     fill_present_parameters(m_window.get(), params);
     m_device = m_driver->create_device(params);
-    m_core_device = dynamic_cast<const gfx::CoreDevice*>(m_device.get());
     if (!m_device)
         TEV_THROW(ServiceException, *this, "ERROR: Can't create D3D device");
     log() << "D3D8 device created successful." << t_io::endl;
@@ -176,7 +174,6 @@ void DXDraw::shutdown()
         screen->release();
         m_screens.pop_back();
     }
-    m_core_device = nullptr;
     m_device.reset();
     m_driver.reset();
     if (m_default_window) {
@@ -297,7 +294,7 @@ void DXDraw::clear(u32 argb)
 
 float DXDraw::frame_period_ms() const
 {
-    if (!m_device || (m_core_device && m_core_device->vertical_sync()))
+    if (!m_device || m_device->vertical_sync())
         return 0.0f;
     const u32 hz = m_desktop.refresh_rate ? m_desktop.refresh_rate : 60;
     return 1000.0f / float(hz);

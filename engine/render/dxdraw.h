@@ -20,10 +20,6 @@
 
 namespace tev {
 
-namespace gfx {
-class CoreDevice;
-}
-
 class APIWindow;
 class Artist;
 class DXScreen;
@@ -104,9 +100,6 @@ private:
     DXScreen* m_current = nullptr;
     std::unique_ptr<gfx::Driver> m_driver;
     std::unique_ptr<gfx::Device> m_device;
-    // The device as the core kind (null for another kind), cast once when it is made: the frame
-    // pacing asks it for its sync at every draw task.
-    const gfx::CoreDevice* m_core_device = nullptr;
     gfx::DisplayMode m_desktop;
     // Added to the resource manager at initialisation, taken out again at shutdown.
     SharedPtr<ResLoader> m_atlas_loader;

@@ -339,6 +339,10 @@ public:
     virtual Result end_scene() = 0;
     // Shows the back buffer in the device window. Not inside a scene.
     virtual Result present() = 0;
+    // Whether presenting waits for the display's refresh: the presentation parameters asked for it
+    // (a presentation interval of one full screen, the copy_vsync swap effect in a window) and the
+    // driver gives it. Where it does not (Xvfb), a drawing loop paces itself.
+    virtual bool vertical_sync() const { return false; }
     // Clears the viewport of the render target (clear_flags; no depth buffer exists, so only the
     // target is touched).
     virtual Result clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) = 0;

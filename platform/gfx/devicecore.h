@@ -174,10 +174,6 @@ public:
     Result begin_scene() override;
     Result end_scene() override;
     Result present() override;
-    // Whether presenting waits for the display's refresh: the presentation parameters asked for it
-    // (a presentation interval of one full screen, the copy_vsync swap effect in a window) and the
-    // driver gives it. Where it does not (Xvfb), a drawing loop paces itself.
-    virtual bool vertical_sync() const { return false; }
     Result clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) override;
 
     std::unique_ptr<Surface> back_buffer() override;
