@@ -150,9 +150,24 @@ struct GlLink final : DeviceLink {
     GLuint bound_element = kUnknown;
     GLuint pointed = kUnknown;
     std::uint32_t pointed_stride = 0;
-    // The framebuffer the device's target binding left on both targets; every other framebuffer
-    // call forgets it. Binding it again each frame made the driver do work for nothing.
+    // The framebuffer bound on both targets, as the last bind_framebuffer left it (unknown after a
+    // bind of one target alone or a deletion). Binding it again each frame made the driver work for
+    // nothing.
     GLuint framebuffer = kUnknown;
+
+    void bind_framebuffer(GLenum target, GLuint name)
+    {
+        if (target == GL_FRAMEBUFFER && framebuffer == name) {
+            return;
+        }
+        glBindFramebuffer(target, name);
+        framebuffer = target == GL_FRAMEBUFFER ? name : kUnknown;
+    }
+    void delete_framebuffer(GLuint name)
+    {
+        glDeleteFramebuffers(1, &name);
+        framebuffer = kUnknown;
+    }
 
     void bind_buffer(GLenum kind, GLuint name)
     {
@@ -217,24 +232,21 @@ struct GlLink final : DeviceLink {
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
         GLuint fbo = 0;
         glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        bind_framebuffer(GL_READ_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.gl_name, 0);
         auto pixels = std::make_shared<std::vector<std::uint32_t>>(std::size_t(t.width) * t.height);
         // Texture row 0 is pixel row 0 (top-down, as the uploads send it): no turning over.
         glReadPixels(0, 0, GLsizei(t.width), GLsizei(t.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                      pixels->data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
-        glDeleteFramebuffers(1, &fbo);
-        framebuffer = kUnknown;
+        bind_framebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
+        delete_framebuffer(fbo);
         t.pixels = std::move(pixels);
     }
     void release(BackBufferData& bb) override
     {
         make_current();
         if (bb.gl_fbo) {
-            GLuint name = bb.gl_fbo;
-            glDeleteFramebuffers(1, &name);
-            framebuffer = kUnknown;
+            delete_framebuffer(bb.gl_fbo);
         }
         if (bb.gl_renderbuffer) {
             GLuint name = bb.gl_renderbuffer;
@@ -556,8 +568,7 @@ std::unique_ptr<Device> GlDevice::create(const PresentParameters& params)
 GlDevice::~GlDevice()
 {
     m_gl->make_current();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    m_gl->framebuffer = GlLink::kUnknown;
+    m_gl->bind_framebuffer(GL_FRAMEBUFFER, 0);
     glDeleteSamplers(kStageCount, m_samplers);
     glDeleteVertexArrays(1, &m_vao);
     for (Stream* st : {&m_vertex_stream, &m_index_stream}) {
@@ -681,8 +692,7 @@ std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const 
     const bool direct = main && window == m_gl->window && std::uint32_t(dw) == w && std::uint32_t(dh) == h &&
                         window_keeps_back_buffer();
     if (direct) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        m_gl->framebuffer = GlLink::kUnknown;
+        m_gl->bind_framebuffer(GL_FRAMEBUFFER, 0);
     } else {
         GLuint fbo = 0;
         GLuint rb = 0;
@@ -693,8 +703,7 @@ std::shared_ptr<BackBufferData> GlDevice::make_buffer(SDL_Window* window, const 
         glBindRenderbuffer(GL_RENDERBUFFER, rb);
         // No alpha channel: destination alpha reads as one, as on an X8R8G8B8 back buffer.
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, GLsizei(w), GLsizei(h));
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        m_gl->framebuffer = GlLink::kUnknown;
+        m_gl->bind_framebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (!complete || glGetError() != GL_NO_ERROR) {
@@ -728,8 +737,7 @@ bool GlDevice::window_keeps_back_buffer()
     gl.make_current();
     while (glGetError() != GL_NO_ERROR) {
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    m_gl->framebuffer = GlLink::kUnknown;
+    m_gl->bind_framebuffer(GL_FRAMEBUFFER, 0);
     GLint doubled = 0;
     GLint alpha = 0;
     glGetIntegerv(GL_DOUBLEBUFFER, &doubled);
@@ -790,11 +798,7 @@ std::shared_ptr<BackBufferData> GlDevice::make_chain_buffer(const PresentParamet
 
 void GlDevice::bind_target()
 {
-    const GLuint fbo = target()->gl_fbo;
-    if (m_gl->framebuffer != fbo) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        m_gl->framebuffer = fbo;
-    }
+    m_gl->bind_framebuffer(GL_FRAMEBUFFER, target()->gl_fbo);
 }
 
 void GlDevice::target_changed()
@@ -814,9 +818,8 @@ Result GlDevice::show(BackBufferData& bb)
     int dw = 0;
     int dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    m_gl->framebuffer = GlLink::kUnknown;
+    m_gl->bind_framebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
+    m_gl->bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     const bool same = std::uint32_t(dw) == bb.width && std::uint32_t(dh) == bb.height;
     glBlitFramebuffer(0, 0, GLint(bb.width), GLint(bb.height), 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
@@ -833,8 +836,7 @@ void GlDevice::fill(BackBufferData& bb, const RectI& area, std::uint32_t argb)
     m_gl->make_current();
     float c[4];
     unpack_argb(argb, c);
-    glBindFramebuffer(GL_FRAMEBUFFER, bb.gl_fbo);
-    m_gl->framebuffer = GlLink::kUnknown;
+    m_gl->bind_framebuffer(GL_FRAMEBUFFER, bb.gl_fbo);
     glScissor(area.left, GLint(bb.height) - area.bottom, area.width(), area.height());
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_bound.view_set = false;
@@ -860,8 +862,7 @@ Result GlDevice::read(BackBufferData& bb, const RectI& area, std::uint32_t* out,
     }
     m_gl->make_current();
     // Straight into the caller's rows, then turned top-down in place: no second copy.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
-    m_gl->framebuffer = GlLink::kUnknown;
+    m_gl->bind_framebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
     glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / 4));
     glReadPixels(area.left, GLint(bb.height) - area.bottom, GLsizei(w), GLsizei(h), GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, out);
@@ -967,8 +968,7 @@ bool GlDevice::copy_to_texture(BackBufferData& bb, const RectI& area, TextureDat
     }
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    m_gl->framebuffer = GlLink::kUnknown;
+    m_gl->bind_framebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.gl_name, 0);
     bool ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok && fresh && !t.pixels) {
@@ -992,16 +992,14 @@ bool GlDevice::copy_to_texture(BackBufferData& bb, const RectI& area, TextureDat
     }
     glDisable(GL_SCISSOR_TEST);
     if (ok) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
-        m_gl->framebuffer = GlLink::kUnknown;
+        m_gl->bind_framebuffer(GL_READ_FRAMEBUFFER, bb.gl_fbo);
         const GLint h = GLint(bb.height);
         glBlitFramebuffer(area.left, h - area.bottom, area.right, h - area.top, at.x, at.y + area.height(),
                           at.x + area.width(), at.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glEnable(GL_SCISSOR_TEST);
     bind_target();
-    glDeleteFramebuffers(1, &fbo);
-    m_gl->framebuffer = GlLink::kUnknown;
+    m_gl->delete_framebuffer(fbo);
     ok = ok && glGetError() == GL_NO_ERROR;
     if (ok) {
         t.backend_newer = true;
