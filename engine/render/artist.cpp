@@ -17,7 +17,7 @@ constexpr Color k_red{1.0f, 0.0f, 0.0f, 1.0f};
 float cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
 
 // The corners of a quad mostly share one colour, bit for bit: their packed colour is then the same,
-// and is worked out once for the four.
+// and is worked out once.
 bool same_colour(const Vertex& a, const Vertex& b) { return std::memcmp(&a.r, &b.r, 4 * sizeof(float)) == 0; }
 
 // The vertex's colour under the global colour.
@@ -167,15 +167,10 @@ void Artist::draw_quad(const Vertex v[4])
     gfx::DeviceVertex* out = begin_primitive(PrimitiveKind::quads, 4);
     if (!out)
         return;
-    if (same_colour(v[0], v[1]) && same_colour(v[0], v[2]) && same_colour(v[0], v[3])) {
-        const u32 color = pack_color(tinted(v[0], m_global_color));
-        for (int i = 0; i < 4; ++i)
-            put_corner(out[i], m_transform, v[i], 0.0f, color);
-    } else {
-        put_vertex(out[0], v[0], 0.0f);
-        put_vertex(out[1], v[1], 0.0f);
-        put_vertex(out[2], v[2], 0.0f);
-        put_vertex(out[3], v[3], 0.0f);
+    const u32 first = pack_color(tinted(v[0], m_global_color));
+    for (int i = 0; i < 4; ++i) {
+        const bool same = i == 0 || same_colour(v[0], v[i]);
+        put_corner(out[i], m_transform, v[i], 0.0f, same ? first : pack_color(tinted(v[i], m_global_color)));
     }
     m_count += 4;
     add_area(out, 4);
