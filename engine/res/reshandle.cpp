@@ -39,7 +39,8 @@ SharedPtr<ResRecord> ResHandleBase::resolve() const
     if (SharedPtr<ResRecord> record = m_record.lock())
         return record;
     m_record.reset();
-    if (m_type.empty() || m_id.name.empty())
+    m_cast_at = 0;
+    if (names_nothing())
         return {};
     Res* res = Res::instance();
     if (!res)
@@ -57,6 +58,7 @@ void ResHandleBase::release()
 {
     SharedPtr<ResRecord> record = m_record.lock();
     m_record.reset();
+    m_cast_at = 0;
     if (!record)
         return;
     if (Res* res = Res::instance())

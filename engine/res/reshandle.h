@@ -4,8 +4,6 @@
 // The first use loads through the manager; later uses reach the record directly; releasing the
 // last handle may drop it.
 
-#include <typeinfo>
-
 #include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
 #include "engine/base/typedesc.h"
@@ -65,6 +63,7 @@ public:
     void read(AutoStream& s);
 
 protected:
+    bool names_nothing() const { return m_type.empty() || m_id.name.empty(); }
     // The record while a strong handle keeps it (as loaded() would find it), without holding it.
     ResRecord* live_record() const
     {
@@ -75,10 +74,10 @@ protected:
     StrCache m_type;
     ResID m_id;
     mutable WeakPtr<ResRecord> m_record;
-    // The last cast of ResHandle<T>::get (source, its dynamic kind, result). Only this handle's own
-    // get fills it, so it is always a cast to the handle's own type; copies start without it.
-    mutable const Resource* m_cast_from = nullptr;
-    mutable const std::type_info* m_cast_kind = nullptr;
+    // The last answer of ResHandle<T>::get and the count of record changes it was made at (0: none).
+    // Only this handle's own get fills it, so it is always a cast to the handle's own type; copies
+    // start without it, and letting go of the record drops it.
+    mutable u64 m_cast_at = 0;
     mutable void* m_cast_to = nullptr;
 };
 
@@ -117,19 +116,25 @@ public:
     // no T. Load failures pass on.
     T* get() const
     {
-        // Drawing asks every frame: a loaded record is read without taking and dropping a hold.
+        // Drawing asks every frame: the last answer stands while no record has changed, so neither
+        // the record nor the resource is read again.
+        if (m_cast_at == RecordChanges::now())
+            return static_cast<T*>(m_cast_to);
         if (const ResRecord* live = live_record())
             return cast(live->resource.get());
-        const SharedPtr<ResRecord> record = resolve();
-        return record ? cast(record->resource.get()) : nullptr;
+        if (const SharedPtr<ResRecord> record = resolve())
+            return cast(record->resource.get());
+        // An empty identity stays nothing until it changes, which lets go of the answer.
+        return names_nothing() ? cast(nullptr) : nullptr;
     }
     // As get while the handle is loaded; null otherwise (never loads).
     T* loaded_get() const
     {
+        if (m_cast_at == RecordChanges::now())
+            return static_cast<T*>(m_cast_to);
         if (const ResRecord* live = live_record())
             return cast(live->resource.get());
-        const SharedPtr<ResRecord> record = loaded();
-        return record ? cast(record->resource.get()) : nullptr;
+        return nullptr;
     }
     T* operator->() const { return get(); }
     // A strong handle to the resource, sharing its count block.
@@ -140,18 +145,12 @@ public:
     }
 
 private:
+    // Called with the resource of the handle's live record (or nothing for an empty identity); the
+    // answer is kept with the count of changes it was made at.
     T* cast(Resource* resource) const
     {
-        if (!resource)
-            return nullptr;
-        // Drawing asks for the same resource every frame: the cast is kept while the record holds
-        // an object of the same kind at the same place, which casts to the same pointer.
-        const std::type_info& kind = typeid(*resource);
-        if (resource != m_cast_from || m_cast_kind != &kind) {
-            m_cast_from = resource;
-            m_cast_kind = &kind;
-            m_cast_to = dynamic_cast<T*>(resource);
-        }
+        m_cast_to = resource ? dynamic_cast<T*>(resource) : nullptr;
+        m_cast_at = RecordChanges::now();
         return static_cast<T*>(m_cast_to);
     }
 };

@@ -3,6 +3,7 @@
 // The interfaces the resource manager works with: the loadable class, the record it keeps per
 // loaded resource, the opened file a source hands out, the file source and the loader.
 
+#include <atomic>
 #include <functional>
 
 #include "engine/base/buffer.h"
@@ -30,10 +31,62 @@ public:
     virtual void enum_resources(const EnumCallback& callback) { (void)callback; }
 };
 
+// Counts every change that can make a handle's last answer stale: a record's end, or another
+// object put in a record. Handles keep their answer while it stands, so drawing reads neither the
+// record nor the resource again.
+class RecordChanges {
+public:
+    static u64 now() { return s_count.load(std::memory_order_relaxed); }
+    static void note() { s_count.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    // Starts above 0, the count a handle with no answer keeps.
+    static inline std::atomic<u64> s_count{1};
+};
+
+// A record's resource: a strong pointer that notes every change of what it holds.
+class RecordResource : public SharedPtr<Resource> {
+public:
+    RecordResource() = default;
+    RecordResource(const RecordResource& o) = default;
+    ~RecordResource() { RecordChanges::note(); }
+
+    template <class U>
+    RecordResource& operator=(const SharedPtr<U>& o)
+    {
+        SharedPtr<Resource>::operator=(o);
+        RecordChanges::note();
+        return *this;
+    }
+    template <class U>
+    RecordResource& operator=(SharedPtr<U>&& o)
+    {
+        SharedPtr<Resource>::operator=(std::move(o));
+        RecordChanges::note();
+        return *this;
+    }
+    RecordResource& operator=(const RecordResource& o)
+    {
+        SharedPtr<Resource>::operator=(o);
+        RecordChanges::note();
+        return *this;
+    }
+    RecordResource& operator=(std::nullptr_t)
+    {
+        reset();
+        return *this;
+    }
+    void reset()
+    {
+        SharedPtr<Resource>::reset();
+        RecordChanges::note();
+    }
+};
+
 // One loaded resource as the manager keeps it. The manager's table holds it strongly; handles hold
 // it weakly.
 struct ResRecord {
-    SharedPtr<Resource> resource;
+    RecordResource resource;
     // The modification time of the file it came from; a record made outside the loaders has the
     // time of its making.
     i64 time = 0;

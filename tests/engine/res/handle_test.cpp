@@ -158,6 +158,33 @@ TEST_F(HandleTest, SetNameKeepsAnEqualNameAndReleasesAnotherOne)
     EXPECT_TRUE(h.name().empty());
     EXPECT_EQ(h.number(), 0);
     EXPECT_EQ(h.get(), nullptr); // an empty name resolves to nothing, without an error
+    h.set_name(FilePath("a.note"));
+    EXPECT_EQ(h->text, "alpha");
+}
+
+// A handle keeps its answer between uses; the record's end takes the answer with it.
+TEST_F(HandleTest, AnswerEndsWithTheRecord)
+{
+    use_notes();
+    write("a.note", "alpha");
+    ResHandle<Note> h("a.note");
+    ResHandle<Note> other("a.note");
+    ASSERT_EQ(h->text, "alpha");
+    ASSERT_EQ(other->text, "alpha");
+    other.release();
+    EXPECT_EQ(h->text, "alpha");
+
+    write("a.note", "beta");
+    res->unload(make_type_filter(note_type()));
+    EXPECT_FALSE(h.is_loaded());
+    EXPECT_EQ(h.loaded_get(), nullptr);
+    EXPECT_EQ(h->text, "beta");
+
+    // A record the handle never saw, filed in place of its own.
+    SharedPtr<ResRecord> own(new ResRecord);
+    own->resource = SharedPtr<Resource>(new Note);
+    res->insert_record(h.key(), own);
+    EXPECT_EQ(h.get(), own->resource.get());
 }
 
 TEST_F(HandleTest, LoadFailurePassesThroughAndLeavesTheHandleUnloaded)
