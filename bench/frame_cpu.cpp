@@ -2,7 +2,8 @@
 // SDL2 + OpenGL 3.3 program does for the same quads in the same draw calls (bench_gl_minimal, given
 // the program's own statistics), run alternately in one process so both see the same machine.
 // Needs an X server (DISPLAY; Xvfb with a window manager). Counters per presented frame: the main
-// thread's CPU time of each (ms), their ratio, the program's whole-process CPU time, its draw calls
+// thread's CPU time of each (ms), their ratio (pooled over the rounds, and the median and range of
+// the rounds' own ratios), the program's whole-process CPU time, its draw calls
 // and quads, the frame rates, and the load average beside them.
 #include <benchmark/benchmark.h>
 
@@ -10,12 +11,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/program.h"
 
@@ -25,7 +28,9 @@ namespace fs = std::filesystem;
 
 constexpr int kWarm = 120;
 constexpr int kFrames = 300;
-constexpr int kRounds = 3;
+// The yardstick's own CPU per frame swings by a quarter from run to run on a shared machine; five
+// rounds give a median beside the pooled ratio.
+constexpr int kRounds = 5;
 
 // "key value" pairs of a report line.
 using Report = std::map<std::string, double>;
@@ -102,6 +107,7 @@ void BM_FrameCpu(benchmark::State& state)
     double game_main = 0, game_process = 0, game_wall = 0, dips = 0, quads = 0;
     double min_main = 0, min_wall = 0;
     int rounds = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         for (int i = 0; i < kRounds; ++i) {
             const Report game = run_program(home);
@@ -115,12 +121,15 @@ void BM_FrameCpu(benchmark::State& state)
                 state.SkipWithError("bench_gl_minimal gave no report");
                 break;
             }
-            game_main += game.at("main_cpu_ms") / n;
+            const double main_ms = game.at("main_cpu_ms") / n;
+            const double minimal_ms = minimal.at("main_cpu_ms") / minimal.at("frames");
+            game_main += main_ms;
             game_process += game.at("process_cpu_ms") / n;
             game_wall += game.at("wall_ms") / n;
             dips += game.at("dips") / n;
             quads += game.at("quads") / n;
-            min_main += minimal.at("main_cpu_ms") / minimal.at("frames");
+            min_main += minimal_ms;
+            ratios.push_back(main_ms / minimal_ms);
             min_wall += minimal.at("wall_ms") / minimal.at("frames");
             ++rounds;
         }
@@ -132,6 +141,10 @@ void BM_FrameCpu(benchmark::State& state)
     state.counters["game_main_ms"] = game_main * k;
     state.counters["minimal_main_ms"] = min_main * k;
     state.counters["ratio"] = game_main / min_main;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
     state.counters["game_process_ms"] = game_process * k;
     state.counters["dips"] = dips * k;
     state.counters["quads"] = quads * k;
