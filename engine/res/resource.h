@@ -81,6 +81,11 @@ public:
         SharedPtr<Resource>::reset();
         RecordChanges::note();
     }
+    void swap(SharedPtr<Resource>& o)
+    {
+        SharedPtr<Resource>::swap(o);
+        RecordChanges::note();
+    }
 };
 
 // One loaded resource as the manager keeps it. The manager's table holds it strongly; handles hold

@@ -123,6 +123,11 @@ TEST_F(HandleTest, TypedAccessFollowsTheObjectTheRecordHolds)
     EXPECT_EQ(h.get(), nullptr);
     record->resource = keep;
     EXPECT_EQ(h.get(), first);
+    SharedPtr<Resource> swapped(new Note);
+    record->resource.swap(swapped);
+    EXPECT_EQ(h.get(), record->resource.get());
+    record->resource.swap(swapped);
+    EXPECT_EQ(h.get(), first);
     const ResHandle<Note> copy(h);
     EXPECT_EQ(copy.loaded_get(), first);
 
