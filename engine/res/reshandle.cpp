@@ -39,7 +39,6 @@ SharedPtr<ResRecord> ResHandleBase::resolve() const
     if (SharedPtr<ResRecord> record = m_record.lock())
         return record;
     m_record.reset();
-    m_cast_at = 0;
     if (names_nothing())
         return {};
     Res* res = Res::instance();

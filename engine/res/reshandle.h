@@ -116,12 +116,9 @@ public:
     // no T. Load failures pass on.
     T* get() const
     {
-        // Drawing asks every frame: the last answer stands while no record has changed, so neither
-        // the record nor the resource is read again.
-        if (m_cast_at == RecordChanges::now())
-            return static_cast<T*>(m_cast_to);
-        if (const ResRecord* live = live_record())
-            return cast(live->resource.get());
+        T* answer = nullptr;
+        if (answer_while_loaded(answer))
+            return answer;
         if (const SharedPtr<ResRecord> record = resolve())
             return cast(record->resource.get());
         // An empty identity stays nothing until it changes, which lets go of the answer.
@@ -130,11 +127,9 @@ public:
     // As get while the handle is loaded; null otherwise (never loads).
     T* loaded_get() const
     {
-        if (m_cast_at == RecordChanges::now())
-            return static_cast<T*>(m_cast_to);
-        if (const ResRecord* live = live_record())
-            return cast(live->resource.get());
-        return nullptr;
+        T* answer = nullptr;
+        answer_while_loaded(answer);
+        return answer;
     }
     T* operator->() const { return get(); }
     // A strong handle to the resource, sharing its count block.
@@ -145,6 +140,20 @@ public:
     }
 
 private:
+    // Drawing asks every frame: the last answer stands while no record has changed, so neither the
+    // record nor the resource is read again. False when the handle has no live record.
+    bool answer_while_loaded(T*& answer) const
+    {
+        if (m_cast_at == RecordChanges::now()) {
+            answer = static_cast<T*>(m_cast_to);
+            return true;
+        }
+        if (const ResRecord* live = live_record()) {
+            answer = cast(live->resource.get());
+            return true;
+        }
+        return false;
+    }
     // Called with the resource of the handle's live record (or nothing for an empty identity); the
     // answer is kept with the count of changes it was made at.
     T* cast(Resource* resource) const

@@ -47,40 +47,17 @@ private:
 // A record's resource: a strong pointer that notes every change of what it holds.
 class RecordResource : public SharedPtr<Resource> {
 public:
-    RecordResource() = default;
-    RecordResource(const RecordResource& o) = default;
     ~RecordResource() { RecordChanges::note(); }
 
-    template <class U>
-    RecordResource& operator=(const SharedPtr<U>& o)
-    {
-        SharedPtr<Resource>::operator=(o);
-        RecordChanges::note();
-        return *this;
-    }
-    template <class U>
-    RecordResource& operator=(SharedPtr<U>&& o)
+    // Any strong pointer of a resource kind, or nullptr.
+    RecordResource& operator=(SharedPtr<Resource> o)
     {
         SharedPtr<Resource>::operator=(std::move(o));
         RecordChanges::note();
         return *this;
     }
-    RecordResource& operator=(const RecordResource& o)
-    {
-        SharedPtr<Resource>::operator=(o);
-        RecordChanges::note();
-        return *this;
-    }
-    RecordResource& operator=(std::nullptr_t)
-    {
-        reset();
-        return *this;
-    }
-    void reset()
-    {
-        SharedPtr<Resource>::reset();
-        RecordChanges::note();
-    }
+    RecordResource& operator=(const RecordResource& o) { return *this = SharedPtr<Resource>(o); }
+    void reset() { *this = nullptr; }
     void swap(SharedPtr<Resource>& o)
     {
         SharedPtr<Resource>::swap(o);
