@@ -1,6 +1,8 @@
 #include "platform/gfx/devicecore.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <typeinfo>
@@ -152,6 +154,12 @@ public:
     std::shared_ptr<TextureData> m_texture;
 };
 
+std::uint64_t new_contents_mark()
+{
+    static std::atomic<std::uint64_t> marks{0};
+    return marks.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Result lock_buffer(BufferData& b, std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags)
 {
     if (!data || b.locked) {
@@ -179,6 +187,8 @@ Result lock_buffer(BufferData& b, std::uint32_t offset, std::uint32_t size, void
             b.dirty_hi = std::max(b.dirty_hi, b.lock_hi);
         }
     }
+    if ((flags & lock::read_only) == 0)
+        b.contents = new_contents_mark();
     *data = b.bytes.data() + offset;
     return Result::ok;
 }
@@ -681,6 +691,7 @@ std::unique_ptr<VertexBuffer> CoreDevice::create_vertex_buffer(std::uint32_t len
     auto d = std::make_shared<BufferData>();
     d->link = m_link;
     d->bytes.assign(length, 0);
+    d->contents = new_contents_mark();
     d->usage = usage;
     d->pool = pool;
     return std::make_unique<CoreVertexBuffer>(std::move(d));
@@ -700,6 +711,7 @@ std::unique_ptr<IndexBuffer> CoreDevice::create_index_buffer(std::uint32_t lengt
     auto d = std::make_shared<BufferData>();
     d->link = m_link;
     d->bytes.assign(length, 0);
+    d->contents = new_contents_mark();
     d->usage = usage;
     d->pool = pool;
     d->index_format = format;
@@ -895,21 +907,26 @@ Result CoreDevice::draw_checked(DrawCall& call)
             std::uint64_t(call.base_vertex) + call.min_index + call.num_vertices > vb_vertices) {
             return checked(Call::draw, Result::invalid_call);
         }
-        const std::uint8_t* p = m_indices->bytes.data() + std::size_t(call.start_index) * isz;
-        const std::uint64_t lo = call.min_index;
-        const std::uint64_t hi = lo + call.num_vertices;
-        for (std::uint32_t i = 0; i < call.index_count; ++i) {
-            std::uint32_t v;
-            if (isz == 2) {
-                std::uint16_t s;
-                std::memcpy(&s, p + i * 2, 2);
-                v = s;
-            } else {
-                std::memcpy(&v, p + i * 4, 4);
+        IndexSpan& span = m_index_span;
+        if (span.contents != m_indices->contents || span.start != call.start_index || span.count != call.index_count) {
+            const std::uint8_t* p = m_indices->bytes.data() + std::size_t(call.start_index) * isz;
+            std::uint32_t lowest = UINT32_MAX, highest = 0;
+            for (std::uint32_t i = 0; i < call.index_count; ++i) {
+                std::uint32_t v;
+                if (isz == 2) {
+                    std::uint16_t s;
+                    std::memcpy(&s, p + i * 2, 2);
+                    v = s;
+                } else {
+                    std::memcpy(&v, p + i * 4, 4);
+                }
+                lowest = std::min(lowest, v);
+                highest = std::max(highest, v);
             }
-            if (v < lo || v >= hi) {
-                return checked(Call::draw, Result::invalid_call);
-            }
+            span = {m_indices->contents, call.start_index, call.index_count, lowest, highest};
+        }
+        if (span.lowest < call.min_index || std::uint64_t(span.highest) >= std::uint64_t(call.min_index) + call.num_vertices) {
+            return checked(Call::draw, Result::invalid_call);
         }
     }
     // A lost device takes draws and shows nothing.

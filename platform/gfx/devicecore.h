@@ -70,6 +70,9 @@ struct BufferData {
     Format index_format = Format::unknown; // index buffers only
     bool locked = false;
     bool lock_discard = false;
+    // Given anew, from one count for every buffer, whenever the bytes may change (made, or
+    // locked for writing): equal marks mean the same contents.
+    std::uint64_t contents = 0;
     std::uint32_t lock_lo = 0;
     std::uint32_t lock_hi = 0;
     // Written since the back end last took it; discarded when the old contents were dropped.
@@ -278,6 +281,16 @@ private:
     std::uint32_t m_stride = 0;
     std::shared_ptr<BufferData> m_indices;
     std::uint32_t m_base_vertex = 0;
+    // The lowest and highest index of the range the last indexed draw read, while those
+    // contents stand: a frame draws the same ranges of an unchanging index buffer again and again.
+    struct IndexSpan {
+        std::uint64_t contents = 0;
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;
+        std::uint32_t lowest = 0;
+        std::uint32_t highest = 0;
+    };
+    IndexSpan m_index_span;
     bool m_in_scene = false;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx/image.h"
 
@@ -199,6 +200,47 @@ TEST_F(RecDeviceTest, RecordsAfterAClearHoldOnlyTheirOwnVertices)
     EXPECT_EQ(4.0f, d.vertices[0].x);
     EXPECT_EQ((std::vector<std::uint32_t>{4, 5, 6, 6, 7, 4}), d.indices);
     EXPECT_EQ(2u, m_rec->draw_count());
+}
+
+// The same indexed draw is checked against what the index buffer holds now, not what it held
+// when that draw was last accepted.
+TEST_F(RecDeviceTest, IndexChecksFollowRewrittenIndices)
+{
+    make_buffers();
+    write_vertices(8);
+    const auto set_index = [&](IndexBuffer& ib, std::uint32_t at, std::uint16_t value, std::uint32_t flags) {
+        void* p = nullptr;
+        ASSERT_EQ(Result::ok, ib.lock(at * 2, 2, &p, flags));
+        std::memcpy(p, &value, 2);
+        ASSERT_EQ(Result::ok, ib.unlock());
+    };
+    ASSERT_EQ(Result::ok, m_dev->begin_scene());
+    EXPECT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 8, 0, 4));
+    set_index(*m_ib, 7, 9, 0);
+    EXPECT_EQ(Result::invalid_call, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 8, 0, 4));
+    EXPECT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 10, 0, 4));
+    // A narrower stated range, or a lower start, on the same contents.
+    EXPECT_EQ(Result::invalid_call, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 9, 0, 4));
+    EXPECT_EQ(Result::invalid_call, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 1, 9, 0, 4));
+    set_index(*m_ib, 7, 5, lock::discard);
+    EXPECT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 8, 0, 4));
+    // Another buffer of the same contents but one index, bound in its place.
+    auto other = m_dev->create_index_buffer(12000, usage::write_only, Format::index16, Pool::default_pool);
+    ASSERT_TRUE(other);
+    void* p = nullptr;
+    ASSERT_EQ(Result::ok, m_ib->lock(0, 0, &p, lock::read_only));
+    std::vector<std::uint8_t> copy(static_cast<std::uint8_t*>(p), static_cast<std::uint8_t*>(p) + 12000);
+    ASSERT_EQ(Result::ok, m_ib->unlock());
+    ASSERT_EQ(Result::ok, other->lock(0, 0, &p, 0));
+    std::memcpy(p, copy.data(), copy.size());
+    ASSERT_EQ(Result::ok, other->unlock());
+    set_index(*other, 2, 8, 0);
+    ASSERT_EQ(Result::ok, m_dev->set_indices(other.get(), 0));
+    EXPECT_EQ(Result::invalid_call, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 8, 0, 4));
+    ASSERT_EQ(Result::ok, m_dev->set_indices(m_ib.get(), 0));
+    EXPECT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 8, 0, 4));
+    ASSERT_EQ(Result::ok, m_dev->end_scene());
+    EXPECT_EQ(4u, m_rec->draws().size());
 }
 
 TEST_F(RecDeviceTest, RefusesWhatDirect3DRefuses)
