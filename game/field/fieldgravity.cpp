@@ -87,13 +87,20 @@ void fill_from_upstream(Field& f, const Vector2<int>& p, const Rect<int>& view)
 void Field::apply_gravity()
 {
     const Rect<int> r = view_rect();
+    // The view reaches past the table's edges, where there are no cells: only its part on the
+    // table is walked, in the order the whole view would be.
+    const int x0 = std::max(r.x, 0);
+    const int y0 = std::max(r.y, 0);
+    const Rect<int> t{x0, y0, std::min(r.x + r.width, m_grid.x) - x0, std::min(r.y + r.height, m_grid.y) - y0};
+    if (t.width <= 0 || t.height <= 0)
+        return;
     const Vector2<int> g = m_gravity;
     const bool from_far = g.x > 0 || g.y > 0;
-    const int w = r.width;
-    const int h = r.height;
+    const int w = t.width;
+    const int h = t.height;
     // Nearest to where gravity pulls first, so a token that falls leaves its cell to those behind.
     // The quotients and remainders of i by w and by h are counted along, not divided out: this
-    // walks the whole view at every step.
+    // walks the table's part of the view at every step.
     int over_h = 0, left_h = 0, over_w = 0, left_w = 0;
     for (int i = 0; i < w * h; ++i) {
         if (i > 0) {
@@ -106,8 +113,8 @@ void Field::apply_gravity()
                 ++over_w;
             }
         }
-        const Vector2<int> p{r.x + over_h * -g.x + left_w * -g.y + (from_far ? w - 1 : 0),
-                             r.y + over_w * -g.y + left_h * -g.x + (from_far ? h - 1 : 0)};
+        const Vector2<int> p{t.x + over_h * -g.x + left_w * -g.y + (from_far ? w - 1 : 0),
+                             t.y + over_w * -g.y + left_h * -g.x + (from_far ? h - 1 : 0)};
         Cell* c = cell_at(p);
         if (!c)
             continue;
