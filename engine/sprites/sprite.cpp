@@ -46,6 +46,8 @@ Sprite::Sprite() = default;
 Sprite::Sprite(const Sprite& other)
     : SpriteBase(other),
       Resource(other),
+      m_shown(other.m_shown),
+      m_visibility(other.m_visibility),
       m_name(other.m_name),
       m_position(other.m_position),
       m_pivot(other.m_pivot),
@@ -58,9 +60,7 @@ Sprite::Sprite(const Sprite& other)
       m_pick_mode(other.m_pick_mode),
       m_shape(other.m_shape),
       m_inherit(other.m_inherit),
-      m_visibility(other.m_visibility),
-      m_order(other.m_order),
-      m_shown(other.m_shown)
+      m_order(other.m_order)
 {
     if (other.m_logic)
         m_logic = SharedPtr<SpriteLogic>(rtti::clone(other.m_logic.get()));

@@ -347,6 +347,19 @@ protected:
     // Rectangle, state and colour handed down as the child's flags ask.
     static void inherit_from_parent(Sprite* parent, Sprite* child);
 
+private:
+    // Every child that woke in the last update's full walk was idle after it (see m_awake).
+    bool m_awake_idle = false;
+    // Whether the kind's update is the plain sprite's: -1 not asked yet.
+    mutable signed char m_plain_update = -1;
+
+protected:
+    // What the update and draw walks test of every sprite, laid out next to the base's state so
+    // that the test of a sprite that is passed over reads few cache lines.
+    mutable bool m_prepared = false;
+    bool m_shown = true;
+    i32 m_visibility = visible;
+    SharedPtr<SpriteDeformer> m_deformer;
     StrCache m_name;
     Vector2<float> m_position;
     Vector2<float> m_pivot;
@@ -359,15 +372,11 @@ protected:
     i32 m_pick_mode = 1;
     SpriteShape m_shape = shape_rectangle;
     SharedPtr<SpriteLogic> m_logic;
-    SharedPtr<SpriteDeformer> m_deformer;
     u32 m_inherit = IF_DEFAULT;
     Children m_children;
-    i32 m_visibility = visible;
     i32 m_order = -1;
     DataProvider m_data_provider;
     mutable Matrix3 m_world;
-    mutable bool m_prepared = false;
-    bool m_shown = true;
 
     // True when the object's own class adds nothing to the plain sprite's update (each kind that
     // keeps the plain update answers for itself only, so a class derived from it answers false).
@@ -401,10 +410,6 @@ private:
     };
     // The children that woke in the last update's full walk, in list order (see update).
     std::vector<Awake> m_awake;
-    // Every child in m_awake was idle after the last walk.
-    bool m_awake_idle = false;
-    // Whether the kind's update is the plain sprite's: -1 not asked yet.
-    mutable signed char m_plain_update = -1;
 };
 
 // Keeps the child list's nodes in place while a walk over it calls out: removals during the walk
