@@ -907,8 +907,11 @@ Result CoreDevice::draw_checked(DrawCall& call)
             std::uint64_t(call.base_vertex) + call.min_index + call.num_vertices > vb_vertices) {
             return checked(Call::draw, Result::invalid_call);
         }
-        IndexSpan& span = m_index_span;
-        if (span.contents != m_indices->contents || span.start != call.start_index || span.count != call.index_count) {
+        const IndexSpan* span = nullptr;
+        for (const IndexSpan& s : m_index_spans)
+            if (s.contents == m_indices->contents && s.start == call.start_index && s.count == call.index_count)
+                span = &s;
+        if (!span) {
             const std::uint8_t* p = m_indices->bytes.data() + std::size_t(call.start_index) * isz;
             std::uint32_t lowest = UINT32_MAX, highest = 0;
             for (std::uint32_t i = 0; i < call.index_count; ++i) {
@@ -923,9 +926,12 @@ Result CoreDevice::draw_checked(DrawCall& call)
                 lowest = std::min(lowest, v);
                 highest = std::max(highest, v);
             }
-            span = {m_indices->contents, call.start_index, call.index_count, lowest, highest};
+            IndexSpan& kept = m_index_spans[m_next_index_span];
+            m_next_index_span = (m_next_index_span + 1) % m_index_spans.size();
+            kept = {m_indices->contents, call.start_index, call.index_count, lowest, highest};
+            span = &kept;
         }
-        if (span.lowest < call.min_index || std::uint64_t(span.highest) >= std::uint64_t(call.min_index) + call.num_vertices) {
+        if (span->lowest < call.min_index || std::uint64_t(span->highest) >= std::uint64_t(call.min_index) + call.num_vertices) {
             return checked(Call::draw, Result::invalid_call);
         }
     }

@@ -281,8 +281,9 @@ private:
     std::uint32_t m_stride = 0;
     std::shared_ptr<BufferData> m_indices;
     std::uint32_t m_base_vertex = 0;
-    // The lowest and highest index of the range the last indexed draw read, while those
-    // contents stand: a frame draws the same ranges of an unchanging index buffer again and again.
+    // The lowest and highest index of the ranges indexed draws read lately, each while its
+    // buffer's contents stand: frame after frame draws the same few ranges of an unchanging index
+    // buffer. Replaced in turn.
     struct IndexSpan {
         std::uint64_t contents = 0;
         std::uint32_t start = 0;
@@ -290,7 +291,8 @@ private:
         std::uint32_t lowest = 0;
         std::uint32_t highest = 0;
     };
-    IndexSpan m_index_span;
+    std::array<IndexSpan, 16> m_index_spans{};
+    std::size_t m_next_index_span = 0;
     bool m_in_scene = false;
 };
 

@@ -216,8 +216,10 @@ TEST_F(RecDeviceTest, IndexChecksFollowRewrittenIndices)
     };
     ASSERT_EQ(Result::ok, m_dev->begin_scene());
     EXPECT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 8, 0, 4));
+    EXPECT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 4, 4, 6, 2));
     set_index(*m_ib, 7, 9, 0);
     EXPECT_EQ(Result::invalid_call, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 8, 0, 4));
+    EXPECT_EQ(Result::invalid_call, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 4, 4, 6, 2));
     EXPECT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 10, 0, 4));
     // A narrower stated range, or a lower start, on the same contents.
     EXPECT_EQ(Result::invalid_call, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 9, 0, 4));
@@ -240,7 +242,7 @@ TEST_F(RecDeviceTest, IndexChecksFollowRewrittenIndices)
     ASSERT_EQ(Result::ok, m_dev->set_indices(m_ib.get(), 0));
     EXPECT_EQ(Result::ok, m_dev->draw_indexed_primitive(PrimitiveType::triangle_list, 0, 8, 0, 4));
     ASSERT_EQ(Result::ok, m_dev->end_scene());
-    EXPECT_EQ(4u, m_rec->draws().size());
+    EXPECT_EQ(5u, m_rec->draws().size());
 }
 
 TEST_F(RecDeviceTest, RefusesWhatDirect3DRefuses)
