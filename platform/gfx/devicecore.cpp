@@ -1,7 +1,6 @@
 #include "platform/gfx/devicecore.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -154,12 +153,6 @@ public:
     std::shared_ptr<TextureData> m_texture;
 };
 
-std::uint64_t new_contents_mark()
-{
-    static std::atomic<std::uint64_t> marks{0};
-    return marks.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
 Result lock_buffer(BufferData& b, std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags)
 {
     if (!data || b.locked) {
@@ -188,7 +181,7 @@ Result lock_buffer(BufferData& b, std::uint32_t offset, std::uint32_t size, void
         }
     }
     if ((flags & lock::read_only) == 0)
-        b.contents = new_contents_mark();
+        b.contents = b.link->next_serial++;
     *data = b.bytes.data() + offset;
     return Result::ok;
 }
@@ -691,7 +684,7 @@ std::unique_ptr<VertexBuffer> CoreDevice::create_vertex_buffer(std::uint32_t len
     auto d = std::make_shared<BufferData>();
     d->link = m_link;
     d->bytes.assign(length, 0);
-    d->contents = new_contents_mark();
+    d->contents = m_link->next_serial++;
     d->usage = usage;
     d->pool = pool;
     return std::make_unique<CoreVertexBuffer>(std::move(d));
@@ -711,7 +704,7 @@ std::unique_ptr<IndexBuffer> CoreDevice::create_index_buffer(std::uint32_t lengt
     auto d = std::make_shared<BufferData>();
     d->link = m_link;
     d->bytes.assign(length, 0);
-    d->contents = new_contents_mark();
+    d->contents = m_link->next_serial++;
     d->usage = usage;
     d->pool = pool;
     d->index_format = format;
@@ -907,11 +900,10 @@ Result CoreDevice::draw_checked(DrawCall& call)
             std::uint64_t(call.base_vertex) + call.min_index + call.num_vertices > vb_vertices) {
             return checked(Call::draw, Result::invalid_call);
         }
-        const IndexSpan* span = nullptr;
-        for (const IndexSpan& s : m_index_spans)
-            if (s.contents == m_indices->contents && s.start == call.start_index && s.count == call.index_count)
-                span = &s;
-        if (!span) {
+        auto span = std::find_if(m_index_spans.begin(), m_index_spans.end(), [&](const IndexSpan& s) {
+            return s.contents == m_indices->contents && s.start == call.start_index && s.count == call.index_count;
+        });
+        if (span == m_index_spans.end()) {
             const std::uint8_t* p = m_indices->bytes.data() + std::size_t(call.start_index) * isz;
             std::uint32_t lowest = UINT32_MAX, highest = 0;
             for (std::uint32_t i = 0; i < call.index_count; ++i) {
@@ -926,10 +918,9 @@ Result CoreDevice::draw_checked(DrawCall& call)
                 lowest = std::min(lowest, v);
                 highest = std::max(highest, v);
             }
-            IndexSpan& kept = m_index_spans[m_next_index_span];
+            span = m_index_spans.begin() + std::ptrdiff_t(m_next_index_span);
             m_next_index_span = (m_next_index_span + 1) % m_index_spans.size();
-            kept = {m_indices->contents, call.start_index, call.index_count, lowest, highest};
-            span = &kept;
+            *span = {m_indices->contents, call.start_index, call.index_count, lowest, highest};
         }
         if (span->lowest < call.min_index || std::uint64_t(span->highest) >= std::uint64_t(call.min_index) + call.num_vertices) {
             return checked(Call::draw, Result::invalid_call);

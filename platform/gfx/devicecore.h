@@ -70,8 +70,8 @@ struct BufferData {
     Format index_format = Format::unknown; // index buffers only
     bool locked = false;
     bool lock_discard = false;
-    // Given anew, from one count for every buffer, whenever the bytes may change (made, or
-    // locked for writing): equal marks mean the same contents.
+    // A new serial of the device whenever the bytes may change (made, or locked for writing):
+    // equal marks mean the same contents.
     std::uint64_t contents = 0;
     std::uint32_t lock_lo = 0;
     std::uint32_t lock_hi = 0;
