@@ -92,10 +92,8 @@ void Field::draw_cells(Artist& artist, int pass, const Rect<int>& r)
 {
     // The view reaches past the table's edges: only its part on the table is walked, in the same
     // row order. Drawing a cell's sprites never changes the table, so the cells are not held.
-    const int x0 = std::max(r.x, 0);
-    const int x1 = std::min(r.x + r.width, m_grid.x);
-    const int y0 = std::max(r.y, 0);
-    const int y1 = std::min(r.y + r.height, m_grid.y);
+    const Rect<int> t = Rect<int>(r).intersect({0, 0, m_grid.x, m_grid.y});
+    const int x0 = t.x, x1 = t.right(), y0 = t.y, y1 = t.bottom();
     // Each row's cells are asked for a row ahead, their sprites just before the row is drawn, so
     // that the misses of a row overlap.
     const auto ask_row = [&](int y) {

@@ -89,11 +89,7 @@ void Field::apply_gravity()
     const Rect<int> r = view_rect();
     // The view reaches past the table's edges, where there are no cells: only its part on the
     // table is walked, in the order the whole view would be.
-    const int x0 = std::max(r.x, 0);
-    const int y0 = std::max(r.y, 0);
-    const Rect<int> t{x0, y0, std::min(r.x + r.width, m_grid.x) - x0, std::min(r.y + r.height, m_grid.y) - y0};
-    if (t.width <= 0 || t.height <= 0)
-        return;
+    const Rect<int> t = Rect<int>(r).intersect({0, 0, m_grid.x, m_grid.y});
     const Vector2<int> g = m_gravity;
     const bool from_far = g.x > 0 || g.y > 0;
     const int w = t.width;
