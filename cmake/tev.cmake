@@ -32,10 +32,13 @@ function(tev_library_part name folder)
   target_link_libraries(tev_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tev_test(<folder> DEPS ... [ENV ...]): the test executable test_<folder with _> from
-# tests/<folder>/*.cpp, each test registered with ctest separately so they run in parallel.
+# tev_test(<folder> DEPS ... [ENV ...] [POINTER test ...]): the test executable test_<folder with _>
+# from tests/<folder>/*.cpp, each test registered with ctest separately so they run in parallel.
+# POINTER names the tests (Suite.Name) that move the X server's pointer and read it back: the
+# server has one pointer for every program under it, so those tests never run at the same time
+# (sharded, the program's shards take turns).
 function(tev_test folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;ENV;POINTER" ${ARGN})
   string(REPLACE "/" "_" name "test_${folder}")
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -75,6 +78,9 @@ function(tev_test folder)
       if(DEFINED TEV_TEST_COST_${name})
         set_tests_properties(${name}/${i} PROPERTIES COST ${TEV_TEST_COST_${name}})
       endif()
+      if(ARG_POINTER)
+        set_tests_properties(${name}/${i} PROPERTIES RESOURCE_LOCK x_pointer)
+      endif()
     endforeach()
     return()
   endif()
@@ -88,5 +94,14 @@ function(tev_test folder)
     "if(DEFINED ${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
     "endif()\n")
+  foreach(test IN LISTS ARG_POINTER)
+    file(APPEND "${env_script}"
+      "list(FIND ${name}_TESTS \"${test}\" at)\n"
+      "if(at GREATER -1)\n"
+      "  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK x_pointer)\n"
+      "else()\n"
+      "  message(WARNING \"${name} has no test ${test} to keep off the pointer\")\n"
+      "endif()\n")
+  endforeach()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()
