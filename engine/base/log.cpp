@@ -1,35 +1,62 @@
 #include "engine/base/log.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 
-#include "engine/base/tstream.h"
+#include "engine/base/files.h"
+#include "engine/base/sharedptr.h"
+#include "engine/base/system.h"
 
 namespace tev {
 
 namespace {
 
-struct Channel {
-    Channel(const std::string& name, std::unique_ptr<Buffer> b)
-        : buffer(std::move(b)), parse(buffer.get(), name), stream(&parse)
-    {
-    }
-    std::unique_ptr<Buffer> buffer;
-    debug::ParseBuffer parse;
-    TStream stream;
-};
-
 // Never destroyed: objects torn down late at exit may still log.
-struct LogRegistry {
-    NullBuffer null_buffer{BM_CREATE | BM_WRITE};
-    TStream null_log{&null_buffer};
-    std::map<std::string, std::unique_ptr<Channel>> channels;
+struct NullLog {
+    NullBuffer buffer{BM_CREATE | BM_WRITE};
+    TStream stream{&buffer};
 };
 
-LogRegistry& registry()
+TStream& null_log()
 {
-    static LogRegistry* r = new LogRegistry;
-    return *r;
+    static NullLog* n = new NullLog;
+    return n->stream;
+}
+
+bool g_registry_gone = false;
+
+struct LogRegistry {
+    std::map<std::string, SharedPtr<Log>> channels;
+    std::string folder;
+
+    // The channels close in the order of their names; anything logged meanwhile or later, from
+    // a listener or a late destructor, goes to the null log.
+    ~LogRegistry()
+    {
+        g_registry_gone = true;
+        for (auto& channel : channels)
+            channel.second.reset();
+    }
+};
+
+LogRegistry* registry()
+{
+    if (g_registry_gone)
+        return nullptr;
+    static LogRegistry r;
+    return g_registry_gone ? nullptr : &r;
+}
+
+// The file name of the path without its extension.
+std::string channel_of(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
 }
 
 struct ListenerTable {
@@ -57,19 +84,84 @@ ListenerTable* listeners()
 
 TStream& Log::get(const std::string& channel)
 {
-    LogRegistry& r = registry();
-    auto it = r.channels.find(channel);
-    return it == r.channels.end() ? r.null_log : it->second->stream;
+    LogRegistry* r = registry();
+    if (!r)
+        return null_log();
+    if (auto it = r->channels.find(channel); it != r->channels.end())
+        return it->second->stream();
+    if (r->folder.empty())
+        return null_log();
+    const std::string path = r->folder + channel + ".log";
+    // A new file is written in place rather than through a temp file published at close: a log
+    // has to keep what was written before a crash.
+    const u32 mode = file_exists(path) ? BM_APPEND | BM_WRITE : BM_CREATE | BM_APPEND | BM_WRITE;
+    // Unregistered on failure, so that the next call tries again.
+    const int trial = open_file(path, mode);
+    if (trial == -1)
+        return null_log();
+    file_close(trial);
+    try {
+        SharedPtr<Log> log(new Log(path, mode));
+        return r->channels.emplace(channel, std::move(log)).first->second->stream();
+    } catch (const std::exception&) {
+        return null_log();
+    }
 }
 
 TStream& Log::attach(const std::string& channel, std::unique_ptr<Buffer> buffer)
 {
-    auto& slot = registry().channels[channel];
-    slot = std::make_unique<Channel>(channel, std::move(buffer));
-    return slot->stream;
+    LogRegistry* r = registry();
+    if (!r)
+        return null_log();
+    SharedPtr<Log>& slot = r->channels[channel];
+    slot = SharedPtr<Log>(new Log(channel, std::move(buffer)));
+    return slot->stream();
 }
 
-void Log::detach(const std::string& channel) { registry().channels.erase(channel); }
+void Log::detach(const std::string& channel)
+{
+    if (LogRegistry* r = registry())
+        r->channels.erase(channel);
+}
+
+void Log::set_folder(const std::string& folder)
+{
+    if (LogRegistry* r = registry()) {
+        r->folder = folder;
+        if (!folder.empty() && folder.back() != '/')
+            r->folder += '/';
+    }
+}
+
+const std::string& Log::folder()
+{
+    static const std::string none;
+    const LogRegistry* r = registry();
+    return r ? r->folder : none;
+}
+
+Log::Log(const std::string& path, u32 mode)
+    : m_file(std::make_unique<FileBuffer>(path, mode)), m_parse(m_file.get(), channel_of(path)),
+      m_stream(&m_parse), m_stamped(true)
+{
+    m_stream << time_string().c_str() << " log started" << t_io::endl << t_io::endl;
+}
+
+Log::Log(const std::string& channel, std::unique_ptr<Buffer> buffer)
+    : m_file(std::move(buffer)), m_parse(m_file.get(), channel), m_stream(&m_parse), m_stamped(false)
+{
+}
+
+Log::~Log()
+{
+    if (!m_stamped)
+        return;
+    try {
+        m_stream << t_io::endl << time_string().c_str() << " log stopped" << t_io::endl << t_io::endl;
+    } catch (...) {
+        // A listener that throws at exit must not end the program here.
+    }
+}
 
 TStream& error_log() { return Log::get("error"); }
 
