@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/base/log.h"
 #include "platform/os/os.h"
 
 namespace tev {
@@ -58,6 +59,15 @@ std::int64_t current_time()
 std::string get_comspec()
 {
     return {};
+}
+
+bool open_document(const std::string& document)
+{
+    const std::string error = os::open_document(document);
+    if (error.empty())
+        return true;
+    error_log() << "Failed to open_document " << document << ": " << error.c_str() << t_io::endl;
+    return false;
 }
 
 } // namespace tev

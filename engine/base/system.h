@@ -48,5 +48,8 @@ std::uint64_t max_application_address();
 std::int64_t current_time();
 // There is no command interpreter to name: always empty.
 std::string get_comspec();
+// Starts the desktop's opener on a document or an address, detached; false, with the reason on
+// the "error" channel, when the opener cannot be started.
+bool open_document(const std::string& document);
 
 } // namespace tev

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Linux layer under the engine: clock, sleep, folders, the single-instance lock, termination
-// signals and message boxes. Results are plain values; the engine turns failures into its own
-// messages. No SDL or Boost type appears here.
+// signals, the desktop's document opener and message boxes. Results are plain values; the engine
+// turns failures into its own messages. No SDL or Boost type appears here.
 
 #include <cstdint>
 #include <memory>
@@ -77,6 +77,14 @@ bool take_raise_request();
 bool stop_requested();
 // For tests: clears both flags.
 void reset_signal_flags();
+
+// Hands a file or an address to the desktop's opener, "xdg-open" found on PATH, as one argument
+// (never through a shell, so no character in it changes the command). The opener runs detached, in
+// a session of its own, with stdin from /dev/null and default signal handling; none of our
+// descriptors (all close-on-exec) reach it, and nothing is left for us to reap. Returns an empty
+// string once the opener started, else "xdg-open: " and the OS error text (a missing opener among
+// them). What the opener then makes of the argument is not reported back.
+std::string open_document(const std::string& target);
 
 // Shows a message box through SDL (unless BRINDLEWOOD_NO_MESSAGEBOX=1) and always prints
 // "<caption>: <text>" to stderr; show false prints only. While the box is up one termination

@@ -4,8 +4,12 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
+
+#include "tests/support/logcapture.h"
+#include "tests/support/tempdir.h"
 
 namespace tev {
 namespace {
@@ -93,6 +97,18 @@ TEST(SystemValues, AddressTopTimeAndComspec)
     EXPECT_GT(now, 1600000000); // after September 2020
     EXPECT_LE(now - static_cast<std::int64_t>(std::time(nullptr)), 0);
     EXPECT_EQ(get_comspec(), "");
+}
+
+TEST(OpenDocument, WithoutAnOpenerTheReasonGoesToTheErrorChannel)
+{
+    test::TempDir empty{"no_opener"};
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", empty.path().c_str(), 1);
+    test::LogCapture errors("error");
+    const bool opened = open_document("my notes.txt");
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(errors.text(), "Failed to open_document \"my notes.txt\": xdg-open: No such file or directory\r\n");
 }
 
 } // namespace
