@@ -48,17 +48,6 @@ LogRegistry* registry()
     return g_registry_gone ? nullptr : &r;
 }
 
-// The file name of the path without its extension.
-std::string channel_of(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return name;
-}
-
 struct ListenerTable {
     std::map<int, DebugListener> listeners;
     int next_id = 0;
@@ -141,7 +130,7 @@ const std::string& Log::folder()
 }
 
 Log::Log(const std::string& path, u32 mode)
-    : m_file(std::make_unique<FileBuffer>(path, mode)), m_parse(m_file.get(), channel_of(path)),
+    : m_file(std::make_unique<FileBuffer>(path, mode)), m_parse(m_file.get(), FilePath::raw(path).stem()),
       m_stream(&m_parse), m_stamped(true)
 {
     m_stream << time_string().c_str() << " log started" << t_io::endl << t_io::endl;
