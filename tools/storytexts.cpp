@@ -122,22 +122,6 @@ std::vector<std::pair<std::string, std::string>> entries(const StoryKeys& keys, 
     return out;
 }
 
-// The id a key's placeholder was made from: the key's last part, the room or mission by number.
-std::string id_of_key(const std::string& key)
-{
-    for (const char* prefix : {"location.room", "missions.m"})
-        if (key.rfind(prefix, 0) == 0)
-            return std::string(prefix == std::string("location.room") ? "room_" : "mission_") +
-                   key.substr(std::char_traits<char>::length(prefix));
-    std::string id = key.substr(key.find('.') + 1);
-    // A talk's later phrases and its replies were placeholders of the talk's own id.
-    if (key.rfind("talks.", 0) == 0 && id.find('.') != std::string::npos)
-        id = id.substr(0, id.find('.'));
-    if (key.rfind("cargo.", 0) == 0)
-        id = id.substr(0, id.find('.'));
-    return id.substr(id.rfind('.') + 1);
-}
-
 template <class Map>
 void refuse_unknown(const Map& texts, const std::set<std::string>& known, const std::string& section)
 {
@@ -180,6 +164,21 @@ StoryTexts read_story_texts(const std::filesystem::path& file)
     return texts;
 }
 
+std::string placeholder_id(const std::string& key)
+{
+    for (const char* prefix : {"location.room", "missions.m"})
+        if (key.rfind(prefix, 0) == 0)
+            return std::string(prefix == std::string("location.room") ? "room_" : "mission_") +
+                   key.substr(std::char_traits<char>::length(prefix));
+    std::string id = key.substr(key.find('.') + 1);
+    // A talk's later phrases and its replies were placeholders of the talk's own id.
+    if (key.rfind("talks.", 0) == 0 && id.find('.') != std::string::npos)
+        id = id.substr(0, id.find('.'));
+    if (key.rfind("cargo.", 0) == 0)
+        id = id.substr(0, id.find('.'));
+    return id.substr(id.rfind('.') + 1);
+}
+
 bool is_placeholder(const std::string& text, const std::string& id)
 {
     // The macros ("{&token_name}") are the game's values, not the words.
@@ -205,7 +204,7 @@ void check_story_texts(const StoryKeys& keys, const StoryTexts& texts)
     for (const auto& [key, text] : entries(keys, texts)) {
         if (text.empty())
             throw std::runtime_error("no text for " + key);
-        if (is_placeholder(text, id_of_key(key)))
+        if (is_placeholder(text, placeholder_id(key)))
             throw std::runtime_error("a placeholder text for " + key + ": \"" + text + "\"");
     }
     for (const auto& [id, talk] : texts.talks) {

@@ -54,6 +54,10 @@ void check_story_texts(const StoryKeys& keys, const StoryTexts& texts);
 // True for a text that only says its id: "Loc7 enter" for loc7_enter, "Room 4" for room 4.
 bool is_placeholder(const std::string& text, const std::string& id);
 
+// The id a dictionary key's placeholder was made from: its last part ("zones.morok" -> "morok"),
+// a talk's own id for its later phrases and replies, "room_4" for "location.room4".
+std::string placeholder_id(const std::string& key);
+
 // A readable placeholder text for an id: "loc4_take_grapnel" -> "Loc4 take grapnel".
 std::string words_of(const std::string& id);
 
