@@ -160,17 +160,19 @@ TEST_F(StoryText, EveryTextFitsItsBox)
         int lines; // the most lines; 0: as many as the box's height holds
     };
     const std::vector<std::string> kind{"{#menu.kind}"};
+    // The tooltip's longest caption: its 240 less the frame's two 16-unit borders.
+    const int tooltip_width = 240 - 2 * 16;
     const std::vector<std::string> kind_answers{"{#menu.relaxed}", "{#menu.normal}"};
     const Box boxes[] = {
         {"task line", "panels.quest.notepad.task", "", &tasks, 0, 0, 0},
         {"knapsack caption", "panels.quest.knapsack.thing_caption", "", &captions, 0, 0, 0},
         {"location title", "panels.main.caption.sprite", "", &rooms, 0, 0, 0},
         {"mission name", "panels.main.caption.sprite", "", &missions, 0, 0, 0},
-        {"thing tooltip", "controls.tooltip.sprite", "caption", &things, 240, 12.0f, 2},
-        {"zone tooltip", "controls.tooltip.sprite", "caption", &hints, 240, 12.0f, 1},
-        {"map tooltip", "controls.tooltip.sprite", "caption", &map_tips, 240, 12.0f, 2},
-        // The balloon beside a face: the screen less the face's indent.
-        {"talk phrase", "dialogs.talk.balloon.sprite", "text", &phrases, 1024 - 120, 9.0f, 5},
+        {"thing tooltip", "controls.tooltip.sprite", "caption", &things, tooltip_width, 12.0f, 2},
+        {"zone tooltip", "controls.tooltip.sprite", "caption", &hints, tooltip_width, 12.0f, 1},
+        {"map tooltip", "controls.tooltip.sprite", "caption", &map_tips, tooltip_width, 12.0f, 2},
+        // The balloon beside a face: the screen less the face's indent and the frame's borders.
+        {"talk phrase", "dialogs.talk.balloon.sprite", "text", &phrases, 1024 - 120 - 2 * 16, 9.0f, 5},
         {"reply button", "dialogs.talk.balloon.button.sprite", "caption", &replies, 0, 0, 0},
         {"mode question", "dialogs.kind.legend.sprite", "", &kind, 0, 0, 0},
         {"mode answer", "dialogs.kind.relaxed.sprite", "label", &kind_answers, 0, 0, 0},
