@@ -167,12 +167,7 @@ void check_layout(int room, const Scene& scene)
 
 Manifest read_manifest(const fs::path& file)
 {
-    pt::ptree tree;
-    try {
-        pt::read_json(file.string(), tree);
-    } catch (const pt::json_parser_error& e) {
-        throw std::runtime_error(e.what());
-    }
+    const pt::ptree tree = tev::tools::read_json_file(file);
     Manifest m;
     for (const auto& [key, r] : tree.get_child("rooms")) {
         Room room;

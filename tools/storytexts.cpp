@@ -132,7 +132,7 @@ void refuse_unknown(const Map& texts, const std::set<std::string>& known, const 
 
 } // namespace
 
-StoryTexts read_story_texts(const std::filesystem::path& file)
+pt::ptree read_json_file(const std::filesystem::path& file)
 {
     pt::ptree tree;
     try {
@@ -140,6 +140,12 @@ StoryTexts read_story_texts(const std::filesystem::path& file)
     } catch (const pt::json_parser_error& e) {
         throw std::runtime_error(e.what());
     }
+    return tree;
+}
+
+StoryTexts read_story_texts(const std::filesystem::path& file)
+{
+    const pt::ptree tree = read_json_file(file);
     StoryTexts texts;
     for (const auto& [id, s] : tree.get_child("speakers"))
         texts.speakers[id] = Speaker{s.get<std::string>("face"), s.get<std::string>("side")};

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/property_tree/ptree_fwd.hpp>
+
 namespace tev::tools {
 
 // The ids the story's texts are written for, as the manifest lists them.
@@ -43,6 +45,9 @@ struct StoryTexts {
     std::map<std::string, std::pair<std::string, std::string>> cargo; // name, description
     std::map<std::string, StoryTalk> talks;
 };
+
+// A JSON file as a property tree; a broken file fails with the parser's message.
+boost::property_tree::ptree read_json_file(const std::filesystem::path& file);
 
 // Reads the texts file; a broken file, or a phrase not written "speaker: text", fails.
 StoryTexts read_story_texts(const std::filesystem::path& file);
