@@ -132,20 +132,11 @@ void refuse_unknown(const Map& texts, const std::set<std::string>& known, const 
 
 } // namespace
 
-pt::ptree read_json_file(const std::filesystem::path& file)
-{
-    pt::ptree tree;
-    try {
-        pt::read_json(file.string(), tree);
-    } catch (const pt::json_parser_error& e) {
-        throw std::runtime_error(e.what());
-    }
-    return tree;
-}
+namespace {
 
-StoryTexts read_story_texts(const std::filesystem::path& file)
+// The sections of the texts file.
+StoryTexts texts_of(const pt::ptree& tree, const std::filesystem::path& file)
 {
-    const pt::ptree tree = read_json_file(file);
     StoryTexts texts;
     for (const auto& [id, s] : tree.get_child("speakers"))
         texts.speakers[id] = Speaker{s.get<std::string>("face"), s.get<std::string>("side")};
@@ -169,6 +160,29 @@ StoryTexts read_story_texts(const std::filesystem::path& file)
             throw std::runtime_error(file.string() + ": speaker " + id + " has no side (left, right or center)");
     return texts;
 }
+
+} // namespace
+
+pt::ptree read_json_file(const std::filesystem::path& file)
+{
+    pt::ptree tree;
+    try {
+        pt::read_json(file.string(), tree);
+    } catch (const pt::json_parser_error& e) {
+        throw std::runtime_error(e.what());
+    }
+    return tree;
+}
+
+StoryTexts read_story_texts(const std::filesystem::path& file)
+{
+    try {
+        return texts_of(read_json_file(file), file);
+    } catch (const pt::ptree_error& e) {
+        throw std::runtime_error(file.string() + ": " + e.what());
+    }
+}
+
 
 std::string placeholder_id(const std::string& key)
 {
