@@ -42,6 +42,7 @@
 #include "tools/genutil.h"
 #include "tools/levelfile.h"
 #include "tools/services.h"
+#include "tools/storytexts.h"
 
 namespace {
 
@@ -166,12 +167,7 @@ void check_layout(int room, const Scene& scene)
 
 Manifest read_manifest(const fs::path& file)
 {
-    pt::ptree tree;
-    try {
-        pt::read_json(file.string(), tree);
-    } catch (const pt::json_parser_error& e) {
-        throw std::runtime_error(e.what());
-    }
+    const pt::ptree tree = tev::tools::read_json_file(file);
     Manifest m;
     for (const auto& [key, r] : tree.get_child("rooms")) {
         Room room;
@@ -238,32 +234,6 @@ Manifest read_manifest(const fs::path& file)
     for (const auto& [id, values] : tree.get_child("talk_values"))
         m.talk_values[id] = strings(values);
     return m;
-}
-
-// A readable placeholder text for an id: "loc4_take_grapnel" -> "Loc4 take grapnel".
-std::string words_of(const std::string& id)
-{
-    std::string text = id;
-    std::replace(text.begin(), text.end(), '_', ' ');
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = char(text[0] - 'a' + 'A');
-    return text;
-}
-
-std::string xml_escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '&')
-            out += "&amp;";
-        else
-            out += c;
-    }
-    return out;
 }
 
 // What the authored documents already hold, one record per id.
@@ -373,10 +343,10 @@ const char* const samples[] = {"data/field/sounds/click.wav", "data/field/sounds
 
 std::string map_points_text(const Manifest& m, const Authored& a);
 
-std::string story_text(const Manifest& m, const Authored& a)
+std::string story_text(const Manifest& m, const Authored& a, const tev::tools::StoryTexts& texts, const fs::path& folder)
 {
     std::ostringstream out;
-    out << bases << "\nmap\n{\n";
+    out << bases << "\n" << tev::tools::faces_text(texts, folder) << "\nmap\n{\n";
     for (const Room& room : m.rooms) {
         const auto authored = a.rooms.find(room.id);
         const bool fresh = authored == a.rooms.end();
@@ -437,7 +407,7 @@ std::string story_text(const Manifest& m, const Authored& a)
             continue;
         // Not "once": the scripts' done-tags decide when a talk is told again.
         out << "  " << id << "\n  {\n    once false\n    sound \"\"\n    complete " << (replies.empty() ? "false" : "true")
-            << "\n    phrase0 <phrase> : talk_phrase {}\n";
+            << "\n" << tev::tools::talk_phrases_text(id, texts);
         for (std::size_t i = 0; i < replies.size(); ++i)
             out << "    reply" << i << " <reply> { id " << replies[i] << " text \"{#talks." << id << "." << replies[i]
                 << "}\" }\n";
@@ -446,7 +416,7 @@ std::string story_text(const Manifest& m, const Authored& a)
     out << "}\n\ntasks\n{\n";
     for (const std::string& id : m.tasks)
         if (!a.tasks.count(id))
-            out << "  " << id << " { text \"" << words_of(id) << "\" }\n";
+            out << "  " << id << " { text \"{#tasks." << id << "}\" }\n";
     out << "}\n\nsounds\n{\n";
     n = 0;
     for (const std::string& id : m.sounds)
@@ -627,69 +597,25 @@ std::string scenes_text(const Manifest& m, const Authored& a)
     return out.str();
 }
 
-// The dictionary's words as nested elements: "a.b.c" is <a><b><c>text</c></b></a>; a key may
-// hold text and further keys.
-struct Word {
-    std::string text;
-    std::map<std::string, Word> children;
-};
-
-void write_word(std::ostringstream& out, const std::string& name, const Word& w, int depth)
+// The ids the dictionary holds words for.
+tev::tools::StoryKeys story_keys(const Manifest& m)
 {
-    out << std::string(std::size_t(depth) * 2, ' ') << "<" << name << ">" << xml_escaped(w.text);
-    if (!w.children.empty()) {
-        out << "\n";
-        for (const auto& [child, word] : w.children)
-            write_word(out, child, word, depth + 1);
-        out << std::string(std::size_t(depth) * 2, ' ');
-    }
-    out << "</" << name << ">\n";
-}
-
-std::string dictionary_text(const Manifest& m)
-{
-    Word root;
-    auto add = [&root](const std::string& key, const std::string& text) {
-        Word* at = &root;
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t dot = key.find('.', from);
-            at = &at->children[key.substr(from, dot == std::string::npos ? std::string::npos : dot - from)];
-            if (dot == std::string::npos)
-                break;
-            from = dot + 1;
-        }
-        at->text = text;
-    };
+    tev::tools::StoryKeys keys;
     for (const Room& room : m.rooms) {
-        add("location.room" + std::to_string(room.id), "Room " + std::to_string(room.id));
+        keys.rooms.push_back(room.id);
         for (const Mission& mission : room.missions)
-            add("missions.m" + std::to_string(mission.id), "Mission " + std::to_string(mission.id));
+            keys.missions.push_back(mission.id);
     }
     for (const auto& [id, t] : m.things)
-        add("things." + id, words_of(id));
-    for (const auto& [id, c] : m.cargo) {
-        add("cargo." + id + ".name", words_of(id));
-        add("cargo." + id + ".desc", words_of(id));
-    }
-    for (const auto& [id, replies] : m.talks) {
-        // A talk that the game gives values shows them ("{&cost}").
-        std::string text = words_of(id);
-        if (const auto values = m.talk_values.find(id); values != m.talk_values.end())
-            for (const std::string& value : values->second)
-                text += " " + value + " {&" + value + "}";
-        add("talks." + id, text);
-        for (const std::string& reply : replies)
-            add("talks." + id + "." + reply, words_of(reply));
-    }
-    for (const std::string& key : m.dictionary)
-        add(key, words_of(key.substr(key.rfind('.') + 1)));
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dictionary>\n";
-    for (const auto& [name, word] : root.children)
-        write_word(out, name, word, 1);
-    out << "</dictionary>\n";
-    return out.str();
+        keys.things.push_back(id);
+    for (const auto& [id, c] : m.cargo)
+        keys.cargo.push_back(id);
+    for (const std::string& id : m.tasks)
+        keys.tasks.push_back(id);
+    keys.talks = m.talks;
+    keys.talk_values = m.talk_values;
+    keys.dictionary = m.dictionary;
+    return keys;
 }
 
 // A small normal board whose goals are two plates in its middle, where most runs pass, with the
@@ -744,6 +670,10 @@ int main(int argc, char** argv)
                 "usage: tev_storygen <program folder> <manifest> <output folder> [<authored boards folder>...]");
         const fs::path folder = fs::absolute(argv[1]);
         const Manifest manifest = read_manifest(fs::absolute(argv[2]));
+        // The words, beside the manifest; checked against it before anything is written.
+        const tev::tools::StoryTexts texts =
+            tev::tools::read_story_texts(fs::absolute(argv[2]).parent_path() / "texts.json");
+        tev::tools::check_story_texts(story_keys(manifest), texts);
         const fs::path out_folder = fs::absolute(argv[3]);
         const fs::path levels = out_folder / "levels";
         // Taken before the services make the program folder the working folder.
@@ -762,8 +692,8 @@ int main(int argc, char** argv)
             authored = read_authored();
             tev::GameData::unload();
         }
-        commit_file(folder, story_document, story_text(manifest, authored));
-        commit_file(folder, story_dictionary, dictionary_text(manifest));
+        commit_file(folder, story_document, story_text(manifest, authored, texts, folder));
+        commit_file(folder, story_dictionary, tev::tools::dictionary_text(story_keys(manifest), texts));
         commit_file(out_folder, "scenes.sdt", scenes_text(manifest, authored));
         // The scripts' own music: placeholders made from the generated wind loop.
         const std::string loop = read_bytes(folder / "data/ambience/wind.ogg");

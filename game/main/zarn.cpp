@@ -39,8 +39,8 @@ void Zarn::start()
     Skin::start_service();
     mark("skin");
 
-    // The story's placeholder words, which the build generates, go first: the authored dictionary's
-    // words replace any of the same key.
+    // The story's words, which the build generates from the story's texts, go first: the authored
+    // dictionary's words replace any of the same key.
     const FilePath story_words("skin/main/story__" + Res::instance()->language() + ".xml");
     if (Res::instance()->open_read(story_words)) {
         ResHandle<Dictionary> story(story_words);

@@ -39,6 +39,7 @@
 #include "tests/support/enginetest.h"
 #include "tests/support/gamedatatest.h"
 #include "tests/support/logcapture.h"
+#include "tests/content/contentcheck.h"
 #include "tests/support/tempdir.h"
 #include "tools/services.h"
 
@@ -84,48 +85,6 @@ pt::ptree manifest()
     pt::read_json(TEV_STORY_MANIFEST, tree);
     return tree;
 }
-
-class ContentCheck : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        register_blocks();
-        drop_sprite_prototypes();
-        const fs::path from = TEV_PROGRAM_DIR;
-        fs::create_directories(dir());
-        fs::copy_file(from / "default.root", dir() / "default.root");
-        for (const char* folder : {"skin", "data/skin", "data/locations", "data/fonts"})
-            copy_authored(from / folder, dir() / folder);
-        fs::current_path(dir());
-        LogCapture errors("error");
-        Mainframe::create();
-        Res::start_service();
-        Skin::start_service();
-        // Scenes are loaded to look at their trees: textures stay undrawn stand-ins.
-        Art::start_service();
-        tools::add_undrawn_texture_loader();
-        GameData::load();
-        error_text = errors.text();
-    }
-    void TearDown() override
-    {
-        GameData::unload();
-        drop_sprite_prototypes();
-        Art::stop_service();
-        Skin::stop_service();
-        Res::stop_service();
-        teardown_singletons();
-    }
-
-    fs::path dir() const { return tmp.path() / "bin"; }
-    // A file the program folder holds (music, maps: read in place, never written).
-    static bool in_program(const std::string& name) { return fs::is_regular_file(fs::path(TEV_PROGRAM_DIR) / name); }
-
-    TempDir tmp{"contentcheck"};
-    ProgramDirGuard program{tmp.path() / "bin"};
-    CurrentDirGuard cwd{};
-    std::string error_text;
-};
 
 TEST_F(ContentCheck, TheGeneratedDocumentsReadWithoutAnError)
 {

@@ -198,5 +198,66 @@ TEST(Generators, TheStoryGeneratorRefusesABrokenSceneLayout)
     }
 }
 
+// The story's words refuse to come back as placeholders: a missing text, a text that is its id in
+// words, a phrase of no speaker the texts list, a talk that lacks the value the game gives it and a
+// text for an id the manifest lacks each stop the generator before it writes anything.
+TEST(Generators, TheStoryGeneratorRefusesMissingAndPlaceholderTexts)
+{
+    namespace pt = boost::property_tree;
+    const fs::path texts_file = fs::path(TEV_STORY_MANIFEST).parent_path() / "texts.json";
+    const auto talk = [](pt::ptree& texts, const std::string& id) -> pt::ptree& {
+        return texts.get_child("talks").get_child(pt::ptree::path_type(id, '/'));
+    };
+    const auto one_phrase = [](const std::string& line) {
+        pt::ptree list;
+        list.push_back({"", pt::ptree(line)});
+        return list;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(pt::ptree&)> change;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"a talk without its text", [&](pt::ptree& t) { t.get_child("talks").erase("loc7_enter"); },
+         "no text for talks.loc7_enter"},
+        {"a talk that says its id", [&](pt::ptree& t) { talk(t, "loc7_enter") = one_phrase("wren: Loc7 enter"); },
+         "a placeholder text for talks.loc7_enter"},
+        {"a task that says its id", [&](pt::ptree& t) { t.put(pt::ptree::path_type("tasks/sham_task4", '/'), "Sham task4"); },
+         "a placeholder text for tasks.sham_task4"},
+        {"a zone hint with an id in it",
+         [&](pt::ptree& t) { t.put(pt::ptree::path_type("words/zones.morok", '/'), "morok_zone"); },
+         "a placeholder text for zones.morok"},
+        {"a room without its name", [&](pt::ptree& t) { t.get_child("rooms").erase("7"); }, "no text for location.room7"},
+        {"a phrase of an unknown speaker", [&](pt::ptree& t) { talk(t, "loc7_gate") = one_phrase("nobody: Hello."); },
+         "talk loc7_gate: no speaker nobody"},
+        {"a talk that does not show its value",
+         [&](pt::ptree& t) { talk(t, "loc12_mine_win") = one_phrase("wren: Gold!"); },
+         "talk loc12_mine_win does not show the value gold_count"},
+        {"a text for a talk the manifest lacks",
+         [&](pt::ptree& t) { t.get_child("talks").push_back({"loc99_enter", one_phrase("wren: Hello.")}); },
+         "talk loc99_enter, which the manifest does not have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir out("story");
+        fs::copy_file(TEV_STORY_MANIFEST, out.path() / "story.json");
+        pt::ptree texts;
+        pt::read_json(texts_file.string(), texts);
+        c.change(texts);
+        pt::write_json((out.path() / "texts.json").string(), texts);
+        const fs::path errors = out.path() / "errors.txt";
+        const int status = std::system((quoted(TEV_STORYGEN) + " " + quoted((out.path() / "bin").string()) + " " +
+                                        quoted((out.path() / "story.json").string()) + " " +
+                                        quoted((out.path() / "gen").string()) + " 2>" + quoted(errors.string()))
+                                           .c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        std::ifstream in(errors);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.refused), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(out.path() / "gen" / "scenes.sdt"));
+    }
+}
+
 } // namespace
 } // namespace tev::test

@@ -191,10 +191,10 @@ TEST_F(TooltipTest, TheContentTooltipFitsItsFrameAroundTheCaption)
     content.show(&owner, "Opens the map of the caves below the village");
     const Vector2<float> text = caption->size();
     EXPECT_GT(caption->line_count(), 1);
-    EXPECT_LE(text.x, float(content.max_length() - 2 * 6)) << "the maximum less what the borders take back";
+    EXPECT_LE(text.x, float(content.max_length() - 2 * 16)) << "the maximum less what the borders take";
     EXPECT_GT(text.x, text.y);
-    // The text reaches 10 units into each 16-unit border.
-    EXPECT_EQ(canvas->size(), (Vector2<float>{text.x - 20 + 32, text.y - 20 + 32}));
+    // The text stays inside the 16-unit borders.
+    EXPECT_EQ(canvas->size(), (Vector2<float>{text.x + 32, text.y + 32}));
     EXPECT_EQ(content.size(), (Vector2<int>{round_int(canvas->size().x), round_int(canvas->size().y)}));
 
     // Held on the root as the game holds it, it follows the mouse over the owner.

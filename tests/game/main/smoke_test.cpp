@@ -9,6 +9,7 @@
 
 #include <stb_image_write.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -127,12 +129,18 @@ int xdotool(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A left click of the real pointer at a point of the window's client area.
-void click(::Window w, std::pair<int, int> at)
+// The real pointer moved to a point of the window's client area.
+void hover(::Window w, std::pair<int, int> at)
 {
     const std::string window = std::to_string(w);
     ASSERT_EQ(xdotool({"mousemove", "--sync", "--window", window, std::to_string(at.first), std::to_string(at.second)}),
               0);
+}
+
+// A left click of the real pointer at a point of the window's client area.
+void click(::Window w, std::pair<int, int> at)
+{
+    ASSERT_NO_FATAL_FAILURE(hover(w, at));
     // Through the XTEST extension at the pointer, as a real button: a click sent to the window would
     // be a synthetic event.
     ASSERT_EQ(xdotool({"click", "1"}), 0);
@@ -221,13 +229,14 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     // Each stage's picture: more than one colour, and not the picture before.
     Shot before;
     int stage = 0;
-    const auto photograph_stage = [&](const std::string& name) {
+    // A stage that only adds a tooltip may change little of the picture.
+    const auto photograph_stage = [&](const std::string& name, bool small_change = false) {
         const Shot shot = photograph(x.display(), w);
         ASSERT_FALSE(shot.pixels.empty()) << name;
         const std::string file = std::to_string(++stage) + "-" + name + ".png";
         EXPECT_TRUE(save_png(shot, shots / file)) << file;
         EXPECT_GT(colours(shot), 1u) << file;
-        if (!before.pixels.empty()) {
+        if (!before.pixels.empty() && !small_change) {
             EXPECT_GT(differing(shot, before), shot.pixels.size() / 100) << file << " shows what the stage before did";
         }
         before = shot;
@@ -269,6 +278,14 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(press(s, "skip"));
     ASSERT_NO_FATAL_FAILURE(reach("map", "-", s));
     ASSERT_NO_FATAL_FAILURE(photograph_stage("map"));
+    // The room under the pointer names itself in the tooltip.
+    {
+        const auto room = s.points.find("room7");
+        ASSERT_NE(room, s.points.end()) << s.line;
+        ASSERT_NO_FATAL_FAILURE(hover(w, room->second));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_NO_FATAL_FAILURE(photograph_stage("map-room-name", true));
+    }
     ASSERT_NO_FATAL_FAILURE(press(s, "room7"));
     ASSERT_NO_FATAL_FAILURE(reach("game", "-", s));
     EXPECT_NE((s.line + " ").find(" mission=7 "), std::string::npos) << s.line;

@@ -194,17 +194,17 @@ TEST_F(QuestPanelGlTest, TheKnapsackAndTheHintFillerAreDrawnWhereTheLayoutPutsTh
     const u32 star = program_texel("data/atlas/icons.png", 2 + 16, 2 + 16);
     EXPECT_THAT(at(centre), NearColor(tint(star, 1.0f, 0.9f, 0.6f), 3));
 
-    // The caption under the thing (120 x 16 from 18 below its centre): dark text in its box,
-    // none in the same box three slots on.
+    // The caption under the thing (64 x 16 from 18 below its centre, no wider than the thing's
+    // place): dark text in its box, none in the same box three slots on.
     const auto dark_in = [&](int left) {
         int n = 0;
         for (int y = centre.y + 18; y < centre.y + 34; ++y)
-            for (int x = std::max(left, 0); x < left + 120; ++x)
+            for (int x = std::max(left, 0); x < left + 64; ++x)
                 n += ((at({x, y}) >> 16) & 0xFF) < 128 ? 1 : 0;
         return n;
     };
-    EXPECT_GT(dark_in(centre.x - 60), 30);
-    EXPECT_EQ(dark_in(centre.x - 60 + 3 * 70), 0);
+    EXPECT_GT(dark_in(centre.x - 32), 10);
+    EXPECT_EQ(dark_in(centre.x - 32 + 3 * 70), 0);
 
     // The filler: amber in the lower half of its 72 rows, the dark well above.
     Vector2<int> top(22 + 8, 6);

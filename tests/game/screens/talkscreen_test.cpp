@@ -217,5 +217,32 @@ TEST_F(TalkGlTest, ATalkShowsItsFaceCanvasPictureAndRepliesWhereTheyWereLaidOut)
     Mainframe::instance()->unregister_service(ui);
 }
 
+// The click prompt of the shipped balloon lies on its bottom border, below the text and inside the
+// frame, whichever side the speaker stands on.
+TEST_F(TalkContentTest, ThePromptSitsBelowTheTextOnTheBalloonsBorder)
+{
+    for (XSnap side : {xs_left, xs_right}) {
+        SCOPED_TRACE(side == xs_left ? "left" : "right");
+        make();
+        TalkPhrase p = phrase("Their lamps went toward the gate. I'll start there.", side, 300);
+        p.m_sprite = block({128, 128}, {side == xs_left ? 120.0f : 8.0f, 64});
+        p.m_mouseprompt = true;
+        dlg->add_phrase(p);
+        dlg->run(false);
+        play(400);
+        const Balloon::Parts& parts = dlg->balloon().parts();
+        ASSERT_EQ(parts.mouse->visibility(), Sprite::visible);
+        const auto corner = [](Sprite* s) { return s->world_position() - s->pivot(); };
+        const Vector2<float> canvas = corner(parts.canvas), prompt = corner(parts.mouse);
+        const Vector2<float> text = corner(parts.text);
+        EXPECT_GE(prompt.y, text.y + parts.text->size().y);
+        EXPECT_GE(prompt.x, canvas.x);
+        EXPECT_LE(prompt.x + parts.mouse->size().x, canvas.x + parts.canvas->size().x);
+        EXPECT_LE(prompt.y, canvas.y + parts.canvas->size().y);
+        dlg->detach_from_parent();
+        dlg.reset();
+    }
+}
+
 } // namespace
 } // namespace tev::test

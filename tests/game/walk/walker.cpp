@@ -9,6 +9,8 @@
 #include "engine/app/mainframe.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/signal.h"
+#include "engine/base/textutil.h"
+#include "engine/skin/textpreprocessor.h"
 #include "engine/sprites/sprite.h"
 #include "engine/ui/dialog.h"
 #include "engine/ui/framemanager.h"
@@ -85,6 +87,14 @@ StrCache TracingHost::talk(StrCache id, bool wait)
     m_talks.push_back(id.str());
     const StrCache reply = m_inner.talk(id, wait);
     m_trace.push_back("talk " + id.str() + (reply.str().empty() ? "" : " -> " + reply.str()));
+    // To read the story as it is told: each phrase's words under the talk's line.
+    if (std::getenv("WALK_TALK_TEXTS"))
+        if (const TalkData* record = GameData::talk(id))
+            for (const TalkPhrase& phrase : record->m_phrases) {
+                std::u16string words;
+                preprocess_text(phrase.m_text, words);
+                m_trace.push_back("    " + to_narrow(words));
+            }
     return reply;
 }
 
