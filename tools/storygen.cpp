@@ -7,7 +7,6 @@
 // "scenes.sdt" of the rooms' location scenes and the talk pictures, for tev_spritegen, and
 // "levels/m<N>.level" for each mission whose board no authored folder gives, for tev_levelgen.
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,6 +73,7 @@ struct Thing {
 };
 
 struct Manifest {
+    tev::tools::StoryArt art; // the scene file beside the manifest
     std::vector<Room> rooms;
     std::vector<std::pair<int, int>> links;
     std::map<std::string, Thing> things;
@@ -104,6 +104,7 @@ Manifest read_manifest(const fs::path& file)
         throw std::runtime_error(e.what());
     }
     Manifest m;
+    m.art = tev::tools::read_art((file.parent_path() / "scenes.json").string());
     for (const auto& [key, r] : tree.get_child("rooms")) {
         Room room;
         room.id = r.get<int>("id");
@@ -112,7 +113,7 @@ Manifest read_manifest(const fs::path& file)
         room.music = r.get<std::string>("music");
         room.ambient = r.get<std::string>("ambient");
         if (room.scene)
-            room.scene_parts = tev::tools::read_scene(r, room.id);
+            room.scene_parts = tev::tools::read_scene(r, room.id, m.art);
         for (const auto& [k, mi] : r.get_child("missions")) {
             Mission mission;
             mission.id = mi.get<int>("id");
@@ -315,15 +316,12 @@ std::string story_text(const Manifest& m, const Authored& a)
             out << "  way" << x << "to" << y << " <link> \"(" << x << "," << y << ")\"\n";
     }
     out << "}\n\n" << map_points_text(m, a) << "\nthings\n{\n";
-    // A thing's picture: a generated icon, tinted apart from the others of its icon.
-    int n = 0;
+    // A thing's picture: its icon, drawn for it alone.
     for (const auto& [id, t] : m.things) {
-        ++n;
         if (a.things.count(id))
             continue;
-        const float r = 0.6f + 0.1f * float(n % 5), g = 0.6f + 0.1f * float((n / 5) % 5), b = 0.6f + 0.1f * float((n / 25) % 5);
-        out << "  " << id << " { sprite [class tev::ImageSprite] : powerup_icon { texture \"data/atlas/icon_" << t.icon
-            << ".png\" color \"(" << r << "," << g << "," << b << ",1)\" }\n    desc \"{#things." << id
+        out << "  " << id << " { sprite [class tev::ImageSprite] : powerup_icon { texture \""
+            << tev::tools::art_texture(t.icon) << "\" }\n    desc \"{#things." << id
             << "}\" components " << t.components << " selectable " << (t.selectable ? "true" : "false") << " }\n";
     }
     out << "}\n\nitems\n{\n";
@@ -354,7 +352,7 @@ std::string story_text(const Manifest& m, const Authored& a)
         if (!a.tasks.count(id))
             out << "  " << id << " { text \"" << words_of(id) << "\" }\n";
     out << "}\n\nsounds\n{\n";
-    n = 0;
+    int n = 0;
     for (const std::string& id : m.sounds)
         if (!a.sounds.count(id))
             out << "  " << id << " { sample \"" << samples[n++ % std::size(samples)] << "\" volume 0.8 }\n";
@@ -363,37 +361,14 @@ std::string story_text(const Manifest& m, const Authored& a)
 }
 
 
-// A point on the map picture for every story room the authored picture lacks, on a grid over the
-// ground, clear of the authored points.
+// The map picture's points of the story's rooms, and the cursors the location screen lacks.
 std::string map_points_text(const Manifest& m, const Authored& a)
 {
-    std::vector<std::pair<float, float>> taken;
-    for (const auto& [name, at] : a.map_points)
-        if (name.rfind("room", 0) == 0)
-            taken.push_back(at);
-    std::vector<std::pair<float, float>> free;
-    for (int row = 0; row < 6; ++row)
-        for (int col = 0; col < 9; ++col) {
-            const float x = 80.0f + 110.0f * float(col), y = 150.0f + 95.0f * float(row);
-            const bool clear = std::none_of(taken.begin(), taken.end(), [&](const std::pair<float, float>& t) {
-                return std::abs(t.first - x) < 70.0f && std::abs(t.second - y) < 70.0f;
-            });
-            if (clear)
-                free.emplace_back(x, y);
-        }
+    std::vector<int> rooms;
+    for (const Room& room : m.rooms)
+        rooms.push_back(room.id);
     std::ostringstream out;
-    out << "map_picture\n{\n";
-    std::size_t next = 0;
-    for (const Room& room : m.rooms) {
-        const std::string name = "room" + std::to_string(room.id);
-        if (a.map_points.count(name))
-            continue;
-        if (next == free.size())
-            throw std::runtime_error("the map picture has no room left for " + name);
-        const auto [x, y] = free[next++];
-        out << "  " << name << " <child> : map_room { position \"(" << x << "," << y << ")\" }\n";
-    }
-    out << "}\n";
+    out << tev::tools::map_points_text(rooms, m.links, m.art, a.map_points);
     // A quest cursor the location screen lacks looks like its default one.
     std::ostringstream cursors;
     for (const std::string& id : m.cursors)
@@ -543,7 +518,7 @@ int main(int argc, char** argv)
         }
         commit_file(folder, story_document, story_text(manifest, authored));
         commit_file(folder, story_dictionary, dictionary_text(manifest));
-        tev::tools::ScenesInput scenes{{}, manifest.map_fields, manifest.pictures, authored.map_file};
+        tev::tools::ScenesInput scenes{{}, manifest.map_fields, manifest.pictures, authored.map_file, &manifest.art};
         for (const Room& room : manifest.rooms)
             if (room.scene)
                 scenes.rooms.emplace_back(room.id, &room.scene_parts);

@@ -37,16 +37,63 @@ struct Scene {
     std::map<std::string, std::string> texts; // a text under a zone, such as the price of an offer
 };
 
-// The scene parts of a room's manifest record, checked.
-Scene read_scene(const boost::property_tree::ptree& room, int id);
+// A picture shown while every named state field holds its value (always, without conditions).
+struct SceneLook {
+    std::string picture; // a name under tools/art/, rendered to art_texture(picture)
+    std::vector<std::pair<std::string, int>> when;
+};
+
+// A zone's or a decoration's place in the scene and its pictures.
+struct ScenePlace {
+    std::string name;
+    SceneRect rect;
+    std::vector<SceneLook> looks;
+};
+
+struct RoomArt {
+    std::string background;
+    std::map<std::string, ScenePlace> zones;
+    std::vector<ScenePlace> decor;
+    std::map<int, std::string> views; // view id -> the zoomed view's picture
+};
+
+struct MapPoint {
+    std::string picture;
+    int x = 0, y = 0;
+};
+
+// The story's pictures, from the scene file tools/story/scenes.json that tools/art/make_art.py
+// writes beside the SVG sources: the location scenes, the things, the talks' pictures, the
+// speakers' faces and the map.
+struct StoryArt {
+    std::map<int, RoomArt> rooms;
+    std::map<std::string, std::string> things, talks, faces;
+    std::string map_ground;
+    std::map<int, MapPoint> map_rooms;
+    std::map<std::pair<int, int>, ScenePlace> map_paths;
+};
+
+StoryArt read_art(const std::string& file);
+// The program folder's texture rendered from a picture's SVG source.
+std::string art_texture(const std::string& picture);
+
+// The scene parts of a room's manifest record with their places from the art, checked.
+Scene read_scene(const boost::property_tree::ptree& room, int id, const StoryArt& art);
 
 struct ScenesInput {
     std::vector<std::pair<int, const Scene*>> rooms; // the rooms that have a location scene
     std::vector<std::string> map_fields;             // the map states the scripts bind
     std::vector<std::string> pictures;               // the talk pictures
     std::string map_file;                            // the map frame's map scene
+    const StoryArt* art = nullptr;
 };
 
 std::string scenes_text(const ScenesInput& in);
+
+// The map picture's points of the story's rooms that the authored picture lacks, each with the
+// room's picture, and the ways between rooms, each drawn under the room it leads to, so it shows
+// once that room opens.
+std::string map_points_text(const std::vector<int>& rooms, const std::vector<std::pair<int, int>>& links,
+                            const StoryArt& art, const std::map<std::string, std::pair<float, float>>& authored);
 
 } // namespace tev::tools
