@@ -259,6 +259,14 @@ Scene read_scene(const pt::ptree& room, int id, const StoryArt& art)
         for (const auto& [zone, text] : *texts)
             scene.texts[zone] = text.get_value<std::string>();
     check_layout(id, scene);
+    // Every picture is chosen by fields the room binds, at values they can hold.
+    const StateWord word = state_word(where, scene.fields, scene.widths);
+    for (const auto& [zone, place] : drawn->second.zones)
+        for (const SceneLook& look : place.looks)
+            look_state(look, word, where);
+    for (const ScenePlace& decor : drawn->second.decor)
+        for (const SceneLook& look : decor.looks)
+            look_state(look, word, where);
     for (const auto& [zone, text] : scene.texts)
         if (!scene.rects.count(zone))
             throw std::runtime_error(where + ": a text under no zone: " + zone);

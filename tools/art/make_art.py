@@ -24,6 +24,9 @@ WRITTEN = {}  # text -> name: a picture drawn twice alike is written once
 
 
 def write(rel, text):
+    # The program reads relative names in lower case (its file names are case-blind on every
+    # system), so the files are named so.
+    rel = rel.lower()
     if text in WRITTEN and rel.startswith("locations/"):
         return WRITTEN[text]
     WRITTEN.setdefault(text, rel)
@@ -246,8 +249,11 @@ def main():
     for folder in ("things", "faces", "scenes", "locations", "map", "talks"):
         shutil.rmtree(os.path.join(ART, folder), ignore_errors=True)
     out = {"things": {}, "talks": {}, "faces": {}, "rooms": {}, "map": {}}
-    for thing in manifest["things"]:
-        out["things"][thing] = write(f"things/{thing}", svg(64, 64, ICONS[thing]()))
+    missing = [thing for thing in manifest["things"] if thing not in ICONS]
+    if missing:
+        sys.exit(f"make_art: no icon for {missing}")
+    for thing, icon in ICONS.items():
+        out["things"][thing] = write(f"things/{thing}", svg(64, 64, icon()))
     # The store's offers in its talk: the offer's thing, or the clock's glasses.
     from objects import SHOP
     for slot, names in SHOP.items():
