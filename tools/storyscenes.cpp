@@ -12,7 +12,13 @@
 
 namespace tev::tools {
 
-std::string art_texture(const std::string& picture) { return "data/locations/art/" + picture + ".png"; }
+std::string art_texture(const std::string& picture)
+{
+    // The faces lie where the talk dialog's records name them.
+    if (picture.rfind("faces/", 0) == 0)
+        return "data/talks/" + picture + ".png";
+    return "data/locations/art/" + picture + ".png";
+}
 
 namespace {
 
@@ -344,7 +350,7 @@ std::string scenes_text(const ScenesInput& in)
             << "    placement full\n    color \"(0.9,0.8,0.4,1)\"\n  }\n";
     }
     out << "}\n";
-    // The talk pictures, and a face for each speaker of the story.
+    // The talk pictures.
     std::map<std::string, std::string> portraits;
     for (const std::string& picture : in.pictures) {
         const auto drawn = art.talks.find(picture);
@@ -352,12 +358,8 @@ std::string scenes_text(const ScenesInput& in)
             throw std::runtime_error("the talk picture " + picture + " has no picture in the scene file");
         portraits[picture] = drawn->second;
     }
-    for (const auto& [speaker, picture] : art.faces)
-        portraits["talks/faces/" + speaker + ".spr"] = picture;
     for (const auto& [file, picture] : portraits) {
-        std::string stem = fs::path(file).stem().string();
-        if (file.rfind("talks/faces/", 0) == 0)
-            stem = "face_" + stem;
+        const std::string stem = fs::path(file).stem().string();
         out << "\nstory_talk_" << stem << " <sprite_file> [class tev::Sprite] : sprite\n{\n  file \"" << file
             << "\"\n  portrait <child> ";
         image_text(out, "  ", picture, SceneRect{0, 0, 128, 128}, {0, 0}, false);

@@ -74,7 +74,8 @@ struct StoryArt {
 };
 
 StoryArt read_art(const std::string& file);
-// The program folder's texture rendered from a picture's SVG source.
+// The program folder's texture rendered from a picture's SVG source: data/locations/art/<picture>.png,
+// a face data/talks/<picture>.png.
 std::string art_texture(const std::string& picture);
 
 // The scene parts of a room's manifest record with their places from the art, checked.

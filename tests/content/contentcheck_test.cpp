@@ -733,9 +733,12 @@ TEST_F(ContentCheck, EveryThingHasAnIconOfItsOwnFromTheArt)
     for (const auto& [id, thing] : story.get_child("things"))
         EXPECT_TRUE(GameData::instance()->m_things.count(StrCache(id))) << id;
     const pt::ptree art = scene_file();
-    for (const char* kind : {"talks", "faces"})
-        for (const auto& [id, picture] : art.get_child(kind))
-            EXPECT_TRUE(drawn_from_source("data/locations/art/" + picture.get_value<std::string>() + ".png")) << id;
+    for (const auto& [id, picture] : art.get_child("talks"))
+        EXPECT_TRUE(drawn_from_source("data/locations/art/" + picture.get_value<std::string>() + ".png")) << id;
+    for (const auto& [id, picture] : art.get_child("faces")) {
+        EXPECT_TRUE(in_program("data/talks/" + picture.get_value<std::string>() + ".png")) << id;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(TEV_ART_DIR) / (picture.get_value<std::string>() + ".svg"))) << id;
+    }
     for (const std::string& picture : strings_of(manifest().get_child("pictures")))
         EXPECT_TRUE(art.get_child("talks").count(picture)) << picture;
 }

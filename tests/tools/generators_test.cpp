@@ -79,8 +79,10 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
                      quoted(TEV_LEVEL_TEXTS_DIR)));
     ASSERT_EQ(0, run_tool(quoted(TEV_SPRITEGEN) + " " + dir + " " + quoted((story.path() / "scenes.sdt").string())));
     // The story's pictures, rendered from their SVG sources by the build's art step, which copies
-    // them in as they are.
+    // them in as they are, the speakers' faces where the talk dialog finds them.
     fs::copy(TEV_ART_RENDERED, out.path() / "data/locations/art", fs::copy_options::recursive);
+    fs::create_directories(out.path() / "data/talks");
+    fs::rename(out.path() / "data/locations/art/faces", out.path() / "data/talks/faces");
     for (const char* text : {"skin/game/story.sdt", "skin/main/story__en.xml"})
         EXPECT_EQ(read_resource(text), read_bytes(out.path() / text)) << text;
 

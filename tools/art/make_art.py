@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Writes the story's SVG sources under tools/art/ and the scene file tools/story/scenes.json from the
 # drawings of icons.py, objects.py and rooms.py. Run it after changing those; commit what it writes.
-# The build renders the SVGs (rsvg-convert) into the program folder's data/locations/art/.
+# The build renders the SVGs (rsvg-convert) into the program folder's data/locations/art/, the
+# speakers' faces into data/talks/faces/, where the talk dialog's faces name them.
 #
 #   python3 tools/art/make_art.py
 import json
@@ -12,7 +13,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from artlib import *  # noqa: E402
 from icons import ICONS, EXTRA  # noqa: E402
-from objects import zoom_backdrop, person, creature_spirit, gloom, begemot, bat, blackface, shaman, merchant  # noqa: E402
+from faces import FACES, face_svg  # noqa: E402
+from objects import zoom_backdrop  # noqa: E402
 from rooms import ROOMS  # noqa: E402
 
 ART = os.path.dirname(os.path.abspath(__file__))
@@ -164,27 +166,6 @@ def room_scene(room_id, spec, views):
     return scene
 
 
-# ---- faces of the speakers ----------------------------------------------------------------------
-def face(kind):
-    bw, bh, body, *defs = kind()
-    # The head and shoulders: the top of a standing figure, the whole of a creature.
-    if bh > bw * 1.5:
-        return svg(128, 128, f'<rect width="{bw}" height="{bw}" rx="12" fill="#e8dcc0"/>' + body, (bw, bw), defs[0] if defs else "")
-    return svg(128, 128, f'<rect width="{bw}" height="{bh}" rx="12" fill="#e8dcc0"/>' + body, (bw, bh), defs[0] if defs else "")
-
-
-FACES = {
-    "shaman": shaman, "merchant": merchant, "spirit": creature_spirit, "morok": gloom, "begemot": begemot, "bat": bat,
-    "blackface": blackface,
-    "father": lambda: person(coat="#5a6a8a", beard="#6a4a3a"), "mother": lambda: person(coat="#a05a7a", hair="#6a3a2a"),
-    "grandfather": lambda: person(coat="#6a6a5a", beard="#e8e8e8", hair="#d8d8d8"),
-    "king": lambda: person(coat="#6a3a8a", crown="#e8c040", beard="#8a6a4a"),
-    "queen": lambda: person(coat="#a03a5a", crown="#e8c040", hair="#c8a040"),
-    "gabriel": lambda: person(coat="#8a6a4a", beard="#8a7a6a"), "man": lambda: person(coat="#5a7a5a", beard="#5a3a2a"),
-    "hero": lambda: person(coat="#c86a2a", hair="#3a2a1a"),
-}
-
-
 # ---- the map: the underground world, each room's picture at its point, the ways between rooms ------
 MAP_POINTS = {
     8: (300, 420), 91: (150, 520), 92: (170, 340), 90: (110, 430), 1: (400, 300), 2: (520, 240), 3: (420, 180), 4: (640, 170),
@@ -260,8 +241,8 @@ def main():
         for level, name in enumerate(names):
             kind = ICONS.get(name) or EXTRA[name]
             out["talks"][f"talks/c{slot}_{level}.spr"] = write(f"talks/c{slot}_{level}", svg(128, 128, kind()))
-    for speaker, kind in FACES.items():
-        out["faces"][speaker] = write(f"faces/{speaker}", face(kind))
+    for speaker in FACES:
+        out["faces"][speaker] = write(f"faces/{speaker}", face_svg(speaker))
     areas = sorted({spec["bg"] for spec in ROOMS.values()})
     for area in areas:
         background(area)

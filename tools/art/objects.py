@@ -24,22 +24,24 @@ def person(skin="#f0c8a0", hair="#5a3a2a", coat="#4a6a9a", beard=None, crown=Non
         body += path("M22 40 Q50 30 78 40 L70 32 Q66 6 50 8 Q34 6 30 32 Z", hat)
     out = (100, 200, body)
     if lying:
-        out = (200, 100, group(body, "rotate(-90 50 50) translate(-100 0)"))
+        out = (200, 100, group(body, "matrix(0 -1 1 0 0 100)"))  # head to the left
     return out
 
 
 def creature_spirit():
-    return (100, 160, ground_shadow(50, 154, 40, 6) +
-            path("M14 150 Q6 90 22 54 Q30 20 50 16 Q70 20 78 54 Q94 90 86 150 Q70 140 58 152 Q48 140 38 152 Q26 140 14 150 Z", "#cfe6f4") +
-            path("M32 56 Q40 50 46 58 M54 58 Q60 50 68 56", "none", 3) + ellipse(40, 64, 4, 6, "#2a4a8a", 0) +
-            ellipse(60, 64, 4, 6, "#2a4a8a", 0) + path("M40 90 Q50 96 60 90", "none", 3) +
-            poly([(22, 54), (12, 34), (30, 44)], "#eaf6ff", 2) + poly([(78, 54), (88, 34), (70, 44)], "#eaf6ff", 2) +
-            shine(34, 40, 8, 14, 0.5))
+    """A Stone Warden: a spirit of the rock standing across the way."""
+    return (100, 160, ground_shadow(50, 154, 44, 6) +
+            path("M10 152 Q4 96 18 64 Q26 24 50 18 Q76 22 84 60 Q98 96 90 152 Z", "#8a8478") +
+            path("M16 80 Q6 96 8 120 L22 118 Z M84 80 Q96 96 92 120 L78 118 Z", "#7a7468") +
+            path("M26 60 L40 66 L34 84 M72 100 L62 110 L70 126 M30 120 L44 128", "none", 2.5) +
+            ellipse(38, 56, 7, 4, "#ffd040", 1.5) + ellipse(62, 56, 7, 4, "#ffd040", 1.5) +
+            path("M36 82 L44 78 L50 84 L56 78 L64 82", "none", 3) + shine(34, 38, 10, 12, 0.3) +
+            shade("M76 30 Q98 96 90 152 L70 152 Q86 90 76 30 Z", 0.18))
 
 
 def spirit_gone():
-    return (100, 160, "".join(path(f"M{20 + 15 * i} {150 - (i % 2) * 8} q4 -3 8 0 q-4 3 -8 0", "#dfe9f2", 1.5) for i in range(5)) +
-            f'<ellipse cx="50" cy="150" rx="38" ry="6" fill="#ffffff" opacity="0.6"/>')
+    """Where a Warden stood: a few stones it left behind."""
+    return (100, 160, ground_shadow(50, 154, 40, 5) + "".join(ellipse(18 + 16 * i, 148 - 6 * (i % 2), 9, 6, "#8a8478", 2) for i in range(5)))
 
 
 def gloom(opacity=0.85):
@@ -322,8 +324,8 @@ def hiding_place(open_=False):
 
 def cage(open_=False, prisoner=True):
     body = ""
-    if prisoner:
-        body += group(person(coat="#8a6a4a", beard="#8a7a6a")[2], "translate(20 20) scale(0.6 0.62)")
+    if prisoner:  # Pip, the little brother
+        body += group(person(skin="#f6d0a8", hair="#c89040", coat="#4a8ac8")[2], "translate(28 52) scale(0.45 0.42)")
     body += rect(6, 8, 88, 10, "#5a5e66", 2) + rect(6, 126, 88, 10, "#5a5e66", 2)
     bars = range(14, 90, 12) if not open_ else [14, 26]
     body += "".join(line(x, 18, x, 126, 4, "#7a7f88") for x in bars)

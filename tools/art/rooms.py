@@ -162,7 +162,7 @@ ROOMS = {
         ("zoom1_close", close_button, 800, 180, 56), ("crystal2", I("crystal2"), 280, 300, 110), ("weapon1", I("weapons"), 420, 300, 130),
         ("weapon2", k(lambda: (100, 100, group(ICONS["weapons"](), "scale(-1 1) translate(-100 0)"))), 580, 300, 130), ("money", I("goldset"), 420, 450, 90)]),
     22: dict(bg="secret", zones=[
-        ("king", looks("light", {0: k(lambda: group_kind(person(coat="#6a3a8a", crown="#e8c040", beard="#8a6a4a"))), 1: k(lambda: group_kind(person(coat="#6a3a8a", crown="#e8c040", beard="#8a6a4a", arms_up=True)))}), 320, 200, 300),
+        ("king", looks("light", {0: k(lambda: group_kind(person(skin="#d8d8e0", coat="#6a3a8a", crown="#e8c040", beard="#8a8a98"))), 1: k(lambda: group_kind(person(skin="#d8d8e0", coat="#6a3a8a", crown="#e8c040", beard="#8a8a98", arms_up=True)))}), 320, 200, 300),
         ("queen", looks("queen_f", {0: k(lambda: group_kind(person(coat="#a03a5a", crown="#e8c040", hair="#c8a040"))), 1: k(lambda: group_kind(person(coat="#a03a5a", crown="#e8c040", hair="#c8a040", arms_up=True)))}), 470, 200, 300),
         ("cage", looks("cage_f", {0: looks_inner("wall_f", {0: k(lambda: (100, 140, rect(4, 4, 92, 132, "#5e4f7e", 3) + "".join(line(4, 20 + 20 * i, 96, 20 + 20 * i, 1.5) for i in range(6)))), 1: cage}),
                                   1: looks_inner("gabriel_f", {0: k(cage, True), 1: k(cage, True, False)})}), 760, 220, 260),
