@@ -41,6 +41,8 @@
 #include "game/scripts/questscripts.h"
 #include "game/scripts/scriptframe.h"
 #include "platform/gfx/image.h"
+
+#include <stb_image_write.h>
 #include "tests/support/blocks.h"
 #include "tests/support/enginetest.h"
 #include "tests/support/gamedatatest.h"
@@ -741,6 +743,67 @@ TEST_F(ContentCheck, EveryThingHasAnIconOfItsOwnFromTheArt)
     }
     for (const std::string& picture : strings_of(manifest().get_child("pictures")))
         EXPECT_TRUE(art.get_child("talks").count(picture)) << picture;
+}
+
+// What a scene shows, composed on the processor from the pixels of its visible pictures (the scenes
+// are upright and unscaled but for their pictures' own rectangles): a picture of each location
+// with the states a new game gives it, and of the whole map, left in the build's "smoke" folder
+// beside the smoke run's pictures for a person to look at.
+class Photo {
+public:
+    Photo() : m_rgb(std::size_t(1024) * 768 * 3, 0) {}
+    void draw(Sprite* sprite)
+    {
+        if (sprite->visibility() != Sprite::visible || !sprite->is_active(false))
+            return;
+        if (auto* image = dynamic_cast<ImageSprite*>(sprite); image && image->texture().get())
+            blit(*image, *image->texture().get());
+        sprite->for_each_child([this](Sprite* c) { draw(c); });
+    }
+    bool save(const fs::path& file) const
+    {
+        return stbi_write_png(file.c_str(), 1024, 768, 3, m_rgb.data(), 1024 * 3) != 0;
+    }
+
+private:
+    void blit(ImageSprite& sprite, Texture& texture)
+    {
+        if (texture.width() <= 0 || texture.height() <= 0)
+            return;
+        const Rect<float> r = sprite.local_rect();
+        const Vector2<float> a = sprite.world_matrix().transform_point({r.x, r.y});
+        const Vector2<float> b = sprite.world_matrix().transform_point({r.x + r.width, r.y + r.height});
+        const int x0 = std::max(0, int(std::min(a.x, b.x))), x1 = std::min(1024, int(std::max(a.x, b.x)));
+        const int y0 = std::max(0, int(std::min(a.y, b.y))), y1 = std::min(768, int(std::max(a.y, b.y)));
+        const float alpha = sprite.color().a;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const float u = (float(x) + 0.5f - std::min(a.x, b.x)) / std::abs(b.x - a.x);
+                const float v = (float(y) + 0.5f - std::min(a.y, b.y)) / std::abs(b.y - a.y);
+                const u32 p = texture.pixel_at({u, v});
+                const float k = float(p >> 24) / 255.0f * alpha;
+                std::uint8_t* out = &m_rgb[(std::size_t(y) * 1024 + std::size_t(x)) * 3];
+                for (int c = 0; c < 3; ++c)
+                    out[c] = std::uint8_t(float(out[c]) * (1 - k) + float((p >> (16 - 8 * c)) & 0xFF) * k + 0.5f);
+            }
+    }
+    std::vector<std::uint8_t> m_rgb;
+};
+
+TEST_F(ContentQuest, EveryLocationAndTheMapArePhotographedForALook)
+{
+    const fs::path shots = fs::path(TEV_PROGRAM_DIR).parent_path() / "smoke";
+    fs::create_directories(shots);
+    for (const SceneRoom& room : scene_rooms()) {
+        load(room.id);
+        ASSERT_TRUE(holder.sprite);
+        Photo photo;
+        photo.draw(holder.sprite.get());
+        EXPECT_TRUE(photo.save(shots / ("location-" + std::to_string(room.id) + ".png"))) << room.id;
+    }
+    Photo photo;
+    photo.draw(map.get());
+    EXPECT_TRUE(photo.save(shots / "map-all-rooms.png"));
 }
 
 } // namespace
