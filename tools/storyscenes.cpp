@@ -200,6 +200,7 @@ StoryArt read_art(const std::string& file)
         r.background = room.get<std::string>("background");
         for (const auto& [zone, node] : room.get_child("zones"))
             r.zones[zone] = place_of(node, zone, where);
+        r.order = strings(room.get_child("order"));
         for (const auto& [k, node] : room.get_child("decor"))
             r.decor.push_back(place_of(node, node.get<std::string>("name"), where));
         for (const auto& [view, picture] : room.get_child("views"))
@@ -304,8 +305,15 @@ std::string scenes_text(const ScenesInput& in)
         std::set<std::string> in_view;
         for (const SceneView& view : scene.views)
             in_view.insert(view.zones.begin(), view.zones.end());
+        // The zones in the art's order from back to front (what stands in front is drawn last),
+        // then any it does not name.
+        std::vector<std::string> drawing = drawn.order;
         for (const std::string& zone : scene.zones)
-            if (!in_view.count(zone))
+            if (std::find(drawing.begin(), drawing.end(), zone) == drawing.end())
+                drawing.push_back(zone);
+        for (const std::string& zone : drawing)
+            if (!in_view.count(zone) && drawn.zones.count(zone) &&
+                std::find(scene.zones.begin(), scene.zones.end(), zone) != scene.zones.end())
                 zone_text(body, "  ", zone, drawn.zones.at(zone), scene, word, where, picked);
         for (const SceneView& view : scene.views) {
             unsigned mask = 0, shift = 0;

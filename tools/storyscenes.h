@@ -53,6 +53,7 @@ struct ScenePlace {
 struct RoomArt {
     std::string background;
     std::map<std::string, ScenePlace> zones;
+    std::vector<std::string> order; // the zones from back to front
     std::vector<ScenePlace> decor;
     std::map<int, std::string> views; // view id -> the zoomed view's picture
 };

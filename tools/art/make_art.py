@@ -152,7 +152,8 @@ def place(room, name, look, x, y, h, folder, zone=True):
 
 def room_scene(room_id, spec, views):
     folder = f"locations/loc{room_id}"
-    scene = {"background": f"scenes/{spec['bg']}", "zones": {}, "decor": [], "views": {}}
+    scene = {"background": f"scenes/{spec['bg']}", "zones": {}, "decor": [], "views": {},
+             "order": [z[0] for z in spec["zones"]]}  # the zones from back to front
     for name, look, x, y, h in spec["zones"]:
         scene["zones"][name] = place(room_id, name, look, x, y, h, folder)
     for name, (field, values), x, y, h in spec.get("decor", []):

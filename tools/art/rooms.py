@@ -92,7 +92,7 @@ ROOMS = {
         ("blockage", looks("expl", {0: looks_inner("dynamite", {0: blockage, 1: k(blockage, False, True)}), 1: k(blockage, True)}), 700, 260, 300),
         ("pass13", looks("expl", {1: k(cave_mouth, "#6d5e50")}), 740, 300, 220),
         ("stone", looks("stone", {0: rock, 1: k(rock, True)}), 160, 360, 160),
-        ("gold", I("bigstone"), 180, 430, 70),
+        ("gold", looks("stone", {1: gold_nugget}), 180, 430, 70),
         ("gems_glow", glow_gems, 420, 160, 120),
         ("pot", looks("drip_mode", {0: I("pot")}), 460, 520, 80),
         ("mushroom1", I("mushroom"), 40, 600, 56), ("mushroom2", I("mushroom"), 360, 620, 50), ("mushroom3", I("mushroom"), 580, 600, 56),
@@ -100,7 +100,7 @@ ROOMS = {
     12: dict(bg="mine", zones=[
         ("mine", mine_entrance, 40, 260, 260),
         ("troll", looks("troll_f", {0: creature_spirit, 1: spirit_gone}), 360, 220, 330),
-        ("quarry", k(quarry, 3), 560, 380, 170),
+        ("quarry", k(quarry, 0), 560, 380, 170),
         ("Stone1", looks("stone1", {0: frozen_stone}), 600, 260, 100), ("Stone2", looks("stone2", {0: frozen_stone}), 720, 240, 100),
         ("Stone3", looks("stone3", {0: frozen_stone}), 840, 260, 100),
         ("goldstone", gold_nugget, 300, 600, 60),
@@ -123,8 +123,8 @@ ROOMS = {
         ("chains", looks("father", {0: chains_on_wall, 1: k(chains_on_wall, True)}), 380, 180, 110),
         ("lock", looks("father", {0: padlock, 1: k(padlock, True)}), 600, 330, 70),
         ("chain", I("chain"), 640, 560, 60),
+        ("mushroom4", I("mushroom"), 160, 470, 50),  # behind the stone until it is moved
         ("stone", looks("stone_pos", {0: rock, 1: k(rock, True)}), 100, 400, 160),
-        ("mushroom4", I("mushroom"), 160, 470, 50),
         ("mushroom1", I("mushroom"), 60, 600, 56), ("mushroom2", I("mushroom"), 760, 600, 50), ("mushroom3", I("mushroom"), 860, 560, 56)]),
     19: dict(bg="castle", zoom={1: "shelves"}, zones=[
         ("cupboard", looks("cupboard_f", {0: k(cupboard, True), 1: k(cupboard, False)}), 60, 220, 300),
@@ -207,10 +207,10 @@ ROOMS = {
         ("bones", bones, 620, 590, 60),
         ("ice", looks("ice", {0: k(ice_block, (100, 100, mushroom("#d8402a"))), 1: k(ice_block, (100, 100, ""), True)}), 60, 520, 100),
         ("ice2", looks("ice2", {0: k(ice_block, (100, 100, mushroom("#c86a2a"))), 1: k(ice_block, (100, 100, ""), True)}), 180, 540, 100),
-        ("mushroom1", I("mushroom"), 80, 540, 50), ("mushroom2", I("mushroom"), 200, 560, 50),
+        ("mushroom1", looks("ice", {1: I("mushroom")}), 80, 540, 50), ("mushroom2", looks("ice2", {1: I("mushroom")}), 200, 560, 50),
         ("chest1_close", looks("chest1", {0: chest, 1: k(chest, True)}), 640, 440, 100),
         ("chest2_close", looks("chest2", {0: chest, 1: k(chest, True, True)}), 800, 440, 100),
-        ("patternedkey", I("patternedkey"), 670, 440, 50), ("gold", coins_heap, 820, 450, 40)]),
+        ("patternedkey", looks("chest1", {1: I("patternedkey")}), 670, 440, 50), ("gold", looks("chest2", {1: coins_heap}), 820, 450, 40)]),
     90: dict(bg="shaman", zones=[
         ("shaman", shaman, 420, 200, 320),
         ("cauldron", cauldron, 600, 460, 110),
