@@ -98,7 +98,7 @@ ICONS = {
     "amulet": lambda: path("M50 10 A40 40 0 0 0 50 90 A28 28 0 0 1 50 10 Z", "#7ac08a") + circle(34, 50, 6, "#e8c040", 1.5) +
     path("M50 10 Q60 2 70 8", "none", 2.5, 'stroke="#c89a20"'),
     "old_map": lambda: rect(18, 30, 64, 44, "#e0c890", 2) + ellipse(18, 52, 8, 24, "#c8a870") + ellipse(82, 52, 8, 24, "#c8a870") +
-    path("M30 60 Q44 40 56 54 T72 44", "none", 2, 'stroke="#8a5a32" stroke-dasharray="3 3"') + rect(44, 70, 12, 20, "#a03a2a", 1.5),
+    path("M26 66 Q36 58 44 64", "none", 2, 'stroke="#8a5a32" stroke-dasharray="3 3"') + rect(44, 70, 12, 20, "#a03a2a", 1.5),
     "battery": lambda: battery("#3a3a3a", "#d8b030"),
     "battery2": lambda: rect(24, 30, 52, 58, "#2a6a3a", 4) + rect(30, 20, 12, 11, "#c0c4c8", 2) +
     rect(58, 22, 12, 9, "#c0c4c8", 2) + text(50, 70, "9V", 20, "#ffffff") + shine(32, 52, 3, 14),

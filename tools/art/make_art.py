@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from artlib import *  # noqa: E402
 from icons import ICONS, EXTRA  # noqa: E402
 from faces import FACES, face_svg  # noqa: E402
+from slides import SLIDES  # noqa: E402
 from objects import zoom_backdrop  # noqa: E402
 from rooms import ROOMS  # noqa: E402
 
@@ -81,7 +82,12 @@ def background(area):
     defs = lingrad("sky", far, g)
     sky = f'<rect width="1024" height="768" fill="url(#sky)"/>'
     if area in ("snow", "camp", "gate"):
-        body = sky + hills(area, 420, 220, "#c9d6e3") + pines(area, 520, 9, accent) + hills(area + "n", 600, 60, g)
+        peaks = "".join(
+            f'<path d="M{x - 170} 470 L{x} {y} L{x + 170} 470 Z" fill="#8a9ab0" stroke="{INK}" stroke-width="3"/>'
+            f'<path d="M{x - 52} {y + 72} L{x} {y} L{x + 52} {y + 72} L{x + 26} {y + 60} L{x} {y + 78} L{x - 24} {y + 60} Z" '
+            f'fill="#ffffff" stroke="{INK}" stroke-width="2"/>'
+            for x, y in [(140, 200), (420, 150), (700, 210), (930, 170)])
+        body = sky + peaks + hills(area, 460, 120, "#c9d6e3") + pines(area, 540, 9, accent) + hills(area + "n", 600, 50, g)
         if area == "gate":
             body = sky + f'<rect x="200" y="140" width="620" height="420" fill="{near}" stroke="{INK}" stroke-width="3"/>' + \
                 "".join(f'<rect x="{200 + 62 * i}" y="110" width="40" height="40" fill="{near}" stroke="{INK}" stroke-width="3"/>' for i in range(0, 10, 2)) + \
@@ -169,7 +175,7 @@ def room_scene(room_id, spec, views):
 
 # ---- the map: the underground world, each room's picture at its point, the ways between rooms ------
 MAP_POINTS = {
-    8: (300, 420), 91: (150, 520), 92: (170, 340), 90: (110, 430), 1: (400, 300), 2: (520, 240), 3: (420, 180), 4: (640, 170),
+    8: (300, 380), 91: (150, 520), 92: (170, 340), 90: (110, 430), 1: (400, 300), 2: (520, 240), 3: (420, 180), 4: (640, 170),
     5: (640, 300), 6: (770, 250), 7: (540, 380), 10: (380, 500), 11: (500, 560), 12: (640, 520), 9: (620, 620),
     13: (780, 560), 14: (900, 500), 16: (760, 450), 27: (890, 400), 19: (280, 600), 15: (160, 640), 20: (420, 640),
     21: (560, 660), 22: (880, 640), 23: (960, 580), 24: (300, 660), 26: (960, 660),
@@ -228,7 +234,7 @@ def map_path(a, b):
 
 def main():
     manifest = json.load(open(os.path.join(STORY, "story.json")))
-    for folder in ("things", "faces", "scenes", "locations", "map", "talks"):
+    for folder in ("things", "faces", "scenes", "locations", "map", "talks", "slides"):
         shutil.rmtree(os.path.join(ART, folder), ignore_errors=True)
     out = {"things": {}, "talks": {}, "faces": {}, "rooms": {}, "map": {}}
     missing = [thing for thing in manifest["things"] if thing not in ICONS]
@@ -242,6 +248,8 @@ def main():
         for level, name in enumerate(names):
             kind = ICONS.get(name) or EXTRA[name]
             out["talks"][f"talks/c{slot}_{level}.spr"] = write(f"talks/c{slot}_{level}", svg(128, 128, kind()))
+    for name, draw in SLIDES.items():
+        write(f"slides/{name}", draw())
     for speaker in FACES:
         out["faces"][speaker] = write(f"faces/{speaker}", face_svg(speaker))
     areas = sorted({spec["bg"] for spec in ROOMS.values()})
