@@ -7,7 +7,6 @@
 #   python3 tools/art/make_art.py
 import json
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,6 +23,7 @@ TOP, SCREEN_W, SCREEN_H = 100, 1024, 768  # the play area lies below the main pa
 
 
 WRITTEN = {}  # text -> name: a picture drawn twice alike is written once
+KEPT = set()  # the sources written by this run; the rest of the folders this script owns go
 
 
 def write(rel, text):
@@ -34,9 +34,12 @@ def write(rel, text):
         return WRITTEN[text]
     WRITTEN.setdefault(text, rel)
     path = os.path.join(ART, rel + ".svg")
+    KEPT.add(path)
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
+    # An unchanged source keeps its time, so the build renders only what changed.
+    if not os.path.exists(path) or open(path).read() != text:
+        with open(path, "w") as f:
+            f.write(text)
     return rel
 
 
@@ -234,8 +237,6 @@ def map_path(a, b):
 
 def main():
     manifest = json.load(open(os.path.join(STORY, "story.json")))
-    for folder in ("things", "faces", "scenes", "locations", "map", "talks", "slides"):
-        shutil.rmtree(os.path.join(ART, folder), ignore_errors=True)
     out = {"things": {}, "talks": {}, "faces": {}, "rooms": {}, "map": {}}
     missing = [thing for thing in manifest["things"] if thing not in ICONS]
     if missing:
@@ -266,6 +267,13 @@ def main():
     for a, b in manifest["links"]:
         text, r = map_path(a, b)
         out["map"]["paths"][f"{a}to{b}"] = {"picture": write(f"map/path{a}to{b}", text), "rect": r}
+    for folder in ("things", "faces", "scenes", "locations", "map", "talks", "slides"):
+        for root, dirs, files in os.walk(os.path.join(ART, folder), topdown=False):
+            for name in files:
+                if os.path.join(root, name) not in KEPT:
+                    os.remove(os.path.join(root, name))
+            if not os.listdir(root):
+                os.rmdir(root)
     with open(os.path.join(STORY, "scenes.json"), "w") as f:
         json.dump(out, f, indent=1, sort_keys=True)
         f.write("\n")

@@ -93,8 +93,8 @@ def ice_block(inner, broken=False):
             line(14, 20, 30, 12, 3, "#ffffff") + line(w - 30, h - 20, w - 16, h - 28, 3, "#ffffff"))
 
 
-def fireplace(lit, branches):
-    body = ground_shadow(50, 90, 46, 5) + "".join(ellipse(14 + 18 * i, 86, 10, 7, "#7a7a80") for i in range(5))
+def fireplace(lit, branches, stones=True):
+    body = (ground_shadow(50, 90, 46, 5) + "".join(ellipse(14 + 18 * i, 86, 10, 7, "#7a7a80") for i in range(5))) if stones else ""
     if branches:
         body += line(22, 84, 70, 60, 6, "#8a6a3a") + line(78, 84, 30, 60, 6, "#7a5a2a") + line(50, 86, 50, 58, 6, "#9a7a4a")
     if lit:
@@ -296,6 +296,12 @@ def blackface():
     return (100, 180, ground_shadow(50, 174, 34, 5) + path("M18 176 Q14 100 30 70 Q50 54 70 70 Q86 100 82 176 Z", "#1a1420") +
             circle(50, 44, 24, "#1a1420") + ellipse(42, 44, 5, 3, "#ff3030", 0) + ellipse(58, 44, 5, 3, "#ff3030", 0) +
             path("M40 58 Q50 52 60 58", "none", 2, 'stroke="#ff3030"'))
+
+
+def soot():
+    """A beaten Soot Guard: a heap of soot where it stood."""
+    return (100, 180, ground_shadow(50, 174, 40, 5) + path("M8 176 Q20 140 40 150 Q50 128 66 146 Q84 140 92 176 Z", "#2a2430") +
+            f'<ellipse cx="50" cy="120" rx="26" ry="30" fill="#5a5460" opacity="0.3"/>')
 
 
 def chest(open_=False, rich=False):
