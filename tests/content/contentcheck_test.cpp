@@ -677,9 +677,11 @@ TEST_F(ContentQuest, EveryZoneIsDrawnFromTheArtAndEachStateValueShowsItsPicture)
         load(room.id);
         ASSERT_TRUE(holder.sprite);
         EXPECT_TRUE(drawn_from_source(texture_of(holder.sprite->find(StrCache("floor"), false))));
-        for (const SceneRoom::View& view : room.views)
-            if (Sprite* zoom = holder.sprite->find(StrCache("zoom" + std::to_string(view.id)), false))
-                EXPECT_TRUE(drawn_from_source(texture_of(zoom->find(StrCache("backdrop"), false)))) << "view " << view.id;
+        for (const SceneRoom::View& view : room.views) {
+            Sprite* zoom = holder.sprite->find(StrCache("zoom" + std::to_string(view.id)), false);
+            ASSERT_NE(zoom, nullptr) << "view " << view.id;
+            EXPECT_TRUE(drawn_from_source(texture_of(zoom->find(StrCache("backdrop"), false)))) << "view " << view.id;
+        }
         for (const auto& [name, looks] : room.looks) {
             Sprite* zone = holder.sprite->find(StrCache(name), false);
             ASSERT_NE(zone, nullptr) << name;
@@ -751,7 +753,12 @@ TEST_F(ContentCheck, EveryThingHasAnIconOfItsOwnFromTheArt)
 // beside the smoke run's pictures for a person to look at.
 class Photo {
 public:
-    Photo() : m_rgb(std::size_t(1024) * 768 * 3, 0) {}
+    // A page of one colour (0xRRGGBB).
+    explicit Photo(u32 ground = 0)
+    {
+        for (std::size_t i = 0; i < std::size_t(1024) * 768; ++i)
+            m_rgb.insert(m_rgb.end(), {std::uint8_t(ground >> 16), std::uint8_t(ground >> 8), std::uint8_t(ground)});
+    }
     void draw(Sprite* sprite)
     {
         if (sprite->visibility() != Sprite::visible || !sprite->is_active(false))
@@ -759,6 +766,13 @@ public:
         if (auto* image = dynamic_cast<ImageSprite*>(sprite); image && image->texture().get())
             blit(*image, *image->texture().get());
         sprite->for_each_child([this](Sprite* c) { draw(c); });
+    }
+    // A picture at its own size with its top-left corner at (x, y).
+    void paste(const gfx::Image& image, int x, int y)
+    {
+        for (std::uint32_t v = 0; v < image.height; ++v)
+            for (std::uint32_t u = 0; u < image.width; ++u)
+                put(x + int(u), y + int(v), image.pixels[v * image.width + u], 1.0f);
     }
     bool save(const fs::path& file) const
     {
@@ -780,12 +794,17 @@ private:
             for (int x = x0; x < x1; ++x) {
                 const float u = (float(x) + 0.5f - std::min(a.x, b.x)) / std::abs(b.x - a.x);
                 const float v = (float(y) + 0.5f - std::min(a.y, b.y)) / std::abs(b.y - a.y);
-                const u32 p = texture.pixel_at({u, v});
-                const float k = float(p >> 24) / 255.0f * alpha;
-                std::uint8_t* out = &m_rgb[(std::size_t(y) * 1024 + std::size_t(x)) * 3];
-                for (int c = 0; c < 3; ++c)
-                    out[c] = std::uint8_t(float(out[c]) * (1 - k) + float((p >> (16 - 8 * c)) & 0xFF) * k + 0.5f);
+                put(x, y, texture.pixel_at({u, v}), alpha);
             }
+    }
+    void put(int x, int y, u32 p, float alpha)
+    {
+        if (x < 0 || y < 0 || x >= 1024 || y >= 768)
+            return;
+        const float k = float(p >> 24) / 255.0f * alpha;
+        std::uint8_t* out = &m_rgb[(std::size_t(y) * 1024 + std::size_t(x)) * 3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = std::uint8_t(float(out[c]) * (1 - k) + float((p >> (16 - 8 * c)) & 0xFF) * k + 0.5f);
     }
     std::vector<std::uint8_t> m_rgb;
 };
@@ -804,6 +823,20 @@ TEST_F(ContentQuest, EveryLocationAndTheMapArePhotographedForALook)
     Photo photo;
     photo.draw(map.get());
     EXPECT_TRUE(photo.save(shots / "map-all-rooms.png"));
+    // Every thing's icon as the knapsack holds it, in rows of twelve (the icons lie on the atlas
+    // page, their own files beside the packed ones).
+    Photo things(0xE8D8B0); // the knapsack's sand
+    int n = 0;
+    for (const auto& [id, thing] : GameData::instance()->m_things) {
+        const std::string name = texture_of(thing.m_sprite.get());
+        std::ifstream in(fs::path(TEV_PACKED_DIR) / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        gfx::Image icon;
+        EXPECT_TRUE(gfx::decode_image(bytes.data(), bytes.size(), icon)) << id.str() << ": " << name;
+        things.paste(icon, 24 + 82 * (n % 12), 24 + 82 * (n / 12));
+        ++n;
+    }
+    EXPECT_TRUE(things.save(shots / "knapsack-things.png"));
 }
 
 } // namespace
