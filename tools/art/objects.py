@@ -298,6 +298,22 @@ def blackface():
             path("M40 58 Q50 52 60 58", "none", 2, 'stroke="#ff3030"'))
 
 
+def pistol():
+    return (100, 70, rect(10, 14, 64, 14, "#6a6e76", 3) + path("M60 26 L76 26 L84 64 L66 66 L58 34 Z", "#6a4a2a") +
+            path("M46 28 Q48 40 56 40", "none", 3) + circle(14, 21, 3, INK, 0))
+
+
+def dirk():
+    return (100, 50, path("M6 25 L60 18 L66 25 L60 32 Z", "#d0d6e0") + rect(64, 14, 6, 22, "#c9a23a", 2) +
+            rect(70, 20, 24, 10, "#6a4a2a", 3) + line(12, 25, 54, 22, 1.5, "#ffffff"))
+
+
+def purse():
+    return (100, 100, ground_shadow(50, 94, 34, 4) + path("M24 90 Q10 60 30 44 L70 44 Q90 60 76 90 Z", "#8a5a32") +
+            path("M30 44 Q40 30 50 40 Q60 30 70 44", "#a06a3a") + line(34, 46, 66, 46, 3, "#c9a23a") +
+            ellipse(50, 72, 10, 6, "#e8c040", 1.5) + shine(38, 62, 5, 8, 0.3))
+
+
 def soot():
     """A beaten Soot Guard: a heap of soot where it stood."""
     return (100, 180, ground_shadow(50, 174, 40, 5) + path("M8 176 Q20 140 40 150 Q50 128 66 146 Q84 140 92 176 Z", "#2a2430") +

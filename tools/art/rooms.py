@@ -160,8 +160,8 @@ ROOMS = {
         ("hiding_place2", looks("hiding_f", {0: hiding_place, 1: hiding_place, 2: k(hiding_place, True), 3: k(hiding_place, True)}), 560, 180, 80),
         ("plate", k(lambda: (100, 60, ellipse(50, 30, 46, 24, "#c8c0b0") + ellipse(50, 30, 30, 14, "#e0d8c8", 1.5))), 560, 600, 50),
         ("sticks", I("sticks"), 200, 600, 60),
-        ("zoom1_close", close_button, 800, 180, 56), ("crystal2", I("crystal2"), 280, 300, 110), ("weapon1", I("weapons"), 420, 300, 130),
-        ("weapon2", k(lambda: (100, 100, group(ICONS["weapons"](), "scale(-1 1) translate(-100 0)"))), 580, 300, 130), ("money", I("goldset"), 420, 450, 90)]),
+        ("zoom1_close", close_button, 800, 180, 56), ("crystal2", I("crystal2"), 280, 300, 110), ("weapon1", pistol, 420, 320, 90),
+        ("weapon2", dirk, 580, 330, 60), ("money", purse, 420, 450, 90)]),
     22: dict(bg="secret", zones=[
         ("king", looks("light", {0: k(lambda: group_kind(person(skin="#d8d8e0", coat="#6a3a8a", crown="#e8c040", beard="#8a8a98"))), 1: k(lambda: group_kind(person(skin="#d8d8e0", coat="#6a3a8a", crown="#e8c040", beard="#8a8a98", arms_up=True)))}), 320, 200, 300),
         ("queen", looks("queen_f", {0: k(lambda: group_kind(person(coat="#a03a5a", crown="#e8c040", hair="#c8a040"))), 1: k(lambda: group_kind(person(coat="#a03a5a", crown="#e8c040", hair="#c8a040", arms_up=True)))}), 470, 200, 300),
