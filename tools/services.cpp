@@ -1,5 +1,6 @@
 #include "tools/services.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -57,7 +58,9 @@ public:
     }
     u32 pixel_at(Vector2<float> uv) override
     {
-        return pixel({int(uv.x * float(m_width)), int(uv.y * float(m_height))});
+        // Outside the picture (or not a number) is clear, never an out-of-range conversion.
+        const auto texel = [](float f, int side) { return std::isfinite(f) && f >= 0.0f && f < float(side) ? int(f) : -1; };
+        return pixel({texel(uv.x * float(m_width), m_width), texel(uv.y * float(m_height), m_height)});
     }
 
 private:
