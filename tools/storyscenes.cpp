@@ -128,8 +128,10 @@ using StateWord = std::vector<std::pair<std::string, std::pair<int, int>>>;
 std::pair<unsigned, unsigned> look_state(const SceneLook& look, const StateWord& word, const std::string& where)
 {
     unsigned mask = 0, value = 0;
-    for (const auto& [field, v] : look.when) {
-        const auto it = std::find_if(word.begin(), word.end(), [&](const auto& f) { return f.first == field; });
+    for (const auto& condition : look.when) {
+        const std::string& field = condition.first;
+        const int v = condition.second;
+        const auto it = std::find_if(word.begin(), word.end(), [&field](const auto& f) { return f.first == field; });
         if (it == word.end())
             throw std::runtime_error(where + ": a picture is chosen by the unbound field " + field);
         const auto [width, shift] = it->second;

@@ -682,7 +682,9 @@ TEST_F(ContentQuest, EveryZoneIsDrawnFromTheArtAndEachStateValueShowsItsPicture)
             ASSERT_NE(zoom, nullptr) << "view " << view.id;
             EXPECT_TRUE(drawn_from_source(texture_of(zoom->find(StrCache("backdrop"), false)))) << "view " << view.id;
         }
-        for (const auto& [name, looks] : room.looks) {
+        for (const auto& zone_looks : room.looks) {
+            const std::string& name = zone_looks.first;
+            const std::vector<SceneRoom::Look>& looks = zone_looks.second;
             Sprite* zone = holder.sprite->find(StrCache(name), false);
             ASSERT_NE(zone, nullptr) << name;
             std::vector<Sprite*> pictures;
