@@ -23,5 +23,8 @@ private:
 
 // Puts the stand-in texture loader first in the resource manager's list for textures.
 void add_undrawn_texture_loader();
+// Puts a loader first that holds each texture's file pixels in memory (relative names from the
+// working folder), for checks of where a sprite's picture is drawn; still nothing is drawn.
+void add_pixel_texture_loader();
 
 } // namespace tev::tools

@@ -7,7 +7,6 @@
 // "scenes.sdt" of the rooms' location scenes and the talk pictures, for tev_spritegen, and
 // "levels/m<N>.level" for each mission whose board no authored folder gives, for tev_levelgen.
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,6 +41,7 @@
 #include "tools/genutil.h"
 #include "tools/levelfile.h"
 #include "tools/services.h"
+#include "tools/storyscenes.h"
 #include "tools/storytexts.h"
 
 namespace {
@@ -58,33 +58,9 @@ struct Mission {
     std::vector<std::string> prizes;
 };
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
-    bool inside(const Rect& o) const { return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h; }
-};
-
-// A zoomed view of a location: its zones answer only while its "active" field is 1, and its
-// picture covers the room's meanwhile.
-struct View {
-    int id = 0;
-    std::string active, aviable;
-    Rect rect;
-    std::vector<std::string> zones;
-};
-
-struct Scene {
-    std::vector<std::string> zones;  // the pickable children, named as the scripts name them
-    std::vector<std::string> fields; // the state word's fields the scripts bind
-    std::map<std::string, Rect> rects;
-    std::vector<View> views;
-    std::map<std::string, int> widths; // bits of a field other than two
-    std::map<std::string, std::string> texts; // a text under a zone, such as the price of an offer
-};
-
 struct Room {
     int id = 0;
-    Scene scene_parts;
+    tev::tools::Scene scene_parts;
     int level = 1;
     bool scene = false;
     std::string music, ambient;
@@ -98,6 +74,7 @@ struct Thing {
 };
 
 struct Manifest {
+    tev::tools::StoryArt art; // the scene file beside the manifest
     std::vector<Room> rooms;
     std::vector<std::pair<int, int>> links;
     std::map<std::string, Thing> things;
@@ -117,58 +94,13 @@ std::vector<std::string> strings(const pt::ptree& list)
     return out;
 }
 
-Rect rect_of(const pt::ptree& list, const std::string& what)
-{
-    const std::vector<std::string> v = strings(list);
-    if (v.size() != 4)
-        throw std::runtime_error(what + ": a rectangle is [x, y, width, height]");
-    Rect r{std::stoi(v[0]), std::stoi(v[1]), std::stoi(v[2]), std::stoi(v[3])};
-    if (r.w <= 0 || r.h <= 0)
-        throw std::runtime_error(what + ": an empty rectangle");
-    return r;
-}
 
-// Every zone at a rectangle on the screen; the zones of one view (the room's own, or a zoomed
-// one inside its picture) clear of each other.
-void check_layout(int room, const Scene& scene)
-{
-    const std::string where = "room " + std::to_string(room);
-    std::map<std::string, int> view_of;
-    for (const View& view : scene.views)
-        for (const std::string& zone : view.zones)
-            view_of[zone] = view.id;
-    for (const std::string& zone : scene.zones) {
-        const auto it = scene.rects.find(zone);
-        if (it == scene.rects.end())
-            throw std::runtime_error(where + ": zone " + zone + " has no rectangle");
-        if (!it->second.inside(Rect{0, 0, 1024, 768}))
-            throw std::runtime_error(where + ": zone " + zone + " lies off the screen");
-        // The location screen's way back to the map sits over the picture there and takes the
-        // clicks; a zone under it could never be clicked.
-        if (it->second.overlaps(Rect{896, 130, 120, 36}))
-            throw std::runtime_error(where + ": zone " + zone + " lies under the way back to the map");
-    }
-    for (const View& view : scene.views) {
-        for (const std::string& zone : view.zones)
-            if (std::find(scene.zones.begin(), scene.zones.end(), zone) == scene.zones.end() ||
-                !scene.rects.at(zone).inside(view.rect))
-                throw std::runtime_error(where + ": zone " + zone + " lies outside view " + std::to_string(view.id));
-        if (std::find(scene.fields.begin(), scene.fields.end(), view.active) == scene.fields.end())
-            throw std::runtime_error(where + ": view " + std::to_string(view.id) + " is shown by an unbound field");
-    }
-    for (std::size_t i = 0; i < scene.zones.size(); ++i)
-        for (std::size_t j = i + 1; j < scene.zones.size(); ++j) {
-            const std::string &a = scene.zones[i], &b = scene.zones[j];
-            const int va = view_of.count(a) ? view_of[a] : 0, vb = view_of.count(b) ? view_of[b] : 0;
-            if (va == vb && scene.rects.at(a).overlaps(scene.rects.at(b)))
-                throw std::runtime_error(where + ": zones " + a + " and " + b + " overlap");
-        }
-}
 
 Manifest read_manifest(const fs::path& file)
 {
     const pt::ptree tree = tev::tools::read_json_file(file);
     Manifest m;
+    m.art = tev::tools::read_art((file.parent_path() / "scenes.json").string());
     for (const auto& [key, r] : tree.get_child("rooms")) {
         Room room;
         room.id = r.get<int>("id");
@@ -176,33 +108,8 @@ Manifest read_manifest(const fs::path& file)
         room.scene = r.get<bool>("scene");
         room.music = r.get<std::string>("music");
         room.ambient = r.get<std::string>("ambient");
-        if (room.scene) {
-            room.scene_parts.zones = strings(r.get_child("zones"));
-            room.scene_parts.fields = strings(r.get_child("fields"));
-            Scene& scene = room.scene_parts;
-            for (const auto& [zone, rect] : r.get_child("rects"))
-                scene.rects[zone] = rect_of(rect, "room " + std::to_string(room.id) + " zone " + zone);
-            if (const auto views = r.get_child_optional("views"))
-                for (const auto& [k, v] : *views) {
-                    View view;
-                    view.id = v.get<int>("id");
-                    view.active = v.get<std::string>("active");
-                    view.aviable = v.get<std::string>("aviable");
-                    view.rect = rect_of(v.get_child("rect"), "room " + std::to_string(room.id) + " view");
-                    view.zones = strings(v.get_child("zones"));
-                    scene.views.push_back(view);
-                }
-            if (const auto widths = r.get_child_optional("widths"))
-                for (const auto& [field, width] : *widths)
-                    scene.widths[field] = width.get_value<int>();
-            if (const auto texts = r.get_child_optional("texts"))
-                for (const auto& [zone, text] : *texts)
-                    scene.texts[zone] = text.get_value<std::string>();
-            check_layout(room.id, scene);
-            for (const auto& [zone, text] : scene.texts)
-                if (!scene.rects.count(zone))
-                    throw std::runtime_error("room " + std::to_string(room.id) + ": a text under no zone: " + zone);
-        }
+        if (room.scene)
+            room.scene_parts = tev::tools::read_scene(r, room.id, m.art);
         for (const auto& [k, mi] : r.get_child("missions")) {
             Mission mission;
             mission.id = mi.get<int>("id");
@@ -379,15 +286,12 @@ std::string story_text(const Manifest& m, const Authored& a, const tev::tools::S
             out << "  way" << x << "to" << y << " <link> \"(" << x << "," << y << ")\"\n";
     }
     out << "}\n\n" << map_points_text(m, a) << "\nthings\n{\n";
-    // A thing's picture: a generated icon, tinted apart from the others of its icon.
-    int n = 0;
+    // A thing's picture: its icon, drawn for it alone.
     for (const auto& [id, t] : m.things) {
-        ++n;
         if (a.things.count(id))
             continue;
-        const float r = 0.6f + 0.1f * float(n % 5), g = 0.6f + 0.1f * float((n / 5) % 5), b = 0.6f + 0.1f * float((n / 25) % 5);
-        out << "  " << id << " { sprite [class tev::ImageSprite] : powerup_icon { texture \"data/atlas/icon_" << t.icon
-            << ".png\" color \"(" << r << "," << g << "," << b << ",1)\" }\n    desc \"{#things." << id
+        out << "  " << id << " { sprite [class tev::ImageSprite] : powerup_icon { texture \""
+            << tev::tools::art_texture(t.icon) << "\" }\n    desc \"{#things." << id
             << "}\" components " << t.components << " selectable " << (t.selectable ? "true" : "false") << " }\n";
     }
     out << "}\n\nitems\n{\n";
@@ -418,7 +322,7 @@ std::string story_text(const Manifest& m, const Authored& a, const tev::tools::S
         if (!a.tasks.count(id))
             out << "  " << id << " { text \"{#tasks." << id << "}\" }\n";
     out << "}\n\nsounds\n{\n";
-    n = 0;
+    int n = 0;
     for (const std::string& id : m.sounds)
         if (!a.sounds.count(id))
             out << "  " << id << " { sample \"" << samples[n++ % std::size(samples)] << "\" volume 0.8 }\n";
@@ -427,37 +331,14 @@ std::string story_text(const Manifest& m, const Authored& a, const tev::tools::S
 }
 
 
-// A point on the map picture for every story room the authored picture lacks, on a grid over the
-// ground, clear of the authored points.
+// The map picture's points of the story's rooms, and the cursors the location screen lacks.
 std::string map_points_text(const Manifest& m, const Authored& a)
 {
-    std::vector<std::pair<float, float>> taken;
-    for (const auto& [name, at] : a.map_points)
-        if (name.rfind("room", 0) == 0)
-            taken.push_back(at);
-    std::vector<std::pair<float, float>> free;
-    for (int row = 0; row < 6; ++row)
-        for (int col = 0; col < 9; ++col) {
-            const float x = 80.0f + 110.0f * float(col), y = 150.0f + 95.0f * float(row);
-            const bool clear = std::none_of(taken.begin(), taken.end(), [&](const std::pair<float, float>& t) {
-                return std::abs(t.first - x) < 70.0f && std::abs(t.second - y) < 70.0f;
-            });
-            if (clear)
-                free.emplace_back(x, y);
-        }
+    std::vector<int> rooms;
+    for (const Room& room : m.rooms)
+        rooms.push_back(room.id);
     std::ostringstream out;
-    out << "map_picture\n{\n";
-    std::size_t next = 0;
-    for (const Room& room : m.rooms) {
-        const std::string name = "room" + std::to_string(room.id);
-        if (a.map_points.count(name))
-            continue;
-        if (next == free.size())
-            throw std::runtime_error("the map picture has no room left for " + name);
-        const auto [x, y] = free[next++];
-        out << "  " << name << " <child> : map_room { position \"(" << x << "," << y << ")\" }\n";
-    }
-    out << "}\n";
+    out << tev::tools::map_points_text(rooms, m.links, m.art, a.map_points);
     // A quest cursor the location screen lacks looks like its default one.
     std::ostringstream cursors;
     for (const std::string& id : m.cursors)
@@ -469,133 +350,6 @@ std::string map_points_text(const Manifest& m, const Authored& a)
     return out.str();
 }
 
-// The state word's fields in order from bit 8 (bits 0-7 stay the sprite's own), two bits each
-// (values 0 to 3) unless the manifest gives a width; the shift of each.
-std::vector<std::pair<std::string, std::pair<int, int>>> state_word(const std::string& where,
-                                                                   const std::vector<std::string>& fields,
-                                                                   const std::map<std::string, int>& widths)
-{
-    std::vector<std::pair<std::string, std::pair<int, int>>> out;
-    int shift = 8;
-    for (const std::string& field : fields) {
-        const auto it = widths.find(field);
-        const int width = it == widths.end() ? 2 : it->second;
-        out.push_back({field, {width, shift}});
-        shift += width;
-    }
-    if (shift > 32)
-        throw std::runtime_error(where + " binds more fields than its state word holds");
-    return out;
-}
-
-void logic_text(std::ostringstream& out, const std::vector<std::pair<std::string, std::pair<int, int>>>& word)
-{
-    if (word.empty())
-        return;
-    out << "  logic\n  {\n";
-    for (const auto& [field, at] : word)
-        out << "    " << field << " { width " << at.first << "  shift " << at.second << " }\n";
-    out << "  }\n";
-}
-
-std::string vec(int x, int y) { return "\"(" + std::to_string(x) + "," + std::to_string(y) + ")\""; }
-
-void zone_text(std::ostringstream& out, const std::string& indent, const std::string& zone, const Rect& r,
-               const Scene& scene)
-{
-    out << indent << zone << " <child> : story_zone { position " << vec(r.x, r.y) << " size " << vec(r.w, r.h)
-        << " label { position " << vec(2, r.h / 2 - 10) << " size " << vec(r.w - 4, 20) << " text \"" << zone
-        << "\" }";
-    if (const auto text = scene.texts.find(zone); text != scene.texts.end())
-        out << " text <child> [class tev::TextSprite] : text_sprite { inherit 97 position " << vec(2, r.h - 20)
-            << " size " << vec(r.w - 4, 20) << " font \"data/fonts/sans_bold_20.fnt\" halign center color "
-            << "\"(1,0.9,0.4,1)\" text \"" << text->second << "\" }";
-    out << " }\n";
-}
-
-// The location scenes of the story's rooms, as a tools document for tev_spritegen: the zones, each
-// a pickable placeholder showing its name at its rectangle, the state word's bound fields, and each
-// zoomed view as a picture over the room that its "active" field shows, holding its own zones.
-std::string scenes_text(const Manifest& m, const Authored& a)
-{
-    std::ostringstream out;
-    out << "// Written by tev_storygen from tools/story/story.json.\n\n"
-        << "story_zone [class tev::ImageSprite] : image_sprite\n{\n  inherit 97\n"
-        << "  texture \"data/images/panel_glass.png\"\n  placement full\n  color \"(0.8,0.85,1,0.9)\"\n"
-        << "  label <child> [class tev::TextSprite] : text_sprite\n  {\n    inherit 97\n"
-        << "    font \"data/fonts/sans_12.fnt\"\n    halign center\n  }\n}\n";
-    for (const Room& room : m.rooms) {
-        if (!room.scene)
-            continue;
-        const Scene& scene = room.scene_parts;
-        const auto word = state_word("room " + std::to_string(room.id), scene.fields, scene.widths);
-        out << "\nstory_location_" << room.id << " <sprite_file> [class tev::Sprite] : sprite\n{\n"
-            << "  file \"data/locations/loc" << room.id << "/room.spr\"\n  size \"(1024,768)\"\n";
-        if (!scene.zones.empty()) {
-            out << "  picked \"{";
-            for (const std::string& zone : scene.zones)
-                out << " " << zone;
-            out << " }\"\n";
-        }
-        logic_text(out, word);
-        out << "  floor <child> [class tev::ImageSprite] : image_sprite\n  {\n    inherit 97\n    size \"(1024,768)\"\n"
-            << "    texture \"data/images/panel_checker.png\"\n    placement full\n    color \"(0.4,0.42,0.45,1)\"\n  }\n";
-        std::set<std::string> in_view;
-        for (const View& view : scene.views)
-            in_view.insert(view.zones.begin(), view.zones.end());
-        for (const std::string& zone : scene.zones)
-            if (!in_view.count(zone))
-                zone_text(out, "  ", zone, scene.rects.at(zone), scene);
-        for (const View& view : scene.views) {
-            unsigned mask = 0, shift = 0;
-            for (const auto& [field, at] : word)
-                if (field == view.active) {
-                    mask = ((1u << at.first) - 1u) << at.second;
-                    shift = unsigned(at.second);
-                }
-            out << "  zoom" << view.id << " <child> [class tev::Sprite] : sprite\n  {\n    state_mask " << mask
-                << "\n    state_value " << (1u << shift) << "\n"
-                << "    backdrop <child> [class tev::ImageSprite] : image_sprite\n    {\n      inherit 97\n"
-                << "      position " << vec(view.rect.x, view.rect.y) << "\n      size " << vec(view.rect.w, view.rect.h)
-                << "\n      texture \"data/images/panel_parchment.png\"\n      placement full\n"
-                << "      color \"(0.6,0.55,0.5,1)\"\n    }\n";
-            for (const std::string& zone : view.zones)
-                zone_text(out, "    ", zone, scene.rects.at(zone), scene);
-            out << "  }\n";
-        }
-        out << "}\n";
-    }
-    // The map scene: the map picture of the map frame with the state word of the map states the
-    // scripts bind, each shown by a sign along the map's foot while it is 1.
-    std::map<std::string, int> one_bit;
-    for (const std::string& field : m.map_fields)
-        one_bit[field] = 1;
-    const auto bits = state_word("the map scene", m.map_fields, one_bit);
-    if (a.map_file.empty() || a.map_file.rfind("class ", 0) == 0)
-        throw std::runtime_error("the map frame's map names no sprite file for the map scene");
-    out << "\nstory_map <sprite_file> [class tev::Sprite] : map_picture\n{\n  file \"" << a.map_file
-        << "\"\n";
-    logic_text(out, bits);
-    int n = 0;
-    for (const auto& [field, at] : bits) {
-        out << "  sign_" << field << " <child> [class tev::ImageSprite] : image_sprite\n  {\n    state_mask "
-            << (1 << at.second) << "\n    state_value " << (1 << at.second) << "\n    inherit 97\n    position "
-            << vec(24 + 76 * n++, 624) << "\n    size \"(32,32)\"\n    texture \"data/images/gems/white.png\"\n"
-            << "    placement full\n    color \"(0.9,0.8,0.4,1)\"\n  }\n";
-    }
-    out << "}\n";
-    // The talk pictures: a portrait over the picture's name.
-    for (const std::string& picture : m.pictures) {
-        const std::string stem = fs::path(picture).stem().string();
-        out << "\nstory_talk_" << stem << " <sprite_file> [class tev::Sprite] : sprite\n{\n  file \"" << picture
-            << "\"\n  portrait <child> [class tev::ImageSprite] : image_sprite\n  {\n    inherit 97\n"
-            << "    size \"(128,128)\"\n    texture \"data/images/gems/white.png\"\n    placement full\n  }\n"
-            << "  name <child> [class tev::TextSprite] : text_sprite\n  {\n    inherit 97\n    position \"(0,132)\"\n"
-            << "    size \"(128,20)\"\n    font \"data/fonts/sans_bold_16.fnt\"\n    text \"" << stem
-            << "\"\n    halign center\n  }\n}\n";
-    }
-    return out.str();
-}
 
 // The ids the dictionary holds words for.
 tev::tools::StoryKeys story_keys(const Manifest& m)
@@ -694,7 +448,11 @@ int main(int argc, char** argv)
         }
         commit_file(folder, story_document, story_text(manifest, authored, texts, folder));
         commit_file(folder, story_dictionary, tev::tools::dictionary_text(story_keys(manifest), texts));
-        commit_file(out_folder, "scenes.sdt", scenes_text(manifest, authored));
+        tev::tools::ScenesInput scenes{{}, manifest.map_fields, manifest.pictures, authored.map_file, &manifest.art};
+        for (const Room& room : manifest.rooms)
+            if (room.scene)
+                scenes.rooms.emplace_back(room.id, &room.scene_parts);
+        commit_file(out_folder, "scenes.sdt", tev::tools::scenes_text(scenes));
         // The scripts' own music: placeholders made from the generated wind loop.
         const std::string loop = read_bytes(folder / "data/ambience/wind.ogg");
         for (const std::string& music : manifest.music)

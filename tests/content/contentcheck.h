@@ -2,7 +2,7 @@
 
 // The content check's fixture: a copy of the built program folder's skin, fonts and scenes, with
 // the engine's resources, skin and art and the game data started over it as the game starts them.
-// Scenes are loaded to look at their trees, so textures stay undrawn stand-ins.
+// Scenes are loaded to look at their trees and their pictures' pixels; textures are never drawn.
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,10 @@ protected:
         Mainframe::create();
         Res::start_service();
         Skin::start_service();
-        // Scenes are loaded to look at their trees: textures stay undrawn stand-ins.
+        // Scenes are loaded to look at their trees and at where their pictures are drawn: textures
+        // hold their pixels and are never drawn.
         Art::start_service();
-        tools::add_undrawn_texture_loader();
+        tools::add_pixel_texture_loader();
         GameData::load();
         error_text = errors.text();
     }

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <map>
 #include <memory>
 #include <queue>
@@ -23,7 +26,9 @@
 #include "engine/skin/dictionary.h"
 #include "engine/skin/skin.h"
 #include "engine/sprites/art.h"
+#include "engine/sprites/imagesprite.h"
 #include "engine/sprites/sprite.h"
+#include "engine/sprites/textsprite.h"
 #include "engine/skin/skinreader.h"
 #include "engine/sound/sound.h"
 #include "engine/sprites/uicursorset.h"
@@ -35,6 +40,9 @@
 #include "game/quest/quest.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/scriptframe.h"
+#include "platform/gfx/image.h"
+
+#include <stb_image_write.h>
 #include "tests/support/blocks.h"
 #include "tests/support/enginetest.h"
 #include "tests/support/gamedatatest.h"
@@ -83,6 +91,14 @@ pt::ptree manifest()
 {
     pt::ptree tree;
     pt::read_json(TEV_STORY_MANIFEST, tree);
+    return tree;
+}
+
+// The scene file beside the manifest: where each zone stands and which pictures show it.
+pt::ptree scene_file()
+{
+    pt::ptree tree;
+    pt::read_json((fs::path(TEV_STORY_MANIFEST).parent_path() / "scenes.json").string(), tree);
     return tree;
 }
 
@@ -269,10 +285,16 @@ std::vector<std::string> strings_of(const pt::ptree& list)
     return out;
 }
 
-// A room of the manifest with a scene: its zones' rectangles and its zoomed views.
+// A room of the manifest with a scene: its zones' rectangles, their pictures (each with the
+// state field values that show it) and its zoomed views.
 struct SceneRoom {
     int id = 0;
     std::map<std::string, Rect<float>> rects;
+    struct Look {
+        std::string picture;
+        std::vector<std::pair<std::string, int>> when;
+    };
+    std::map<std::string, std::vector<Look>> looks;
     struct View {
         int id;
         std::string active;
@@ -298,14 +320,21 @@ std::vector<SceneRoom> scene_rooms()
 {
     std::vector<SceneRoom> out;
     const pt::ptree tree = manifest();
+    const pt::ptree art = scene_file();
     for (const auto& [key, r] : tree.get_child("rooms")) {
         if (!r.get<bool>("scene"))
             continue;
         SceneRoom room;
         room.id = r.get<int>("id");
-        for (const auto& [zone, rect] : r.get_child("rects")) {
-            const std::vector<std::string> v = strings_of(rect);
+        for (const auto& [zone, place] : art.get_child(pt::ptree::path_type("rooms/" + std::to_string(room.id) + "/zones", '/'))) {
+            const std::vector<std::string> v = strings_of(place.get_child("rect"));
             room.rects[zone] = Rect<float>(std::stof(v[0]), std::stof(v[1]), std::stof(v[2]), std::stof(v[3]));
+            for (const auto& [k, look] : place.get_child("looks")) {
+                SceneRoom::Look l{look.get<std::string>("picture"), {}};
+                for (const auto& [field, value] : look.get_child("when"))
+                    l.when.emplace_back(field, value.get_value<int>());
+                room.looks[zone].push_back(l);
+            }
         }
         if (const auto views = r.get_child_optional("views"))
             for (const auto& [k, v] : *views)
@@ -437,11 +466,32 @@ TEST_F(ContentQuest, EveryRoomLoadedBindsItsZonesAndFieldsAndNamesNoMissingId)
         EXPECT_FALSE(errors.contains(missing)) << errors.text();
 }
 
-// Each zone of a room, once active, is the zone the quest names at its rectangle's centre: the
-// room's own zones with no view open, a zoomed view's with that view open (its "active" tag at 1,
-// which shows the view's picture).
-TEST_F(ContentQuest, EveryZoneIsPointedAtTheCentreOfItsRectangleInItsView)
+// A point of the picture's rectangle on the screen where the picture is see-through, if any: a
+// coarse search from the corners in.
+std::optional<Vector2<float>> clear_point(const std::string& picture, const Rect<float>& r)
 {
+    std::ifstream in(fs::path(TEV_PROGRAM_DIR) / ("data/locations/art/" + picture + ".png"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gfx::Image image;
+    if (!gfx::decode_image(bytes.data(), bytes.size(), image))
+        return std::nullopt;
+    const std::uint32_t step = std::max(1u, std::min(image.width, image.height) / 8);
+    for (std::uint32_t y = 1; y < image.height; y += step)
+        for (std::uint32_t x = 1; x < image.width; x += step)
+            if ((image.pixels[y * image.width + x] >> 24) == 0)
+                return Vector2<float>(r.x + (float(x) + 0.5f) * r.width / float(image.width),
+                                      r.y + (float(y) + 0.5f) * r.height / float(image.height));
+    return std::nullopt;
+}
+
+// Each zone of a room, alone active, is the zone the quest names at its rectangle's centre with
+// each of its pictures showing (the state fields at the picture's values), and no zone is named
+// where that picture is see-through: zones are hit by their pictures' shapes. The room's own zones
+// are pointed with no view open, a zoomed view's with that view open (its "active" tag at 1, which
+// shows the view's picture).
+TEST_F(ContentQuest, EveryZoneIsPointedWhereItsPictureIsAndNotWhereItIsClear)
+{
+    int clear_points = 0;
     for (const SceneRoom& room : scene_rooms()) {
         const std::string prefix = "quest." + std::to_string(room.id) + ".";
         for (int open = 0; open <= int(room.views.size()); ++open) {
@@ -459,20 +509,32 @@ TEST_F(ContentQuest, EveryZoneIsPointedAtTheCentreOfItsRectangleInItsView)
             }
             const std::vector<std::string> shown = open ? room.views[std::size_t(open - 1)].zones : room.main_zones();
             auto listed = zones();
-            for (auto& [name, zone] : listed)
-                zone->set_state(std::find(shown.begin(), shown.end(), name) != shown.end() ? Zone::active : Zone::hidden);
+            const auto pointed = [&](Vector2<float> at) {
+                QDGetPointedZone query;
+                query.m_point = at;
+                quest().process(qc_get_pointed_zone, &query);
+                return query.m_zone ? query.m_zone->m_name : std::string("none");
+            };
             for (const std::string& name : shown) {
                 ASSERT_TRUE(listed.count(name)) << "zone " << name;
-                QDGetPointedZone query;
+                for (auto& [other, zone] : listed)
+                    zone->set_state(other == name ? Zone::active : Zone::hidden);
                 const Rect<float>& r = room.rects.at(name);
-                query.m_point = Vector2<float>(r.x + r.width / 2, r.y + r.height / 2);
-                quest().process(qc_get_pointed_zone, &query);
-                EXPECT_TRUE(query.m_zone && query.m_zone->m_name == name)
-                    << "zone " << name << " is not pointed at its centre; pointed: "
-                    << (query.m_zone ? query.m_zone->m_name : std::string("none"));
+                for (const SceneRoom::Look& look : room.looks.at(name)) {
+                    for (const auto& [field, value] : look.when)
+                        holder.sprite->set_state(StrCache(field), value);
+                    EXPECT_EQ(pointed({r.x + r.width / 2, r.y + r.height / 2}), name) << look.picture << " at its centre";
+                    if (const auto clear = clear_point(look.picture, r)) {
+                        ++clear_points;
+                        EXPECT_EQ(pointed(*clear), "none") << look.picture << " where it is clear";
+                    }
+                    for (const auto& [field, value] : look.when)
+                        holder.sprite->set_state(StrCache(field), 0);
+                }
             }
         }
     }
+    EXPECT_GT(clear_points, 100);
 }
 
 // The map scene holds a field for each map state the scripts bind, each wide enough for 0 and 1,
@@ -544,6 +606,197 @@ TEST_F(ContentCheck, ThingsOfOnePieceGroupHaveItsCountAndTheBuyingRepliesExist)
     const CargoData& gold = GameData::cargo(StrCache("gold"));
     EXPECT_EQ(gold.m_type, ct_gold);
     EXPECT_GT(gold.m_count, 0);
+}
+
+// A picture of the story's art: a rendering of an SVG source under tools/art/.
+bool drawn_from_source(const std::string& texture)
+{
+    const std::string root = "data/locations/art/";
+    if (texture.rfind(root, 0) != 0 || texture.size() < root.size() + 5)
+        return false;
+    const std::string name = texture.substr(root.size(), texture.size() - root.size() - 4);
+    return fs::is_regular_file(fs::path(TEV_ART_DIR) / (name + ".svg"));
+}
+
+std::string texture_of(Sprite* sprite)
+{
+    auto* image = dynamic_cast<ImageSprite*>(sprite);
+    return image ? image->texture().name().str() : std::string();
+}
+
+// Every zone of every location is drawn, never labelled: its pictures are renderings of the art's
+// SVG sources, one per look of the scene file, and each look is the one picture of the zone that
+// shows while the state fields hold its values. The room's background and the zoomed views'
+// pictures come from the sources too.
+TEST_F(ContentQuest, EveryZoneIsDrawnFromTheArtAndEachStateValueShowsItsPicture)
+{
+    for (const SceneRoom& room : scene_rooms()) {
+        SCOPED_TRACE("room " + std::to_string(room.id));
+        load(room.id);
+        ASSERT_TRUE(holder.sprite);
+        EXPECT_TRUE(drawn_from_source(texture_of(holder.sprite->find(StrCache("floor"), false))));
+        for (const SceneRoom::View& view : room.views) {
+            Sprite* zoom = holder.sprite->find(StrCache("zoom" + std::to_string(view.id)), false);
+            ASSERT_NE(zoom, nullptr) << "view " << view.id;
+            EXPECT_TRUE(drawn_from_source(texture_of(zoom->find(StrCache("backdrop"), false)))) << "view " << view.id;
+        }
+        for (const auto& zone_looks : room.looks) {
+            const std::string& name = zone_looks.first;
+            const std::vector<SceneRoom::Look>& looks = zone_looks.second;
+            Sprite* zone = holder.sprite->find(StrCache(name), false);
+            ASSERT_NE(zone, nullptr) << name;
+            std::vector<Sprite*> pictures;
+            if (!texture_of(zone).empty())
+                pictures.push_back(zone);
+            zone->for_each_child([&](Sprite* c) {
+                EXPECT_EQ(dynamic_cast<TextSprite*>(c), nullptr) << name << " is labelled";
+                if (!texture_of(c).empty())
+                    pictures.push_back(c);
+            }, true);
+            ASSERT_EQ(pictures.size(), looks.size()) << name;
+            for (std::size_t i = 0; i < looks.size(); ++i) {
+                SCOPED_TRACE(looks[i].picture);
+                EXPECT_TRUE(drawn_from_source(texture_of(pictures[i])));
+                EXPECT_EQ(texture_of(pictures[i]), "data/locations/art/" + looks[i].picture + ".png");
+                // Its values show it and no other look of the zone; a zone's picture has pixels.
+                holder.sprite->set_state_word(0);
+                for (const auto& [field, value] : looks[i].when)
+                    holder.sprite->set_state(StrCache(field), value);
+                for (std::size_t j = 0; j < looks.size(); ++j) {
+                    const bool shown = pictures[j]->is_active(false);
+                    const bool implied = std::includes(looks[i].when.begin(), looks[i].when.end(), looks[j].when.begin(),
+                                                       looks[j].when.end());
+                    if (j == i) {
+                        EXPECT_TRUE(shown);
+                    } else if (looks[j].when == looks[i].when) {
+                        ADD_FAILURE() << "two looks of " << name << " take the same values";
+                    } else if (!implied) {
+                        EXPECT_FALSE(shown) << looks[j].picture << " shows beside it";
+                    }
+                }
+                auto* image = dynamic_cast<ImageSprite*>(pictures[i]);
+                ASSERT_NE(image, nullptr);
+                EXPECT_GT(image->texture().get() ? image->texture().get()->width() : 0, 0);
+            }
+        }
+    }
+}
+
+// Every thing has a picture of its own, drawn from the art's sources, and so has every talk
+// picture and every speaker's face.
+TEST_F(ContentCheck, EveryThingHasAnIconOfItsOwnFromTheArt)
+{
+    std::map<std::string, std::string> owner;
+    for (const auto& [id, thing] : GameData::instance()->m_things) {
+        const std::string texture = texture_of(thing.m_sprite.get());
+        EXPECT_TRUE(drawn_from_source(texture)) << id.str() << ": " << texture;
+        const auto [it, fresh] = owner.emplace(texture, id.str());
+        EXPECT_TRUE(fresh) << id.str() << " shares its icon with " << it->second;
+    }
+    const pt::ptree story = manifest();
+    for (const auto& [id, thing] : story.get_child("things"))
+        EXPECT_TRUE(GameData::instance()->m_things.count(StrCache(id))) << id;
+    const pt::ptree art = scene_file();
+    for (const auto& [id, picture] : art.get_child("talks"))
+        EXPECT_TRUE(drawn_from_source("data/locations/art/" + picture.get_value<std::string>() + ".png")) << id;
+    for (const auto& [id, picture] : art.get_child("faces")) {
+        EXPECT_TRUE(in_program("data/talks/" + picture.get_value<std::string>() + ".png")) << id;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(TEV_ART_DIR) / (picture.get_value<std::string>() + ".svg"))) << id;
+    }
+    for (const std::string& picture : strings_of(manifest().get_child("pictures")))
+        EXPECT_TRUE(art.get_child("talks").count(picture)) << picture;
+}
+
+// What a scene shows, composed on the processor from the pixels of its visible pictures (the scenes
+// are upright and unscaled but for their pictures' own rectangles): a picture of each location
+// with the states a new game gives it, and of the whole map, left in the build's "smoke" folder
+// beside the smoke run's pictures for a person to look at.
+class Photo {
+public:
+    // A page of one colour (0xRRGGBB).
+    explicit Photo(u32 ground = 0)
+    {
+        for (std::size_t i = 0; i < std::size_t(1024) * 768; ++i)
+            m_rgb.insert(m_rgb.end(), {std::uint8_t(ground >> 16), std::uint8_t(ground >> 8), std::uint8_t(ground)});
+    }
+    void draw(Sprite* sprite)
+    {
+        if (sprite->visibility() != Sprite::visible || !sprite->is_active(false))
+            return;
+        if (auto* image = dynamic_cast<ImageSprite*>(sprite); image && image->texture().get())
+            blit(*image, *image->texture().get());
+        sprite->for_each_child([this](Sprite* c) { draw(c); });
+    }
+    // A picture at its own size with its top-left corner at (x, y).
+    void paste(const gfx::Image& image, int x, int y)
+    {
+        for (std::uint32_t v = 0; v < image.height; ++v)
+            for (std::uint32_t u = 0; u < image.width; ++u)
+                put(x + int(u), y + int(v), image.pixels[v * image.width + u], 1.0f);
+    }
+    bool save(const fs::path& file) const
+    {
+        return stbi_write_png(file.c_str(), 1024, 768, 3, m_rgb.data(), 1024 * 3) != 0;
+    }
+
+private:
+    void blit(ImageSprite& sprite, Texture& texture)
+    {
+        if (texture.width() <= 0 || texture.height() <= 0)
+            return;
+        const Rect<float> r = sprite.local_rect();
+        const Vector2<float> a = sprite.world_matrix().transform_point({r.x, r.y});
+        const Vector2<float> b = sprite.world_matrix().transform_point({r.x + r.width, r.y + r.height});
+        const int x0 = std::max(0, int(std::min(a.x, b.x))), x1 = std::min(1024, int(std::max(a.x, b.x)));
+        const int y0 = std::max(0, int(std::min(a.y, b.y))), y1 = std::min(768, int(std::max(a.y, b.y)));
+        const float alpha = sprite.color().a;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const float u = (float(x) + 0.5f - std::min(a.x, b.x)) / std::abs(b.x - a.x);
+                const float v = (float(y) + 0.5f - std::min(a.y, b.y)) / std::abs(b.y - a.y);
+                put(x, y, texture.pixel_at({u, v}), alpha);
+            }
+    }
+    void put(int x, int y, u32 p, float alpha)
+    {
+        if (x < 0 || y < 0 || x >= 1024 || y >= 768)
+            return;
+        const float k = float(p >> 24) / 255.0f * alpha;
+        std::uint8_t* out = &m_rgb[(std::size_t(y) * 1024 + std::size_t(x)) * 3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = std::uint8_t(float(out[c]) * (1 - k) + float((p >> (16 - 8 * c)) & 0xFF) * k + 0.5f);
+    }
+    std::vector<std::uint8_t> m_rgb;
+};
+
+TEST_F(ContentQuest, EveryLocationAndTheMapArePhotographedForALook)
+{
+    const fs::path shots = fs::path(TEV_PROGRAM_DIR).parent_path() / "smoke";
+    fs::create_directories(shots);
+    for (const SceneRoom& room : scene_rooms()) {
+        load(room.id);
+        ASSERT_TRUE(holder.sprite);
+        Photo photo;
+        photo.draw(holder.sprite.get());
+        EXPECT_TRUE(photo.save(shots / ("location-" + std::to_string(room.id) + ".png"))) << room.id;
+    }
+    Photo photo;
+    photo.draw(map.get());
+    EXPECT_TRUE(photo.save(shots / "map-all-rooms.png"));
+    // Every thing's icon as the knapsack holds it, in rows of twelve (the icons lie on the atlas
+    // page, their own files beside the packed ones).
+    Photo things(0xE8D8B0); // the knapsack's sand
+    int n = 0;
+    for (const auto& [id, thing] : GameData::instance()->m_things) {
+        const std::string name = texture_of(thing.m_sprite.get());
+        std::ifstream in(fs::path(TEV_PACKED_DIR) / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        gfx::Image icon;
+        EXPECT_TRUE(gfx::decode_image(bytes.data(), bytes.size(), icon)) << id.str() << ": " << name;
+        things.paste(icon, 24 + 82 * (n % 12), 24 + 82 * (n / 12));
+        ++n;
+    }
+    EXPECT_TRUE(things.save(shots / "knapsack-things.png"));
 }
 
 } // namespace

@@ -78,6 +78,11 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
     ASSERT_EQ(0, run_tool(quoted(TEV_STORYGEN) + " " + dir + " " + quoted(TEV_STORY_MANIFEST) + " " + story_dir + " " +
                      quoted(TEV_LEVEL_TEXTS_DIR)));
     ASSERT_EQ(0, run_tool(quoted(TEV_SPRITEGEN) + " " + dir + " " + quoted((story.path() / "scenes.sdt").string())));
+    // The story's pictures, rendered from their SVG sources by the build's art step, which copies
+    // them in as they are, the speakers' faces where the talk dialog finds them.
+    fs::copy(TEV_ART_RENDERED, out.path() / "data/locations/art", fs::copy_options::recursive);
+    fs::create_directories(out.path() / "data/talks");
+    fs::rename(out.path() / "data/locations/art/faces", out.path() / "data/talks/faces");
     for (const char* text : {"skin/game/story.sdt", "skin/main/story__en.xml"})
         EXPECT_EQ(read_resource(text), read_bytes(out.path() / text)) << text;
 
@@ -134,20 +139,19 @@ TEST(Generators, FailuresEndWithExitCodeOne)
 }
 
 // A scene laid out against the rules stops the story generator before it writes anything: a zone
-// without a rectangle, a zone outside its zoomed view, and two zones of one view that overlap. Zones
-// of different views may overlap.
+// without a picture, a zone outside its zoomed view, a picture chosen by a field the room does not
+// bind or by a value its field cannot hold. Zones may overlap: each is hit by its own picture.
 TEST(Generators, TheStoryGeneratorRefusesABrokenSceneLayout)
 {
     namespace pt = boost::property_tree;
-    using Rooms = pt::ptree;
-    const auto home = [](Rooms& rooms) -> pt::ptree& {
-        for (auto& [key, room] : rooms)
-            if (room.get<int>("id") == 92)
-                return room;
-        throw std::runtime_error("no room 92");
+    const auto zone_of = [](pt::ptree& scenes, const std::string& zone) -> pt::ptree& {
+        return scenes.get_child(pt::ptree::path_type("rooms/92/zones/" + zone, '/'));
     };
-    const auto rect_of = [](pt::ptree& room, const std::string& zone) -> pt::ptree& {
-        return room.get_child("rects").get_child(pt::ptree::path_type(zone, '/'));
+    const auto rect_of = [&](pt::ptree& scenes, const std::string& zone) -> pt::ptree& {
+        return zone_of(scenes, zone).get_child("rect");
+    };
+    const auto first_look = [&](pt::ptree& scenes, const std::string& zone) -> pt::ptree& {
+        return zone_of(scenes, zone).get_child("looks").begin()->second;
     };
     struct Case {
         const char* what;
@@ -156,30 +160,28 @@ TEST(Generators, TheStoryGeneratorRefusesABrokenSceneLayout)
     };
     const Case cases[] = {
         {"two zones of the room's own view overlap",
-         [&](pt::ptree& room) { rect_of(room, "table") = rect_of(room, "goldset1"); }, "zones goldset1 and table overlap"},
-        {"two zones of one zoomed view overlap",
-         [&](pt::ptree& room) { rect_of(room, "glue") = rect_of(room, "silkcloth"); }, "zones glue and silkcloth overlap"},
+         [&](pt::ptree& scenes) { rect_of(scenes, "table") = rect_of(scenes, "goldset1"); }, ""},
         {"a zoomed view's zone lies outside its picture",
-         [&](pt::ptree& room) { rect_of(room, "glue") = rect_of(room, "table"); }, "zone glue lies outside view 1"},
-        {"a zone has no rectangle", [&](pt::ptree& room) { room.get_child("rects").erase("bedsidetable"); },
-         "zone bedsidetable has no rectangle"},
-        {"a zoomed view's zone overlaps one of the room's own",
-         [&](pt::ptree& room) {
-             pt::ptree& glue = rect_of(room, "glue");
-             glue.clear();
-             for (const char* v : {"312", "276", "112", "56"})
-                 glue.push_back({"", pt::ptree(v)});
-         },
-         ""},
+         [&](pt::ptree& scenes) { rect_of(scenes, "glue") = rect_of(scenes, "table"); }, "zone glue lies outside view 1"},
+        {"a zone has no picture",
+         [&](pt::ptree& scenes) { scenes.get_child(pt::ptree::path_type("rooms/92/zones", '/')).erase("bedsidetable"); },
+         "zone bedsidetable has no picture"},
+        {"a picture is chosen by a field the room does not bind",
+         [&](pt::ptree& scenes) { first_look(scenes, "table").put_child("when.snow", pt::ptree("1")); },
+         "a picture is chosen by the unbound field snow"},
+        {"a picture is chosen by a value its field cannot hold",
+         [&](pt::ptree& scenes) { first_look(scenes, "table").put_child("when.father", pt::ptree("4")); },
+         "field father never holds 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir out("story");
-        pt::ptree manifest;
-        pt::read_json(TEV_STORY_MANIFEST, manifest);
-        c.change(home(manifest.get_child("rooms")));
         const fs::path file = out.path() / "story.json";
-        pt::write_json(file.string(), manifest);
+        fs::copy_file(TEV_STORY_MANIFEST, file);
+        pt::ptree scenes;
+        pt::read_json((fs::path(TEV_STORY_MANIFEST).parent_path() / "scenes.json").string(), scenes);
+        c.change(scenes);
+        pt::write_json((out.path() / "scenes.json").string(), scenes);
         // An empty program folder: the manifest is read first, and a sound layout fails only later.
         const fs::path errors = out.path() / "errors.txt";
         const int status = std::system((quoted(TEV_STORYGEN) + " " + quoted((out.path() / "bin").string()) + " " +

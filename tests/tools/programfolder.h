@@ -19,7 +19,7 @@ inline std::filesystem::path packed_dir() { return TEV_PACKED_DIR; }
 inline const char* const kGeneratedFolders[] = {"data/fonts", "data/images", "data/atlas", "data/bitmaps",
                                                 "data/cursors", "data/field", "data/map", "data/sounds",
                                                 "data/music", "data/ambience", "data/sprites", "data/story",
-                                                "data/locations", "talks", "iface", "music", "sound"};
+                                                "data/locations", "data/talks", "talks", "iface", "music", "sound"};
 
 std::vector<unsigned char> read_bytes(const std::filesystem::path& file);
 // A file of the program folder by its resource name ("data/fonts/sans_16.fnt"); a packed picture

@@ -187,12 +187,11 @@ TEST_F(QuestPanelGlTest, TheKnapsackAndTheHintFillerAreDrawnWhereTheLayoutPutsTh
     QuestPanel& panel = screen->panel();
     Knapsack& knapsack = panel.knapsack();
     ASSERT_EQ(knapsack.slot_step(), 70);
-    // The thing's centre: the star icon's middle texel, tinted as the thing says.
+    // The thing's centre: the middle of its own icon, the old map's paper (tools/art/icons.py).
     Vector2<int> centre = knapsack.slot_position(0);
     knapsack.to_screen(centre);
     EXPECT_EQ(centre, (Vector2<int>{12 + 35, 768 - 100 + 15 + 35}));
-    const u32 star = program_texel("data/atlas/icons.png", 2 + 16, 2 + 16);
-    EXPECT_THAT(at(centre), NearColor(tint(star, 1.0f, 0.9f, 0.6f), 3));
+    EXPECT_THAT(at(centre), NearColor(0xFFE0C890u, 3));
 
     // The caption under the thing (64 x 16 from 18 below its centre, no wider than the thing's
     // place): dark text in its box, none in the same box three slots on.

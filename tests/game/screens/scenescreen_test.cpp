@@ -171,15 +171,13 @@ TEST_F(SceneGlTest, TheOpeningsFirstSlideIsDrawnWhereItsLayoutPutsIt)
                     0.12f * 0.4f);
     };
     EXPECT_THAT(at(50, 300), NearColor(backdrop(300), 2));
-    // The slide in front of the blacker: its green hills band, 88 px in and 90 px down (clear of
-    // the lamps), at full strength.
-    Sprite* hills = frame->slide()->find(StrCache("hills"), false);
-    ASSERT_NE(hills, nullptr);
-    const Vector2<int> h(int(hills->world_position().x), int(hills->world_position().y));
-    EXPECT_EQ(h, Vector2<int>(112, 360));
-    const int band_h = int(hills->size().y);
-    EXPECT_THAT(at(h.x + 88, h.y + 90),
-                NearColor(tint(program_texel("data/images/panel_gradient.png", 32, 90 * 256 / band_h), 0.35f, 0.5f, 0.3f), 3));
+    // The slide in front of the blacker: its page, Brindlewood's hills at night, at full strength
+    // 88 px in and 430 px down (clear of the lamps' glow).
+    Sprite* page = frame->slide()->find(StrCache("page"), false);
+    ASSERT_NE(page, nullptr);
+    const Vector2<int> p(int(page->world_position().x), int(page->world_position().y));
+    EXPECT_EQ(p, Vector2<int>(112, 40));
+    EXPECT_THAT(at(p.x + 88, p.y + 430), NearColor(program_texel("data/locations/art/slides/opening_lamps.png", 88, 430), 3));
     // The text band's translucent middle over the glass plate of a slide with text, over the
     // darkened backdrop, above the centred text.
     const u32 glass = program_texel("data/images/panel_glass.png", 32, 21);
