@@ -10,6 +10,8 @@ namespace tev {
 
 // The play screen of the level on "frames.game_frame", rewarding nothing and held by no room.
 SharedPtr<Frame> make_test_frame(int level);
+// When the frame's level could not start: tells the player under the parent; true then.
+bool tell_unplayable(const Frame& frame, Control* parent);
 // The play time in milliseconds at which the frame's level was won or lost; 0 when it did not end.
 int test_end_time(const Frame& frame);
 

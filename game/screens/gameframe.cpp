@@ -186,6 +186,16 @@ SharedPtr<Field> GameFrame::take_saved_game()
     }
 }
 
+bool GameFrame::tell_unplayable(Control* parent) const
+{
+    Mainframe* mainframe = Mainframe::instance();
+    if (!m_unplayable || !parent || !mainframe || mainframe->stopped())
+        return m_unplayable;
+    MessageDialog told(CIIndependent(SkinPath("dialogs.level_unplayable")));
+    told.run_modal(parent);
+    return true;
+}
+
 void GameFrame::leave_undecided()
 {
     m_result = 2;
@@ -206,11 +216,21 @@ void GameFrame::start_level()
     SharedPtr<Field> field;
     if (m_mission != 0) {
         field = SharedPtr<Field>(new Field);
-        field->load_level(m_mission);
-        // A map that is not there leaves the board empty, which no level can be played on.
-        if (field->m_grid.x <= 0 || field->m_grid.y <= 0)
-            TEV_THROW(Exception, "file not found.");
-        field->start_new();
+        try {
+            field->load_level(m_mission);
+            // A map that is not there leaves the board empty, which no level can be played on.
+            if (field->m_grid.x <= 0 || field->m_grid.y <= 0)
+                TEV_THROW(Exception, "file not found.");
+            field->start_new();
+        } catch (const std::exception& e) {
+            // The game goes on: the player is told, and is back where the mission was started.
+            log_error("Level " + std::to_string(m_mission) + " cannot start: map " +
+                          quote_text("maps/m" + std::to_string(m_mission) + ".map") + ": " + e.what(),
+                      __FILE__, __LINE__);
+            m_unplayable = true;
+            leave_undecided();
+            return;
+        }
     } else {
         field = take_saved_game();
         if (!field) {

@@ -9,6 +9,9 @@
 //
 // The pusher reads m_mission, m_result and m_end_time after the modal run. Leaving an undecided
 // level (the menu, or the game quit) saves it into the profile's saved game; "abort" drops it.
+// A new level that cannot start (its map missing or damaged) is logged with the level, the map and
+// the cause; the frame leaves at once with result 2 and m_unplayable set, the profile untouched,
+// and the pusher tells the player (tell_unplayable) instead of reporting the mission.
 //
 // A decided level ends on this frame (gameframeoutcome.cpp): its effect, the closing of the
 // board after a win, the time bonus and the drained clock, the adapted time rate, then the frame
@@ -161,6 +164,11 @@ public:
 
     const SharedPtr<Field>& field() const { return m_field; }
     int mission() const { return m_mission; }
+    // The level could not start; the frame left without playing.
+    bool unplayable() const { return m_unplayable; }
+    // When the level could not start: "dialogs.level_unplayable" runs modally under the parent.
+    // True when it was told.
+    bool tell_unplayable(Control* parent) const;
     int pressed_key() const { return m_pressed_key; }
     PowerupPanel& powerups() { return m_powerups; }
     Control& lock() { return m_lock; }
@@ -202,6 +210,7 @@ public:
     SharedPtr<Field> m_field;
     // 2 undecided, 4 fail or abort, 5 win.
     int m_result = 2;
+    bool m_unplayable = false;
     // The field's elapsed time when the level was decided.
     int m_end_time = 0;
     // The mouse key held on the field since its press: 0 none, 1 left, 2 right.
