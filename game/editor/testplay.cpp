@@ -16,6 +16,12 @@ bool tell_unplayable(const Frame& frame, Control* parent)
     return game && game->tell_unplayable(parent);
 }
 
+void report_unplayable(int level, const std::string& cause, Control* parent)
+{
+    GameFrame::log_unplayable(level, cause);
+    GameFrame::show_unplayable(parent);
+}
+
 int test_end_time(const Frame& frame)
 {
     const auto* game = dynamic_cast<const GameFrame*>(&frame);

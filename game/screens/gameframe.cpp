@@ -188,12 +188,25 @@ SharedPtr<Field> GameFrame::take_saved_game()
 
 bool GameFrame::tell_unplayable(Control* parent) const
 {
+    if (m_unplayable)
+        show_unplayable(parent);
+    return m_unplayable;
+}
+
+void GameFrame::log_unplayable(int mission, const std::string& cause)
+{
+    log_error("Level " + std::to_string(mission) + " cannot start: map " +
+                  quote_text("maps/m" + std::to_string(mission) + ".map") + ": " + cause,
+              __FILE__, __LINE__);
+}
+
+void GameFrame::show_unplayable(Control* parent)
+{
     Mainframe* mainframe = Mainframe::instance();
-    if (!m_unplayable || !parent || !mainframe || mainframe->stopped())
-        return m_unplayable;
+    if (!parent || !mainframe || mainframe->stopped())
+        return;
     MessageDialog told(CIIndependent(SkinPath("dialogs.level_unplayable")));
     told.run_modal(parent);
-    return true;
 }
 
 void GameFrame::leave_undecided()
@@ -224,9 +237,7 @@ void GameFrame::start_level()
             field->start_new();
         } catch (const std::exception& e) {
             // The game goes on: the player is told, and is back where the mission was started.
-            log_error("Level " + std::to_string(m_mission) + " cannot start: map " +
-                          quote_text("maps/m" + std::to_string(m_mission) + ".map") + ": " + e.what(),
-                      __FILE__, __LINE__);
+            log_unplayable(m_mission, e.what());
             m_unplayable = true;
             leave_undecided();
             return;

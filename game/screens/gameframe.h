@@ -29,8 +29,8 @@
 //
 // Failures: the skin of "frames.game_frame" must give exactly nine "informer" children (an
 // Exception naming the node otherwise); a missing "arrow" of "clock_front" or "indicator" of the
-// frame sprite is logged. An unknown mission fails in the game data, an unreadable map in the
-// field; neither is caught at the start. A saved game that cannot be read back is logged, is gone
+// frame sprite is logged. A new level that cannot start (an unknown mission, a missing or
+// unreadable map) leaves the frame at once, as told above. A saved game that cannot be read back is logged, is gone
 // from the profile, and the frame leaves at once with result 2. An end entered with an undecided
 // result, and an opening prize's cargo without its prize, are logged and go on.
 
@@ -169,6 +169,10 @@ public:
     // When the level could not start: "dialogs.level_unplayable" runs modally under the parent.
     // True when it was told.
     bool tell_unplayable(Control* parent) const;
+    // The error line of a level that cannot start: the level, its map and the cause.
+    static void log_unplayable(int mission, const std::string& cause);
+    // "dialogs.level_unplayable" modally under the parent, unless the loop has stopped.
+    static void show_unplayable(Control* parent);
     int pressed_key() const { return m_pressed_key; }
     PowerupPanel& powerups() { return m_powerups; }
     Control& lock() { return m_lock; }

@@ -70,9 +70,9 @@ void save_player(const fs::path& file, const std::function<void(tev::Profile&)>&
 }
 
 // One run of the program on an X server of its own, with a per-user folder of its own.
-class Run {
+class ProgramRun {
 public:
-    Run()
+    ProgramRun()
     {
         xdg = (tmp.path() / "data").string();
         personal = fs::path(xdg) / "velmora" / "brindlewood";
@@ -101,7 +101,7 @@ public:
     }
 
     // Waits for the screen, clicking through the logos; the screens in between are passed over.
-    ::testing::AssertionResult reach(const std::string& kind, const std::string& dialog, Screen& s)
+    ::testing::AssertionResult reach(const std::string& kind, const std::string& dialog, ReportedScreen& s)
     {
         for (;;) {
             if (!lines->next(child.pid, s))
@@ -114,7 +114,7 @@ public:
         }
     }
 
-    void press(const Screen& s, const std::string& control)
+    void press(const ReportedScreen& s, const std::string& control)
     {
         const auto at = s.points.find(control);
         ASSERT_NE(at, s.points.end()) << "no " << control << " in: " << s.line;
@@ -150,7 +150,7 @@ public:
 
 TEST(Progress, AProgramFolderWithoutItsStoryStopsTheStartAndLeavesTheSavedPlayerAlone)
 {
-    Run run;
+    ProgramRun run;
     save_player(run.cfg(), [](tev::Profile& p) { p.room_opened(7) = true; });
     const Bytes saved = read_file(run.cfg());
     const fs::path exe = program_copy(run.tmp.path() / "bin", {"skin"});
@@ -171,7 +171,7 @@ TEST(Progress, ProgressTheGameDataDoesNotKnowComesThroughARunWhole)
 {
     // As after a start with a game data that lacked some rooms: the player's rooms, tasks, things,
     // tags and token kinds of the complete story stay in the file until it is back.
-    Run run;
+    ProgramRun run;
     save_player(run.cfg(), [](tev::Profile& p) {
         p.room_opened(7) = true;
         p.room_opened(9001) = true;
@@ -182,7 +182,7 @@ TEST(Progress, ProgressTheGameDataDoesNotKnowComesThroughARunWhole)
     });
     const Bytes saved = read_file(run.cfg());
     ASSERT_TRUE(run.start()) << "no window: " << read_text(run.err);
-    Screen s;
+    ReportedScreen s;
     ASSERT_TRUE(run.reach("title", "dialogs.main", s));
     EXPECT_EQ(run.close(), 0) << run.trail();
     EXPECT_NE(read_text(run.err).find("Profile \"Ann\": unknown room 9001 kept."), std::string::npos) << run.trail();
@@ -211,9 +211,9 @@ bool full_personal_folder(const std::string& xdg)
 
 TEST(Progress, AFullPerUserFolderIsToldAtTheFailedSaveAndTheRunEndsWithTwo)
 {
-    Run run;
+    ProgramRun run;
     ASSERT_TRUE(run.start(BRINDLEWOOD_EXE, full_personal_folder)) << "no window: " << read_text(run.err);
-    Screen s;
+    ReportedScreen s;
     // The first player is saved as soon as it is made: the save fails, and the player is told.
     ASSERT_TRUE(run.reach("title", "dialogs.new_profile", s));
     ASSERT_NO_FATAL_FAILURE(run.press(s, "ok"));
@@ -235,12 +235,12 @@ bool without_file_rights(const std::string&)
 
 TEST(Progress, AProfileFileThatMayNotBeReadIsNamedAndLeftInPlace)
 {
-    Run run;
+    ProgramRun run;
     save_player(run.cfg());
     const Bytes saved = read_file(run.cfg());
     fs::permissions(run.cfg(), fs::perms::none);
     ASSERT_TRUE(run.start(BRINDLEWOOD_EXE, without_file_rights)) << "no window: " << read_text(run.err);
-    Screen s;
+    ReportedScreen s;
     ASSERT_TRUE(run.reach("title", "dialogs.profile_unreadable", s));
     const std::string text = read_text(run.err);
     EXPECT_NE(text.find("The profile file \"" + run.cfg().string() + "\" could not be read (Permission denied)"),
@@ -258,7 +258,7 @@ TEST(Progress, AProfileFileThatMayNotBeReadIsNamedAndLeftInPlace)
 
 TEST(Progress, APartOfAFirstSaveIsKeptAsideNotTaken)
 {
-    Run run;
+    ProgramRun run;
     save_player(run.cfg());
     Bytes part = read_file(run.cfg());
     part.resize(part.size() - 2); // killed while writing the current name
@@ -266,7 +266,7 @@ TEST(Progress, APartOfAFirstSaveIsKeptAsideNotTaken)
     std::ofstream(run.personal / "game.cfg.temp", std::ios::binary)
         .write(reinterpret_cast<const char*>(part.data()), std::streamsize(part.size()));
     ASSERT_TRUE(run.start()) << "no window: " << read_text(run.err);
-    Screen s;
+    ReportedScreen s;
     ASSERT_TRUE(run.reach("title", "dialogs.profile_broken", s));
     EXPECT_EQ(read_file(run.personal / "game.cfg.broken"), part);
     EXPECT_FALSE(fs::exists(run.personal / "game.cfg.temp"));
@@ -278,12 +278,12 @@ TEST(Progress, APartOfAFirstSaveIsKeptAsideNotTaken)
 
 TEST(Progress, AStoryMissionWithoutItsBoardIsToldAndThePlayerStaysOnTheMap)
 {
-    Run run;
+    ProgramRun run;
     save_player(run.cfg());
     const fs::path exe = program_copy(run.tmp.path() / "bin", {"maps"});
     fs::remove(run.tmp.path() / "bin" / "maps" / "m7.map");
     ASSERT_TRUE(run.start(exe.string())) << "no window: " << read_text(run.err);
-    Screen s;
+    ReportedScreen s;
     ASSERT_TRUE(run.reach("title", "dialogs.main", s));
     ASSERT_NO_FATAL_FAILURE(run.press(s, "play"));
     ASSERT_TRUE(run.reach("map", "-", s));

@@ -27,16 +27,16 @@ namespace tev::test {
 
 // One settled screen as the program reported it: its kind, the open dialog ("-" for none) and the
 // click points by name.
-struct Screen {
+struct ReportedScreen {
     std::string kind;
     std::string dialog;
     std::map<std::string, std::pair<int, int>> points;
     std::string line;
 };
 
-inline Screen parse_screen(const std::string& line)
+inline ReportedScreen parse_screen(const std::string& line)
 {
-    Screen s;
+    ReportedScreen s;
     s.line = line;
     std::istringstream in(line);
     std::string word;
@@ -57,7 +57,7 @@ public:
 
     // The next screen line not read before; false when none came within the limit or the program
     // ended.
-    bool next(pid_t pid, Screen& out, std::chrono::milliseconds limit = kWait)
+    bool next(pid_t pid, ReportedScreen& out, std::chrono::milliseconds limit = kWait)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {

@@ -127,7 +127,7 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     };
     // Waits for the stage's screen, clicking through the logos on the way; the screens in between
     // (the load frame, the title while a dialog comes and goes) are passed over.
-    const auto reach = [&](const std::string& kind, const std::string& dialog, Screen& s) {
+    const auto reach = [&](const std::string& kind, const std::string& dialog, ReportedScreen& s) {
         for (;;) {
             ASSERT_TRUE(lines.next(c.pid, s)) << "no " << kind << " " << dialog << trail();
             if (s.kind == kind && s.dialog == dialog)
@@ -139,13 +139,13 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
             }
         }
     };
-    const auto press = [&](const Screen& s, const std::string& control) {
+    const auto press = [&](const ReportedScreen& s, const std::string& control) {
         const auto at = s.points.find(control);
         ASSERT_NE(at, s.points.end()) << "no " << control << " in: " << s.line;
         click(server.display(), w, at->second);
     };
 
-    Screen s;
+    ReportedScreen s;
     // The first run asks for the player's name, with "Player" typed in.
     ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.new_profile", s));
     ASSERT_NO_FATAL_FAILURE(photograph_stage("title-new-profile"));
