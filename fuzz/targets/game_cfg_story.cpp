@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/mainframe.h"
@@ -46,6 +47,24 @@ const GameData& story_once()
     return *data;
 }
 
+// Ids by their texts: an id the file holds without a text is a fresh unique value at every read.
+template <class Ids>
+std::vector<std::string> texts(const Ids& ids)
+{
+    std::vector<std::string> out;
+    for (const auto& id : ids)
+        out.push_back(id.str());
+    return out;
+}
+
+std::vector<std::pair<std::string, int>> texts(const std::vector<Profile::Slot>& slots)
+{
+    std::vector<std::pair<std::string, int>> out;
+    for (const Profile::Slot& slot : slots)
+        out.emplace_back(slot.first.str(), slot.second);
+    return out;
+}
+
 void fail(const char* what)
 {
     std::fprintf(stderr, "%s\n", what);
@@ -72,9 +91,18 @@ bool run(const std::uint8_t* data, std::size_t size)
     auto held = raw.begin();
     for (const Profile& p : first.m_profiles) {
         const Profile& was = *held++;
-        if (p.m_rooms != was.m_rooms || p.m_tasks != was.m_tasks || p.m_slots != was.m_slots ||
-            p.m_known_tokens != was.m_known_tokens || p.m_tags != was.m_tags || p.m_current_room != was.m_current_room)
-            fail("the check against the story lost or changed progress");
+        if (p.m_rooms != was.m_rooms)
+            fail("the check against the story changed the rooms");
+        if (texts(p.m_tasks) != texts(was.m_tasks))
+            fail("the check against the story changed the tasks");
+        if (texts(p.m_slots) != texts(was.m_slots))
+            fail("the check against the story changed the knapsack");
+        if (texts(p.m_known_tokens) != texts(was.m_known_tokens))
+            fail("the check against the story changed the token kinds");
+        if (p.m_tags != was.m_tags)
+            fail("the check against the story changed the tags");
+        if (p.m_current_room != was.m_current_room)
+            fail("the check against the story changed the current room");
         if (story.m_rooms.count(8) && !story.m_rooms.count(p.map_room(story)))
             fail("the map places the player in a room the story does not have");
         for (const Profile::Slot& slot : p.m_slots)

@@ -168,8 +168,11 @@ TEST(Program, ALockFileThatCannotBeMadeNamesTheSystemsReason)
     KillOnExit guard(c.pid);
     EXPECT_EQ(wait_exit(c.pid, kWait), 1);
     const std::string text = read_text(tmp.path() / "err");
-    EXPECT_NE(text.find("Application error: Core: unable to create lock file"), std::string::npos) << text;
-    EXPECT_NE(text.find("locker.tmp\": Is a directory"), std::string::npos) << text;
+    // The box itself names the file and the cause.
+    EXPECT_NE(text.find("TEV debug message: Application error: Core: unable to create lock file \"" + lock.string() +
+                        "\": Is a directory."),
+              std::string::npos)
+        << text;
 }
 
 TEST(Program, AFailedVideoStartSaysWhyAndLeavesTheLockFree)

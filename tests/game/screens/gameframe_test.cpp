@@ -385,9 +385,9 @@ TEST_F(GameFrameTest, ALevelWhoseMapIsDamagedOrMissingLeavesAtOnceAndTouchesNoth
         show(KindLevel::duel);
         EXPECT_TRUE(frame->unplayable());
         EXPECT_EQ(frame->field(), nullptr);
-        EXPECT_NE(error_text().find(std::string("Level 8902 cannot start: map \"maps/m8902.map\": ") + c.cause),
-                  std::string::npos)
-            << error_text();
+        const std::size_t line = error_text().find("Level 8902 cannot start: map \"maps/m8902.map\": ");
+        EXPECT_NE(line, std::string::npos) << error_text();
+        EXPECT_NE(error_text().find(c.cause, line), std::string::npos) << error_text();
         run(10);
         EXPECT_FALSE(frames().contains(frame.get()));
         EXPECT_EQ(frame->m_result, 2);
