@@ -185,6 +185,18 @@ std::size_t differing(const Shot& a, const Shot& b)
     return n;
 }
 
+// The pixels of the rows from `top` to `bottom` that differ between two pictures of one size.
+std::size_t differing_rows(const Shot& a, const Shot& b, int top, int bottom)
+{
+    if (a.width != b.width || a.height != b.height)
+        return std::size_t(a.width) * std::size_t(bottom - top);
+    std::size_t n = 0;
+    for (int y = top; y < bottom && y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            n += a.pixels[std::size_t(y * a.width + x)] != b.pixels[std::size_t(y * a.width + x)];
+    return n;
+}
+
 TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMission)
 {
     TempDir tmp("smoke");
@@ -269,10 +281,22 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(press(s, "skip"));
     ASSERT_NO_FATAL_FAILURE(reach("map", "-", s));
     ASSERT_NO_FATAL_FAILURE(photograph_stage("map"));
+    const Shot map_shot = before;
     ASSERT_NO_FATAL_FAILURE(press(s, "room7"));
     ASSERT_NO_FATAL_FAILURE(reach("game", "-", s));
     EXPECT_NE((s.line + " ").find(" mission=7 "), std::string::npos) << s.line;
     ASSERT_NO_FATAL_FAILURE(photograph_stage("mission-7"));
+
+    // Given up from the board's menu, the mission leads back to the map, whose top bar shows
+    // nothing of the board it covered.
+    ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "Escape"}), 0);
+    ASSERT_NO_FATAL_FAILURE(reach("game", "dialogs.game_frame_menu", s));
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("mission-7-menu"));
+    ASSERT_NO_FATAL_FAILURE(press(s, "abort"));
+    ASSERT_NO_FATAL_FAILURE(reach("map", "-", s));
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("map-after-board"));
+    EXPECT_LT(differing_rows(map_shot, before, 0, map_shot.height / 8), map_shot.width / 50)
+        << "the map's top bar differs from the map's first picture";
 
     x.close(w);
     EXPECT_EQ(wait_exit(c.pid, kWait), 0) << trail();
