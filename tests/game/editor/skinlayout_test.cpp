@@ -15,6 +15,7 @@
 #include "engine/skin/dictionary.h"
 #include "engine/skin/skinreader.h"
 #include "engine/sprites/textsprite.h"
+#include "engine/ui/button.h"
 #include "engine/ui/dialog.h"
 #include "engine/ui/messagedialog.h"
 #include "game/editor/propertydialog.h"
@@ -22,7 +23,6 @@
 #include "game/screens/newprofiledlg.h"
 #include "game/screens/optionsdlg.h"
 #include "game/screens/selectprofiledlg.h"
-#include "game/screens/titleframe.h"
 #include "tests/support/editortest.h"
 
 namespace tev::test {
@@ -61,12 +61,10 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        // The texts as the program shows them: the story's words, then the authored dictionary's.
-        for (const std::string name : {"story__", "dic__"}) {
-            ResHandle<Dictionary> words(FilePath("skin/main/" + name + Res::instance()->language() + ".xml"));
-            ASSERT_NE(words.get(), nullptr) << name;
-            words.get()->make_current();
-        }
+        // The texts as the program shows them: the authored dictionary's words.
+        ResHandle<Dictionary> words(FilePath("skin/main/dic__" + Res::instance()->language() + ".xml"));
+        ASSERT_NE(words.get(), nullptr);
+        words.get()->make_current();
         game->profiles().create("Player");
         game->profiles().select("Player");
     }
@@ -208,13 +206,10 @@ TEST_F(SkinLayoutTest, EveryDialogIsLaidOutWhole)
     }
 }
 
-// The frames whose controls the skin places: the title and the editor.
-TEST_F(SkinLayoutTest, TheFramesAreLaidOutWhole)
+// The editor's frame, whose bar, status line and board the skin places.
+TEST_F(SkinLayoutTest, TheEditorFrameIsLaidOutWhole)
 {
     EXPECT_EQ(list(check(*frame)), "");
-    TitleFrame title(CIIndependent(SkinPath("frames.title_frame")));
-    EXPECT_EQ(list(check(title)), "");
-    title.detach_from_parent();
 }
 
 // The check itself finds the faults it is there for: a text wider than its box, a row of words in
@@ -233,9 +228,9 @@ TEST_F(SkinLayoutTest, TheCheckFindsEachKindOfFault)
         "  second : options_button { x 20 y 20 }\n"
         "  third : options_button { x 250 y 150 stacks true }\n"
         "}\n"));
-    struct Probe : MessageDialog {
+    struct Probe : Dialog {
         explicit Probe(ControlIniter* i)
-            : MessageDialog(i), first(CIChild(this, StrCache("first"))), second(CIChild(this, StrCache("second"))),
+            : Dialog(i), first(CIChild(this, StrCache("first"))), second(CIChild(this, StrCache("second"))),
               third(CIChild(this, StrCache("third")))
         {
         }

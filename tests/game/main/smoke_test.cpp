@@ -1,7 +1,8 @@
 // The smoke run: the real program on the built program folder, under an Xvfb of its own at
 // 1280 x 1024, with a fresh per-user folder, driven by real X input (xdotool) from the logos through the
-// title's first-run profile dialog, play and the game kind to the opening story, the map and the
-// game frame of room 7's own mission. The program says when a screen has settled and where its
+// title's first-run profile dialog, the options and their credits, play and the game kind to the
+// opening story, the map, the game frame of room 7's own mission and, the mission given up, the map
+// again, whose top bar shows nothing of the board. The program says when a screen has settled and where its
 // buttons and rooms are (BRINDLEWOOD_SCREEN_REPORT); each stage is photographed from the X server
 // into the build folder ("smoke/"). Closing the window ends the run with 0 and leaves a profile
 // file whose player has begun the game.
@@ -271,6 +272,20 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(press(s, "ok"));
     ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.main", s));
     ASSERT_NO_FATAL_FAILURE(photograph_stage("main-menu"));
+    // The options over the main menu, and their credits on a screen of their own.
+    ASSERT_NO_FATAL_FAILURE(press(s, "options"));
+    ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.options2", s));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("options"));
+    const Screen options = s;
+    ASSERT_NO_FATAL_FAILURE(press(options, "credits"));
+    std::this_thread::sleep_for(2000ms);
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("credits"));
+    // A key ends the credits and brings the options back.
+    ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "space"}), 0);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_NO_FATAL_FAILURE(press(options, "cancel"));
+    ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.main", s));
     ASSERT_NO_FATAL_FAILURE(press(s, "play"));
     // A new game asks for its kind.
     ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.kind", s));
