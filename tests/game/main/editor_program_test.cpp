@@ -192,7 +192,7 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRules
                     break;
                 case 4: {
                     PropertyDialog* properties = nullptr;
-                    for (Control* c : app.ui()->root()->children())
+                    for (Control* c : editor->children())
                         if (auto* d = dynamic_cast<PropertyDialog*>(c); d && d->is_shown())
                             properties = d;
                     if (!properties || properties->m_rules.count() < 2)
@@ -231,10 +231,14 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRules
                     ++phase;
                     break;
                 case 7: {
-                    road_cell = Vector2<int>(editor->m_field->m_size.x / 2, editor->m_field->m_size.y / 2);
-                    const Vector2<float> view = editor->m_field->m_view_point;
-                    Vector2<int> p(int(float(road_cell.x) * Field::cell_size + Field::cell_size / 2 - view.x),
-                                   int(float(road_cell.y) * Field::cell_size + Field::cell_size / 2 - view.y));
+                    // A cell of the board's middle row; a cell's centre is its index times the cell size.
+                    Field& board = *editor->m_field;
+                    road_cell = Vector2<int>(board.m_size.x / 2, board.m_size.y / 2);
+                    for (int x = 0; x < board.m_size.x && !board.cell(road_cell); ++x)
+                        road_cell.x = x;
+                    const Vector2<float> view = board.m_view_point;
+                    Vector2<int> p(int(float(road_cell.x) * Field::cell_size - view.x),
+                                   int(float(road_cell.y) * Field::cell_size - view.y));
                     editor->to_screen(p);
                     click(p);
                     ++phase;
