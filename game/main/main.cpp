@@ -130,7 +130,10 @@ private:
         std::function<void(tev::Control*)> walk = [&](tev::Control* c) {
             if (!c->visible())
                 return;
-            if (auto* d = dynamic_cast<tev::Dialog*>(c); d && d->result() == tev::Dialog::result_none())
+            // A dialog that lets the clicks through to the screen (a talk that does not wait)
+            // stands beside the screen, not over it.
+            if (auto* d = dynamic_cast<tev::Dialog*>(c);
+                d && d->result() == tev::Dialog::result_none() && d->transparency() != tev::Control::tr_self)
                 found = d;
             c->for_each_child(walk);
         };

@@ -282,10 +282,14 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     std::this_thread::sleep_for(2000ms);
     ASSERT_NO_FATAL_FAILURE(photograph_stage("credits"));
     // A key ends the credits and brings the options back.
-    ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "space"}), 0);
+    ASSERT_EQ(xdotool({"key", "space"}), 0);
     std::this_thread::sleep_for(1500ms);
     ASSERT_NO_FATAL_FAILURE(press(options, "cancel"));
-    ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.main", s));
+    // While the credits ran, the menu stood alone without its buttons: the menu with them is the
+    // one to wait for.
+    do {
+        ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.main", s));
+    } while (!s.points.count("play"));
     ASSERT_NO_FATAL_FAILURE(press(s, "play"));
     // A new game asks for its kind.
     ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.kind", s));
@@ -304,7 +308,7 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
 
     // Given up from the board's menu, the mission leads back to the map, whose top bar shows
     // nothing of the board it covered.
-    ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "Escape"}), 0);
+    ASSERT_NO_FATAL_FAILURE(press(s, "menu"));
     ASSERT_NO_FATAL_FAILURE(reach("game", "dialogs.game_frame_menu", s));
     ASSERT_NO_FATAL_FAILURE(photograph_stage("mission-7-menu"));
     ASSERT_NO_FATAL_FAILURE(press(s, "abort"));
