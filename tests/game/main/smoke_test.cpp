@@ -293,6 +293,8 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(press(s, "play"));
     // A new game asks for its kind.
     ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.kind", s));
+    // The question fades in over the menu.
+    std::this_thread::sleep_for(1200ms);
     ASSERT_NO_FATAL_FAILURE(photograph_stage("game-kind"));
     ASSERT_NO_FATAL_FAILURE(press(s, "normal"));
     ASSERT_NO_FATAL_FAILURE(reach("scene", "-", s));
