@@ -2,7 +2,9 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/base/exception.h"
+#include "engine/render/artist.h"
 #include "engine/skin/skinreader.h"
+#include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 
 namespace tev {
@@ -42,8 +44,38 @@ Dialog::~Dialog()
 void Dialog::read_skin()
 {
     static const StrCache k_exclusive("exclusive");
+    static const StrCache k_backdrop("backdrop");
+    static const StrCache k_body("body");
+    static const StrCache k_body_inset("body_inset");
     Control::read_skin();
     read_skin_child(m_path, k_exclusive, m_exclusive);
+    if (skin_node_exists(m_path + k_backdrop, true))
+        read_skin_child(m_path, k_backdrop, m_backdrop);
+    if (skin_node_exists(m_path + k_body, true))
+        read_skin_child(m_path, k_body, m_body);
+    if (skin_node_exists(m_path + k_body_inset, true))
+        read_skin_child(m_path, k_body_inset, m_body_inset);
+}
+
+void Dialog::draw(Artist& artist)
+{
+    if ((m_backdrop.a > 0.0f || m_body.a > 0.0f) && m_ui) {
+        const Color& tint = artist.global_color();
+        const auto tinted = [&tint](const Color& c) { return Color(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a); };
+        artist.reset_state();
+        if (m_backdrop.a > 0.0f) {
+            // The screen in local units: the root's rectangle, seen from here.
+            Vector2<int> origin(0, 0);
+            to_screen(origin);
+            const Recti screen = m_ui->root()->local_rect();
+            artist.fill_rect(Recti(screen.x - origin.x, screen.y - origin.y, screen.width, screen.height),
+                             tinted(m_backdrop));
+        }
+        if (m_body.a > 0.0f && m_size.x > 2 * m_body_inset && m_size.y > 2 * m_body_inset)
+            artist.fill_rect(Recti(m_body_inset, m_body_inset, m_size.x - 2 * m_body_inset, m_size.y - 2 * m_body_inset),
+                             tinted(m_body));
+    }
+    Control::draw(artist);
 }
 
 void Dialog::on_attach()

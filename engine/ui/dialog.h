@@ -4,7 +4,10 @@
 // A dialog is shown by attaching it, or run modally: attached over a parent while a nested
 // scheduler loop runs until it has a result. An exclusive dialog ("exclusive" in its node) holds
 // the mouse inside its own subtree, is the top key listener with the focus and consumes every key
-// and character while it is attached.
+// and character while it is attached. A dialog with a "backdrop" colour shades the whole screen
+// behind it in that colour (times the dialog's own), so that what it covers does not compete
+// with it; a "body" colour fills its own rectangle, inset by "body_inset" on each side, under its
+// picture, for frame art whose middle lets the screen through.
 //
 // Ownership: the dialog's owner keeps it; ending detaches it, nothing destroys it.
 //
@@ -30,8 +33,10 @@ public:
     // Runs the calls still posted for the dialog (its deferred ends) while it is whole.
     ~Dialog() override;
 
-    // The Control keys, then "exclusive".
+    // The Control keys, then "exclusive" and the optional "backdrop", "body" and "body_inset".
     void read_skin() override;
+    // The backdrop and the body, then the control's own picture.
+    void draw(Artist& artist) override;
     // A new attach starts over with "none"; an exclusive dialog grabs the input.
     void on_attach() override;
     // An exclusive dialog gives the input back first.
@@ -62,6 +67,10 @@ public:
 
 protected:
     bool m_exclusive = false;
+    // Transparent: no backdrop.
+    Color m_backdrop{0.0f, 0.0f, 0.0f, 0.0f};
+    Color m_body{0.0f, 0.0f, 0.0f, 0.0f};
+    int m_body_inset = 0;
     StrCache m_result;
 };
 

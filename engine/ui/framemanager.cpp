@@ -52,6 +52,13 @@ void FrameManager::end_fade()
     set_flags(0u, f_disabled);
 }
 
+void FrameManager::draw(Artist& artist)
+{
+    artist.reset_state();
+    artist.fill_rect(local_rect(), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    Control::draw(artist);
+}
+
 void FrameManager::draw_over(Artist& artist)
 {
     if (!is_fading())

@@ -27,6 +27,9 @@ public:
     explicit FrameManager(ControlIniter* initer = nullptr);
     ~FrameManager() override;
 
+    // Black under the frames: what a frame leaves uncovered (a hidden picture, a bar over no
+    // picture) must not keep the screen drawn before.
+    void draw(Artist& artist) override;
     // The fade over the frames.
     void draw_over(Artist& artist) override;
     // A fade does not survive being attached again.

@@ -16,6 +16,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/dialog.h"
 #include "engine/ui/framemanager.h"
+#include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
@@ -23,6 +24,7 @@
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
+#include "game/editor/editorframe.h"
 #include "game/editor/testplay.h"
 #include "game/main/zarn.h"
 #include "game/quest/quest.h"
@@ -95,7 +97,9 @@ private:
 // dialog on top for three presented frames, the map started) prints one line to stderr:
 // "screen", the kind of the top frame, the skin path of the topmost open dialog on it or "-", then
 // "name=x,y" for each visible button there and, on the map, "room<id>=x,y" for each room the
-// player can click, in the window's client pixels. Something that drives the program from outside
+// player can click, in the window's client pixels. Dialogs count wherever they are attached (a
+// modal one may hang from the root or from a frame below the top), and a screen whose window
+// points moved (a switch to or from full screen) is reported again. Something that drives the program from outside
 // (tests/game/main's smoke run) waits for these lines and clicks where they say.
 class ScreenReport {
 public:
@@ -115,6 +119,7 @@ private:
             : dynamic_cast<tev::MapFrame*>(f)      ? "map"
             : dynamic_cast<tev::LocationFrame*>(f) ? "location"
             : dynamic_cast<tev::GameFrame*>(f)     ? "game"
+            : dynamic_cast<tev::EditorFrame*>(f)   ? "editor"
                                                    : "frame";
     }
 
@@ -125,7 +130,10 @@ private:
         std::function<void(tev::Control*)> walk = [&](tev::Control* c) {
             if (!c->visible())
                 return;
-            if (auto* d = dynamic_cast<tev::Dialog*>(c); d && d->result() == tev::Dialog::result_none())
+            // A dialog that lets the clicks through to the screen (a talk that does not wait)
+            // stands beside the screen, not over it.
+            if (auto* d = dynamic_cast<tev::Dialog*>(c);
+                d && d->result() == tev::Dialog::result_none() && d->transparency() != tev::Control::tr_self)
                 found = d;
             c->for_each_child(walk);
         };
@@ -163,12 +171,15 @@ private:
             return;
         tev::FrameManager& frames = shell->frame_manager();
         tev::Frame* top = frames.top();
-        tev::Dialog* dialog = top ? top_dialog(*top) : nullptr;
+        tev::Control* root = m_ui.root();
+        tev::Dialog* dialog = root ? top_dialog(*root) : top ? top_dialog(*top) : nullptr;
         // A new frame may take a popped one's memory and the next dialog its caller's stack slot:
         // the kind and the path tell them apart too.
         const std::string path = dialog ? dialog->path().str() : "-";
         const std::string name = std::string(kind_of(top)) + " " + path;
-        if (top != m_top || dialog != m_dialog || name != m_name) {
+        const std::string origin = point(tev::Vector2<float>(0.0f, 0.0f)) + " " + point(tev::Vector2<float>(100.0f, 100.0f));
+        if (top != m_top || dialog != m_dialog || name != m_name || origin != m_origin) {
+            m_origin = origin;
             m_top = top;
             m_dialog = dialog;
             m_name = name;
@@ -201,6 +212,8 @@ private:
     tev::Frame* m_top = nullptr;
     tev::Dialog* m_dialog = nullptr;
     std::string m_name;
+    // Two design points in window pixels: they move when the window's mapping does.
+    std::string m_origin;
     int m_seen = 0;
 };
 

@@ -107,6 +107,10 @@ void SelectProfileDlg::on_delete()
         return;
     if (ProfileManager* profiles = game_profiles())
         profiles->remove(name);
+    // The manager tells only of selections: the screen below, which may show the deleted name as
+    // the current player's, is told here.
+    if (m_parent)
+        m_parent->refresh_vars();
     m_names.erase(m_names.begin() + index);
     m_list.remove(index);
     if (m_list.count() > 0)

@@ -7,6 +7,9 @@
 #include "engine/render/dxdraw.h"
 #include "engine/sprites/framesprite.h"
 #include "engine/sprites/sprite.h"
+#include "engine/ui/controliniter.h"
+#include "engine/ui/dialog.h"
+#include "engine/ui/framemanager.h"
 #include "engine/ui/framepacer.h"
 #include "tests/engine/render/probeartist.h"
 #include "tests/support/uitest.h"
@@ -98,6 +101,32 @@ TEST_F(DrawTaskTest, WiderClientGetsALeftAndARightBar)
     frame();
     EXPECT_THAT(artist.journal, Not(Contains("clear")));
     EXPECT_THAT(bars(), ElementsAre(std::make_pair(-82.0f, 2.0f), std::make_pair(638.0f, 722.0f)));
+}
+
+// Under everything the frame manager lays black, so that a frame never shows the screen drawn
+// before where it draws nothing; a dialog with a backdrop shades the whole window behind it and
+// fills its body, inset, under its own picture.
+TEST_F(DrawTaskTest, FramesStandOnBlackAndADialogShadesTheWindowBehindIt)
+{
+    attach("shaded : control { exclusive false\n backdrop \"(0,0,0,0.5)\"\n body \"(0.2,0.2,0.4,1)\"\n body_inset 6 }\n"
+           "plain : control { exclusive false }\n");
+    FrameManager frames;
+    frames.set_size({640, 480});
+    Dialog shaded(CIIndependent(SkinPath("shaded")));
+    shaded.set_position({50, 40});
+    shaded.set_size({200, 100});
+    Dialog plain(CIIndependent(SkinPath("plain")));
+    plain.set_size({100, 100});
+    root().attach(&frames);
+    root().attach(&shaded);
+    root().attach(&plain);
+    frame();
+    frame();
+    EXPECT_THAT(bars(), ElementsAre(std::make_pair(0.0f, 640.0f), std::make_pair(0.0f, 640.0f),
+                                    std::make_pair(56.0f, 244.0f)));
+    root().detach(&plain);
+    root().detach(&shaded);
+    root().detach(&frames);
 }
 
 TEST_F(DrawTaskTest, HiddenWindowOrNoSceneSkipsTheFrame)

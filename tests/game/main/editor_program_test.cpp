@@ -1,7 +1,8 @@
 // The program with "--editor" on a copy of the built program folder, under the X server that
 // scripts/test starts: the first frames end in the level editor in place of the title; a room's
 // mission chosen from its menus with clicks through the window's pump shows its board and
-// statistics; F8 leaves the editor and the run ends with 0. Screenshots go to the build folder.
+// statistics; its rules set to the trail in the properties dialog, a road painted on it; F8 leaves
+// the editor and the run ends with 0. Screenshots go to the build folder.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -25,6 +26,10 @@
 #include "engine/ui/ui.h"
 #include "engine/window/apiwindow.h"
 #include "game/editor/editorframe.h"
+#include "game/editor/propertydialog.h"
+#include "game/field/cell.h"
+#include "game/field/field.h"
+#include "engine/ui/listbox.h"
 #include "game/main/zarn.h"
 #include "platform/audio/soundlib.h"
 #include "platform/os/os.h"
@@ -105,13 +110,15 @@ protected:
     test::CurrentDirGuard cwd;
 };
 
-TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardAndF8EndsTheRun)
+TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRulesToTheTrailPaintARoadAndF8EndsTheRun)
 {
     Zarn app;
     app.set_editor(true);
     std::vector<std::string> steps;
     std::string statistics;
-    bool started_shot = false, menu_shot = false, board_shot = false;
+    bool started_shot = false, menu_shot = false, board_shot = false, properties_shot = false;
+    PropertyDialog* dialog = nullptr;
+    Vector2<int> road_cell;
     std::uintptr_t watch = 0;
     const auto started = std::chrono::steady_clock::now();
     app.set_first_frame_handler([&] {
@@ -177,10 +184,76 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardAndF8EndsTh
                     steps.push_back("level " + std::to_string(editor->m_level));
                     board_shot = save_screen(app, from().parent_path() / "editor_board.png");
                     statistics = editor->m_info.text();
+                    // "Properties" opens the level's dialog.
+                    for (const Menu::Option& o : editor->m_menu.options())
+                        if (o.id == StrCache("properties"))
+                            click(option_centre(editor->m_menu, o));
+                    ++phase;
+                    break;
+                case 4: {
+                    PropertyDialog* properties = nullptr;
+                    for (Control* c : editor->children())
+                        if (auto* d = dynamic_cast<PropertyDialog*>(c); d && d->is_shown())
+                            properties = d;
+                    if (!properties || properties->m_rules.count() < 2)
+                        return;
+                    dialog = properties;
+                    properties_shot = save_screen(app, from().parent_path() / "editor_properties.png");
+                    // The middle of the rules' second line, "Trail", where the list finds it.
+                    ListBox& rules = properties->m_rules;
+                    for (int y = 0; y < rules.size().y; ++y)
+                        if (rules.item_at({rules.size().x / 2, y}) == 1) {
+                            Vector2<int> p(rules.size().x / 2, y + 13);
+                            rules.to_screen(p);
+                            click(p);
+                            break;
+                        }
+                    ++phase;
+                    break;
+                }
+                case 5: {
+                    if (dialog->m_rules.selected() != 1)
+                        return;
+                    steps.push_back("rules Trail");
+                    Vector2<int> ok(dialog->m_ok.size().x / 2, dialog->m_ok.size().y / 2);
+                    dialog->m_ok.to_screen(ok);
+                    click(ok);
+                    ++phase;
+                    break;
+                }
+                case 6:
+                    if (!editor->m_field || editor->m_field->m_rules != gr_trail)
+                        return;
+                    steps.push_back("trail");
+                    // R takes the road brush; a click lays a road on the board's middle cell.
+                    sdl::inject::key(input_id, 0x52, true);
+                    sdl::inject::key(input_id, 0x52, false);
+                    ++phase;
+                    break;
+                case 7: {
+                    // A cell of the board's middle row; a cell's centre is its index times the cell size.
+                    Field& board = *editor->m_field;
+                    road_cell = Vector2<int>(board.m_size.x / 2, board.m_size.y / 2);
+                    for (int x = 0; x < board.m_size.x && !board.cell(road_cell); ++x)
+                        road_cell.x = x;
+                    const Vector2<float> view = board.m_view_point;
+                    Vector2<int> p(int(float(road_cell.x) * Field::cell_size - view.x),
+                                   int(float(road_cell.y) * Field::cell_size - view.y));
+                    editor->to_screen(p);
+                    click(p);
+                    ++phase;
+                    break;
+                }
+                case 8: {
+                    const SharedPtr<Cell> cell = editor->m_field->cell(road_cell);
+                    if (!cell || cell->m_road == 0)
+                        return;
+                    steps.push_back("road");
                     sdl::inject::key(input_id, 0x77, true);
                     sdl::inject::key(input_id, 0x77, false);
                     ++phase;
                     break;
+                }
                 default: break;
                 }
             },
@@ -189,7 +262,8 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardAndF8EndsTh
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(steps,
               (std::vector<std::string>{"editor", "rooms 1 ({#location.room1})", "missions {#missions.m101}(1)",
-                                        "level 101"}));
+                                        "level 101", "rules Trail", "trail", "road"}));
+    EXPECT_TRUE(properties_shot);
     EXPECT_TRUE(started_shot);
     EXPECT_TRUE(menu_shot);
     EXPECT_TRUE(board_shot);

@@ -535,8 +535,9 @@ TEST_F(IntegrationTest, StartsThroughTheLogosAndTheLoadingToTheTitle)
 
     // The backdrop stretched over the screen: sky above the horizon, meadow below, clear of the
     // captions and the first profile's dialog in the middle and of where the developer dialogs
-    // would be, on the right.
-    const Rgb sky{70, 110, 170}, meadow{60, 120, 60};
+    // would be, on the right; the dialog shades the screen behind it to a quarter of its light,
+    // over a dark blue.
+    const Rgb sky{22, 33, 58}, meadow{19, 36, 30};
     for (auto [x, y] : {std::pair{20, 60}, std::pair{200, 300}, std::pair{20, 340}})
         EXPECT_TRUE(near(title.rgb(x, y), sky, 6)) << x << "," << y << " " << text_of(title.rgb(x, y));
     for (auto [x, y] : {std::pair{20, 420}, std::pair{300, 700}, std::pair{200, 740}})

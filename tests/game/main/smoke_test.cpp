@@ -1,7 +1,8 @@
 // The smoke run: the real program on the built program folder, under an Xvfb of its own at
 // 1280 x 1024, with a fresh per-user folder, driven by real X input (xdotool) from the logos through the
-// title's first-run profile dialog, play and the game kind to the opening story, the map and the
-// game frame of room 7's own mission. The program says when a screen has settled and where its
+// title's first-run profile dialog, the options and their credits, play and the game kind to the
+// opening story, the map, the game frame of room 7's own mission and, the mission given up, the map
+// again, whose top bar shows nothing of the board. The program says when a screen has settled and where its
 // buttons and rooms are (BRINDLEWOOD_SCREEN_REPORT); each stage is photographed from the X server
 // into the build folder ("smoke/"). Closing the window ends the run with 0 and leaves a profile
 // file whose player has begun the game.
@@ -81,6 +82,18 @@ std::size_t differing(const Shot& a, const Shot& b)
     return n;
 }
 
+// The pixels of the rows from `top` to `bottom` that differ between two pictures of one size.
+std::size_t differing_rows(const Shot& a, const Shot& b, int top, int bottom)
+{
+    if (a.width != b.width || a.height != b.height)
+        return std::size_t(a.width) * std::size_t(bottom - top);
+    std::size_t n = 0;
+    for (int y = top; y < bottom && y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            n += a.pixels[std::size_t(y * a.width + x)] != b.pixels[std::size_t(y * a.width + x)];
+    return n;
+}
+
 TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMission)
 {
     TempDir tmp("smoke");
@@ -155,9 +168,29 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(press(s, "ok"));
     ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.main", s));
     ASSERT_NO_FATAL_FAILURE(photograph_stage("main-menu"));
+    // The options over the main menu, and their credits on a screen of their own.
+    ASSERT_NO_FATAL_FAILURE(press(s, "options"));
+    ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.options2", s));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("options"));
+    const Screen options = s;
+    ASSERT_NO_FATAL_FAILURE(press(options, "credits"));
+    std::this_thread::sleep_for(2000ms);
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("credits"));
+    // A key ends the credits and brings the options back.
+    ASSERT_EQ(xdotool({"key", "space"}), 0);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_NO_FATAL_FAILURE(press(options, "cancel"));
+    // While the credits ran, the menu stood alone without its buttons: the menu with them is the
+    // one to wait for.
+    do {
+        ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.main", s));
+    } while (!s.points.count("play"));
     ASSERT_NO_FATAL_FAILURE(press(s, "play"));
     // A new game asks for its kind.
     ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.kind", s));
+    // The question fades in over the menu.
+    std::this_thread::sleep_for(1200ms);
     ASSERT_NO_FATAL_FAILURE(photograph_stage("game-kind"));
     ASSERT_NO_FATAL_FAILURE(press(s, "normal"));
     ASSERT_NO_FATAL_FAILURE(reach("scene", "-", s));
@@ -165,6 +198,7 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(press(s, "skip"));
     ASSERT_NO_FATAL_FAILURE(reach("map", "-", s));
     ASSERT_NO_FATAL_FAILURE(photograph_stage("map"));
+    const Shot map_shot = before;
     // The room under the pointer names itself in the tooltip.
     {
         const auto room = s.points.find("room7");
@@ -177,6 +211,17 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(reach("game", "-", s));
     EXPECT_NE((s.line + " ").find(" mission=7 "), std::string::npos) << s.line;
     ASSERT_NO_FATAL_FAILURE(photograph_stage("mission-7"));
+
+    // Given up from the board's menu, the mission leads back to the map, whose top bar shows
+    // nothing of the board it covered.
+    ASSERT_NO_FATAL_FAILURE(press(s, "menu"));
+    ASSERT_NO_FATAL_FAILURE(reach("game", "dialogs.game_frame_menu", s));
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("mission-7-menu"));
+    ASSERT_NO_FATAL_FAILURE(press(s, "abort"));
+    ASSERT_NO_FATAL_FAILURE(reach("map", "-", s));
+    ASSERT_NO_FATAL_FAILURE(photograph_stage("map-after-board"));
+    EXPECT_LT(differing_rows(map_shot, before, 0, map_shot.height / 8), map_shot.width / 50)
+        << "the map's top bar differs from the map's first picture";
 
     x.close(w);
     EXPECT_EQ(wait_exit(c.pid, kWait), 0) << trail();
