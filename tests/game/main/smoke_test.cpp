@@ -173,12 +173,12 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.options2", s));
     std::this_thread::sleep_for(1200ms);
     ASSERT_NO_FATAL_FAILURE(photograph_stage("options"));
-    const Screen options = s;
+    const ReportedScreen options = s;
     ASSERT_NO_FATAL_FAILURE(press(options, "credits"));
     std::this_thread::sleep_for(2000ms);
     ASSERT_NO_FATAL_FAILURE(photograph_stage("credits"));
     // A key ends the credits and brings the options back.
-    ASSERT_EQ(xdotool({"key", "space"}), 0);
+    ASSERT_EQ(xdotool(server.display(), {"key", "space"}), 0);
     std::this_thread::sleep_for(1500ms);
     ASSERT_NO_FATAL_FAILURE(press(options, "cancel"));
     // While the credits ran, the menu stood alone without its buttons: the menu with them is the
