@@ -5,7 +5,8 @@
 // "skin/main/story__en.xml" (read before the authored one, which keeps its words) and the music
 // files the scripts name into the program folder; and into the output folder the tools document
 // "scenes.sdt" of the rooms' location scenes and the talk pictures, for tev_spritegen, and
-// "levels/m<N>.level" for each mission whose board no authored folder gives, for tev_levelgen.
+// "levels/m<N>.level" for each mission whose board no authored folder gives, for tev_levelgen: the
+// story's board "boards/m<N>.level" beside the manifest, or a generated one.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -42,6 +43,7 @@
 #include "tools/genutil.h"
 #include "tools/levelfile.h"
 #include "tools/services.h"
+#include "tools/storyboards.h"
 
 namespace {
 
@@ -692,31 +694,6 @@ std::string dictionary_text(const Manifest& m)
     return out.str();
 }
 
-// A small normal board whose goals are two plates in its middle, where most runs pass, with the
-// mission's prizes closed in its bottom row: the block a prize opens into rests there at once and
-// is taken. A fight's board is plain. Both leave the bot an easy win well within the level's time.
-std::string level_text(const Mission& m)
-{
-    std::ostringstream out;
-    out << "// Mission " << m.id << ", written by tev_storygen.\n";
-    const int side = 6;
-    for (int y = 0; y < side; ++y) {
-        out << "row";
-        for (int x = 0; x < side; ++x)
-            out << (!m.fight && (y == 2 || y == 3) && x == y ? " p1" : " .");
-        out << "\n";
-    }
-    if (m.fight)
-        out << "rules fight\n";
-    // Every other cell of the bottom row first, then the ones between, then the row above.
-    for (std::size_t i = 0; i < m.prizes.size(); ++i) {
-        const int k = int(i) % side, half = side / 2;
-        const int x = k < half ? 1 + 2 * k : 2 * (k - half);
-        out << "item items.prize " << x << " " << side - 1 - int(i) / side << " prize " << i << "\n";
-    }
-    return out.str();
-}
-
 void commit_file(const fs::path& folder, const std::string& name, const std::string& text)
 {
     fs::create_directories((folder / name).parent_path());
@@ -745,6 +722,8 @@ int main(int argc, char** argv)
         const fs::path folder = fs::absolute(argv[1]);
         const Manifest manifest = read_manifest(fs::absolute(argv[2]));
         const fs::path out_folder = fs::absolute(argv[3]);
+        // The story's own boards lie beside its manifest.
+        const fs::path boards = fs::absolute(argv[2]).parent_path() / "boards";
         const fs::path levels = out_folder / "levels";
         // Taken before the services make the program folder the working folder.
         std::vector<fs::path> authored_boards;
@@ -781,7 +760,7 @@ int main(int argc, char** argv)
                     return fs::exists(at / (stem + ".level")) || fs::exists(at / (stem + ".map"));
                 });
                 if (!given)
-                    commit_file(levels, stem + ".level", level_text(mission));
+                    commit_file(levels, stem + ".level", tev::tools::story_board(boards, {mission.id, mission.fight, mission.prizes.size()}));
             }
     });
 }
