@@ -57,6 +57,8 @@ struct Mission {
     int id = 0;
     bool fight = false;
     std::vector<std::string> prizes;
+    int health = 0;         // a fight's opponent; 0 keeps the weak one of the base
+    bool creatures = false; // liana that grows and demons that come with new tokens
 };
 
 struct Rect {
@@ -214,6 +216,10 @@ Manifest read_manifest(const fs::path& file)
             mission.id = mi.get<int>("id");
             mission.fight = mi.get<bool>("fight");
             mission.prizes = strings(mi.get_child("prizes"));
+            mission.health = mi.get<int>("health", 0);
+            mission.creatures = mi.get<bool>("creatures", false);
+            if (mission.health < 0 || (mission.health > 0 && !mission.fight))
+                throw std::runtime_error("mission " + std::to_string(mission.id) + ": health is a fight's");
             room.missions.push_back(mission);
         }
         m.rooms.push_back(room);
@@ -324,6 +330,11 @@ void mission_text(std::ostringstream& out, const std::string& name, const Missio
 {
     out << "    " << name << " : story_" << (m.fight ? "fight" : "level") << "\n    {\n"
         << "      desc \"{#missions.m" << m.id << "}\"\n";
+    if (m.health > 0)
+        out << "      enemy { health " << m.health << " iq 0 spell none sprite \"data/field/fighter_enemy.spr\" }\n";
+    if (m.creatures)
+        out << "      growing_share 10\n      growing_time 12000\n      growing_limit 4\n      demons_limit 2\n"
+            << "      demons_on_screen 1\n";
     // The manifest names a prize by the key the scripts hear ("m7pick"); the record holds the event
     // name, which taking the prize builds that key from.
     const std::string own = "m" + std::to_string(m.id);
