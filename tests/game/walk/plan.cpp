@@ -266,7 +266,8 @@ int price_of(const std::string& thing)
     static const std::map<std::string, int> prices{
         {"dynamite", 750}, {"scissors", 1000}, {"battery", 1000},  {"pick2", 500},
         {"nippers", 1500}, {"pick3", 1200},    {"battery2", 2200}, {"frog", 1200},
-        {"frog2", 2600},   {"battery3", 3000}, {"metalscissors", 3000}};
+        {"frog2", 2600},   {"battery3", 3000}, {"metalscissors", 3000}, {"dynamite2", 1000},
+        {"dynamite3", 2500}};
     const auto it = prices.find(thing);
     return it == prices.end() ? 0 : it->second;
 }
