@@ -5,7 +5,8 @@
 // "skin/main/story__en.xml" (read before the authored one, which keeps its words) and the music
 // files the scripts name into the program folder; and into the output folder the tools document
 // "scenes.sdt" of the rooms' location scenes and the talk pictures, for tev_spritegen, and
-// "levels/m<N>.level" for each mission whose board no authored folder gives, for tev_levelgen.
+// "levels/m<N>.level" for each mission whose board no authored folder gives, for tev_levelgen: the
+// story's board "boards/m<N>.level" beside the manifest, or a generated one.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,7 @@
 #include "tools/genutil.h"
 #include "tools/levelfile.h"
 #include "tools/services.h"
+#include "tools/storyboards.h"
 #include "tools/storyscenes.h"
 #include "tools/storytexts.h"
 
@@ -56,6 +58,8 @@ struct Mission {
     int id = 0;
     bool fight = false;
     std::vector<std::string> prizes;
+    int health = 0;         // a fight's opponent; 0 keeps the weak one of the base
+    bool creatures = false; // liana that grows and demons that come with new tokens
 };
 
 struct Room {
@@ -115,6 +119,10 @@ Manifest read_manifest(const fs::path& file)
             mission.id = mi.get<int>("id");
             mission.fight = mi.get<bool>("fight");
             mission.prizes = strings(mi.get_child("prizes"));
+            mission.health = mi.get<int>("health", 0);
+            mission.creatures = mi.get<bool>("creatures", false);
+            if (mission.health < 0 || (mission.health > 0 && !mission.fight))
+                throw std::runtime_error("mission " + std::to_string(mission.id) + ": health is a fight's");
             room.missions.push_back(mission);
         }
         m.rooms.push_back(room);
@@ -199,6 +207,11 @@ void mission_text(std::ostringstream& out, const std::string& name, const Missio
 {
     out << "    " << name << " : story_" << (m.fight ? "fight" : "level") << "\n    {\n"
         << "      desc \"{#missions.m" << m.id << "}\"\n";
+    if (m.health > 0)
+        out << "      enemy { health " << m.health << " iq 0 spell none sprite \"data/field/fighter_enemy.spr\" }\n";
+    if (m.creatures)
+        out << "      growing_share 10\n      growing_time 12000\n      growing_limit 4\n      demons_limit 2\n"
+            << "      demons_on_screen 1\n";
     // The manifest names a prize by the key the scripts hear ("m7pick"); the record holds the event
     // name, which taking the prize builds that key from.
     const std::string own = "m" + std::to_string(m.id);
@@ -372,31 +385,6 @@ tev::tools::StoryKeys story_keys(const Manifest& m)
     return keys;
 }
 
-// A small normal board whose goals are two plates in its middle, where most runs pass, with the
-// mission's prizes closed in its bottom row: the block a prize opens into rests there at once and
-// is taken. A fight's board is plain. Both leave the bot an easy win well within the level's time.
-std::string level_text(const Mission& m)
-{
-    std::ostringstream out;
-    out << "// Mission " << m.id << ", written by tev_storygen.\n";
-    const int side = 6;
-    for (int y = 0; y < side; ++y) {
-        out << "row";
-        for (int x = 0; x < side; ++x)
-            out << (!m.fight && (y == 2 || y == 3) && x == y ? " p1" : " .");
-        out << "\n";
-    }
-    if (m.fight)
-        out << "rules fight\n";
-    // Every other cell of the bottom row first, then the ones between, then the row above.
-    for (std::size_t i = 0; i < m.prizes.size(); ++i) {
-        const int k = int(i) % side, half = side / 2;
-        const int x = k < half ? 1 + 2 * k : 2 * (k - half);
-        out << "item items.prize " << x << " " << side - 1 - int(i) / side << " prize " << i << "\n";
-    }
-    return out.str();
-}
-
 void commit_file(const fs::path& folder, const std::string& name, const std::string& text)
 {
     fs::create_directories((folder / name).parent_path());
@@ -429,6 +417,8 @@ int main(int argc, char** argv)
             tev::tools::read_story_texts(fs::absolute(argv[2]).parent_path() / "texts.json");
         tev::tools::check_story_texts(story_keys(manifest), texts);
         const fs::path out_folder = fs::absolute(argv[3]);
+        // The story's own boards lie beside its manifest.
+        const fs::path boards = fs::absolute(argv[2]).parent_path() / "boards";
         const fs::path levels = out_folder / "levels";
         // Taken before the services make the program folder the working folder.
         std::vector<fs::path> authored_boards;
@@ -469,7 +459,7 @@ int main(int argc, char** argv)
                     return fs::exists(at / (stem + ".level")) || fs::exists(at / (stem + ".map"));
                 });
                 if (!given)
-                    commit_file(levels, stem + ".level", level_text(mission));
+                    commit_file(levels, stem + ".level", tev::tools::story_board(boards, {mission.id, mission.fight, mission.prizes.size()}));
             }
     });
 }

@@ -115,7 +115,9 @@ void location12(Script& s)
     TagRecord& stone3 = twelve.tag("stone3").location_state("stone3");
     TagRecord& troll_f = twelve.tag("troll_f").location_state("troll_f");
     ZoneRecord& goldstone = twelve.zone("goldstone", "", Zone::hidden);
-    ZoneRecord& mine = twelve.zone("mine", "{#zones.mine}", Zone::shown).cursor(QuestCursor::mission);
+    // The mine is open from the start: it is where the store's gold comes from, whatever the player
+    // did first, and the tambourine the spirit wants may be gone with the second spirit stone.
+    ZoneRecord& mine = twelve.zone("mine", "{#zones.mine}", Zone::active).cursor(QuestCursor::mission);
     ZoneRecord& mushroom1 = mushroom(twelve, 1, 0, Zone::shown);
     mushroom(twelve, 2, 1, Zone::active);
     mushroom(twelve, 3, 2, Zone::active);

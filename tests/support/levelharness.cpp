@@ -274,6 +274,16 @@ std::optional<Bot::Move> Bot::pick(Field& field)
     MatchGrid grid = field.match_grid(r);
     std::vector<Move> moves;
     int best = 0;
+    if (m_first_useful) {
+        std::optional<Move> first, useful;
+        field.find_possible_swaps(grid, origin, [&](const PossibleSwap& p) {
+            if (!first)
+                first = Move{p.a + origin, p.b + origin};
+            if (!useful && p.score > 0)
+                useful = Move{p.a + origin, p.b + origin};
+        });
+        return useful ? useful : first;
+    }
     field.find_possible_swaps(grid, origin, [&](const PossibleSwap& p) {
         if (m_aim && p.score > best) {
             best = p.score;

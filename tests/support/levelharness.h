@@ -137,6 +137,10 @@ public:
     // score is above 0: as a player who goes for the goals (a plate, ice, a stone above) or, in a
     // fight, for the cargo, which the board shows. It still draws one number a move.
     void aim(bool on) { m_aim = on; }
+    // With first-useful on, the bot takes the first listed move that scores above 0, else the first
+    // listed move: a player who sees a move towards the goals and makes it without weighing the
+    // rest. It draws no number.
+    void first_useful(bool on) { m_first_useful = on; }
     // Picks and plays the move by pressing both cells; false when there was none.
     bool play(Field& field);
 
@@ -164,6 +168,7 @@ private:
     int m_moves = 0;
     bool m_powerups = false;
     bool m_aim = false;
+    bool m_first_useful = false;
     int m_next_powerup = 0;
     std::array<int, 6> m_used{};
 };

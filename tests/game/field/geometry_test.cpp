@@ -55,10 +55,11 @@ TEST_F(FieldLookupTest, TheActiveRectangleIsTheBoardOrTheTrailWindow)
     EXPECT_EQ(field->active_rect(), Rect<int>(0, 0, 5, 3));
     field->m_rules = gr_fight;
     EXPECT_EQ(field->active_rect(), Rect<int>(0, 0, 5, 3));
-    // Without a head the trail window centres on (5 / 2 + 1, 3 / 2 + 1).
+    // Without a head the trail window centres on (5 / 2 + 1, 3 / 2 + 1) ...
     field->m_rules = gr_trail;
     EXPECT_EQ(field->road_view_cell(), Vector2<int>(3, 2));
-    EXPECT_EQ(field->active_rect(), Rect<int>(3 - 8, 2 - 5, 17, 11));
+    // ... and takes in every cell the free part of the screen shows there: 21 columns of it.
+    EXPECT_EQ(field->active_rect(), Rect<int>(-7, 2 - 5, 21, 11));
 }
 
 TEST_F(FieldLookupTest, LightCoversTheViewWindow)

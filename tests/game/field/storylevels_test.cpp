@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,6 +51,47 @@ std::vector<StoryMission> story_missions()
     return missions;
 }
 
+// The story's board of a mission, as authored beside the manifest.
+std::string board_text(int mission)
+{
+    const fs::path file = fs::path(TEV_STORY_MANIFEST).parent_path() / "boards" / ("m" + std::to_string(mission) + ".level");
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The kind of level a board is: a duel, a trail, liana with its creatures, stones with the chest,
+// or plates and ice.
+std::string kind_of(const std::string& board)
+{
+    if (board.find("\nrules fight") != std::string::npos || board.rfind("rules fight", 0) == 0)
+        return "duel";
+    if (board.find("\nstart ") != std::string::npos)
+        return "trail";
+    if (board.find(" L") != std::string::npos)
+        return "overgrown";
+    if (board.find("items.block") != std::string::npos)
+        return "stones";
+    return "plates";
+}
+
+// Every mission has a board of its own, each of the five kinds is met several times along the
+// story, and a duel is what the manifest calls a fight.
+TEST(StoryBoards, EveryMissionHasItsOwnBoardAndTheStoryMeetsEveryKind)
+{
+    std::map<std::string, int> kinds;
+    for (const StoryMission& m : story_missions()) {
+        const std::string board = board_text(m.id);
+        ASSERT_FALSE(board.empty()) << "mission " << m.id << " has no board";
+        const std::string kind = kind_of(board);
+        EXPECT_EQ(kind == "duel", m.fight) << "mission " << m.id;
+        ++kinds[kind];
+    }
+    for (const char* kind : {"duel", "trail", "overgrown", "stones", "plates"})
+        EXPECT_GE(kinds[kind], 3) << kind;
+}
+
 class StoryLevels : public WholeLevelTest, public testing::WithParamInterface<StoryMission> {
 protected:
     void SetUp() override
@@ -70,7 +114,8 @@ TEST_P(StoryLevels, TheBotWinsTheMissionInTimeAndTakesEveryPrize)
     spec.level = m.id;
     spec.kind = gk_normal;
     const SharedPtr<Field> field = start_level(spec);
-    ASSERT_EQ(field->m_rules, m.fight ? gr_fight : gr_normal);
+    const std::string kind = kind_of(board_text(m.id));
+    ASSERT_EQ(field->m_rules, kind == "duel" ? gr_fight : kind == "trail" ? gr_trail : gr_normal);
     const std::vector<MissionPrize>& prizes = field->mission().m_prizes;
     ASSERT_EQ(prizes.size(), m.prizes.size());
     for (std::size_t i = 0; i < prizes.size(); ++i)

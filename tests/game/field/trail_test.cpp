@@ -545,7 +545,62 @@ TEST_F(TrailTest, OnlyCellsStraightAheadOfTheHeadEarnTheRoadBonus)
     }
     // The active rectangle centres two cells ahead of the head.
     EXPECT_EQ(f->road_view_cell(), Vector2<int>(4, 1));
-    EXPECT_EQ(f->active_rect(), Rect<int>(-4, -4, 17, 11));
+    // Widened to the 21 columns the free part of the screen shows.
+    EXPECT_EQ(f->active_rect(), Rect<int>(-6, -4, 21, 11));
+}
+
+// A road along the bottom of a board taller than the screen turns upward: once the view has come
+// to rest ahead of the head, every cell the free part of the screen shows plays (its token is lit
+// and can be swapped), down to the bottom row the view still shows.
+TEST_F(TrailTest, EveryCellTheViewShowsPlaysAfterTheRoadTurnsUpward)
+{
+    std::vector<std::string> rows(14, ". . . . . . . . . . . . . . . . . . . .");
+    rows[12] = ". r r r r r r r r r r . . . . . . . . .";
+    // The road climbs to the top row.
+    for (int y = 0; y < 12; ++y)
+        rows[std::size_t(y)] = ". . . . . . . . . . r . . . . . . . . .";
+    SharedPtr<Field> f = trail_board(rows, {1, 12});
+    f->place_train();
+    fill_off_road(*f);
+    f->m_state = 2;
+    const SharedPtr<Head> head = head_of(*f);
+    // A token near the top holds the head there, facing up, with the level still on.
+    SharedPtr<Token> blocker = kind("d");
+    blocker->set_cell({10, 2});
+    f->add_item(blocker.get());
+    // Gravity follows the road ahead and drops tokens onto it; the player's matches are played
+    // here by taking them off.
+    for (int i = 0; i < 30 && head->m_cell != Vector2<int>(10, 3); ++i) {
+        for (int y = 3; y < 12; ++y) {
+            const SharedPtr<Token> t = f->cell({10, y})->m_token;
+            if (t && t != head && t->can_swap()) {
+                t->leave_cell();
+                t->m_removed = true;
+            }
+        }
+        drive(*f);
+    }
+    ASSERT_EQ(head->m_cell, Vector2<int>(10, 3));
+    ASSERT_EQ(head->m_direction, 3);
+    // The view creeps after the head and comes to rest.
+    for (int i = 0; i < 500; ++i) {
+        frame(*f);
+        f->update_camera(20);
+    }
+    ASSERT_EQ(f->m_state, 2);
+    std::vector<std::string> dead;
+    for (int y = 0; y < f->m_size.y; ++y)
+        for (int x = 0; x < f->m_size.x; ++x) {
+            const Vector2<float> on_screen = Field::cell_to_pixel({x, y}) - f->m_view_point;
+            const SharedPtr<Cell> c = f->cell({x, y});
+            if (!c || !c->m_token || !Field::view_area.contains(on_screen))
+                continue;
+            if (!c->m_token->is_visible() || !f->active_rect().contains({x, y}))
+                dead.push_back(std::to_string(x) + "," + std::to_string(y));
+        }
+    const Rect<int> a = f->active_rect();
+    EXPECT_TRUE(dead.empty()) << dead.size() << " cells shown but not playing, the first " << dead.front() << " view "
+        << f->m_view_point.x << "," << f->m_view_point.y << " active " << a.x << "," << a.y << " " << a.width << "x" << a.height;
 }
 
 TEST_F(TrailTest, TheViewCreepsAfterTheHeadAtAHundredPixelsASecond)

@@ -251,7 +251,7 @@ TEST_F(QuestStore, TheShortageIsTheLeastMissingForAWantedOffer)
     EXPECT_EQ(quest().store_gold_shortage(), 0);
 }
 
-TEST_F(QuestStore, GiftsOfGoldAreTenfoldAndCoverTheShortage)
+TEST_F(QuestStore, GiftsOfGoldAreTenfoldAndAlwaysCoverTheShortage)
 {
     take_store_task();
     profile.m_gold[0] = 0; // the second pick is 500 short
@@ -265,11 +265,15 @@ TEST_F(QuestStore, GiftsOfGoldAreTenfoldAndCoverTheShortage)
         hints = {{12, "*mine"}}; // does not count as an open step
         crt_srand(seed);
         EXPECT_EQ(quest().random_gold_amount(), amount) << seed;
+        // With other steps open the pay is a draw, yet never less than the shortage.
         hints = {{3, "*door"}};
+        EXPECT_EQ(quest().random_gold_amount(), 510) << seed;
+        profile.m_gold[0] = 480; // 20 short
         const int small = quest().random_gold_amount();
         EXPECT_GE(small, 110) << seed;
         EXPECT_LE(small, 300) << seed;
         EXPECT_EQ(small % 10, 0) << seed;
+        profile.m_gold[0] = 0;
     }
     // Two draws whether or not the shortage leaves a quarter to draw from.
     for (int gold : {0, 498, 500 + 750 + 1}) {

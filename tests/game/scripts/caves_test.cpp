@@ -395,7 +395,7 @@ TEST_F(Caves, TheBlastOpensTheWayOnlyAfterTheExplosion)
 TEST_F(Caves, TheSpiritThenTheMineThatPaysWhatTheStoreLacks)
 {
     visit(12);
-    EXPECT_EQ(pointed("mine"), "- default");
+    EXPECT_EQ(pointed("mine"), "mine mission"); // open before the spirit is driven away
     EXPECT_EQ(pointed("troll"), "troll action");
     hold("tambourine");
     EXPECT_EQ(pointed("troll"), "troll mission");
@@ -447,6 +447,43 @@ TEST_F(Caves, TheSpiritThenTheMineThatPaysWhatTheStoreLacks)
     EXPECT_EQ(signals->of("gold_given").size(), 1u);
     EXPECT_EQ(host.talks(), (Strings{"loc12_click_mine", "loc12_click_mine", "loc12_mine_win"}));
 }
+
+// A player who reaches the store short of the dynamite's price, with rooms 11 and 12 taken in
+// either order and the spirit of 12 not yet driven away (the tambourine may already be gone with
+// the second spirit stone): the mine is the one way to the gold, so it is hinted and works, and one
+// win pays what the store lacks.
+struct MineRoute {
+    std::vector<int> rooms;
+    bool tambourine;
+};
+
+class CavesMine : public Caves, public testing::WithParamInterface<MineRoute> {};
+
+TEST_P(CavesMine, CoversTheStoresShortageWhateverTheRoute)
+{
+    quest().m_global_tags[gt_store_task1_t]->set(&quest(), 1);
+    profile.m_gold[0] = 607; // the dynamite costs 750
+    if (GetParam().tambourine)
+        give_pieces("tambourine", 1);
+    for (int room : GetParam().rooms)
+        visit(room);
+    ASSERT_EQ(quest().store_gold_shortage(), 143);
+    EXPECT_EQ(count(hints_of(12), "*mine"), 1);
+    EXPECT_EQ(pointed("mine"), "mine mission");
+
+    host.answer("loc12_click_mine", "yes");
+    screens->set_mission_result(gs_win);
+    forget();
+    screens->click("mine");
+    EXPECT_EQ(signals->of("start_mission"), Strings{"start_mission(1200)"});
+    screens->settle();
+    const Strings paid = signals->of("gold_given");
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_GE(std::stoi(paid[0].substr(std::string("gold_given(").size())), 143) << paid[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, CavesMine,
+                         testing::Values(MineRoute{{11, 12}, true}, MineRoute{{12, 11, 12}, false}));
 
 TEST_F(Caves, TheQuarryGivesItsStonesOneAtATime)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <list>
+#include <map>
 #include <memory>
 
 #include "engine/ui/button.h"
@@ -257,10 +258,30 @@ std::vector<Step> mine_gold(int amount)
     return steps;
 }
 
+namespace {
+
+// The store's prices of what the plan buys.
+int price_of(const std::string& thing)
+{
+    static const std::map<std::string, int> prices{
+        {"dynamite", 750}, {"scissors", 1000}, {"battery", 1000},  {"pick2", 500},
+        {"nippers", 1500}, {"pick3", 1200},    {"battery2", 2200}, {"frog", 1200},
+        {"frog2", 2600},   {"battery3", 3000}, {"metalscissors", 3000}, {"dynamite2", 1000},
+        {"dynamite3", 2500}};
+    const auto it = prices.find(thing);
+    return it == prices.end() ? 0 : it->second;
+}
+
+} // namespace
+
 Step buy(int shelf, const std::string& thing)
 {
     Step s = click_zone("powerup" + std::to_string(shelf), [thing](Walker&) { return has_thing(thing); });
     s.what = "buy \"" + thing + "\" from shelf " + std::to_string(shelf);
+    s.act = [thing, click = s.act](Walker& w) {
+        w.note_purchase(thing, gold(), price_of(thing));
+        return click(w);
+    };
     s.describe = [shelf](Walker& w) {
         return where(w) + "; gold " + std::to_string(gold()) + "; " +
             value_of("quest.91.p" + std::to_string(shelf) + "_level") + "; " + things_text() + "; held " + w.held;
@@ -306,6 +327,29 @@ void add(Chapter& c, std::vector<Step> steps)
 {
     for (Step& s : steps)
         c.steps.push_back(std::move(s));
+}
+
+// From the store to location 12's mine and back, when the gold held is short of the price: a player
+// told there is no money goes where the gold is. Nothing is done when the gold is enough.
+std::vector<Step> mine_if_short(const std::string& thing)
+{
+    const int price = price_of(thing);
+    auto skip = std::make_shared<bool>(false);
+    std::vector<Step> steps{leave_to_map(), enter_room(12)};
+    for (Step& s : mine_gold(price))
+        steps.push_back(std::move(s));
+    steps.push_back(leave_to_map());
+    steps.push_back(enter_room(91));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Step& s = steps[i];
+        s.act = [skip, price, first = i == 0, act = s.act](Walker& w) {
+            if (first)
+                *skip = gold() >= price;
+            return *skip || act(w);
+        };
+        s.done = [skip, done = s.done](Walker& w) { return *skip || done(w); };
+    }
+    return steps;
 }
 
 // From a location to the store by way of location 12's mine, holding the gold a purchase needs.
@@ -602,6 +646,7 @@ Chapter store()
         c.steps.push_back(take_piece("paper" + std::to_string(i), "papers"));
     add(c, use_thing("papers", "merchant", [](Walker& w) { return w.talked("store_use_papers"); }));
     add(c, use_thing("photo", "merchant", [](Walker&) { return has_thing("ironclaws") && !has_thing("photo"); }));
+    add(c, mine_if_short("dynamite"));
     c.steps.push_back(buy(3, "dynamite"));
     c.milestones = {tag_is("quest.store_task1_t", 1), task_listed("store_task1", false), thing_held("ironclaws"),
                     thing_held("dynamite"), room_opened(91)};
@@ -687,6 +732,7 @@ Chapter location19()
     Chapter c{"location 19 and the butterfly net", {}, {}};
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(91));
+    add(c, mine_if_short("scissors"));
     c.steps.push_back(buy(4, "scissors"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(play_room_mission(19));
@@ -827,7 +873,9 @@ Chapter begemot()
     c.steps.push_back(click_zone("radiooff", [](Walker&) { return has_thing("radiooff"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(91));
+    add(c, mine_if_short("battery"));
     c.steps.push_back(buy(5, "battery"));
+    add(c, mine_if_short("pick2"));
     c.steps.push_back(buy(1, "pick2"));
     add(c, combine("battery", "radiooff", "radio"));
     c.steps.push_back(leave_to_map());
@@ -884,6 +932,7 @@ Chapter lift()
     add(c, use_thing("sticks", "drum", [](Walker&) { return tag("quest.24.handles") == 1; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(91));
+    add(c, mine_if_short("pick3"));
     c.steps.push_back(buy(1, "pick3"));
     for (int i = 0; i < 3; ++i) {
         c.steps.push_back(leave_to_map());

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -68,6 +69,8 @@ struct WalkRun {
     std::vector<int> missions_not_won;
     std::string errors;
     int completion_total = 0;
+    std::vector<walk::Walker::Purchase> purchases;
+    std::vector<walk::Walker::FirstTry> first_tries;
 };
 
 // The plan the content carries; with WALK_PLAN=all, also the chapters it does not carry yet, to see
@@ -123,7 +126,8 @@ protected:
     fs::path dir() const { return tmp.path() / "bin"; }
 
     // One walk from a fresh per-user folder.
-    WalkRun play(std::uint32_t seed, const std::string& name, std::vector<walk::Chapter> chapters = plan())
+    WalkRun play(std::uint32_t seed, const std::string& name, std::vector<walk::Chapter> chapters = plan(),
+                 bool modest = false)
     {
         WalkRun run;
         const fs::path home = tmp.path() / name;
@@ -147,6 +151,7 @@ protected:
         {
             Zarn app;
             walk::Walker walker(app, std::move(chapters), seed);
+            walker.modest = modest;
             walker.begin();
             // Long runs keep no draws and no calls of the recording device.
             Mainframe::instance()->add_task(
@@ -167,6 +172,8 @@ protected:
             run.completion_total = walker.completion_total();
             run.rooms_not_opened = walker.rooms_not_opened();
             run.missions_not_won = walker.missions_not_won();
+            run.purchases = walker.purchases();
+            run.first_tries = walker.first_tries();
         }
         run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
         remove_debug_listener(listener);
@@ -232,6 +239,45 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     if (again.trace != run.trace)
         std::ofstream(build / "walkthrough_trace_again.txt", std::ios::trunc) << text_of(again.trace);
     EXPECT_TRUE(again.trace == run.trace) << "the second run's trace is in walkthrough_trace_again.txt";
+}
+
+// A player who wins each board once at a human pace (one move every two seconds, the first useful
+// move seen) is never short at the store: the mine makes up what the boards did not pay. The trace
+// notes the gold held at each purchase; the closing lines give the least margin and each board's
+// first try. Outside the suite for its length (a two-second move makes the story some 11 hours of
+// game time, 8 minutes of wall time on a loaded machine): run it with
+// --gtest_also_run_disabled_tests, and WALK_SEEDS=7,12345,99 for more seeds.
+TEST_F(Walkthrough, DISABLED_AModestPlayerIsNeverShortAtTheStore)
+{
+    const char* seeds = std::getenv("WALK_SEEDS");
+    std::vector<std::uint32_t> list;
+    for (std::string rest = seeds ? seeds : "7"; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        list.push_back(std::uint32_t(std::stoul(rest.substr(0, comma))));
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    }
+    const fs::path build = fs::path(BRINDLEWOOD_EXE).parent_path().parent_path();
+    for (std::uint32_t seed : list) {
+        SCOPED_TRACE(seed);
+        const WalkRun run = play(seed, "modest" + std::to_string(seed), plan(), true);
+        std::ofstream(build / ("walkthrough_modest_" + std::to_string(seed) + ".txt"), std::ios::trunc)
+            << text_of(run.trace);
+        ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
+        EXPECT_EQ(run.chapters.size(), plan().size());
+        ASSERT_FALSE(run.purchases.empty());
+        int least = 1 << 30;
+        for (const walk::Walker::Purchase& p : run.purchases) {
+            EXPECT_GE(p.gold, p.price) << p.thing;
+            least = std::min(least, p.gold - p.price);
+        }
+        std::cout << "modest walk, seed " << seed << ": " << run.chapters.size() << " chapters, "
+                  << run.missions.size() << " missions played, least gold margin at a purchase " << least
+                  << ", virtual " << run.virtual_ms / 1000 << " s, wall " << run.wall_s << " s\n";
+        std::ofstream tries(build / ("walkthrough_modest_tries_" + std::to_string(seed) + ".txt"), std::ios::trunc);
+        for (const walk::Walker::FirstTry& t : run.first_tries)
+            tries << t.mission << " " << (t.won ? "won" : "lost") << " " << t.moves << " moves " << t.ms / 1000
+                  << " s\n";
+    }
 }
 
 // A step that does not do what the plan expects stops the walk at once, and the report names the

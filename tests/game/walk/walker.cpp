@@ -111,8 +111,15 @@ Walker::~Walker()
         mainframe->remove_task(m_task);
 }
 
+void Walker::note_purchase(const std::string& thing, int gold, int price)
+{
+    m_purchases.push_back({thing, gold, price});
+    m_trace.push_back("buy " + thing + " for " + std::to_string(price) + " holding " + std::to_string(gold));
+}
+
 void Walker::begin()
 {
+    m_bot.first_useful(modest);
     m_verbose = std::getenv("WALK_VERBOSE") != nullptr;
     m_wall_limit = std::chrono::steady_clock::now() + std::chrono::seconds(wall_limit_s);
     m_start_ms = now_ms();
@@ -333,12 +340,14 @@ void Walker::watch_screens()
         if (m_board->m_result != m_board_result && m_board->m_result != 2) {
             m_board_result = m_board->m_result;
             m_missions.emplace_back(m_board_mission, m_board_result);
+            end_first_try(m_board_result == 5);
             m_trace.push_back("mission " + std::to_string(m_board_mission) + (m_board_result == 5 ? " won" : " lost"));
         } else if (m_board->field() && m_board->field()->m_state == 4 && m_board_result != 4 &&
                    m_board->m_result == 2) {
             // A fail the player answers with a restart never leaves the frame.
             m_board_result = 4;
             m_missions.emplace_back(m_board_mission, 4);
+            end_first_try(false);
             m_trace.push_back("mission " + std::to_string(m_board_mission) + " lost");
         } else if (m_board->field() && m_board->field()->m_state != 4 && m_board_result == 4 &&
                    m_board->m_result == 2) {
@@ -362,6 +371,12 @@ void Walker::watch_screens()
         m_board_result = 2;
         m_second.reset();
         m_trace.push_back("mission " + std::to_string(m_board_mission));
+        // The mine is worked again and again: only a board's first play is its first try.
+        m_board_first = std::find(m_played_boards.begin(), m_played_boards.end(), m_board_mission) == m_played_boards.end();
+        if (m_board_first)
+            m_played_boards.push_back(m_board_mission);
+        m_board_moves = 0;
+        m_board_start = now_ms();
     } else if (auto* loc = dynamic_cast<LocationFrame*>(top)) {
         m_trace.push_back("room " + std::to_string(loc->room()));
     } else if (dynamic_cast<TitleFrame*>(top) && m_played) {
@@ -458,11 +473,23 @@ void Walker::play_board(GameFrame& frame)
     }
     if (!test::Bot::can_move(*field))
         return;
+    if (modest && now_ms() - m_last_move < modest_move_ms)
+        return;
     const std::optional<test::Bot::Move> move = m_bot.pick(*field);
     if (!move)
         return;
     click(screen(move->first));
     m_second = move->second;
+    m_last_move = now_ms();
+    ++m_board_moves;
+}
+
+void Walker::end_first_try(bool won)
+{
+    if (!m_board_first)
+        return;
+    m_board_first = false;
+    m_first_tries.push_back({m_board_mission, won, m_board_moves, now_ms() - m_board_start});
 }
 
 bool Walker::waiting_for_player() const

@@ -165,12 +165,35 @@ public:
     // The thing the quest says is held; empty for none.
     std::string held;
 
+    // ---- the modest player ------------------------------------------------------------------
+    // Set before begin(): one move every modest_move_ms of game time, the first listed useful
+    // move (test::Bot::first_useful) rather than a random one.
+    bool modest = false;
+    static constexpr int modest_move_ms = 2000;
+    // A purchase about to be made: noted in the trace with the gold held and the price.
+    void note_purchase(const std::string& thing, int gold, int price);
+    struct Purchase {
+        std::string thing;
+        int gold = 0, price = 0;
+    };
+    const std::vector<Purchase>& purchases() const { return m_purchases; }
+    // Each board's first play, in play order: the mission, whether it was won without a restart,
+    // the player's moves on it and the game time it took.
+    struct FirstTry {
+        int mission = 0;
+        bool won = false;
+        int moves = 0;
+        int ms = 0;
+    };
+    const std::vector<FirstTry>& first_tries() const { return m_first_tries; }
+
 private:
     void turn();
     void take_input();
     bool answer_talk();
     bool answer_title(Control& title);
     void play_board(GameFrame& frame);
+    void end_first_try(bool won);
     void watch_screens();
     // The map or a location waits for the player: no fade, no talk, the quest idle.
     bool waiting_for_player() const;
@@ -226,6 +249,13 @@ private:
     // A selection pressed on the board, waiting for its second cell.
     std::optional<Vector2<int>> m_second;
     int m_board_wait = 0;
+    int m_last_move = -1000000;
+    int m_board_moves = 0;
+    int m_board_start = 0;
+    bool m_board_first = false;
+    std::vector<int> m_played_boards;
+    std::vector<Purchase> m_purchases;
+    std::vector<FirstTry> m_first_tries;
 
     // The talk or dialog answered last, and when (each is answered once per showing).
     const void* m_answered = nullptr;
