@@ -27,8 +27,6 @@ TEST_F(UiGlTest, FrameShowsTheControlTintedAtItsPlaceAndTheCursorAtTheMouse)
     DXArtist& artist = start_draw(window);
     SharedPtr<UI> ui(new UI(SkinPath("ui"), window, &artist));
     Mainframe::instance()->register_service(ui);
-    // The picture is read back while the frame is drawn, before anything decides to present it.
-    ui->set_present_every_frame(true);
 
     Control panel(nullptr);
     panel.set_position({8, 6});
