@@ -1,8 +1,10 @@
 // GameData::load of a generated description the size of a large game: 100 rooms of 10 missions
 // with 2 prizes each, 500 talks of 4 phrases, 200 things and 100 cargo kinds. The title screen
 // must come within 2 s of the start, so the load should stay well under 50 ms on one core. The
-// same tables with empty sprite values run beside it, for the share of making the sprites. Only
-// the loads are timed; the tables and the sprite prototypes are released outside the timing.
+// same tables with empty sprite values run beside it, for the share of making the sprites, and the
+// first load on a fresh skin service (empty lookup caches) after it, to set against a warm load of
+// the same run. Only the loads are timed; the tables and the sprite prototypes are released
+// outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -101,10 +103,26 @@ void load(benchmark::State& state, bool sprites)
     state.counters["prize_sprites"] = 2000;
 }
 
+// The first load on a fresh skin service each time: the lookup caches start empty.
+void BM_GameDataFirstLoad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Setup setup(true);
+            state.ResumeTiming();
+            GameData::load();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+
 void BM_GameDataLoad(benchmark::State& state) { load(state, true); }
 void BM_GameDataLoadWithoutSprites(benchmark::State& state) { load(state, false); }
 
 BENCHMARK(BM_GameDataLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameDataFirstLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GameDataLoadWithoutSprites)->Unit(benchmark::kMillisecond);
 
 } // namespace

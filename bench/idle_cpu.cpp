@@ -1,5 +1,6 @@
 // The real program's CPU share, shown and minimised: one process on the built program folder,
-// its user and system time read from /proc over a few seconds in each state. Needs an X server
+// its user and system time read from /proc over a few seconds in each state, from 5 s after its
+// title stands with no input. Needs an X server
 // with a window manager that minimises (e.g. Xvfb with openbox; DISPLAY set) and xdotool.
 // Counters: the share of one core while shown and while minimised, in percent, with the machine's
 // load average beside them (figures from a loaded machine are noise without it).
@@ -62,12 +63,12 @@ double load_average()
     return one;
 }
 
-// Waits for the program's start report on the pipe.
-bool wait_started(int fd)
+// Waits for the program's title report on the pipe (the title with its first dialog stands).
+bool wait_title(int fd)
 {
     std::string text;
     char buffer[4096];
-    while (text.find("start ") == std::string::npos) {
+    while (text.find("title=") == std::string::npos) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0)
             return false;
@@ -94,7 +95,7 @@ void BM_IdleCpuShare(benchmark::State& state)
         }
         const pid_t pid = bench::start_program(home, fds[1]);
         close(fds[1]);
-        const bool started = wait_started(fds[0]);
+        const bool started = wait_title(fds[0]);
         // The rest of its output goes nowhere, so a full pipe never blocks it.
         std::thread drain([fd = fds[0]] {
             char buffer[4096];
@@ -102,7 +103,8 @@ void BM_IdleCpuShare(benchmark::State& state)
             }
         });
         if (started) {
-            std::this_thread::sleep_for(1s);
+            // The title's fade and the first dialog's appearance are over; then nothing moves.
+            std::this_thread::sleep_for(5s);
             shown = share(pid, 3s);
             const std::string minimise =
                 "xdotool search --sync --pid " + std::to_string(pid) + " --name Brindlewood windowminimize --sync";

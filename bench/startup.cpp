@@ -140,8 +140,17 @@ void BM_ExecToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ExecToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The program's own milliseconds of the mark in its report text ("first frame=" in the start line,
+// "title="); -1 when missing.
+double report_mark(const std::string& text, const std::string& mark)
+{
+    const std::size_t at = text.find(mark + "=");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + mark.size() + 1);
+}
+
 // Milliseconds from exec to the program's "title=" line; -1 when it did not come within a minute.
-double run_to_title(const fs::path& home, const char* exe)
+// first_to_title: from its first presented frame to the title's, by its own clock.
+double run_to_title(const fs::path& home, const char* exe, double* first_to_title = nullptr)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -160,8 +169,10 @@ double run_to_title(const fs::path& home, const char* exe)
         if (n <= 0)
             break;
         text.append(buffer, std::size_t(n));
-        if (text.find("title=") != std::string::npos) {
+        if (text.find("title=") != std::string::npos && text.find('\n', text.find("title=")) != std::string::npos) {
             result = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+            if (first_to_title)
+                *first_to_title = report_mark(text, "title") - report_mark(text, "first frame");
             break;
         }
     }
@@ -202,10 +213,13 @@ void BM_ExecToTitle(benchmark::State& state)
         state.range(0) ? std::string(BRINDLEWOOD_EXE) : folder_without_logos(root / "program").string();
     const fs::path home = root / "home";
     std::vector<double> totals;
+    std::vector<double> after_first;
     for (auto _ : state) {
         fs::remove_all(home);
         fs::create_directories(home);
-        const double ms = run_to_title(home, exe.c_str());
+        double first_to_title = -1;
+        const double ms = run_to_title(home, exe.c_str(), &first_to_title);
+        after_first.push_back(first_to_title);
         if (ms < 0) {
             state.SkipWithError("the program did not show its title");
             break;
@@ -215,6 +229,7 @@ void BM_ExecToTitle(benchmark::State& state)
     }
     fs::remove_all(root);
     state.counters["median_ms"] = median(totals);
+    state.counters["first_frame_to_title_ms"] = median(after_first);
 }
 BENCHMARK(BM_ExecToTitle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

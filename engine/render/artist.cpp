@@ -62,19 +62,38 @@ bool Artist::begin_scene()
     m_triangles[1] = m_triangles[0];
     m_triangles[0] = 0;
     m_global_color = k_white;
-    bind_texture_factor(k_white);
-    if (!begin_frame())
-        return false;
+    use_texture_factor(k_white);
+    if (!m_keeping) {
+        if (!begin_frame())
+            return false;
+        // A frame drawn directly leaves nothing to compare the next kept one with.
+        m_stale = true;
+    }
+    m_frame_open = !m_keeping;
     m_in_scene = true;
-    lock_vertices();
+    open_vertices();
     m_state = 0;
-    bind_blend_mode(0);
-    bind_texture_addressing(false);
-    bind_texture(nullptr);
-    bind_second_texture(nullptr, 0);
-    bind_scissor(screen_rect());
-    bind_primitive_kind(PrimitiveKind::quads);
+    use_blend_mode(0);
+    use_texture_addressing(false);
+    use_texture(nullptr);
+    use_second_texture(nullptr, 0);
+    use_scissor(screen_rect());
+    use_primitive_kind(PrimitiveKind::quads);
     return true;
+}
+
+bool Artist::begin_kept_scene()
+{
+    if (m_in_scene) {
+        log_error("begin_scene already called", __FILE__, __LINE__);
+        return false;
+    }
+    m_keeping = true;
+    m_ops.clear();
+    m_kept_vertices.clear();
+    m_scratch.resize(m_capacity);
+    m_pixel_changes = Texture::pixel_changes();
+    return begin_scene();
 }
 
 void Artist::end_scene()
@@ -84,16 +103,198 @@ void Artist::end_scene()
         return;
     }
     flush();
-    unlock_vertices();
-    end_frame();
-    ++m_frames;
+    close_vertices();
     m_in_scene = false;
+    bool presented = false;
+    if (m_keeping) {
+        m_keeping = false;
+        if (!m_stale && Texture::pixel_changes() == m_last_pixel_changes && kept_matches_last()) {
+            count_frame(false);
+            return;
+        }
+        m_frame_open = replay();
+        // Kept for the next frame's comparison only when it reached the device.
+        m_stale = !m_frame_open;
+        if (m_frame_open) {
+            m_last_pixel_changes = m_pixel_changes;
+            m_last_ops.swap(m_ops);
+            m_last_vertices.swap(m_kept_vertices);
+        }
+    }
+    if (m_frame_open) {
+        end_frame();
+        presented = true;
+    }
+    m_frame_open = false;
+    count_frame(presented);
+}
+
+void Artist::count_frame(bool presented)
+{
+    m_presented = presented;
+    if (presented)
+        ++m_frames;
+    else
+        ++m_skipped, ++m_skipped_total;
     const int now = timer_ms();
     if (static_cast<int>(static_cast<unsigned>(now) - static_cast<unsigned>(m_fps_clock)) >= 1000) {
         m_fps = m_frames;
+        m_skipped_fps = m_skipped;
         m_frames = 0;
+        m_skipped = 0;
         m_fps_clock = now;
     }
+}
+
+// Kept frames ------------------------------------------------------------------------------------
+
+void Artist::keep(u32 kind, u32 a, const void* handle, const float* f)
+{
+    KeptOp op{kind, a, u64(reinterpret_cast<std::uintptr_t>(handle)), {0.0f, 0.0f, 0.0f, 0.0f}};
+    if (f)
+        std::memcpy(op.f, f, sizeof op.f);
+    m_ops.push_back(op);
+}
+
+bool Artist::kept_matches_last() const
+{
+    return m_ops.size() == m_last_ops.size() && m_kept_vertices.size() == m_last_vertices.size() &&
+           std::memcmp(m_ops.data(), m_last_ops.data(), m_ops.size() * sizeof(KeptOp)) == 0 &&
+           std::memcmp(m_kept_vertices.data(), m_last_vertices.data(),
+                       m_kept_vertices.size() * sizeof(gfx::DeviceVertex)) == 0;
+}
+
+bool Artist::replay()
+{
+    if (!begin_frame())
+        return false;
+    for (const KeptOp& op : m_ops) {
+        auto* handle = reinterpret_cast<gfx::Texture*>(static_cast<std::uintptr_t>(op.handle));
+        switch (op.kind) {
+        case kept_blend: bind_blend_mode(int(op.a)); break;
+        case kept_addressing: bind_texture_addressing(op.a != 0); break;
+        case kept_texture: bind_texture(handle); break;
+        case kept_second: bind_second_texture(handle, op.a); break;
+        case kept_factor: bind_texture_factor(Color(op.f[0], op.f[1], op.f[2], op.f[3])); break;
+        case kept_scissor: bind_scissor(Rect<float>(op.f[0], op.f[1], op.f[2], op.f[3])); break;
+        case kept_primitive: bind_primitive_kind(PrimitiveKind(op.a)); break;
+        case kept_batch:
+            lock_vertices();
+            if (m_vertices) {
+                std::memcpy(m_vertices, m_kept_vertices.data() + op.handle, op.a * sizeof(gfx::DeviceVertex));
+                m_count = op.a;
+                unlock_vertices();
+                draw_batch();
+            }
+            m_count = 0;
+            break;
+        case kept_clear: clear_target(Color(op.f[0], op.f[1], op.f[2], op.f[3])); break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+void Artist::commit_kept()
+{
+    if (!m_keeping || !m_in_scene)
+        return;
+    // The open batch stays open: its vertices move to the device's buffer.
+    const u32 open = m_count;
+    std::vector<gfx::DeviceVertex> pending(m_scratch.begin(), m_scratch.begin() + open);
+    m_vertices = nullptr;
+    m_keeping = false;
+    m_stale = true;
+    m_frame_open = replay();
+    m_count = 0;
+    if (!m_frame_open)
+        return;
+    lock_vertices();
+    if (m_vertices && open) {
+        std::memcpy(m_vertices, pending.data(), open * sizeof(gfx::DeviceVertex));
+        m_count = open;
+    }
+}
+
+void Artist::clear(const Color& color)
+{
+    if (!m_keeping)
+        return clear_target(color);
+    const float f[4] = {color.r, color.g, color.b, color.a};
+    keep(kept_clear, 0, nullptr, f);
+}
+
+void Artist::use_blend_mode(int mode)
+{
+    if (m_keeping)
+        keep(kept_blend, u32(mode));
+    else
+        bind_blend_mode(mode);
+}
+
+void Artist::use_texture_addressing(bool wrap)
+{
+    if (m_keeping)
+        keep(kept_addressing, wrap ? 1u : 0u);
+    else
+        bind_texture_addressing(wrap);
+}
+
+void Artist::use_texture(gfx::Texture* handle)
+{
+    if (!m_keeping)
+        return bind_texture(handle);
+    m_texture = handle;
+    keep(kept_texture, 0, handle);
+}
+
+void Artist::use_second_texture(gfx::Texture* handle, u32 mode)
+{
+    if (!m_keeping)
+        return bind_second_texture(handle, mode);
+    m_second_texture = handle;
+    keep(kept_second, mode, handle);
+}
+
+void Artist::use_texture_factor(const Color& color)
+{
+    if (!m_keeping)
+        return bind_texture_factor(color);
+    m_texture_factor = color;
+    const float f[4] = {color.r, color.g, color.b, color.a};
+    keep(kept_factor, 0, nullptr, f);
+}
+
+void Artist::use_scissor(const Rect<float>& r)
+{
+    if (!m_keeping)
+        return bind_scissor(r);
+    m_scissor = r;
+    const float f[4] = {r.x, r.y, r.width, r.height};
+    keep(kept_scissor, 0, nullptr, f);
+}
+
+void Artist::use_primitive_kind(PrimitiveKind kind)
+{
+    if (!m_keeping)
+        return bind_primitive_kind(kind);
+    m_kind = kind;
+    keep(kept_primitive, u32(kind));
+}
+
+void Artist::open_vertices()
+{
+    if (!m_keeping)
+        return lock_vertices();
+    Artist::lock_vertices();
+    m_vertices = m_scratch.data();
+}
+
+void Artist::close_vertices()
+{
+    if (!m_keeping)
+        return unlock_vertices();
+    Artist::unlock_vertices();
 }
 
 // Batching ---------------------------------------------------------------------------------------
@@ -125,6 +326,21 @@ void Artist::flush()
         m_triangles[0] += m_count / 4 * 2;
     else if (m_kind == PrimitiveKind::triangles)
         m_triangles[0] += m_count / 3;
+    // Pixels written since a kept frame began would reach the device before the batches kept so
+    // far: those go now, in their order, and the rest of the frame is drawn directly.
+    if (m_keeping && Texture::pixel_changes() != m_pixel_changes) {
+        commit_kept();
+        if (!m_vertices) {
+            m_count = 0;
+            return;
+        }
+    }
+    if (m_keeping) {
+        keep(kept_batch, m_count, reinterpret_cast<const void*>(std::uintptr_t(m_kept_vertices.size())));
+        m_kept_vertices.insert(m_kept_vertices.end(), m_scratch.begin(), m_scratch.begin() + m_count);
+        m_count = 0;
+        return;
+    }
     unlock_vertices();
     draw_batch();
     lock_vertices();
@@ -137,7 +353,7 @@ gfx::DeviceVertex* Artist::begin_primitive(PrimitiveKind kind, u32 n)
             flush();
     } else {
         flush();
-        bind_primitive_kind(kind);
+        use_primitive_kind(kind);
     }
     // Without a locked buffer there is nowhere to write; an empty clip rectangle shows nothing.
     if (!m_vertices || !(m_scissor.width > 0.0f && m_scissor.height > 0.0f))
@@ -258,7 +474,7 @@ void Artist::set_texture(Texture* texture)
     if (handle == m_texture)
         return;
     flush();
-    bind_texture(handle);
+    use_texture(handle);
 }
 
 void Artist::set_second_texture(Texture* texture)
@@ -267,7 +483,7 @@ void Artist::set_second_texture(Texture* texture)
     if (handle == m_second_texture)
         return;
     flush();
-    bind_second_texture(handle, (m_state >> 9) & 1);
+    use_second_texture(handle, (m_state >> 9) & 1);
 }
 
 void Artist::clear_texture()
@@ -275,7 +491,7 @@ void Artist::clear_texture()
     if (!m_texture)
         return;
     flush();
-    bind_texture(nullptr);
+    use_texture(nullptr);
 }
 
 void Artist::clear_second_texture()
@@ -283,7 +499,7 @@ void Artist::clear_second_texture()
     if (!m_second_texture)
         return;
     flush();
-    bind_second_texture(nullptr, (m_state >> 9) & 1);
+    use_second_texture(nullptr, (m_state >> 9) & 1);
 }
 
 void Artist::set_render_state(u32 word)
@@ -294,11 +510,11 @@ void Artist::set_render_state(u32 word)
     const u32 changed = (m_state ^ word) & render_state::device_bits;
     m_state = word;
     if (changed & render_state::blend_mask)
-        bind_blend_mode(int(word & render_state::blend_mask));
+        use_blend_mode(int(word & render_state::blend_mask));
     if (changed & render_state::wrap)
-        bind_texture_addressing((word & render_state::wrap) != 0);
+        use_texture_addressing((word & render_state::wrap) != 0);
     if (changed & render_state::second_blend)
-        bind_second_texture(m_second_texture, (word >> 9) & 1);
+        use_second_texture(m_second_texture, (word >> 9) & 1);
 }
 
 void Artist::set_texture_factor(const Color& color)
@@ -306,7 +522,7 @@ void Artist::set_texture_factor(const Color& color)
     if (color == m_texture_factor)
         return;
     flush();
-    bind_texture_factor(color);
+    use_texture_factor(color);
 }
 
 void Artist::reset_state()
@@ -350,7 +566,7 @@ void Artist::push_scissor(const Rect<float>& r)
     if (mapped != m_scissor)
         flush();
     m_scissor_stack.push_back(m_scissor);
-    bind_scissor(mapped);
+    use_scissor(mapped);
 }
 
 void Artist::pop_scissor()
@@ -361,7 +577,7 @@ void Artist::pop_scissor()
     }
     if (m_scissor_stack.back() != m_scissor)
         flush();
-    bind_scissor(m_scissor_stack.back());
+    use_scissor(m_scissor_stack.back());
     m_scissor_stack.pop_back();
 }
 

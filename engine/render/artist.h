@@ -6,6 +6,11 @@
 // texture factor, another clip rectangle, or the end of the frame. Colour and transform are
 // applied per vertex as it is written, so they never break a batch. The device work sits behind
 // the virtual operations a back end implements (DXArtist).
+//
+// A kept frame (begin_kept_scene) holds its batches and state changes in memory and hands them to
+// the device at its end only when they differ from the last presented frame's, or the picture went
+// stale meanwhile (mark_stale; any texture's pixels changed): an unchanged screen is neither drawn
+// nor presented. Work that reads the picture mid-frame commits the kept part first (commit_kept).
 
 #include <vector>
 
@@ -38,7 +43,8 @@ public:
     virtual SharedPtr<Texture> snapshot() = 0;
     // The render target in design coordinates, letterbox bars included.
     virtual Rect<float> screen_rect() = 0;
-    virtual void clear(const Color& color) = 0;
+    // Kept in its place in a kept frame; else at once (clear_target).
+    void clear(const Color& color);
     // ARGB with each channel clamped to 0..1 and truncated after × 255.
     virtual u32 pack_color(const Color& color) = 0;
 
@@ -49,6 +55,18 @@ public:
     // Draws what is left and presents the frame.
     void end_scene();
     bool in_scene() const { return m_in_scene; }
+
+    // begin_scene for a kept frame: nothing reaches the device before end_scene, which presents
+    // the frame only when it differs from the last presented one or the picture is stale. Never
+    // fails: a device that cannot draw shows at end_scene (the frame is then not presented).
+    bool begin_kept_scene();
+    // Whether the last end_scene presented its frame.
+    bool presented() const { return m_presented; }
+    // The next kept frame presents whatever it holds: the window's pixels were lost or changed
+    // behind the primitives' back (exposed, resized, a device reset).
+    void mark_stale() { m_stale = true; }
+    // Hands what the kept frame holds so far to the device; the rest of it is drawn directly.
+    void commit_kept();
 
     // --- Drawing
 
@@ -125,6 +143,10 @@ public:
     // --- Statistics
 
     u32 fps() const { return m_fps; }
+    // Kept frames that matched the last presented one and were not presented, over the last
+    // whole second (like fps) and since the artist was made.
+    u32 skipped_per_second() const { return m_skipped_fps; }
+    u64 skipped_frames() const { return m_skipped_total; }
     // The previous frame's draw calls and triangles, this frame's area (in design units squared).
     u32 draw_calls() const { return m_draw_calls[1]; }
     u32 triangles() const { return m_triangles[1]; }
@@ -156,6 +178,7 @@ protected:
     virtual void bind_texture_factor(const Color& color) { m_texture_factor = color; }
     virtual void bind_scissor(const Rect<float>& r) { m_scissor = r; }
     virtual void bind_primitive_kind(PrimitiveKind kind) { m_kind = kind; }
+    virtual void clear_target(const Color& color) = 0;
     virtual bool begin_frame() = 0;
     virtual void end_frame() = 0;
     virtual void draw_batch() = 0;
@@ -180,7 +203,35 @@ protected:
     PrimitiveKind m_kind = PrimitiveKind::quads;
 
 private:
+    // A state change or a batch of a kept frame. Plain words, every field set, so that two frames
+    // compare byte for byte.
+    struct KeptOp {
+        u32 kind;
+        u32 a;
+        u64 handle;
+        float f[4];
+    };
+    enum KeptKind : u32 { kept_blend, kept_addressing, kept_texture, kept_second, kept_factor, kept_scissor,
+                          kept_primitive, kept_batch, kept_clear };
+
     void add_area(const gfx::DeviceVertex* v, u32 n);
+    void count_frame(bool presented);
+    // The back end's operations, or, in a kept frame, the entry that stands for them.
+    void use_blend_mode(int mode);
+    void use_texture_addressing(bool wrap);
+    void use_texture(gfx::Texture* handle);
+    void use_second_texture(gfx::Texture* handle, u32 mode);
+    void use_texture_factor(const Color& color);
+    void use_scissor(const Rect<float>& r);
+    void use_primitive_kind(PrimitiveKind kind);
+    void open_vertices();
+    void close_vertices();
+    void keep(u32 kind, u32 a = 0, const void* handle = nullptr, const float* f = nullptr);
+    // The kept entries handed to the device after its begin_frame; false when the device cannot
+    // draw now.
+    bool replay();
+    bool kept_matches_last() const;
+
 
     bool m_in_scene = false;
     Matrix3 m_transform;
@@ -197,6 +248,25 @@ private:
     std::vector<Matrix3> m_transform_stack;
     std::vector<Rect<float>> m_scissor_stack;
     std::vector<Color> m_color_stack;
+
+    bool m_presented = false;
+    // The frame is being kept in memory.
+    bool m_keeping = false;
+    // The frame handed to the device reached it (false when a commit found the device unable).
+    bool m_frame_open = false;
+    bool m_stale = true;
+    // Texture::pixel_changes when this kept frame and the last presented one began.
+    u64 m_pixel_changes = 0;
+    u64 m_last_pixel_changes = 0;
+    u32 m_skipped = 0;
+    u32 m_skipped_fps = 0;
+    u64 m_skipped_total = 0;
+    std::vector<gfx::DeviceVertex> m_scratch;
+    std::vector<KeptOp> m_ops;
+    std::vector<gfx::DeviceVertex> m_kept_vertices;
+    // The last presented kept frame.
+    std::vector<KeptOp> m_last_ops;
+    std::vector<gfx::DeviceVertex> m_last_vertices;
 };
 
 } // namespace tev

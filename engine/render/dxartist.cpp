@@ -35,6 +35,8 @@ DXArtist::~DXArtist() = default;
 
 bool DXArtist::create_device_objects()
 {
+    // New buffers after a reset: the window's picture is gone.
+    mark_stale();
     gfx::Device* dev = draw_device();
     if (dev)
         m_vertex_buffer = dev->create_vertex_buffer(capacity() * vertex_stride,
@@ -276,7 +278,7 @@ void DXArtist::unlock_vertices()
         m_vertex_buffer->unlock();
 }
 
-void DXArtist::clear(const Color& color)
+void DXArtist::clear_target(const Color& color)
 {
     gfx::Device* dev = draw_device();
     if (!dev)
@@ -309,6 +311,8 @@ Rect<float> DXArtist::screen_rect()
 
 SharedPtr<Texture> DXArtist::snapshot()
 {
+    // The copy reads what was drawn so far.
+    commit_kept();
     DXDraw* draw = DXDraw::instance();
     DXScreen* screen = draw && m_window ? draw->find_screen(m_window) : nullptr;
     gfx::Device* dev = draw ? draw->device() : nullptr;
@@ -339,6 +343,7 @@ SharedPtr<Texture> DXArtist::snapshot()
     const gfx::PointI origin{0, 0};
     if (gfx::failed(dev->copy_rects(*screen->render_target(), &source, 1, *target, &origin)))
         return {};
+    Texture::note_pixel_change();
     m_last_snapshot = texture;
     return texture;
 }

@@ -31,7 +31,6 @@ public:
     SharedPtr<Texture> snapshot() override;
     // The client area in design coordinates.
     Rect<float> screen_rect() override;
-    void clear(const Color& color) override;
     u32 pack_color(const Color& color) override { return pack(color); }
 
     // Each channel clamped to 0..1, × 255 and truncated: a << 24 | r << 16 | g << 8 | b.
@@ -60,6 +59,7 @@ protected:
     void bind_texture_factor(const Color& color) override;
     // The rectangle's client pixels become the viewport; an empty one draws nothing.
     void bind_scissor(const Rect<float>& r) override;
+    void clear_target(const Color& color) override;
     bool begin_frame() override;
     void end_frame() override;
     void draw_batch() override;

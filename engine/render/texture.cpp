@@ -111,6 +111,7 @@ void DXTexture::release() { m_texture.reset(); }
 
 bool DXTexture::take_level(gfx::Format asked)
 {
+    note_pixel_change();
     const gfx::SurfaceDesc desc = m_texture->level_desc();
     if (asked != gfx::Format::unknown && desc.format != asked)
         dxtex_log() << static_cast<unsigned>(asked) << " - " << static_cast<unsigned>(desc.format) << t_io::endl;
@@ -194,6 +195,8 @@ bool DXTexture::lock(gfx::LockedRect& out, bool read_only, int x, int y, int w, 
     }
     gfx::RectI rect{x, y, x + w, y + h};
     const u32 flags = read_only ? gfx::lock::read_only : 0;
+    if (!read_only)
+        note_pixel_change();
     if (gfx::failed(m_texture->lock_rect(out, w != 0 && h != 0 ? &rect : nullptr, flags))) {
         lock_failed();
         return false;

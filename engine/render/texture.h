@@ -56,6 +56,11 @@ public:
     // p scaled from the area onto the image, shifted by offset and clamped to the image.
     Vector2<float> uv_clamped(Vector2<int> area, Vector2<int> offset, Vector2<float> p) const;
 
+    // Counts every texture made and every lock for writing, over all textures: a picture drawn
+    // under one count looks the same while the count stays.
+    static u64 pixel_changes() { return s_pixel_changes; }
+    static void note_pixel_change() { ++s_pixel_changes; }
+
     i32 width() const { return m_width; }
     i32 height() const { return m_height; }
     i32 image_width() const { return m_image_width; }
@@ -64,6 +69,7 @@ public:
     Vector2<int> image_size() const { return {m_image_width, m_image_height}; }
 
 protected:
+    static inline u64 s_pixel_changes = 0;
     i32 m_width = 0;
     i32 m_height = 0;
     i32 m_image_width = 0;

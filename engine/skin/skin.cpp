@@ -171,14 +171,6 @@ void Skin::fail(const std::string& text) const { TEV_THROW(ServiceException, *th
 
 // Lookup -----------------------------------------------------------------------------------------
 
-std::size_t Skin::PathHash::operator()(const SkinPath& path) const noexcept
-{
-    std::size_t h = path.size();
-    for (const StrCache& id : path)
-        h = (h ^ id.value()) * 0x9e3779b97f4a7c15ull;
-    return h ^ (h >> 29);
-}
-
 SkinNode* Skin::find_node(const SkinPath& path, bool need_value)
 {
     if (m_cached_changes != s_changes) {
@@ -187,13 +179,13 @@ SkinNode* Skin::find_node(const SkinPath& path, bool need_value)
         m_cached_changes = s_changes;
     }
     auto& cache = need_value ? m_value_cache : m_cache;
-    auto it = cache.find(path);
-    if (it != cache.end())
-        return it->second;
+    const std::size_t hash = hash_skin_path(path);
+    if (SkinNode** found = cache.find(path, hash))
+        return *found;
     // The search looks up the parents' paths through here, so the entry is made afresh.
     SkinNode* node = m_root.find(path, need_value);
     if (node)
-        cache.emplace(path, node);
+        cache.insert(path, hash, node);
     return node;
 }
 

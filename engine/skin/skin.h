@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/app/service.h"
@@ -17,6 +16,7 @@
 #include "engine/res/resource.h"
 #include "engine/skin/skinnode.h"
 #include "engine/skin/skinpath.h"
+#include "engine/skin/skinpathtable.h"
 
 namespace tev {
 
@@ -81,10 +81,6 @@ public:
     // holds while the count stays, also when a later service takes the place of this one.
     static u64 changes() { return s_changes; }
 
-    struct PathHash {
-        std::size_t operator()(const SkinPath& path) const noexcept;
-    };
-
     // Logs the text and throws it as the service's exception.
     [[noreturn]] void fail(const std::string& text) const;
 
@@ -107,8 +103,8 @@ private:
     std::vector<ResHandle<SkinDocument>> m_attached;
     std::map<StrCache, std::string> m_definitions;
     std::map<StrCache, FunctionEntry> m_functions;
-    std::unordered_map<SkinPath, SkinNode*, PathHash> m_cache;
-    std::unordered_map<SkinPath, SkinNode*, PathHash> m_value_cache;
+    SkinPathTable<SkinNode*> m_cache;
+    SkinPathTable<SkinNode*> m_value_cache;
     static u64 s_changes;
     // The count the caches were filled under.
     u64 m_cached_changes = 0;

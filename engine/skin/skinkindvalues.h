@@ -7,9 +7,9 @@
 
 #include <initializer_list>
 #include <optional>
-#include <unordered_map>
 
 #include "engine/skin/skin.h"
+#include "engine/skin/skinpathtable.h"
 
 namespace tev {
 
@@ -27,21 +27,21 @@ public:
             m_kept.clear();
             m_changes = Skin::changes();
         }
-        const auto it = m_kept.find(path);
-        return it != m_kept.end() && it->second ? &*it->second : nullptr;
+        const std::optional<Values>* kept = m_kept.find(path);
+        return kept && *kept ? &**kept : nullptr;
     }
 
     // Keeps the values just read for the path when the keys' values are constant; else the path is
     // marked so that the next read skips the test.
     void keep(const SkinPath& path, std::initializer_list<StrCache> keys, const Values& values)
     {
-        if (!Skin::instance() || m_changes != Skin::changes() || m_kept.count(path))
+        if (!Skin::instance() || m_changes != Skin::changes() || m_kept.find(path))
             return;
-        m_kept.emplace(path, skin_values_constant(path, keys) ? std::optional<Values>(values) : std::nullopt);
+        m_kept.insert(path, skin_values_constant(path, keys) ? std::optional<Values>(values) : std::nullopt);
     }
 
 private:
-    std::unordered_map<SkinPath, std::optional<Values>, Skin::PathHash> m_kept;
+    SkinPathTable<std::optional<Values>> m_kept;
     u64 m_changes = 0;
 };
 

@@ -5,7 +5,6 @@
 // attached) and every request gets a fresh clone. Any other value names a sprite file; the
 // resource manager keeps the loaded sprite and every request gets a clone of it.
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "engine/base/stream.h"
 #include "engine/res/res.h"
 #include "engine/skin/createfromskin.h"
+#include "engine/skin/skinpathtable.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/textsprite.h"
 
@@ -39,7 +39,7 @@ struct PrototypeDepth {
 };
 
 template <class T>
-using Prototypes = std::map<SkinPath, SharedPtr<T>>;
+using Prototypes = SkinPathTable<SharedPtr<T>>;
 
 Prototypes<Sprite>& sprite_prototypes()
 {
@@ -58,16 +58,14 @@ Prototypes<SpriteBase>& controller_prototypes()
 template <class T>
 SharedPtr<T> find_prototype(Prototypes<T>& cache, const SkinPath& path)
 {
-    auto it = cache.find(path);
-    if (it == cache.end())
-        it = cache.emplace(path, SharedPtr<T>()).first;
-    if (!it->second) {
+    SharedPtr<T>& entry = cache.insert(path, SharedPtr<T>());
+    if (!entry) {
         PrototypeDepth depth;
         SharedPtr<T> made(rtti::create_from_skin<T>(path));
-        // The map may have grown meanwhile; its nodes stay where they are.
-        it->second = made;
+        // The table may have grown meanwhile; its values stay where they are.
+        entry = made;
     }
-    return it->second;
+    return entry;
 }
 
 template <class T>

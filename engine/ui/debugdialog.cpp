@@ -80,7 +80,9 @@ std::string DebugDialog::hundredths_text(long hundredths)
 void DebugDialog::draw(Artist& artist)
 {
     Control::draw(artist);
-    m_fps.set_text("FPS: " + std::to_string(artist.fps()));
+    // Frames left out because nothing changed, when there were any in the last second.
+    const u32 skipped = artist.skipped_per_second();
+    m_fps.set_text("FPS: " + std::to_string(artist.fps()) + (skipped ? " SKIP: " + std::to_string(skipped) : ""));
     draw_text(m_fps, artist);
     draw_text(m_load, artist);
     m_dips.set_text("DIPS: " + std::to_string(artist.draw_calls()) + "\nQUADS: " +

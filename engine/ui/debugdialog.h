@@ -1,6 +1,6 @@
 #pragma once
 
-// The statistics dialog: frames per second, draw calls, quads and drawn area of the renderer, the
+// The statistics dialog: frames per second (with the frames skipped as unchanged), draw calls, quads and drawn area of the renderer, the
 // share of the last second in which the main loop did not sleep, and the mouse position in the
 // hovered control. Its four text sprites ("fps", "load", "dips", "pos" under its node) are drawn
 // by the dialog itself; their texts are set on every frame, the load once a second by a control

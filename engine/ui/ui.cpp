@@ -6,6 +6,7 @@
 #include "engine/app/mainframe.h"
 #include "engine/base/exception.h"
 #include "engine/base/system.h"
+#include "engine/render/artist.h"
 #include "engine/render/dxdraw.h"
 #include "engine/res/res.h"
 #include "engine/skin/skin.h"
@@ -80,6 +81,10 @@ void UI::start()
         sign_deffered(w.key_signal, this, [this](Key key, KeyState state) { on_key(key, state); });
         sign_deffered(w.char_signal, this, [this](char32_t c) { on_char(c); });
         sign_instant(w.resize_signal, this, [this] { on_resize(); });
+        sign_instant(w.expose_signal, this, [this] {
+            if (m_screen)
+                m_screen->mark_stale();
+        });
     }
     m_last_tick = clock_ms();
     if (Mainframe* mainframe = Mainframe::instance()) {
@@ -126,6 +131,7 @@ void UI::stop()
         w.key_signal.disconnect_owner(this);
         w.char_signal.disconnect_owner(this);
         w.resize_signal.disconnect_owner(this);
+        w.expose_signal.disconnect_owner(this);
     }
     // Input still posted for the UI runs now, against an empty tree, not later against a UI that
     // may be gone.

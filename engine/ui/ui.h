@@ -95,8 +95,12 @@ public:
     void create_timer(Control* owner, std::function<bool(int)> callback, int period);
     void tick_timers();
     // Letterbox bars (the whole screen on the first frame or without a format), the tree clipped
-    // to the format, then the sprite layer with the software cursor.
+    // to the format, then the sprite layer with the software cursor. The frame is kept and
+    // presented only when it differs from the last presented one or the window's picture was lost
+    // (exposed, resized, a device reset); else it counts as skipped (m_unchanged).
     void draw();
+    // Every frame presented, changed or not: for measuring what a frame costs.
+    void set_present_every_frame(bool every) { m_present_every_frame = every; }
 
     // ---- hover, capture, focus ------------------------------------------------------------
     // Hit-tests at the last mouse position, within the capture's rule, and sets the hover.
@@ -140,6 +144,8 @@ public:
     Socket<void(Key, KeyState)> m_key;
     // After each frame the draw task presented.
     Socket<void()> m_presented;
+    // After each frame the draw task left out because nothing on the screen changed.
+    Socket<void()> m_unchanged;
 
 protected:
     // Walks the key listeners from the top, skipping hidden and disabled ones, until one handles.
@@ -176,6 +182,7 @@ protected:
 private:
     SkinPath m_node;
     bool m_first_frame = true;
+    bool m_present_every_frame = false;
     int m_tick_depth = 0;
 };
 

@@ -22,7 +22,9 @@ bool UI::can_present() const { return m_window && m_window->is_visible() && m_ro
 
 void UI::draw()
 {
-    if (!can_present() || !m_screen->begin_scene())
+    if (!can_present())
+        return;
+    if (!(m_present_every_frame ? m_screen->begin_scene() : m_screen->begin_kept_scene()))
         return;
     Artist& artist = *m_screen;
     draw_letterbox();
@@ -37,7 +39,10 @@ void UI::draw()
     SpriteBase::tick(m_layer, m_last_tick);
     m_layer.draw(artist);
     artist.end_scene();
-    m_presented.emit();
+    if (artist.presented())
+        m_presented.emit();
+    else
+        m_unchanged.emit();
 }
 
 void UI::draw_letterbox()

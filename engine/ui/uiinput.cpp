@@ -1,6 +1,7 @@
 // The window's input routed to the tree: mouse to the hovered control, keys and characters to the
 // key listeners.
 #include "engine/app/mainframe.h"
+#include "engine/render/artist.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 
@@ -78,6 +79,9 @@ void UI::on_wheel(int delta)
 
 void UI::on_resize()
 {
+    // The window's pixels no longer match the last presented frame.
+    if (m_screen)
+        m_screen->mark_stale();
     if (m_root && m_window) {
         m_root->set_size(m_window->design_size());
         m_root->update_layout(false);

@@ -305,16 +305,17 @@ void APIWindow::handle_event(const sdl::Event& e)
     case EventKind::restored:
         m_minimised = false;
         update_active();
+        expose_signal.emit();
         break;
+    case EventKind::shown:
+    case EventKind::exposed: expose_signal.emit(); break;
     case EventKind::quit:
         if (Mainframe* mainframe = Mainframe::instance())
             mainframe->stop();
         break;
     // The enter signal comes with the first move inside.
     case EventKind::mouse_enter:
-    case EventKind::shown:
-    case EventKind::hidden:
-    case EventKind::exposed: break;
+    case EventKind::hidden: break;
     }
 }
 

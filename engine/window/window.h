@@ -84,6 +84,8 @@ public:
     // The cursor in design coordinates, each truncated toward zero.
     Socket<void(Vector2<int>)> mouse_move_signal;
     Socket<void()> resize_signal;
+    // The window's pixels need drawing again: it was exposed, shown or restored.
+    Socket<void()> expose_signal;
     Socket<void()> destroy_signal;
     Socket<void()> close_signal;
     // True when the window became active (focused and not minimised).

@@ -107,6 +107,8 @@ public:
     explicit ScreenReport(tev::UI& ui) : m_ui(ui)
     {
         tev::sign_instant(ui.m_presented, this, [this] { on_frame(); });
+        // A settled screen is not presented again: its unchanged frames count as shown.
+        tev::sign_instant(ui.m_unchanged, this, [this] { on_frame(); });
     }
 
 private:
@@ -237,6 +239,8 @@ public:
     {
         // The UI's stop drops the connection; this outlives the UI.
         tev::sign_instant(m_ui.m_presented, this, [this] { on_frame(); });
+        // What a frame costs is measured on frames drawn whether or not the board moved.
+        m_ui.set_present_every_frame(true);
         m_task = tev::Mainframe::instance()->add_task([this] { open_board(); }, 0, 10, tev::Mainframe::periodic);
     }
     ~FrameReport()

@@ -78,7 +78,7 @@ class NullArtist : public Artist {
 public:
     SharedPtr<Texture> snapshot() override { return {}; }
     Rect<float> screen_rect() override { return {0, 0, 1024, 768}; }
-    void clear(const Color&) override {}
+    void clear_target(const Color&) override {}
     u32 pack_color(const Color&) override { return 0; }
 
 protected:

@@ -23,7 +23,7 @@ public:
 
     SharedPtr<Texture> snapshot() override { return {}; }
     Rect<float> screen_rect() override { return screen; }
-    void clear(const Color&) override { journal.push_back("clear"); }
+    void clear_target(const Color&) override { journal.push_back("clear"); }
     u32 pack_color(const Color& c) override { return DXArtist::pack(c); }
 
     std::vector<std::string> journal;

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "engine/render/dxartist.h"
 #include "engine/render/dxdraw.h"
+#include "engine/render/texture.h"
 #include "engine/sprites/framesprite.h"
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
@@ -40,6 +43,8 @@ protected:
     {
         UiTest::SetUp();
         start_ui(&artist);
+        // What each frame draws, also when it matches the last.
+        ui->set_present_every_frame(true);
         artist.screen = {0, 0, 640, 480};
     }
 
@@ -193,6 +198,105 @@ TEST_F(UiTest, DrawTaskRunsOnTheRecordingDevice)
     EXPECT_TRUE(found) << "the panel's corner reached the device";
 }
 
+// Kept frames on the recording device: a screen where nothing changes is neither drawn nor
+// presented, and whatever changes it (or loses the window's pixels) is presented in the next frame.
+class KeptFrameTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        draw_on_recording();
+        panel.place(10, 12, 20, 20);
+        look = SharedPtr<FrameSprite>(new FrameSprite);
+        look->set_solid();
+        look->set_inherit_bits(IF_ALL, IF_RECT | IF_STATE | IF_DATA);
+        panel.set_sprite(SharedPtr<Sprite>(look));
+        root().attach(&panel);
+        quiet(500);
+    }
+    void TearDown() override
+    {
+        root().detach(&panel);
+        UiTest::TearDown();
+    }
+
+    // The draw task over the milliseconds of the fake clock.
+    void quiet(int ms)
+    {
+        const int start = clock_->now();
+        while (clock_->now() - start < ms)
+            Mainframe::instance()->step();
+    }
+    // One frame: whether it was presented (its draws reached the device).
+    bool frame()
+    {
+        const u64 presents = device().present_count();
+        device().clear_calls();
+        device().clear_draws();
+        ui->draw();
+        const bool presented = device().present_count() == presents + 1;
+        if (!presented)
+            EXPECT_TRUE(device().draws().empty());
+        EXPECT_EQ(presented, ui->screen()->presented());
+        return presented;
+    }
+    bool drawn_at(float x, float y)
+    {
+        for (const gfx::DrawRecord& d : device().draws())
+            for (const gfx::DeviceVertex& v : d.primitive_vertices())
+                if (std::fabs(v.x - x) < 1.0f && std::fabs(v.y - y) < 1.0f)
+                    return true;
+        return false;
+    }
+
+    Probe panel{journal, "panel"};
+    SharedPtr<FrameSprite> look;
+};
+
+TEST_F(KeptFrameTest, AQuietScreenIsNotPresentedAndASpriteMovedAfterItIsPresentedNextFrame)
+{
+    const u64 presents = device().present_count();
+    const u64 skipped = ui->screen()->skipped_frames();
+    int unchanged = 0;
+    sign_instant(ui->m_unchanged, this, [&unchanged] { ++unchanged; });
+    quiet(1000);
+    EXPECT_EQ(device().present_count(), presents) << "nothing moved";
+    EXPECT_GE(ui->screen()->skipped_frames() - skipped, 50u);
+    EXPECT_EQ(u64(unchanged), ui->screen()->skipped_frames() - skipped);
+    ui->m_unchanged.disconnect_owner(this);
+
+    look->set_position(Vector2<float>(5, 5));
+    ASSERT_TRUE(frame());
+    EXPECT_TRUE(drawn_at(15, 17)) << "the moved sprite's corner reached the device";
+    EXPECT_FALSE(frame()) << "and stands still again";
+}
+
+// Each change after a quiet stretch presents the next frame, and only that one.
+TEST_F(KeptFrameTest, EveryKindOfChangePresentsTheNextFrame)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"sprite moved", [&] { look->set_position(Vector2<float>(3, 0)); }},
+        {"sprite faded", [&] { look->set_color(Color(1, 1, 1, 0.5f)); }},
+        {"control hidden", [&] { panel.set_flags(Control::f_hidden, Control::f_hidden); }},
+        {"control shown", [&] { panel.set_flags(0u, Control::f_hidden); }},
+        {"texture written", [] { Texture::note_pixel_change(); }},
+        {"window exposed", [&] { window->expose_signal.emit(); }},
+        {"window resized", [&] { ui->on_resize(); }},
+        {"device reset", [&] { static_cast<DXArtist*>(ui->screen())->create_device_objects(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(frame());
+        c.change();
+        EXPECT_TRUE(frame());
+        EXPECT_FALSE(frame());
+    }
+}
+
 TEST(FramePacer, KeepsThePeriodOnAverageAndStartsAfreshAfterAPauseOrAClockThatWentBack)
 {
     FramePacer pacer;
@@ -240,6 +344,8 @@ TEST_F(UiTest, DrawTaskKeepsToTheDisplayRateWhereTheDeviceGivesNoVerticalSync)
         adapter.vertical_sync = c.sync_given;
         adapter.desktop.refresh_rate = c.refresh;
         draw_on_recording();
+        // A screen that animates keeps every frame.
+        ui->set_present_every_frame(true);
         const int start = clock_->now();
         while (clock_->now() - start < 10)
             Mainframe::instance()->step();

@@ -16,6 +16,8 @@ class ReadingCursor : public FrameSprite {
 public:
     void draw_post(Artist& artist) override
     {
+        // A kept frame reaches the device first, so that the picture is there to read.
+        artist.commit_kept();
         artist.flush();
         if (on_drawn)
             on_drawn();

@@ -180,10 +180,13 @@ public:
             m_watching = true;
             m_window = app.ui()->window().get();
             // The UI's stop drops the connection.
-            sign_instant(app.ui()->m_presented, this, [this, &frames] {
+            const auto shown = [this, &frames] {
                 m_drawn = frames.top();
                 ++m_presented;
-            });
+            };
+            sign_instant(app.ui()->m_presented, this, shown);
+            // A frame left out as unchanged shows what the last presented one showed.
+            sign_instant(app.ui()->m_unchanged, this, shown);
         }
         Frame* top = frames.top();
         if (app.game_frame())
