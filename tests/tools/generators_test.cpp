@@ -72,17 +72,18 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
     ASSERT_EQ(0, run_tool(quoted(TEV_IMAGEGEN) + " " + dir));
     ASSERT_EQ(0, run_tool(quoted(TEV_SOUNDGEN) + " " + dir));
     ASSERT_EQ(0, run_tool(quoted(TEV_SPRITEGEN) + " " + dir + sprite_documents()));
+    // The story's pictures, rendered from their SVG sources by the build's art step, which copies
+    // them in as they are, the speakers' faces where the talk dialog finds them: before the story,
+    // whose talks show a face the folder holds.
+    fs::copy(TEV_ART_RENDERED, out.path() / "data/locations/art", fs::copy_options::recursive);
+    fs::create_directories(out.path() / "data/talks");
+    fs::rename(out.path() / "data/locations/art/faces", out.path() / "data/talks/faces");
     // The story's records, music and location scenes (its boards are the level tests').
     TempDir story("story");
     const std::string story_dir = quoted(story.path().string());
     ASSERT_EQ(0, run_tool(quoted(TEV_STORYGEN) + " " + dir + " " + quoted(TEV_STORY_MANIFEST) + " " + story_dir + " " +
                      quoted(TEV_LEVEL_TEXTS_DIR)));
     ASSERT_EQ(0, run_tool(quoted(TEV_SPRITEGEN) + " " + dir + " " + quoted((story.path() / "scenes.sdt").string())));
-    // The story's pictures, rendered from their SVG sources by the build's art step, which copies
-    // them in as they are, the speakers' faces where the talk dialog finds them.
-    fs::copy(TEV_ART_RENDERED, out.path() / "data/locations/art", fs::copy_options::recursive);
-    fs::create_directories(out.path() / "data/talks");
-    fs::rename(out.path() / "data/locations/art/faces", out.path() / "data/talks/faces");
     for (const char* text : {"skin/game/story.sdt", "skin/main/story__en.xml"})
         EXPECT_EQ(read_resource(text), read_bytes(out.path() / text)) << text;
 
@@ -244,6 +245,7 @@ TEST(Generators, TheStoryGeneratorRefusesMissingAndPlaceholderTexts)
         SCOPED_TRACE(c.what);
         TempDir out("story");
         fs::copy_file(TEV_STORY_MANIFEST, out.path() / "story.json");
+        fs::copy_file(fs::path(TEV_STORY_MANIFEST).parent_path() / "scenes.json", out.path() / "scenes.json");
         pt::ptree texts;
         pt::read_json(texts_file.string(), texts);
         c.change(texts);
