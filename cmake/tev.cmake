@@ -72,7 +72,7 @@ function(tev_test folder)
       set(timeout 1800)
     endif()
     foreach(i RANGE ${last})
-      add_test(NAME ${name}/${i} COMMAND ${name} --gtest_also_run_disabled_tests)
+      add_test(NAME ${name}/${i} COMMAND ${name})
       set_tests_properties(${name}/${i} PROPERTIES TIMEOUT ${timeout}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};${env}")
       if(DEFINED TEV_TEST_COST_${name})

@@ -8,6 +8,25 @@
 
 #include "tests/support/tempdir.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEV_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TEV_TEST_ASAN 1
+#endif
+
+#ifdef TEV_TEST_ASAN
+// A library unloaded before the exit-time leak scan leaves its leaks without a module name, and no
+// suppression can match them (Mesa unloads its driver at exit). Test processes end soon anyway, so
+// they never unload: every leak keeps the library that made it.
+extern "C" int dlclose(void*)
+{
+    return 0;
+}
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
