@@ -65,7 +65,8 @@ int Application::run()
             const std::string reason = os::create_directories(personal, 0700);
             error_log() << "create folder " << quote_text(personal).c_str() << ": "
                         << (reason.empty() ? "not a folder" : reason.c_str()) << t_io::endl;
-            TEV_THROW(CoreException, "unable to create the per-user folder \"" + personal + "\".");
+            TEV_THROW(CoreException, "unable to create the per-user folder \"" + personal +
+                                         "\": " + (reason.empty() ? "not a folder" : reason) + ".");
         }
 
         const std::string lock_path = personal + "locker.tmp";
@@ -79,7 +80,7 @@ int Application::run()
         case os::InstanceLock::Result::failed:
             error_log() << "lock file " << quote_text(lock_path).c_str() << ": " << lock.error_text().c_str()
                         << t_io::endl;
-            TEV_THROW(CoreException, "unable to create lock file \"" + lock_path + "\".");
+            TEV_THROW(CoreException, "unable to create lock file \"" + lock_path + "\": " + lock.error_text() + ".");
         }
 
         start();

@@ -37,6 +37,8 @@ public:
     const std::string& product() const { return m_product; }
     const std::string& version() const { return m_version; }
     int exit_code() const { return m_exit_code; }
+    // A service's stop may make a clean run end with a failure code (a last save that failed).
+    void set_exit_code(int code) { m_exit_code = code; }
 
 protected:
     // The personal folder: the per-user data folder + maker/product, lower-cased.

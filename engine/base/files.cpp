@@ -406,8 +406,12 @@ FileBuffer::FileBuffer(const std::string& path, u32 mode) : Buffer(mode), m_path
         m_read_ahead = (mode & BM_READ) && !(mode & (BM_WRITE | BM_CREATE | BM_APPEND));
     }
     if (m_fd == -1) {
-        throw Exception("Unable to open file " + quote_text(path) + "\r\n" + "Current directory " +
-                        quote_text(get_current_dir().str()));
+        // The OS error reaches the catcher in errno.
+        const int error = errno;
+        std::string text = "Unable to open file " + quote_text(path) + "\r\n" + "Current directory " +
+                           quote_text(get_current_dir().str());
+        errno = error;
+        throw Exception(text);
     }
 }
 
@@ -433,10 +437,12 @@ u32 FileBuffer::write(const void* data, u32 size)
 {
     if (m_fd == -1 || size == 0)
         return 0;
+    errno = 0;
     const int n = file_write(m_fd, data, size);
     if (n < 0 || static_cast<u32>(n) != size) {
+        // A write cut short by a full disk leaves its cause in errno.
         if (!m_write_error)
-            m_write_error = n < 0 ? errno : EIO;
+            m_write_error = errno ? errno : EIO;
         return n < 0 ? 0 : static_cast<u32>(n);
     }
     return size;
@@ -532,7 +538,11 @@ void FileBuffer::fail_commit(const char* step, int error)
 {
     error_log() << step << " " << quote_text(m_temp).c_str() << ": " << std::strerror(error) << t_io::endl;
     discard();
-    TEV_THROW(Exception, "Unable to write file " + quote_text(m_path));
+    const std::string text = "Unable to write file " + quote_text(m_path);
+    log_error(text, __FILE__, __LINE__);
+    // The OS error reaches the catcher in errno.
+    errno = error;
+    throw Exception(text);
 }
 
 void FileBuffer::commit()
@@ -561,7 +571,10 @@ void FileBuffer::commit()
             ::close(dir);
             error_log() << "fsync " << quote_text(parent_folder(m_path)).c_str() << ": " << std::strerror(error)
                         << t_io::endl;
-            TEV_THROW(Exception, "Unable to write file " + quote_text(m_path));
+            const std::string text = "Unable to write file " + quote_text(m_path);
+            log_error(text, __FILE__, __LINE__);
+            errno = error;
+            throw Exception(text);
         }
         ::close(dir);
     }

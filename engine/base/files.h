@@ -121,7 +121,7 @@ bool is_regular_file(const std::string& path);
 class FileBuffer : public Buffer {
 public:
     // Throws Exception "Unable to open file <quoted path>" CR LF "Current directory <quoted dir>",
-    // not logged.
+    // not logged, with the OS error in errno.
     FileBuffer(const std::string& path, u32 mode);
     ~FileBuffer() override;
 
@@ -136,8 +136,8 @@ public:
     // For a safely written file: flush, fsync and close the temp file, rename it over the path
     // and fsync the folder, every step checked. Afterwards the buffer is closed. A failure removes
     // the temp file, leaves the old file untouched, logs the OS error to the "error" channel and
-    // throws Exception "Unable to write file <quoted path>" (logged). For other buffers it only
-    // closes the file.
+    // throws Exception "Unable to write file <quoted path>" (logged), with the OS error in errno.
+    // For other buffers it only closes the file.
     void commit();
 
     const std::string& path() const { return m_path; }

@@ -280,10 +280,10 @@ void Dictionary::load_xml(Buffer& buffer)
     SharedPtr<Document> document(new Document);
     m_document = document;
     document->xml.Parse(data.data(), nullptr, TIXML_ENCODING_UTF8);
+    // The game goes on with what was read (raw keys show for the rest): the error channel says why.
     if (document->xml.Error())
-        Log::get("dictionary") << "XML dictionary " << source.c_str() << ": " << document->xml.ErrorDesc()
-                               << " (line " << document->xml.ErrorRow() << ", column "
-                               << document->xml.ErrorCol() << ")" << t_io::endl;
+        error_log() << "XML dictionary " << source.c_str() << ": " << document->xml.ErrorDesc() << " (line "
+                    << document->xml.ErrorRow() << ", column " << document->xml.ErrorCol() << ")" << t_io::endl;
 
     m_words.clear();
     const TiXmlElement* root = document->xml.FirstChildElement();

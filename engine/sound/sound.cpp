@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/crtrand.h"
+#include "engine/base/log.h"
 #include "engine/base/tstream.h"
 #include "engine/sound/audio.h"
 #include "platform/audio/soundlib.h"
@@ -29,12 +30,17 @@ bool Sample::load(const SharedPtr<Buffer>& buffer)
 {
     if (!buffer)
         return false;
+    const std::string file = buffer->name();
     const std::string name = Audio::name_buffer(buffer);
     const int r = audio::sample_load_file(name.c_str(), !m_streamed);
     // The library has read what it needs; a buffer it never opened must not stay held.
     Audio::clear_pending_buffer();
     if (r < 0) {
         log_failure("SQUALL_Sample_LoadFile error, code: ", r);
+        // A sound that plays as silence must say so where a player sees errors. Without a device
+        // nothing is decoded at all: that is no damage of the file.
+        if (r != audio::error_not_initialized && r != audio::error_no_device)
+            error_log() << "Sound " << file.c_str() << " cannot be decoded: " << audio::error_text(r) << t_io::endl;
         return false;
     }
     m_id = r;

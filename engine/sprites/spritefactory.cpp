@@ -140,18 +140,23 @@ void drop_sprite_prototypes()
 
 SharedPtr<Resource> SpriteLoader::load_from_file(const ResKey& key, const SharedPtr<ResFile>& file)
 {
-    (void)key;
     if (!file || !file->buffer)
         return {};
     // Declared first, so it frees the parents nothing else holds once the handle below is gone.
     SpriteParentKeeper keeper;
     BStream s(file->buffer.get());
     SharedPtr<Sprite> sprite;
-    read_shared(s, sprite);
-    // A file's tree starts at its top: a top with a parent would drag the tree above into every
-    // clone. That tree came from the file, and the keeper frees it.
-    if (sprite && sprite->parent())
-        s.error("bad object reference.");
+    try {
+        read_shared(s, sprite);
+        // A file's tree starts at its top: a top with a parent would drag the tree above into
+        // every clone. That tree came from the file, and the keeper frees it.
+        if (sprite && sprite->parent())
+            s.error("bad object reference.");
+    } catch (const std::exception& e) {
+        // Callers that go on without the picture say nothing more: the file is named here.
+        log_error("Sprite file " + quote_text(key.id.name.str()) + " cannot be read: " + e.what(), __FILE__, __LINE__);
+        throw;
+    }
     return sprite;
 }
 

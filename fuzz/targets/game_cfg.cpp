@@ -4,15 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "engine/base/buffer.h"
 #include "engine/base/files.h"
-#include "engine/base/storage.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/gamecfg.h"
 #include "fuzz/tempfolder.h"
 #include "game/data/profilemanager.h"
 #include "tests/support/blocktables.h"
@@ -20,12 +17,6 @@
 namespace {
 
 using namespace tev;
-
-std::vector<u8> bytes_of_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
-}
 
 bool run(const std::uint8_t* data, std::size_t size)
 {
@@ -36,48 +27,19 @@ bool run(const std::uint8_t* data, std::size_t size)
         return false;
     }
     first.save();
-    const std::vector<u8> once = bytes_of_file(file);
+    const std::vector<u8> once = fuzz::bytes_of_file(file);
     ProfileManager second;
-    if (second.load(file) != 0 || (second.save(), bytes_of_file(file)) != once) {
+    if (second.load(file) != 0 || (second.save(), fuzz::bytes_of_file(file)) != once) {
         std::fprintf(stderr, "a saved profile file did not load back the same\n");
         std::abort();
     }
     return true;
 }
 
-// The current name ends the file, and a file cut inside it still loads: a prefix may pass once it
-// holds every profile.
-bool prefix_may_pass(const std::uint8_t* whole, std::size_t size, std::size_t prefix)
-{
-    try {
-        std::vector<u8> bytes(whole, whole + size);
-        MemBuffer buffer(BM_READ);
-        buffer.swap(bytes);
-        BStream s(&buffer);
-        read_version(s, 0);
-        ProfileManager::Common common;
-        common.read(s);
-        const u32 count = read_count(s, 1);
-        for (u32 i = 0; i < count; ++i)
-            Profile().read(s);
-        return prefix >= s.tell();
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
-std::vector<u8> saved(ProfileManager& m, const std::string& name)
-{
-    const std::string file = fuzz::write_work_file(name, nullptr, 0);
-    m.m_file = file;
-    m.save();
-    return bytes_of_file(file);
-}
-
 void seeds(fuzz::SeedSink& out)
 {
     ProfileManager none;
-    out.add("empty_list.cfg", saved(none, "seed0.cfg"));
+    out.add("empty_list.cfg", fuzz::saved_file(none, "seed0.cfg"));
 
     ProfileManager two;
     two.select("Ann");
@@ -87,12 +49,12 @@ void seeds(fuzz::SeedSink& out)
     two.select("Bob");
     two.m_current->m_known_tokens = {StrCache("grass"), StrCache("coin")};
     two.m_current->m_saved_level = {1, 2, 3};
-    out.add("two_profiles.cfg", saved(two, "seed1.cfg"));
+    out.add("two_profiles.cfg", fuzz::saved_file(two, "seed1.cfg"));
 }
 
 } // namespace
 
-TEV_FUZZ_TARGET_INFO("game_cfg", true, seeds, prefix_may_pass)
+TEV_FUZZ_TARGET_INFO("game_cfg", true, seeds, fuzz::game_cfg_prefix_may_pass)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -53,8 +53,13 @@ public:
     // tooltip ("controls.tooltip") on the root.
     void start() override;
     // The tooltip and the talk dialog off the screen, the shell's stop, the game data released;
-    // the profiles saved unless the application stops after an emergency.
+    // the profiles saved unless the application stops after an emergency. When that save fails,
+    // the application's exit code becomes 2.
     void stop() override;
+    // Tells the player, in message dialogs under the parent, what the start found in "game.cfg":
+    // damaged and kept aside ("dialogs.profile_broken", naming where) or unreadable and left in
+    // place ("dialogs.profile_unreadable", naming the file and the cause). Once each.
+    void tell_profile_notices(Control* parent);
     // The shell's first task: the first frames.
     void play_title_music() override { show_first_frames(); }
     // The title music, the black frame, the logos, the base group, the game data and the title
@@ -114,8 +119,10 @@ public:
     int m_talk_screens = 0;
     // Holders that silence talks.
     int m_talk_mute = 0;
-    // "game.cfg" was there but could not be read at start.
+    // "game.cfg" was there but did not parse at start (it was kept aside).
     bool m_profiles_broken = false;
+    // "game.cfg" was there but the system would not let it be read: left in place, nothing saved.
+    bool m_profiles_unreadable = false;
     // The game folders have been loaded once.
     bool m_groups_loaded = false;
     // The highest room level whose locations were loaded.
@@ -136,6 +143,9 @@ private:
 
     // The quest engine's way to the talks, sounds and waits; set on the game data it loads.
     GameQuestHost m_quest_host;
+
+    // A failed save, told in "dialogs.save_failed" over whatever is on the screen.
+    void tell_save_failed(int error);
 
     // The talk dialog as a control, for the layers below the screens that cannot see its class.
     Control* m_talk_control = nullptr;

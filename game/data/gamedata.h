@@ -87,4 +87,10 @@ private:
     static inline GameData* s_instance = nullptr;
 };
 
+// The documents of the game data that the build generates beside the authored ones (the story,
+// "skin/game/story.sdt"): the skin takes them when they are there, and the game's start requires
+// them, before the profiles are read, so that no profile is checked against a game without its
+// story. Fails naming the file and the cause: missing, unreadable, or not taken by the skin.
+void require_generated_game_data();
+
 } // namespace tev

@@ -1,6 +1,7 @@
 #include "engine/app/application.h"
 #include "engine/app/mainframe.h"
 #include "engine/ui/controliniter.h"
+#include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "game/data/game.h"
@@ -37,8 +38,10 @@ void Game::start()
     // running the tasks back to back only burns a core (the draw task keeps to the display).
     if (m_sleep_mode != 0)
         set_sleep_mode(0);
-    if (m_profiles.load(profiles_file().str()) == 1)
-        m_profiles_broken = true;
+    const int loaded = m_profiles.load(profiles_file().str());
+    m_profiles_broken = loaded == ProfileManager::lr_damaged;
+    m_profiles_unreadable = loaded == ProfileManager::lr_unreadable;
+    sign_deffered(m_profiles.m_save_failed, this, [this](int error) { tell_save_failed(error); });
     RootControl* root = m_ui->root();
     root->attach(m_talk_dlg.get());
     m_tooltip.set_path(SkinPath("controls.tooltip"));
@@ -53,11 +56,47 @@ void Game::stop()
     // The frames read the game data and the profile as they go: they leave before either.
     while (m_frame_manager.top())
         m_frame_manager.pop(nullptr, FrameFade());
+    m_profiles.m_save_failed.disconnect_owner(this);
     Shell::stop();
     GameData::unload();
-    const Application* application = Application::instance();
-    if (!application || application->exit_code() == 0)
-        m_profiles.save();
+    Application* application = Application::instance();
+    if (!application || application->exit_code() == 0) {
+        // The last save failed: the session's progress is lost, which the exit code says.
+        if (!m_profiles.save() && m_profiles.save_error() && application)
+            application->set_exit_code(2);
+    }
+}
+
+void Game::tell_profile_notices(Control* parent)
+{
+    Mainframe* mainframe = Mainframe::instance();
+    if (!parent || !mainframe)
+        return;
+    if (m_profiles_broken && !mainframe->stopped()) {
+        m_profiles_broken = false;
+        MessageDialog broken(CIIndependent(SkinPath("dialogs.profile_broken")));
+        broken.set_var("file", m_profiles.kept_as());
+        broken.run_modal(parent);
+    }
+    if (m_profiles_unreadable && !mainframe->stopped()) {
+        m_profiles_unreadable = false;
+        MessageDialog unreadable(CIIndependent(SkinPath("dialogs.profile_unreadable")));
+        unreadable.set_var("file", m_profiles.m_file);
+        unreadable.set_var("cause", profile_error_words(m_profiles.read_error()));
+        unreadable.run_modal(parent);
+    }
+}
+
+void Game::tell_save_failed(int error)
+{
+    Mainframe* mainframe = Mainframe::instance();
+    if (!mainframe || mainframe->stopped() || !m_ui || !m_ui->root())
+        return;
+    // Over the screen the player is on, or the bare root before the first one.
+    Control* parent = m_frame_manager.top();
+    MessageDialog told(CIIndependent(SkinPath("dialogs.save_failed")));
+    told.set_var("cause", profile_error_words(error));
+    told.run_modal(parent ? parent : m_ui->root());
 }
 
 void Game::quit()

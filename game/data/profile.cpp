@@ -164,8 +164,13 @@ bool Profile::has_thing(StrCache thing) const
     const int i = find_slot(thing);
     if (i < 0)
         return false;
-    const ThingData& record = GameData::thing(thing);
-    return record.m_components == 0 || record.m_components <= m_slots[static_cast<std::size_t>(i)].second;
+    // A slot of a thing the game data does not know is kept for the player but never counts.
+    const GameData* data = GameData::instance();
+    const auto record = data ? data->m_things.find(thing) : std::map<StrCache, ThingData>::const_iterator();
+    if (!data || record == data->m_things.end())
+        return false;
+    return record->second.m_components == 0 ||
+           record->second.m_components <= m_slots[static_cast<std::size_t>(i)].second;
 }
 
 void Profile::clear_items()

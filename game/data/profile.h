@@ -100,9 +100,13 @@ public:
     // Values read from a file that later serve as indexes, brought into range, one log line each:
     // the game kind, negative powerup levels, charges that are negative or not numbers.
     void repair_values();
-    // The same against the game data: powerup levels past their lists, unknown things, tasks,
-    // rooms and token kinds, and the current room of a begun game.
+    // The same against the game data: powerup levels past their lists. Things, tasks, rooms, token
+    // kinds and a current room that the game data does not know are kept as they are (one log
+    // line each): the game passes over them, and a save writes them back unchanged.
     void repair_against(const GameData& data);
+    // The room the map shows the player in: the current room, or the start room when the game
+    // data does not know it.
+    int map_room(const GameData& data) const;
 
     std::set<StrCache> m_talks_shown;
     GameKind m_game_kind = gk_normal;

@@ -1,5 +1,7 @@
 #include "game/data/profilemanager.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -33,6 +35,47 @@ u32 min_record_size()
         return buffer.size();
     }();
     return size;
+}
+
+// 0 when something is at the path; otherwise why not (ENOENT when nothing is there).
+int look_at(const std::string& path)
+{
+    struct stat st;
+    errno = 0;
+    if (::stat(path.c_str(), &st) == 0)
+        return 0;
+    return errno ? errno : EIO;
+}
+
+// The whole file, or the OS error that kept it from being read. A file past the size limit reads
+// as nothing, which no profile file is.
+int read_bytes(const std::string& path, MemBuffer& out)
+{
+    errno = 0;
+    const int fd = open_file(path, BM_READ);
+    if (fd < 0)
+        return errno ? errno : EIO;
+    const long long length = file_length(fd);
+    int error = length < 0 ? (errno ? errno : EIO) : 0;
+    if (!error && length <= static_cast<long long>(k_max_file_size)) {
+        std::vector<u8> block(64 * 1024);
+        for (;;) {
+            errno = 0;
+            const int n = file_read(fd, block.data(), static_cast<u32>(block.size()));
+            if (n < 0) {
+                error = errno ? errno : EIO;
+                break;
+            }
+            if (n == 0)
+                break;
+            out.write(block.data(), static_cast<u32>(n));
+            if (out.size() > k_max_file_size)
+                break;
+        }
+    }
+    file_close(fd);
+    out.seek(0, SO_BEGIN);
+    return error;
 }
 
 // The current name ends the file. A file cut inside it keeps its profiles: the name becomes empty
@@ -117,18 +160,36 @@ void ProfileManager::Common::read(BStream& s)
 int ProfileManager::load(const std::string& path)
 {
     m_file = !path.empty() && path[0] == '/' ? path : get_current_dir() + path;
-    if (!file_exists(m_file)) {
-        // A save interrupted between its steps leaves only the temp file, which is complete.
-        const std::string temp = m_file + ".temp";
-        if (!is_regular_file(temp))
-            return 2;
-        rename_file(temp, m_file);
+    m_kept_as.clear();
+    m_read_error = 0;
+    std::string source = m_file;
+    int error = look_at(m_file);
+    if (error == ENOENT || error == ENOTDIR) {
+        // A save interrupted between its steps leaves only the temp file: complete when the save
+        // got as far as the rename, cut short when it was killed while writing.
+        source = m_file + ".temp";
+        if (!is_regular_file(source))
+            return lr_missing;
+        error = 0;
     }
-    if (read_file() != 0) {
+    if (!error)
+        error = read_file(source, source != m_file);
+    if (error > 0) {
         forget_profiles();
-        set_aside();
-        return 1;
+        m_read_error = error;
+        m_save_refused = true;
+        log_error("The profile file " + quote_text(source) + " could not be read (" + std::strerror(error) +
+                      "); it is left as it is, and the profiles will not be saved.",
+                  __FILE__, __LINE__);
+        return lr_unreadable;
     }
+    if (error < 0) {
+        forget_profiles();
+        set_aside(source);
+        return lr_damaged;
+    }
+    if (source != m_file)
+        rename_file(source, m_file);
     for (Profile& p : m_profiles)
         p.repair_values();
     if (const GameData* data = GameData::instance())
@@ -138,23 +199,37 @@ int ProfileManager::load(const std::string& path)
         emit_profile_changed(m_current);
         m_current->activate();
     }
-    return 0;
+    return lr_read;
 }
 
-int ProfileManager::read_file()
+int ProfileManager::read_file(const std::string& path, bool whole)
 {
+    MemBuffer bytes;
+    if (const int error = read_bytes(path, bytes))
+        return error;
     try {
-        FileBuffer file(m_file, BM_READ);
-        BStream s(&file);
+        BStream s(&bytes);
         read_version(s, file_version);
         m_common.read(s);
         forget_profiles();
         const u32 count = read_count(s, min_record_size());
         for (u32 i = 0; i < count; ++i)
             m_profiles.emplace_back().read(s);
-        m_current_name = read_current_name(s);
+        if (whole) {
+            // The name is the last thing a save writes: a file that holds all of it, and nothing
+            // after it, was written to its end.
+            u32 length = 0;
+            s >> length;
+            if (length != s.remaining())
+                return -1;
+            m_current_name.assign(length, '\0');
+            if (length)
+                s.read_exact(m_current_name.data(), length);
+        } else {
+            m_current_name = read_current_name(s);
+        }
     } catch (...) {
-        return 1;
+        return -1;
     }
     return 0;
 }
@@ -166,33 +241,40 @@ void ProfileManager::forget_profiles()
     m_profiles.clear();
 }
 
-void ProfileManager::set_aside()
+void ProfileManager::set_aside(const std::string& path)
 {
     // Only a file is moved: an empty path names the working folder.
-    if (is_regular_file(m_file)) {
+    if (is_regular_file(path)) {
         for (int i = 0; i < broken_names; ++i) {
             const std::string aside = m_file + ".broken" + (i ? "." + std::to_string(i) : std::string());
-            if (rename_file_no_replace(m_file, aside) == 0)
+            if (rename_file_no_replace(path, aside) == 0) {
+                m_kept_as = aside;
                 return;
+            }
             if (errno != EEXIST)
                 break;
         }
     }
+    m_kept_as = path;
     m_save_refused = true;
-    log_error("The unreadable profile file " + quote_text(m_file) +
+    log_error("The unreadable profile file " + quote_text(path) +
                   " could not be moved aside; the profiles will not be saved.",
               __FILE__, __LINE__);
 }
 
-void ProfileManager::save()
+bool ProfileManager::save()
 {
     if (m_file.empty())
-        return;
+        return true;
     if (m_save_refused) {
-        log_error("Profiles not saved: the unreadable file " + quote_text(m_file) + " is still in place.", __FILE__,
-                  __LINE__);
-        return;
+        log_error("Profiles not saved: the unreadable file " + quote_text(m_kept_as.empty() ? m_file : m_kept_as) +
+                      " is still in place.",
+                  __FILE__, __LINE__);
+        return false;
     }
+    int error = 0;
+    std::string what;
+    errno = 0;
     try {
         FileBuffer file(m_file, BM_WRITE | BM_CREATE);
         {
@@ -209,10 +291,51 @@ void ProfileManager::save()
         // A short write fails the commit.
         file.commit();
     } catch (const std::exception& e) {
-        log_error(std::string("Unable to save the profiles: ") + e.what(), __FILE__, __LINE__);
+        // The file layer leaves the OS error in errno.
+        error = errno ? errno : EIO;
+        what = e.what();
     } catch (...) {
-        log_error("Unable to save the profiles.", __FILE__, __LINE__);
+        error = errno ? errno : EIO;
     }
+    if (!error) {
+        m_save_error = 0;
+        return true;
+    }
+    log_error("Unable to save the profiles: " + (what.empty() ? std::string() : what + ": ") + std::strerror(error),
+              __FILE__, __LINE__);
+    const bool first = m_save_error == 0;
+    m_save_error = error;
+    if (first)
+        m_save_failed.emit(error);
+    return false;
+}
+
+std::string profile_error_words(int error)
+{
+    const char* word = "other";
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        word = "full";
+        break;
+    case EROFS:
+        word = "read_only";
+        break;
+    case EACCES:
+    case EPERM:
+        word = "denied";
+        break;
+    case EIO:
+        word = "io";
+        break;
+    case EISDIR:
+        word = "folder";
+        break;
+    default:
+        break;
+    }
+    return std::string("{#profiles.cause.") + word + "}";
 }
 
 void ProfileManager::create(const std::string& name)

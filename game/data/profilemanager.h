@@ -5,12 +5,16 @@
 // of them. The game service loads the file at start and saves it at stop; the dialogs select,
 // create and remove profiles; the screens save after the moments that matter.
 //
-// Loading never raises: it answers 0 (read), 1 (there but unreadable) or 2 (no file). An
-// unreadable file is never overwritten: it is moved aside to "<file>.broken" (or ".broken.1", ...)
-// and the next save writes a new file; when it cannot be moved aside, saving is refused for the
-// run. Values that later serve as indexes are repaired as they are loaded, one log line each.
+// Loading never raises: it answers 0 (read), 1 (damaged), 2 (no file) or 3 (unreadable). A file
+// that reads but does not parse is damaged: it is never overwritten but moved aside to
+// "<file>.broken" (or ".broken.1", ...), and the next save writes a new file; when it cannot be
+// moved aside, saving is refused for the run. A file the system will not let us read (permission,
+// I/O error) is unreadable: it stays where it is, untouched, and saving is refused for the run.
+// A temp file left by an interrupted first save stands in for the file only when it is whole;
+// otherwise it is damaged. Values that later serve as indexes are repaired as they are loaded, one
+// log line each.
 // Saving writes a temp file and publishes it only when complete; a failure is logged, never
-// raised, and leaves the previous file as it was.
+// raised, leaves the previous file as it was, and is kept (the OS error) until a save succeeds.
 
 #include <list>
 #include <string>
@@ -41,11 +45,20 @@ public:
     ProfileManager(const ProfileManager&) = delete;
     ProfileManager& operator=(const ProfileManager&) = delete;
 
-    // Reads the file at the path (relative paths are taken in the working folder); a temp file
-    // left by an interrupted save stands in for a missing file.
+    enum LoadResult { lr_read = 0, lr_damaged = 1, lr_missing = 2, lr_unreadable = 3 };
+
+    // Reads the file at the path (relative paths are taken in the working folder); a whole temp
+    // file left by an interrupted save stands in for a missing file.
     int load(const std::string& path);
-    // Writes every profile and the current name; does nothing before a load.
-    void save();
+    // Writes every profile and the current name; does nothing before a load. False when the save
+    // failed or was refused. A failure that follows a good save (or none) emits m_save_failed.
+    bool save();
+    // The OS error of the last save when it failed (EIO when the system gave none), else 0.
+    int save_error() const { return m_save_error; }
+    // After a load that answered 1: where the damaged file was kept (its own path when it could
+    // not be moved). After 3: the OS error that kept the file from being read.
+    const std::string& kept_as() const { return m_kept_as; }
+    int read_error() const { return m_read_error; }
     // Appends a profile with the name unless one has it (ignoring case): a copy of the current
     // profile, or a new one.
     void create(const std::string& name);
@@ -62,6 +75,8 @@ public:
 
     // Emitted after a profile was selected.
     Socket<void()> m_changed;
+    // Emitted with the OS error when a save fails after one that did not.
+    Socket<void(int)> m_save_failed;
     std::string m_file;
     Profile* m_current = nullptr;
     std::string m_current_name;
@@ -69,11 +84,20 @@ public:
     Common m_common;
 
 private:
-    int read_file();
-    void set_aside();
+    // 0 parsed; otherwise the OS error that kept the file from being read, or -1 when it read but
+    // did not parse. Whole asks for the whole current name and nothing after it.
+    int read_file(const std::string& path, bool whole);
+    void set_aside(const std::string& path);
     void forget_profiles();
 
     bool m_save_refused = false;
+    int m_save_error = 0;
+    int m_read_error = 0;
+    std::string m_kept_as;
 };
+
+// The dictionary macro of an OS error in the player's words ("{#profiles.cause.full}" for a full
+// disk), for the notices about the profile file.
+std::string profile_error_words(int error);
 
 } // namespace tev

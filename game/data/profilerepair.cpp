@@ -1,6 +1,7 @@
 // Repairs of a profile read from the file. A damaged or outdated file must not make later reads
 // index past a table, so each value that serves as an index is brought into range, with a log
-// line naming the profile, the value and its replacement. Nothing here makes a profile unreadable.
+// line naming the profile, the value and its replacement. Entries the game data does not know are
+// only reported: they are the player's progress. Nothing here makes a profile unreadable.
 
 #include <algorithm>
 #include <cmath>
@@ -60,35 +61,29 @@ void Profile::repair_against(const GameData& data)
         s.level = std::max(last, 0);
         s.charge = std::clamp(s.charge, 0.0f, std::max(need, 0.0f));
     }
-    for (Slot& slot : m_slots) {
-        if (slot.first.empty() || data.m_things.count(slot.first))
-            continue;
-        report(*this, "unknown thing " + quote_text(slot.first.str()) + " taken out of the knapsack.");
-        slot = Slot(StrCache(), 0);
-    }
-    std::erase_if(m_tasks, [&](StrCache id) {
-        const bool unknown = !data.m_tasks.count(id);
-        if (unknown)
-            report(*this, "unknown task " + quote_text(id.str()) + " dropped.");
-        return unknown;
-    });
-    std::erase_if(m_rooms, [&](const auto& room) {
-        const bool unknown = !data.m_rooms.count(room.first);
-        if (unknown)
-            report(*this, "unknown room " + std::to_string(room.first) + " dropped.");
-        return unknown;
-    });
-    std::erase_if(m_known_tokens, [&](StrCache id) {
-        const bool unknown = !data.m_cargo.count(id);
-        if (unknown)
-            report(*this, "unknown token kind " + quote_text(id.str()) + " dropped.");
-        return unknown;
-    });
-    if (m_started && !data.m_rooms.count(m_current_room)) {
-        report(*this, "unknown current room " + std::to_string(m_current_room) + " replaced by " +
+    // What the game data does not know stays as it was: an older or partial game data must never
+    // cost the player progress that a complete one can place again. The game passes over these
+    // entries while it runs, and the next save writes them back unchanged.
+    for (const Slot& slot : m_slots)
+        if (!slot.first.empty() && !data.m_things.count(slot.first))
+            report(*this, "unknown thing " + quote_text(slot.first.str()) + " kept in the knapsack.");
+    for (StrCache id : m_tasks)
+        if (!data.m_tasks.count(id))
+            report(*this, "unknown task " + quote_text(id.str()) + " kept.");
+    for (const auto& room : m_rooms)
+        if (!data.m_rooms.count(room.first))
+            report(*this, "unknown room " + std::to_string(room.first) + " kept.");
+    for (StrCache id : m_known_tokens)
+        if (!data.m_cargo.count(id))
+            report(*this, "unknown token kind " + quote_text(id.str()) + " kept.");
+    if (m_started && !data.m_rooms.count(m_current_room))
+        report(*this, "unknown current room " + std::to_string(m_current_room) + " kept; the map starts at room " +
                           std::to_string(start_room) + ".");
-        m_current_room = start_room;
-    }
+}
+
+int Profile::map_room(const GameData& data) const
+{
+    return data.m_rooms.count(m_current_room) ? m_current_room : start_room;
 }
 
 } // namespace tev

@@ -11,6 +11,7 @@
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "game/editor/itemtools.h"
+#include "game/editor/testplay.h"
 
 namespace tev {
 
@@ -88,8 +89,17 @@ void EditorFrame::load_level()
         return;
     }
     m_field = SharedPtr<Field>(new Field);
-    m_field->load_level(m_level);
-    m_field->build_border(true);
+    try {
+        m_field->load_level(m_level);
+        m_field->build_border(true);
+    } catch (const std::exception& e) {
+        // The editor goes on without a level: the error is told, and another level may be chosen.
+        const int level = m_level;
+        m_field = nullptr;
+        m_level = 0;
+        report_unplayable(level, e.what(), this);
+        return;
+    }
     const MissionData& mission = GameData::mission(m_field->m_level);
     for (int i = 0; i < int(mission.m_prizes.size()); ++i) {
         const MissionPrize* prize = m_field->prize(i);

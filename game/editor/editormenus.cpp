@@ -224,6 +224,8 @@ void EditorFrame::test_level()
         return;
     const SharedPtr<Frame> play = make_test_frame(m_level);
     manager->push_modal(FrameFade(), play);
+    if (tell_unplayable(*play, this))
+        return;
     const int time = test_end_time(*play);
     if (time > 0) {
         const Profile* profile = Profile::current();

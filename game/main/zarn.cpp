@@ -18,6 +18,7 @@
 #include "engine/ui/ui.h"
 #include "engine/window/apiwindow.h"
 #include "game/data/game.h"
+#include "game/data/gamedata.h"
 #include "game/editor/editorframe.h"
 #include "game/screens/gameframe.h"
 
@@ -37,6 +38,7 @@ void Zarn::start()
     Res::start_service();
     mark("res");
     Skin::start_service();
+    require_generated_game_data();
     mark("skin");
 
     // The story's placeholder words, which the build generates, go first: the authored dictionary's

@@ -186,6 +186,29 @@ SharedPtr<Field> GameFrame::take_saved_game()
     }
 }
 
+bool GameFrame::tell_unplayable(Control* parent) const
+{
+    if (m_unplayable)
+        show_unplayable(parent);
+    return m_unplayable;
+}
+
+void GameFrame::log_unplayable(int mission, const std::string& cause)
+{
+    log_error("Level " + std::to_string(mission) + " cannot start: map " +
+                  quote_text("maps/m" + std::to_string(mission) + ".map") + ": " + cause,
+              __FILE__, __LINE__);
+}
+
+void GameFrame::show_unplayable(Control* parent)
+{
+    Mainframe* mainframe = Mainframe::instance();
+    if (!parent || !mainframe || mainframe->stopped())
+        return;
+    MessageDialog told(CIIndependent(SkinPath("dialogs.level_unplayable")));
+    told.run_modal(parent);
+}
+
 void GameFrame::leave_undecided()
 {
     m_result = 2;
@@ -206,11 +229,19 @@ void GameFrame::start_level()
     SharedPtr<Field> field;
     if (m_mission != 0) {
         field = SharedPtr<Field>(new Field);
-        field->load_level(m_mission);
-        // A map that is not there leaves the board empty, which no level can be played on.
-        if (field->m_grid.x <= 0 || field->m_grid.y <= 0)
-            TEV_THROW(Exception, "file not found.");
-        field->start_new();
+        try {
+            field->load_level(m_mission);
+            // A map that is not there leaves the board empty, which no level can be played on.
+            if (field->m_grid.x <= 0 || field->m_grid.y <= 0)
+                TEV_THROW(Exception, "file not found.");
+            field->start_new();
+        } catch (const std::exception& e) {
+            // The game goes on: the player is told, and is back where the mission was started.
+            log_unplayable(m_mission, e.what());
+            m_unplayable = true;
+            leave_undecided();
+            return;
+        }
     } else {
         field = take_saved_game();
         if (!field) {

@@ -9,6 +9,9 @@
 //
 // The pusher reads m_mission, m_result and m_end_time after the modal run. Leaving an undecided
 // level (the menu, or the game quit) saves it into the profile's saved game; "abort" drops it.
+// A new level that cannot start (its map missing or damaged) is logged with the level, the map and
+// the cause; the frame leaves at once with result 2 and m_unplayable set, the profile untouched,
+// and the pusher tells the player (tell_unplayable) instead of reporting the mission.
 //
 // A decided level ends on this frame (gameframeoutcome.cpp): its effect, the closing of the
 // board after a win, the time bonus and the drained clock, the adapted time rate, then the frame
@@ -26,8 +29,8 @@
 //
 // Failures: the skin of "frames.game_frame" must give exactly nine "informer" children (an
 // Exception naming the node otherwise); a missing "arrow" of "clock_front" or "indicator" of the
-// frame sprite is logged. An unknown mission fails in the game data, an unreadable map in the
-// field; neither is caught at the start. A saved game that cannot be read back is logged, is gone
+// frame sprite is logged. A new level that cannot start (an unknown mission, a missing or
+// unreadable map) leaves the frame at once, as told above. A saved game that cannot be read back is logged, is gone
 // from the profile, and the frame leaves at once with result 2. An end entered with an undecided
 // result, and an opening prize's cargo without its prize, are logged and go on.
 
@@ -161,6 +164,15 @@ public:
 
     const SharedPtr<Field>& field() const { return m_field; }
     int mission() const { return m_mission; }
+    // The level could not start; the frame left without playing.
+    bool unplayable() const { return m_unplayable; }
+    // When the level could not start: "dialogs.level_unplayable" runs modally under the parent.
+    // True when it was told.
+    bool tell_unplayable(Control* parent) const;
+    // The error line of a level that cannot start: the level, its map and the cause.
+    static void log_unplayable(int mission, const std::string& cause);
+    // "dialogs.level_unplayable" modally under the parent, unless the loop has stopped.
+    static void show_unplayable(Control* parent);
     int pressed_key() const { return m_pressed_key; }
     PowerupPanel& powerups() { return m_powerups; }
     Control& lock() { return m_lock; }
@@ -202,6 +214,7 @@ public:
     SharedPtr<Field> m_field;
     // 2 undecided, 4 fail or abort, 5 win.
     int m_result = 2;
+    bool m_unplayable = false;
     // The field's elapsed time when the level was decided.
     int m_end_time = 0;
     // The mouse key held on the field since its press: 0 none, 1 left, 2 right.

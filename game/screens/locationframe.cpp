@@ -300,7 +300,9 @@ void LocationFrame::start_mission(int mission)
 
     if (mutable_ambient && m_ambient_volume != 1.0f)
         set_ambient_volume(1.0f);
-    quest().complete_mission(game->m_mission, game->m_result);
+    // A level that could not start was never played: the quest hears nothing of it.
+    if (!game->tell_unplayable(this))
+        quest().complete_mission(game->m_mission, game->m_result);
     --m_missions_running;
     check_unusable();
 }

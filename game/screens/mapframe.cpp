@@ -170,7 +170,7 @@ void MapFrame::start()
     m_appear_effects = true;
     Profile* profile = Profile::current();
     if (profile && profile->m_in_location)
-        arrive_at_room(profile->m_current_room);
+        arrive_at_room(profile->map_room(*GameData::instance()));
     else if (profile && !profile->m_saved_level.empty())
         play_mission(0);
     else
@@ -390,7 +390,7 @@ void MapFrame::go_to_room(int room)
     if (!profile)
         return;
     std::list<int> route;
-    if (!q.find_route(profile->m_current_room, room, route))
+    if (!q.find_route(profile->map_room(*GameData::instance()), room, route))
         return;
     if (status == rs_reachable && GameData::instance()->room(room).m_mission)
         play_mission(room);
@@ -437,6 +437,7 @@ void MapFrame::play_mission(int mission)
         new GameFrame(mission, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
     m_manager->push_modal(FrameFade::cross_fade(game->fade_time()), game);
     const int played = game->m_mission;
+    game->tell_unplayable(this);
     if (game->m_result != 5) {
         refresh_map();
         return;

@@ -70,10 +70,8 @@ void TitleFrame::run_title()
     Mainframe* mainframe = Mainframe::instance();
     Game* game = Game::instance();
     ProfileManager* profiles = game_profiles();
-    if (game && game->m_profiles_broken && !mainframe->stopped()) {
-        MessageDialog broken(CIIndependent(SkinPath("dialogs.profile_broken")));
-        broken.run_modal(this);
-    }
+    if (game)
+        game->tell_profile_notices(this);
     if (profiles && !profiles->m_current && !mainframe->stopped()) {
         if (profiles->m_profiles.empty()) {
             NewProfileDlg creation(true, CIIndependent(SkinPath("dialogs.new_profile")));

@@ -4,7 +4,8 @@
 // title music). The program lives while it is on the stack: when it leaves, the program ends.
 //
 // Once attached it runs the title flow on the next scheduler step: it tells the player about a
-// profile file that could not be read ("dialogs.profile_broken"), asks for the first profile
+// profile file that was damaged and kept aside ("dialogs.profile_broken") or that the system would
+// not let the game read ("dialogs.profile_unreadable"), asks for the first profile
 // ("dialogs.new_profile") or for a choice among the profiles ("dialogs.select_profile") while none
 // is current, then runs the main menu ("dialogs.main") modally. When the menu ends (the program
 // is quitting) the title pops itself. A first profile made on a machine that drew fewer than 50

@@ -89,7 +89,7 @@ std::string open_document(const std::string& target);
 // Shows a message box through SDL (unless BRINDLEWOOD_NO_MESSAGEBOX=1) and always prints
 // "<caption>: <text>" to stderr; show false prints only. While the box is up one termination
 // signal ends the process (the polite stop could not happen before the box is closed); the
-// handlers are back afterwards.
+// handlers are back afterwards. A process SDL starts for the box dies with ours.
 void message_box(const std::string& caption, const std::string& text, bool show = true);
 
 // For message_box: termination signals take their default action until the guard ends.

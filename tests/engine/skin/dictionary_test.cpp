@@ -142,9 +142,14 @@ TEST(DictionaryXml, BrokenDocumentsGiveWhatWasReadable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        test::LogCapture errors("error");
         Dictionary d;
         EXPECT_NO_THROW(read_xml(d, c.text));
         EXPECT_EQ(d.words(), c.words);
+        // What was not read is said where errors are seen, naming the file and the cause.
+        if (std::string(c.text).rfind("<root>", 0) == 0) {
+            EXPECT_TRUE(errors.contains("XML dictionary [memory buffer]: ")) << errors.text();
+        }
     }
 
     // Embedded zero bytes and random bytes.

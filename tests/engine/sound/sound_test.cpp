@@ -256,6 +256,8 @@ TEST_F(SoundObjectTest, AFileTheLibraryCannotReadGivesNoSample)
     const std::string text = thrown_text([&] { bad.get(); });
     EXPECT_NE(text.find("unable to load."), std::string::npos) << text;
     EXPECT_TRUE(log.contains("SQUALL_Sample_LoadFile error, code: -"));
+    // The error channel names the file and the cause: the sound would otherwise be silence alone.
+    EXPECT_TRUE(errors.contains("noise.wav\"] cannot be decoded: ")) << errors.text();
     EXPECT_FALSE(bad.is_loaded());
     for (const SharedPtr<Buffer>& b : Audio::open_buffers())
         EXPECT_FALSE(b);

@@ -104,6 +104,20 @@ TEST_F(ArtTest, StartAddsTheBitmapFontAndSpriteLoaders)
     EXPECT_NE(sprite.get(), nullptr);
 }
 
+TEST_F(ArtTest, ASpriteFileThatCannotBeReadIsNamedWithTheCause)
+{
+    start_res();
+    Art::start_service();
+    // A record of a type no one registered.
+    write("bad.spr", write_bytes([](BStream& out) {
+        out << u8(1);
+        out << std::string("class tev::NoSuchSprite");
+    }));
+    LogCapture errors("error");
+    EXPECT_THAT(thrown([] { ResHandle<Sprite>("bad.spr").get(); }), HasSubstr("unable to load."));
+    EXPECT_TRUE(errors.contains("Sprite file \"bad.spr\" cannot be read: ")) << errors.text();
+}
+
 TEST_F(ArtTest, StopUnloadsFontsThenTexturesThenSpritesAndLeavesBitmaps)
 {
     start_res();

@@ -130,10 +130,10 @@ TEST_F(ProfilePlay, HasThingCountsPieces)
     EXPECT_FALSE(profile.has_thing(StrCache("map_piece")));
     profile.slot(0).second = 3;
     EXPECT_TRUE(profile.has_thing(StrCache("map_piece")));
-    // A thing the content lacks is simply not held; one in the knapsack must have its record.
+    // A thing the content lacks is not held, even where a slot kept for a later content holds it.
     EXPECT_FALSE(profile.has_thing(StrCache("ghost")));
     profile.slot(3) = {StrCache("ghost"), 1};
-    EXPECT_THROW(profile.has_thing(StrCache("ghost")), Exception);
+    EXPECT_FALSE(profile.has_thing(StrCache("ghost")));
 }
 
 TEST_F(ProfilePlay, NewGameWipesTheProgressAndOpensRoomEight)

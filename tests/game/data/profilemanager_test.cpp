@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -268,18 +269,95 @@ TEST_F(ProfileFile, AFolderIsNeverMovedAndSavingIsRefused)
 {
     test::LogCapture errors("error");
     ProfileManager m;
-    EXPECT_EQ(m.load(""), 1); // the working folder
+    EXPECT_EQ(m.load(""), ProfileManager::lr_unreadable); // the working folder
     fs::create_directory(cfg());
     ProfileManager in_folder;
-    EXPECT_EQ(in_folder.load(cfg().string()), 1);
+    EXPECT_EQ(in_folder.load(cfg().string()), ProfileManager::lr_unreadable);
+    EXPECT_EQ(in_folder.read_error(), EISDIR);
     EXPECT_TRUE(fs::is_directory(cfg()));
     EXPECT_FALSE(fs::exists(dir.path() / "game.cfg.broken"));
     in_folder.select("x");
-    in_folder.save();
+    EXPECT_FALSE(in_folder.save());
+    EXPECT_EQ(in_folder.save_error(), 0) << "a refused save is no failed save";
     EXPECT_TRUE(fs::is_empty(cfg()));
     EXPECT_FALSE(fs::exists(temp()));
-    EXPECT_TRUE(errors.contains("could not be moved aside; the profiles will not be saved."));
+    EXPECT_TRUE(errors.contains("could not be read (Is a directory); it is left as it is")) << errors.text();
     EXPECT_TRUE(errors.contains("Profiles not saved"));
+}
+
+// Runs the body where the system refuses to read a file of mode 000: in this process, or as root
+// in a child without root's rights. The body's answer, true for success.
+bool without_the_right_to_read(const std::function<bool()>& body)
+{
+    if (geteuid() != 0)
+        return body();
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool ok = setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0 && body();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ProfileFile, AFileThatMayNotBeReadIsLeftInPlaceAndNeverOverwritten)
+{
+    const FileBytes data = two_profiles();
+    fs::permissions(cfg(), fs::perms::none);
+    const std::string path = cfg().string();
+    EXPECT_TRUE(without_the_right_to_read([&] {
+        ProfileManager m;
+        const int loaded = m.load(path);
+        m.select("New");
+        const bool saved = m.save();
+        const bool ok = loaded == ProfileManager::lr_unreadable && m.read_error() == EACCES &&
+                        m.m_profiles.size() == 1 && !saved &&
+                        profile_error_words(m.read_error()) == "{#profiles.cause.denied}";
+        if (!ok)
+            std::fprintf(stderr, "load %d, read error %d, %zu profiles, saved %d\n", loaded, m.read_error(),
+                         m.m_profiles.size(), saved);
+        return ok;
+    }));
+    fs::permissions(cfg(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(file_bytes(cfg()), data);
+    EXPECT_FALSE(fs::exists(dir.path() / "game.cfg.broken"));
+    EXPECT_FALSE(fs::exists(temp()));
+}
+
+TEST_F(ProfileFile, ATempFileIsPromotedOnlyWhenItIsWhole)
+{
+    const FileBytes whole = two_profiles();
+    fs::remove(cfg());
+    const struct {
+        const char* what;
+        FileBytes data;
+        int result;
+    } cases[] = {
+        {"whole", whole, ProfileManager::lr_read},
+        {"cut inside the current name", FileBytes(whole.begin(), whole.end() - 1), ProfileManager::lr_damaged},
+        {"cut before the current name", FileBytes(whole.begin(), whole.end() - 7), ProfileManager::lr_damaged},
+        {"cut inside a record", FileBytes(whole.begin(), whole.begin() + 40), ProfileManager::lr_damaged},
+        {"a byte past the name", [&] { FileBytes d = whole; d.push_back(0); return d; }(), ProfileManager::lr_damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(cfg());
+        fs::remove(dir.path() / "game.cfg.broken");
+        put_file(temp(), c.data);
+        ProfileManager m;
+        EXPECT_EQ(m.load(cfg().string()), c.result);
+        EXPECT_FALSE(fs::exists(temp()));
+        if (c.result == ProfileManager::lr_read) {
+            EXPECT_EQ(file_bytes(cfg()), whole);
+            EXPECT_EQ(m.m_current_name, "Ann");
+        } else {
+            EXPECT_FALSE(fs::exists(cfg()));
+            EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), c.data);
+            EXPECT_EQ(m.kept_as(), (dir.path() / "game.cfg.broken").string());
+            EXPECT_TRUE(m.m_profiles.empty());
+        }
+    }
 }
 
 TEST_F(ProfileFile, AFailedSaveLeavesTheFileAsItWas)
@@ -287,12 +365,32 @@ TEST_F(ProfileFile, AFailedSaveLeavesTheFileAsItWas)
     const FileBytes data = two_profiles();
     ProfileManager m;
     ASSERT_EQ(m.load(cfg().string()), 0);
+    std::vector<int> told;
+    m.m_save_failed.connect([&](int error) { told.push_back(error); }, this);
     m.create("Cid");
     fs::create_directory(temp()); // the temp file cannot be opened, even by root
     test::LogCapture errors("error");
-    m.save();
+    EXPECT_FALSE(m.save());
+    EXPECT_FALSE(m.save());
     EXPECT_EQ(file_bytes(cfg()), data);
-    EXPECT_TRUE(errors.contains("Unable to save the profiles"));
+    EXPECT_TRUE(errors.contains("Unable to save the profiles")) << errors.text();
+    EXPECT_EQ(m.save_error(), EISDIR);
+    EXPECT_EQ(told, std::vector<int>{EISDIR}) << "told once while the saves keep failing";
+
+    // The next save tries again; a failure after a good save is told again.
+    fs::remove(temp());
+    EXPECT_TRUE(m.save());
+    EXPECT_EQ(m.save_error(), 0);
+    // A full disk: the temp file's writes go to a device that is always full.
+    fs::create_symlink("/dev/full", temp());
+    EXPECT_FALSE(m.save());
+    EXPECT_EQ(m.save_error(), ENOSPC);
+    EXPECT_EQ(told, (std::vector<int>{EISDIR, ENOSPC}));
+    EXPECT_EQ(profile_error_words(m.save_error()), "{#profiles.cause.full}");
+    EXPECT_TRUE(errors.contains("No space left on device")) << errors.text();
+    ProfileManager back;
+    ASSERT_EQ(back.load(cfg().string()), 0);
+    EXPECT_EQ(names_of(back), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
 }
 
 TEST_F(ProfileFile, AFileCutInsideTheCurrentNameKeepsItsProfiles)
@@ -418,7 +516,7 @@ TEST_F(ProfileFile, DamagedValuesAreRepairedAsTheyLoad)
         expect_repaired(cfg(), c);
 }
 
-TEST_F(ProfileFile, ValuesTheGameDataDoesNotKnowAreRepairedAsTheyLoad)
+TEST_F(ProfileFile, ValuesTheGameDataDoesNotKnowAreKeptOrRepairedAsTheyLoad)
 {
     attach(test::gd_full_skin());
     GameData::load();
@@ -434,41 +532,60 @@ TEST_F(ProfileFile, ValuesTheGameDataDoesNotKnowAreRepairedAsTheyLoad)
         {"powerup without levels", [](Profile& p) { p.m_powerups[pu_hammer] = {2, 4.0f}; },
          [](const Profile& p) { EXPECT_EQ(p.m_powerups[pu_hammer], (Profile::PowerupState{0, 0.0f})); },
          "powerup 0 level 2 replaced by 0."},
+        // Progress the game data cannot place is the player's: kept, only reported.
         {"unknown thing", [](Profile& p) { p.slot(0) = {StrCache("ghost"), 1}; p.slot(1) = {StrCache("key"), 2}; },
          [](const Profile& p) {
-             EXPECT_EQ(p.m_slots, (std::vector<Profile::Slot>{{StrCache(), 0}, {StrCache("key"), 2}}));
+             EXPECT_EQ(p.m_slots, (std::vector<Profile::Slot>{{StrCache("ghost"), 1}, {StrCache("key"), 2}}));
+             EXPECT_FALSE(p.has_thing(StrCache("ghost")));
          },
-         "unknown thing \"ghost\" taken out of the knapsack."},
+         "unknown thing \"ghost\" kept in the knapsack."},
         {"unknown task", [](Profile& p) { p.m_tasks = {StrCache("lost"), StrCache("find")}; },
-         [](const Profile& p) { EXPECT_EQ(p.m_tasks, std::vector<StrCache>{StrCache("find")}); },
-         "unknown task \"lost\" dropped."},
+         [](const Profile& p) { EXPECT_EQ(p.m_tasks, (std::vector<StrCache>{StrCache("lost"), StrCache("find")})); },
+         "unknown task \"lost\" kept."},
         {"unknown room", [](Profile& p) { p.m_rooms = {{5, true}, {6, true}}; },
-         [](const Profile& p) { EXPECT_EQ(p.m_rooms, (std::map<int, bool>{{5, true}})); }, "unknown room 6 dropped."},
+         [](const Profile& p) { EXPECT_EQ(p.m_rooms, (std::map<int, bool>{{5, true}, {6, true}})); },
+         "unknown room 6 kept."},
         {"unknown token", [](Profile& p) { p.m_known_tokens = {StrCache("gold"), StrCache("dragon")}; },
-         [](const Profile& p) { EXPECT_EQ(p.m_known_tokens, std::set<StrCache>{StrCache("gold")}); },
-         "unknown token kind \"dragon\" dropped."},
+         [](const Profile& p) {
+             EXPECT_EQ(p.m_known_tokens, (std::set<StrCache>{StrCache("gold"), StrCache("dragon")}));
+         },
+         "unknown token kind \"dragon\" kept."},
         {"unknown current room", [](Profile& p) { p.m_started = true; p.m_current_room = 42; },
-         [](const Profile& p) { EXPECT_EQ(p.m_current_room, 8); }, "unknown current room 42 replaced by 8."},
+         [](const Profile& p) {
+             EXPECT_EQ(p.m_current_room, 42);
+             EXPECT_EQ(p.map_room(*GameData::instance()), 8);
+         },
+         "unknown current room 42 kept; the map starts at room 8."},
     };
     for (const Damage& c : cases)
         expect_repaired(cfg(), c);
 }
 
-TEST_F(ProfileFile, TheStartUpRepairsProfilesLoadedBeforeTheGameData)
+TEST_F(ProfileFile, ProgressTheGameDataDoesNotKnowGoesBackToTheFileByteForByte)
 {
     ProfileManager writer;
     writer.load(cfg().string());
     writer.select("P");
-    writer.m_current->m_tasks = {StrCache("lost")};
+    Profile& p = *writer.m_current;
+    p.m_started = true;
+    p.m_current_room = 42;
+    p.m_rooms = {{5, true}, {6, true}, {31, false}};
+    p.m_tasks = {StrCache("lost"), StrCache("find"), StrCache("later")};
+    p.slot(0) = {StrCache("ghost"), 3};
+    p.slot(1) = {StrCache("key"), 2};
+    p.m_known_tokens = {StrCache("gold"), StrCache("dragon")};
+    p.m_tags = {{"quest.31.zone.state", 2}, {"quest.5.door", 1}};
     writer.save();
+    const FileBytes before = file_bytes(cfg());
 
+    // Loaded before the game data, as the start-up does, then checked against it and saved.
     ProfileManager m;
     ASSERT_EQ(m.load(cfg().string()), 0);
-    EXPECT_EQ(m.m_current->m_tasks.size(), 1u);
     attach(test::gd_full_skin());
     GameData::load();
     m.check_profiles(*GameData::instance());
-    EXPECT_TRUE(m.m_current->m_tasks.empty());
+    m.save();
+    EXPECT_EQ(file_bytes(cfg()), before);
 }
 
 TEST_F(ProfileFile, AKilledSaveLeavesAFileThatLoads)

@@ -242,5 +242,22 @@ TEST_F(EditorSaveTest, TheSaveFailureNamesTheMap)
     EXPECT_NE(shown.find("maps/m9601.map"), std::string::npos) << shown;
 }
 
+TEST_F(EditorSaveTest, AMapThatCannotBeReadIsToldAndTheEditorGoesOn)
+{
+    board(3, 3);
+    ASSERT_TRUE(press(key_f2));
+    std::filesystem::resize_file(map, std::filesystem::file_size(map) / 2);
+    answer_messages();
+    EXPECT_TRUE(press(key_f7));
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(frame->m_field, nullptr);
+    EXPECT_TRUE(errors->contains("Level 9601 cannot start: map \"maps/m9601.map\": ")) << errors->text();
+    EXPECT_TRUE(errors->contains("unexpected end of buffer.")) << errors->text();
+    // Another level, or the same once its map is whole again, loads as before.
+    std::filesystem::remove(map);
+    frame->select_level(level);
+    EXPECT_NE(frame->m_field, nullptr);
+}
+
 } // namespace
 } // namespace tev::test

@@ -168,8 +168,11 @@ TEST(Program, ALockFileThatCannotBeMadeNamesTheSystemsReason)
     KillOnExit guard(c.pid);
     EXPECT_EQ(wait_exit(c.pid, kWait), 1);
     const std::string text = read_text(tmp.path() / "err");
-    EXPECT_NE(text.find("Application error: Core: unable to create lock file"), std::string::npos) << text;
-    EXPECT_NE(text.find("locker.tmp\": Is a directory"), std::string::npos) << text;
+    // The box itself names the file and the cause.
+    EXPECT_NE(text.find("TEV debug message: Application error: Core: unable to create lock file \"" + lock.string() +
+                        "\": Is a directory."),
+              std::string::npos)
+        << text;
 }
 
 TEST(Program, AFailedVideoStartSaysWhyAndLeavesTheLockFree)
@@ -336,7 +339,26 @@ TEST(Program, AMissingWindowNodeEndsInTheEmergencyShutdown)
     EXPECT_FALSE(fs::exists(fs::path(xdg) / "velmora" / "brindlewood" / "locker.tmp"));
 }
 
-TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
+// True once none of the processes is left (a zombie is gone too), within the limit.
+bool all_gone(const std::vector<pid_t>& processes, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        bool left = false;
+        for (pid_t p : processes) {
+            const std::string stat = read_text("/proc/" + std::to_string(p) + "/stat");
+            const std::size_t close = stat.rfind(')');
+            left = left || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z');
+        }
+        if (!left)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+TEST(Program, AnErrorBoxHoldsNoLockAndEndsWithTheProgram)
 {
     tev::test::TempDir tmp("program");
     const std::string xdg = (tmp.path() / "data").string();
@@ -360,28 +382,45 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     // SDL shows its own X11 box where the server has the fonts for it, and zenity otherwise: either
     // way the failed start has said why and waits, alive, for its box. Boxes of earlier runs on the
     // same server are not this one.
-    const std::vector<::Window> earlier_boxes = x.find_named("TEV debug message");
-    Child failed = spawn(tmp.path(), xdg, tmp.path() / "failed.err", exe.string(),
-                         {{"BRINDLEWOOD_NO_MESSAGEBOX", nullptr}, {"PATH", search.c_str()}});
-    KillOnExit failed_guard(failed.pid);
-    const auto in_box = [&] {
-        if (read_text(tmp.path() / "failed.err").find("Application error:") == std::string::npos)
-            return false;
-        std::error_code ec;
-        if (fs::file_size(box_pid, ec) > 0 && !ec)
-            return true;
-        for (::Window w : x.find_named("TEV debug message"))
-            if (std::find(earlier_boxes.begin(), earlier_boxes.end(), w) == earlier_boxes.end())
+    const auto failed_start = [&](const std::string& err) {
+        fs::remove(box_pid);
+        const std::vector<::Window> earlier_boxes = x.find_named("TEV debug message");
+        Child failed = spawn(tmp.path(), xdg, tmp.path() / err, exe.string(),
+                             {{"BRINDLEWOOD_NO_MESSAGEBOX", nullptr}, {"PATH", search.c_str()}});
+        const auto in_box = [&] {
+            if (read_text(tmp.path() / err).find("Application error:") == std::string::npos)
+                return false;
+            std::error_code ec;
+            if (fs::file_size(box_pid, ec) > 0 && !ec)
                 return true;
-        return false;
+            for (::Window w : x.find_named("TEV debug message"))
+                if (std::find(earlier_boxes.begin(), earlier_boxes.end(), w) == earlier_boxes.end())
+                    return true;
+            return false;
+        };
+        bool shown = false;
+        for (auto end = std::chrono::steady_clock::now() + kWait; !shown && std::chrono::steady_clock::now() < end;) {
+            shown = in_box();
+            if (!shown)
+                std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(shown) << "no box: " << read_text(tmp.path() / err);
+        return failed;
     };
-    bool shown = false;
-    for (auto end = std::chrono::steady_clock::now() + kWait; !shown && std::chrono::steady_clock::now() < end;) {
-        shown = in_box();
-        if (!shown)
-            std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(shown) << "no box: " << read_text(tmp.path() / "failed.err");
+    // The box is shown by a process of the failed start's own (SDL's, or zenity): killed or
+    // stopped, the game takes it along, as the box of its own it stands for.
+    const auto ends_with_its_box = [&](const Child& failed, int signal) {
+        const std::vector<pid_t> box_processes = children_of(failed.pid);
+        EXPECT_FALSE(box_processes.empty());
+        ASSERT_EQ(kill(failed.pid, signal), 0);
+        EXPECT_EQ(wait_exit(failed.pid, 15s), 128 + signal);
+        EXPECT_TRUE(all_gone(box_processes, 15s)) << "a box outlived the game";
+        for (pid_t p : box_processes)
+            kill(p, SIGKILL);
+    };
+
+    Child failed = failed_start("failed.err");
+    KillOnExit failed_guard(failed.pid);
     EXPECT_EQ(waitpid(failed.pid, nullptr, WNOHANG), 0) << "the failed start did not wait for its box";
     EXPECT_FALSE(fs::exists(lock)) << "the box holds the lock";
 
@@ -390,16 +429,14 @@ TEST(Program, AnErrorBoxHoldsNoLockAndOneSigtermEndsIt)
     KillOnExit later_guard(later.pid);
     EXPECT_NE(x.wait_for(later.pid, kWait), 0u) << "the later start did not run";
 
-    // The box is shown by a process of the failed start's own (SDL's, or zenity), which the signal
-    // does not reach: the test ends it.
-    const std::vector<pid_t> box_processes = children_of(failed.pid);
-    ASSERT_EQ(kill(failed.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(failed.pid, 15s), 128 + SIGTERM);
-    for (pid_t p : box_processes)
-        kill(p, SIGKILL);
+    ends_with_its_box(failed, SIGTERM);
     ASSERT_EQ(kill(later.pid, SIGTERM), 0);
     EXPECT_EQ(wait_exit(later.pid, kWait), 0);
     EXPECT_FALSE(fs::exists(lock));
+
+    Child killed = failed_start("killed.err");
+    KillOnExit killed_guard(killed.pid);
+    ends_with_its_box(killed, SIGKILL);
 }
 
 TEST(Program, ALostDisplayEndsTheRunWithOneAndTouchesNothing)

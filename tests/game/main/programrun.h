@@ -42,9 +42,11 @@ struct Child {
 // Variables to set for the child; a null value unsets one.
 using Env = std::vector<std::pair<const char*, const char*>>;
 
-// Starts the program with HOME and XDG_DATA_HOME of the test's own.
+// Starts the program with HOME and XDG_DATA_HOME of the test's own. The child runs before_exec,
+// when given, just before it becomes the program (a failure there ends it with 126).
 inline Child spawn(const fs::path& home, const std::string& xdg, const fs::path& stderr_file,
-                   const std::string& exe = BRINDLEWOOD_EXE, const Env& env = {})
+                   const std::string& exe = BRINDLEWOOD_EXE, const Env& env = {},
+                   bool (*before_exec)(const std::string& xdg) = nullptr)
 {
     Child c;
     c.stderr_path = stderr_file.string();
@@ -70,6 +72,8 @@ inline Child spawn(const fs::path& home, const std::string& xdg, const fs::path&
             dup2(fd, 1);
             close(fd);
         }
+        if (before_exec && !before_exec(xdg))
+            _exit(126);
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -19,124 +19,18 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
 #include "tests/support/tempdir.h"
 // Last: Xlib's macros would spoil the headers above.
 #include "tests/game/main/programrun.h"
-
-extern char** environ;
+#include "tests/game/main/screendriver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace tev::test;
-
-// One settled screen as the program reported it: its kind, the open dialog ("-" for none) and the
-// click points by name.
-struct Screen {
-    std::string kind;
-    std::string dialog;
-    std::map<std::string, std::pair<int, int>> points;
-    std::string line;
-};
-
-Screen parse_screen(const std::string& line)
-{
-    Screen s;
-    s.line = line;
-    std::istringstream in(line);
-    std::string word;
-    in >> word >> s.kind >> s.dialog;
-    while (in >> word) {
-        const std::size_t eq = word.find('='), comma = word.find(',');
-        if (eq == std::string::npos || comma == std::string::npos || comma < eq)
-            continue;
-        s.points[word.substr(0, eq)] = {std::atoi(word.c_str() + eq + 1), std::atoi(word.c_str() + comma + 1)};
-    }
-    return s;
-}
-
-// The program's screen lines, read from its stderr file one by one as they come.
-class ScreenLines {
-public:
-    explicit ScreenLines(fs::path file) : m_file(std::move(file)) {}
-
-    // The next screen line not read before; false when none came within the limit or the program
-    // ended.
-    bool next(pid_t pid, Screen& out, std::chrono::milliseconds limit = kWait)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            const std::string text = read_text(m_file);
-            for (std::size_t at = m_read; at < text.size();) {
-                const std::size_t nl = text.find('\n', at);
-                if (nl == std::string::npos)
-                    break;
-                const std::string line = text.substr(at, nl - at);
-                at = m_read = nl + 1;
-                if (line.rfind("screen ", 0) == 0) {
-                    out = parse_screen(line);
-                    seen.push_back(line);
-                    return true;
-                }
-            }
-            if (std::chrono::steady_clock::now() > end || waitpid(pid, nullptr, WNOHANG) != 0)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-
-    std::vector<std::string> seen;
-
-private:
-    fs::path m_file;
-    std::size_t m_read = 0;
-};
-
-// The X server xdotool talks to.
-std::string g_display;
-
-// Runs xdotool with the arguments on the test's X server; its exit status.
-int xdotool(const std::vector<std::string>& args)
-{
-    std::vector<std::string> env{"DISPLAY=" + g_display};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
-            env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    std::string name = "xdotool";
-    argv.push_back(name.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return 127;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// A left click of the real pointer at a point of the window's client area.
-void click(::Window w, std::pair<int, int> at)
-{
-    const std::string window = std::to_string(w);
-    ASSERT_EQ(xdotool({"mousemove", "--sync", "--window", window, std::to_string(at.first), std::to_string(at.second)}),
-              0);
-    // Through the XTEST extension at the pointer, as a real button: a click sent to the window would
-    // be a synthetic event.
-    ASSERT_EQ(xdotool({"click", "1"}), 0);
-}
 
 // The window's picture as the X server shows it, 0xRRGGBB a pixel.
 struct Shot {
@@ -197,7 +91,6 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     // this one's and take its clicks.
     OwnXServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    g_display = server.display();
     XWindowOf x(server.display().c_str());
     ASSERT_NE(x.display(), nullptr);
 
@@ -234,7 +127,7 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     };
     // Waits for the stage's screen, clicking through the logos on the way; the screens in between
     // (the load frame, the title while a dialog comes and goes) are passed over.
-    const auto reach = [&](const std::string& kind, const std::string& dialog, Screen& s) {
+    const auto reach = [&](const std::string& kind, const std::string& dialog, ReportedScreen& s) {
         for (;;) {
             ASSERT_TRUE(lines.next(c.pid, s)) << "no " << kind << " " << dialog << trail();
             if (s.kind == kind && s.dialog == dialog)
@@ -242,17 +135,17 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
             // A click anywhere skips a logo: the window's middle.
             XWindowAttributes a{};
             if (s.kind == "intro" && XGetWindowAttributes(x.display(), w, &a)) {
-                click(w, {a.width / 2, a.height / 2});
+                click(server.display(), w, {a.width / 2, a.height / 2});
             }
         }
     };
-    const auto press = [&](const Screen& s, const std::string& control) {
+    const auto press = [&](const ReportedScreen& s, const std::string& control) {
         const auto at = s.points.find(control);
         ASSERT_NE(at, s.points.end()) << "no " << control << " in: " << s.line;
-        click(w, at->second);
+        click(server.display(), w, at->second);
     };
 
-    Screen s;
+    ReportedScreen s;
     // The first run asks for the player's name, with "Player" typed in.
     ASSERT_NO_FATAL_FAILURE(reach("title", "dialogs.new_profile", s));
     ASSERT_NO_FATAL_FAILURE(photograph_stage("title-new-profile"));

@@ -363,14 +363,37 @@ TEST_F(GameFrameTest, TheSelectionAndHoverLooksSitOnTheirCellsAndNothingIsLitBef
     EXPECT_EQ(lit[0].centre(), cell_centre({5, 6}));
 }
 
-// A level whose map is damaged fails to start, and the frame keeps no field.
-TEST_F(GameFrameTest, ALevelWhoseMapIsDamagedFailsToStart)
+// A level whose map is damaged or missing does not start: the error channel names the level, its
+// map and the cause, and the frame leaves at once, with no field and the profile untouched.
+TEST_F(GameFrameTest, ALevelWhoseMapIsDamagedOrMissingLeavesAtOnceAndTouchesNothing)
 {
     const fs::path map = tmp.path() / "bin" / "maps" / "m8902.map";
-    fs::resize_file(map, fs::file_size(map) / 2);
-    const SharedPtr<GameFrame> damaged = make_frame(KindLevel::duel);
-    EXPECT_NE(thrown_text([&] { damaged->start_level(); }).find("unexpected end of buffer."), std::string::npos);
-    EXPECT_EQ(damaged->field(), nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        const char* cause;
+    } cases[] = {
+        {"damaged", [&] { fs::resize_file(map, fs::file_size(map) / 2); }, "unexpected end of buffer."},
+        {"missing", [&] { fs::remove(map); }, "file not found."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        errors.reset();
+        errors.emplace("error");
+        const int gold = profile.m_gold[0];
+        show(KindLevel::duel);
+        EXPECT_TRUE(frame->unplayable());
+        EXPECT_EQ(frame->field(), nullptr);
+        const std::size_t line = error_text().find("Level 8902 cannot start: map \"maps/m8902.map\": ");
+        EXPECT_NE(line, std::string::npos) << error_text();
+        EXPECT_NE(error_text().find(c.cause, line), std::string::npos) << error_text();
+        run(10);
+        EXPECT_FALSE(frames().contains(frame.get()));
+        EXPECT_EQ(frame->m_result, 2);
+        EXPECT_TRUE(profile.m_saved_level.empty());
+        EXPECT_EQ(profile.m_gold[0], gold);
+    }
 }
 
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers,

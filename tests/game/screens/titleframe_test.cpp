@@ -68,6 +68,13 @@ TEST_F(TitleFlow, TheFlowMakesSureOfAProfileBeforeTheMenu)
          },
          {"dialogs.profile_broken", "dialogs.new_profile", "dialogs.main"},
          "Player"},
+        {"a profile file that may not be read",
+         [&] {
+             make_profiles({"Ann"}, "Ann");
+             game->m_profiles_unreadable = true;
+         },
+         {"dialogs.profile_unreadable", "dialogs.main"},
+         "Ann"},
         {"profiles and none current",
          [&] {
              make_profiles({"Ann", "Bea"}, "");
@@ -82,7 +89,19 @@ TEST_F(TitleFlow, TheFlowMakesSureOfAProfileBeforeTheMenu)
         std::filesystem::remove(cfg);
         seen.clear();
         c.prepare();
-        answer("dialogs.profile_broken", click("ok"));
+        // The notices name the file: where a damaged one was kept, or the one left in place.
+        answer("dialogs.profile_broken", [&](Dialog& d) {
+            std::string file;
+            EXPECT_TRUE(d.find_var("file", file));
+            EXPECT_EQ(file, cfg + ".broken");
+            click("ok")(d);
+        });
+        answer("dialogs.profile_unreadable", [&](Dialog& d) {
+            std::string file;
+            EXPECT_TRUE(d.find_var("file", file));
+            EXPECT_EQ(file, cfg);
+            click("ok")(d);
+        });
         answer("dialogs.new_profile", [&](Dialog&) { key_of(key_enter); });
         answer("dialogs.select_profile", [&](Dialog& d) {
             auto& select = dynamic_cast<SelectProfileDlg&>(d);

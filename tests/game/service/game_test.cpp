@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/app/application.h"
+#include "engine/ui/dialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "game/data/gamehost.h"
 #include "game/data/profile.h"
@@ -93,9 +96,48 @@ TEST_F(GameService, AnUnreadableProfileFileIsToldAndTheGameGoesOn)
     LogCapture errors("error");
     TestGame& g = start_game();
     EXPECT_TRUE(g.m_profiles_broken);
+    EXPECT_FALSE(g.m_profiles_unreadable);
     EXPECT_TRUE(g.profiles().m_profiles.empty());
     mainframe().step();
     EXPECT_EQ(g.first_frames, 1);
+}
+
+TEST_F(GameService, AFailedSaveIsToldOverTheScreenAndAFailedLastSaveEndsTheRunWithTwo)
+{
+    namespace fs = std::filesystem;
+    TestApplication application;
+    TestGame& g = start_game();
+    g.profiles().select("anna");
+    fs::create_directories(profiles_path().parent_path());
+    // A full disk: the temp file's writes go to a device that is always full.
+    const std::string temp = profiles_path().string() + ".temp";
+    fs::create_symlink("/dev/full", temp);
+    std::vector<std::string> told;
+    const auto player = [&] {
+        root().for_each_child([&](Control* c) {
+            auto* d = dynamic_cast<Dialog*>(c);
+            if (!d || d->path().str() != "dialogs.save_failed" || d->result() != Dialog::result_none())
+                return;
+            std::string cause;
+            d->find_var("cause", cause);
+            told.push_back(cause);
+            d->end(StrCache("ok"));
+        });
+    };
+    mainframe().add_task(player, owner_id(&told), 10, Mainframe::periodic);
+    LogCapture errors("error");
+    EXPECT_FALSE(g.profiles().save());
+    for (int i = 0; i < 50 && told.empty(); ++i)
+        mainframe().step();
+    mainframe().remove_task(owner_id(&told));
+    EXPECT_EQ(told, std::vector<std::string>{"{#profiles.cause.full}"});
+    EXPECT_TRUE(errors.contains("No space left on device")) << errors.text();
+    EXPECT_EQ(Game::instance(), &g) << "the game goes on";
+
+    // The stop's save fails as well: the session is lost, and the exit code says so.
+    fs::create_symlink("/dev/full", temp);
+    stop_game();
+    EXPECT_EQ(application.exit_code(), 2);
 }
 
 class GameTalks : public GameServiceTest {
