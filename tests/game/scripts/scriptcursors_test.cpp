@@ -134,9 +134,11 @@ TEST_F(ScriptCarries, AThingWithoutASlotIsNotLookedUp)
     profile.m_slots.back().second = 3;
     post(qc_location_shown);
     EXPECT_EQ(host.talks(), Strings{"loc1_key"});
-    // With a slot the thing is looked up as before.
+    // With a slot the thing is looked up; one the game data does not know is kept in the profile
+    // but never counts as held.
     profile.m_slots.emplace_back(StrCache("lamp"), 1);
-    EXPECT_THROW(post(qc_location_shown), Exception);
+    EXPECT_NO_THROW(post(qc_location_shown));
+    EXPECT_EQ(host.talks(), (Strings{"loc1_key", "loc1_key"}));
     enter(nullptr);
 }
 
