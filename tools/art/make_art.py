@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Writes the story's SVG sources under tools/art/ and the scene file tools/story/scenes.json from the
 # drawings of icons.py, objects.py and rooms.py. Run it after changing those; commit what it writes.
-# The build renders the SVGs (rsvg-convert) into the program folder's data/locations/art/, the
-# speakers' faces into data/talks/faces/, where the talk dialog's faces name them.
+# The build renders the SVGs (tev_artrender, with librsvg) into the program folder's
+# data/locations/art/, the speakers' faces into data/talks/faces/, where the talk dialog's faces
+# name them.
 #
 #   python3 tools/art/make_art.py
 import json
