@@ -412,9 +412,10 @@ std::string map_points_text(const std::vector<int>& rooms, const std::vector<std
         const MapPoint& p = point->second;
         out << "  " << name << " <child> : map_room\n  {\n    position " << vec(p.x, p.y)
             << "\n    pivot \"(28,28)\"\n    size \"(56,56)\"\n    texture \"" << art_texture(p.picture) << "\"\n";
-        // The ways keep to the screen: they take their parent's state and visibility, not its place.
+        // The ways keep to the screen: they take their parent's state, visibility and colour (so
+        // they fade in with the room as it opens), not its place.
         for (const ScenePlace* way : ways[room])
-            out << "    " << way->name << " <child> [class tev::ImageSprite] : image_sprite { inherit 96 position "
+            out << "    " << way->name << " <child> [class tev::ImageSprite] : image_sprite { inherit 112 position "
                 << vec(way->rect.x, way->rect.y) << " size " << vec(way->rect.w, way->rect.h) << " texture \""
                 << art_texture(way->looks[0].picture) << "\" placement full }\n";
         out << "  }\n";

@@ -265,8 +265,9 @@ TEST(Generators, TheStoryGeneratorRefusesABrokenSceneLayout)
 }
 
 // The story's words refuse to come back as placeholders: a missing text, a text that is its id in
-// words, a phrase of no speaker the texts list, a talk that lacks the value the game gives it and a
-// text for an id the manifest lacks each stop the generator before it writes anything.
+// words, a phrase of no speaker the texts list, a talk that lacks the value the game gives it, a
+// phrase picture that is not among the talk pictures (or one without its phrase) and a text for an
+// id the manifest lacks each stop the generator before it writes anything.
 TEST(Generators, TheStoryGeneratorRefusesMissingAndPlaceholderTexts)
 {
     namespace pt = boost::property_tree;
@@ -300,6 +301,18 @@ TEST(Generators, TheStoryGeneratorRefusesMissingAndPlaceholderTexts)
         {"a talk that does not show its value",
          [&](pt::ptree& t) { talk(t, "loc12_mine_win") = one_phrase("wren: Gold!"); },
          "talk loc12_mine_win does not show the value gold_count"},
+        {"a phrase picture that is no talk picture",
+         [&](pt::ptree& t) { talk(t, "home_final").put_child("pictures", one_phrase("talks/nowhere.spr")); },
+         "talk home_final: no talk picture talks/nowhere.spr"},
+        {"more pictures than phrases",
+         [&](pt::ptree& t) {
+             pt::ptree& final_talk = talk(t, "home_final");
+             final_talk.put_child("phrases", one_phrase("bram: Home."));
+             pt::ptree two = one_phrase("talks/final1.spr");
+             two.push_back({"", pt::ptree("talks/final2.spr")});
+             final_talk.put_child("pictures", two);
+         },
+         "talk home_final: more pictures than phrases"},
         {"a text for a talk the manifest lacks",
          [&](pt::ptree& t) { t.get_child("talks").push_back({"loc99_enter", one_phrase("wren: Hello.")}); },
          "talk loc99_enter, which the manifest does not have"},
