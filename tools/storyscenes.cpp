@@ -370,9 +370,10 @@ std::string scenes_text(const ScenesInput& in)
     }
     for (const auto& [file, picture] : portraits) {
         const std::string stem = fs::path(file).stem().string();
+        // The talk lays a picture out by its size about its pivot, its middle: the portrait fills it.
         out << "\nstory_talk_" << stem << " <sprite_file> [class tev::Sprite] : sprite\n{\n  file \"" << file
-            << "\"\n  portrait <child> ";
-        image_text(out, "  ", picture, SceneRect{0, 0, 128, 128}, {0, 0}, false);
+            << "\"\n  size \"(128,128)\"\n  pivot \"(64,64)\"\n  portrait <child> ";
+        image_text(out, "  ", picture, SceneRect{-64, -64, 128, 128}, {0, 0}, false);
         out << "}\n";
     }
     return out.str();
