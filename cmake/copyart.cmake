@@ -1,15 +1,42 @@
 cmake_minimum_required(VERSION 3.20)
 # The art step's copy: the rendered story pictures that LIST names (relative names, one a line) go
-# from FROM into TO, which is emptied first, and the speakers' faces ("faces/...") into FACES; what FROM holds beyond the list (the pictures of sources
-# since removed or renamed) is dropped, so neither folder keeps a stale picture.
+# from FROM into TO, the speakers' faces ("faces/...") into FACES; what the three folders hold beyond
+# the list (the pictures of sources since removed or renamed) is dropped, so none keeps a stale
+# picture. Only when a picture was rendered since the last copy, the list or this script changed, or
+# something stale was dropped: then STAMP is touched, and what depends on it (the atlas pages,
+# which take the things' icons out of TO again, and the story) runs again. Otherwise nothing is
+# touched.
 file(STRINGS ${LIST} names)
-file(REMOVE_RECURSE ${TO} ${FACES})
-file(GLOB_RECURSE present RELATIVE ${FROM} ${FROM}/*.png)
-foreach(name ${present})
-  if(NOT name IN_LIST names)
-    file(REMOVE ${FROM}/${name})
+set(changed FALSE)
+if(NOT EXISTS ${STAMP} OR ${LIST} IS_NEWER_THAN ${STAMP} OR ${CMAKE_CURRENT_LIST_FILE} IS_NEWER_THAN ${STAMP})
+  set(changed TRUE)
+endif()
+set(wanted)
+foreach(name ${names})
+  if(name MATCHES "^faces/(.*)$")
+    list(APPEND wanted ${FACES}/${CMAKE_MATCH_1})
+  else()
+    list(APPEND wanted ${TO}/${name})
+  endif()
+  if(NOT changed AND ${FROM}/${name} IS_NEWER_THAN ${STAMP})
+    set(changed TRUE)
   endif()
 endforeach()
+foreach(folder ${FROM} ${TO} ${FACES})
+  file(GLOB_RECURSE present ${folder}/*)
+  foreach(file ${present})
+    file(RELATIVE_PATH name ${FROM} ${file})
+    if(("${folder}" STREQUAL "${FROM}" AND NOT name IN_LIST names)
+       OR (NOT "${folder}" STREQUAL "${FROM}" AND NOT file IN_LIST wanted))
+      file(REMOVE ${file})
+      set(changed TRUE)
+    endif()
+  endforeach()
+endforeach()
+if(NOT changed)
+  return()
+endif()
+# file(COPY) keeps the pictures' times and passes over those already there with the same time.
 foreach(name ${names})
   if(name MATCHES "^faces/(.*)$")
     get_filename_component(folder ${FACES}/${CMAKE_MATCH_1} DIRECTORY)
@@ -18,3 +45,4 @@ foreach(name ${names})
   endif()
   file(COPY ${FROM}/${name} DESTINATION ${folder})
 endforeach()
+file(TOUCH ${STAMP})

@@ -382,6 +382,7 @@ tev::tools::StoryKeys story_keys(const Manifest& m)
     keys.talks = m.talks;
     keys.talk_values = m.talk_values;
     keys.dictionary = m.dictionary;
+    keys.pictures = m.pictures;
     return keys;
 }
 

@@ -370,9 +370,10 @@ std::string scenes_text(const ScenesInput& in)
     }
     for (const auto& [file, picture] : portraits) {
         const std::string stem = fs::path(file).stem().string();
+        // The talk lays a picture out by its size about its pivot, its middle: the portrait fills it.
         out << "\nstory_talk_" << stem << " <sprite_file> [class tev::Sprite] : sprite\n{\n  file \"" << file
-            << "\"\n  portrait <child> ";
-        image_text(out, "  ", picture, SceneRect{0, 0, 128, 128}, {0, 0}, false);
+            << "\"\n  size \"(128,128)\"\n  pivot \"(64,64)\"\n  portrait <child> ";
+        image_text(out, "  ", picture, SceneRect{-64, -64, 128, 128}, {0, 0}, false);
         out << "}\n";
     }
     return out.str();
@@ -412,9 +413,10 @@ std::string map_points_text(const std::vector<int>& rooms, const std::vector<std
         const MapPoint& p = point->second;
         out << "  " << name << " <child> : map_room\n  {\n    position " << vec(p.x, p.y)
             << "\n    pivot \"(28,28)\"\n    size \"(56,56)\"\n    texture \"" << art_texture(p.picture) << "\"\n";
-        // The ways keep to the screen: they take their parent's state and visibility, not its place.
+        // The ways keep to the screen: they take their parent's state, visibility and colour (so
+        // they fade in with the room as it opens), not its place.
         for (const ScenePlace* way : ways[room])
-            out << "    " << way->name << " <child> [class tev::ImageSprite] : image_sprite { inherit 96 position "
+            out << "    " << way->name << " <child> [class tev::ImageSprite] : image_sprite { inherit 112 position "
                 << vec(way->rect.x, way->rect.y) << " size " << vec(way->rect.w, way->rect.h) << " texture \""
                 << art_texture(way->looks[0].picture) << "\" placement full }\n";
         out << "  }\n";

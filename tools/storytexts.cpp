@@ -52,7 +52,7 @@ StoryPhrase phrase_of(const std::string& line, const std::string& talk)
     if (colon == std::string::npos || colon == 0 ||
         !std::all_of(line.begin(), line.begin() + std::ptrdiff_t(colon), [](char c) { return c >= 'a' && c <= 'z'; }))
         throw std::runtime_error("talk " + talk + ": a phrase is written \"speaker: text\": " + line);
-    return StoryPhrase{line.substr(0, colon), line.substr(colon + 2)};
+    return StoryPhrase{line.substr(0, colon), line.substr(colon + 2), {}};
 }
 
 StoryTalk talk_of(const pt::ptree& value, const std::string& id)
@@ -64,8 +64,18 @@ StoryTalk talk_of(const pt::ptree& value, const std::string& id)
     if (phrases)
         for (const auto& [key, line] : *phrases)
             talk.phrases.push_back(phrase_of(line.get_value<std::string>(), id));
-    if (!list)
+    if (!list) {
         talk.replies = string_map(value, "replies");
+        // The pictures beside the phrases, in their order ("" for none).
+        if (const auto pictures = value.get_child_optional("pictures")) {
+            std::size_t k = 0;
+            for (const auto& [key, picture] : *pictures) {
+                if (k >= talk.phrases.size())
+                    throw std::runtime_error("talk " + id + ": more pictures than phrases");
+                talk.phrases[k++].picture = picture.get_value<std::string>();
+            }
+        }
+    }
     return talk;
 }
 
@@ -228,9 +238,13 @@ void check_story_texts(const StoryKeys& keys, const StoryTexts& texts)
             throw std::runtime_error("a placeholder text for " + key + ": \"" + text + "\"");
     }
     for (const auto& [id, talk] : texts.talks) {
-        for (const StoryPhrase& phrase : talk.phrases)
+        for (const StoryPhrase& phrase : talk.phrases) {
             if (!texts.speakers.count(phrase.speaker))
                 throw std::runtime_error("talk " + id + ": no speaker " + phrase.speaker);
+            if (!phrase.picture.empty() &&
+                std::find(keys.pictures.begin(), keys.pictures.end(), phrase.picture) == keys.pictures.end())
+                throw std::runtime_error("talk " + id + ": no talk picture " + phrase.picture);
+        }
         const auto values = keys.talk_values.find(id);
         if (values != keys.talk_values.end())
             for (const std::string& value : values->second)
@@ -323,6 +337,8 @@ std::string talk_phrases_text(const std::string& talk, const StoryTexts& texts)
             if (s != texts.speakers.end() && !s->second.face.empty() && s->second.side != "center")
                 out << " align " << s->second.side << " sprite [class tev::ImageSprite] : talk_faces." << speaker
                     << " {}";
+            if (!it->second.phrases[k].picture.empty())
+                out << " picture \"" << it->second.phrases[k].picture << "\"";
         }
         out << " }\n";
     }

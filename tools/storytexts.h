@@ -23,6 +23,7 @@ struct StoryKeys {
     std::map<std::string, std::vector<std::string>> talks;       // id -> replies
     std::map<std::string, std::vector<std::string>> talk_values; // talk -> the values its text shows
     std::vector<std::string> dictionary;                         // further keys the scripts name
+    std::vector<std::string> pictures;                           // the talk pictures ("talks/x.spr")
 };
 
 struct Speaker {
@@ -32,6 +33,7 @@ struct Speaker {
 
 struct StoryPhrase {
     std::string speaker, text;
+    std::string picture; // a talk picture shown beside the text ("talks/x.spr"), or empty
 };
 
 struct StoryTalk {
@@ -53,7 +55,8 @@ boost::property_tree::ptree read_json_file(const std::filesystem::path& file);
 StoryTexts read_story_texts(const std::filesystem::path& file);
 
 // Fails with the first key the texts leave without words, a placeholder text, a text for an id
-// the manifest does not have, or a phrase of a speaker the texts do not list.
+// the manifest does not have, a phrase of a speaker the texts do not list, or a phrase picture the
+// manifest's talk pictures do not hold.
 void check_story_texts(const StoryKeys& keys, const StoryTexts& texts);
 
 // True for a text that only says its id: "Loc7 enter" for loc7_enter, "Room 4" for room 4.

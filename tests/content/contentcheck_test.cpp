@@ -624,6 +624,35 @@ std::string texture_of(Sprite* sprite)
     return image ? image->texture().name().str() : std::string();
 }
 
+// Every way between two rooms is drawn under one of its ends, with the end's colour: it shows and
+// fades in with that room as the room opens.
+TEST_F(ContentQuest, EveryWayOfTheMapIsDrawnAndFadesInWithItsRoom)
+{
+    const pt::ptree story = manifest();
+    for (const auto& [key, link] : story.get_child("links")) {
+        std::vector<int> ends;
+        for (const auto& [k, end] : link)
+            ends.push_back(end.get_value<int>());
+        ASSERT_EQ(ends.size(), 2u);
+        const StrCache name("path" + std::to_string(ends[0]) + "to" + std::to_string(ends[1]));
+        Sprite* room = nullptr;
+        Sprite* way = nullptr;
+        for (int end : ends)
+            if (Sprite* r = map->find(StrCache("room" + std::to_string(end)), false); r && !way)
+                if ((way = r->find(name, false)))
+                    room = r;
+        ASSERT_NE(way, nullptr) << name.str();
+        EXPECT_TRUE(drawn_from_source(texture_of(way))) << name.str();
+        const Color before = room->color();
+        // The room's preparation hands its colour down.
+        room->set_alpha(0.25f);
+        room->world_matrix();
+        EXPECT_FLOAT_EQ(way->color().a, 0.25f) << name.str();
+        room->set_color(before);
+        room->world_matrix();
+    }
+}
+
 // Every zone of every location is drawn, never labelled: its pictures are renderings of the art's
 // SVG sources, one per look of the scene file, and each look is the one picture of the zone that
 // shows while the state fields hold its values. The room's background and the zoomed views'

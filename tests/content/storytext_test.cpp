@@ -122,7 +122,7 @@ TEST_F(StoryText, EveryTextFitsItsBox)
 {
     const GameData& data = *GameData::instance();
     const auto words = story_words();
-    std::vector<std::string> tasks, things, rooms, missions, phrases, replies, captions;
+    std::vector<std::string> tasks, things, rooms, missions, phrases, pictured, replies, captions;
     for (const auto& [id, text] : data.m_tasks)
         tasks.push_back("- " + text);
     for (const auto& [id, thing] : data.m_things) {
@@ -144,7 +144,7 @@ TEST_F(StoryText, EveryTextFitsItsBox)
         map_tips.push_back(room + "\n{#rooms.not_visited}");
     for (const auto& [id, talk] : data.m_talks) {
         for (const TalkPhrase& phrase : talk.m_phrases)
-            phrases.push_back(phrase.m_text);
+            (phrase.m_picture.name().empty() ? phrases : pictured).push_back(phrase.m_text);
         for (const TalkReply& reply : talk.m_replies)
             replies.push_back(reply.m_text);
     }
@@ -173,6 +173,8 @@ TEST_F(StoryText, EveryTextFitsItsBox)
         {"map tooltip", "controls.tooltip.sprite", "caption", &map_tips, tooltip_width, 12.0f, 2},
         // The balloon beside a face: the screen less the face's indent and the frame's borders.
         {"talk phrase", "dialogs.talk.balloon.sprite", "text", &phrases, 1024 - 120 - 2 * 16, 9.0f, 5},
+        // Beside a talk picture (128 wide, 8 apart) the text keeps the rest, in a taller shape.
+        {"talk phrase with a picture", "dialogs.talk.balloon.sprite", "text", &pictured, 1024 - 120 - 2 * 16 - 136, 7.0f, 5},
         {"reply button", "dialogs.talk.balloon.button.sprite", "caption", &replies, 0, 0, 0},
         {"mode question", "dialogs.kind.legend.sprite", "", &kind, 0, 0, 0},
         {"mode answer", "dialogs.kind.relaxed.sprite", "label", &kind_answers, 0, 0, 0},

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 // The JSON reader pulls in Boost.Bind, whose global placeholders are fine here.
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS
@@ -139,6 +141,67 @@ TEST(Generators, FailuresEndWithExitCodeOne)
     EXPECT_EQ(1, run_tool(quoted(TEV_REGISTERGEN) + " " + dir));
 }
 
+// The art renderer draws a source as the build drew it, leaves a picture newer than its source
+// alone, writes a re-rendered picture only when its bytes changed, and refuses a source that is
+// not a picture (garbage, cut short, sizeless or of a runaway size) naming it, with exit code 1.
+TEST(Generators, TheArtRendererRendersWhatChangedAndRefusesBadSources)
+{
+    TempDir tmp("artrender");
+    const fs::path src = tmp.path() / "art", out = tmp.path() / "out";
+    fs::create_directories(src / "things");
+    fs::copy_file(fs::path(TEV_ART_DIR) / "things" / "amulet.svg", src / "things" / "amulet.svg");
+    const auto render = [&](const std::string& file) {
+        return run_tool(quoted(TEV_ARTRENDER) + " " + quoted(src.string()) + " " + quoted(out.string()) + " " +
+                        quoted((src / file).string()));
+    };
+    const fs::path picture = out / "things" / "amulet.png";
+    ASSERT_EQ(0, render("things/amulet.svg"));
+    EXPECT_EQ(read_bytes(fs::path(TEV_ART_RENDERED) / "things" / "amulet.png"), read_bytes(picture));
+    const auto made = fs::last_write_time(picture);
+    ASSERT_EQ(0, render("things/amulet.svg"));
+    EXPECT_EQ(made, fs::last_write_time(picture)) << "an up-to-date picture was written again";
+    // Touched but the same: drawn again, not written.
+    fs::last_write_time(src / "things" / "amulet.svg", made + std::chrono::seconds(5));
+    ASSERT_EQ(0, render("things/amulet.svg"));
+    EXPECT_EQ(made, fs::last_write_time(picture));
+    // Changed: written anew, at the source's new size.
+    {
+        std::ofstream(src / "things" / "amulet.svg", std::ios::trunc)
+            << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>)";
+    }
+    ASSERT_EQ(0, render("things/amulet.svg"));
+    const std::vector<unsigned char> png = read_bytes(picture);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(20, (png[18] << 8) | png[19]); // IHDR width
+    EXPECT_EQ(10, (png[22] << 8) | png[23]);
+    EXPECT_TRUE(files_under(out).count("things/amulet.png") && files_under(out).size() == 1) << "a temporary file stayed";
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"garbage", "\x89PNG not an svg at all"},
+        {"truncated", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect wid)"},
+        {"sizeless", R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="0"/>)"},
+        {"huge", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"/>)"},
+    };
+    for (const auto& [name, text] : bad) {
+        {
+            std::ofstream(src / (std::string(name) + ".svg"), std::ios::binary) << text;
+        }
+        const std::string err = (tmp.path() / "err").string();
+        const int status = std::system((quoted(TEV_ARTRENDER) + " " + quoted(src.string()) + " " + quoted(out.string()) +
+                                        " " + quoted((src / (std::string(name) + ".svg")).string()) + " 2>" + quoted(err))
+                                           .c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name;
+        const std::vector<unsigned char> said = read_bytes(err);
+        const std::string text(said.begin(), said.end());
+        EXPECT_NE(text.find(std::string(name) + ".svg: "), std::string::npos) << name << ": " << text;
+        EXPECT_FALSE(fs::exists(out / (std::string(name) + ".png"))) << name;
+    }
+    // A source outside the source folder has no place among the pictures.
+    EXPECT_EQ(1, run_tool(quoted(TEV_ARTRENDER) + " " + quoted((src / "things").string()) + " " + quoted(out.string()) +
+                          " " + quoted((src / "garbage.svg").string())));
+    EXPECT_EQ(1, run_tool(quoted(TEV_ARTRENDER) + " " + quoted(src.string())));
+}
+
 // A scene laid out against the rules stops the story generator before it writes anything: a zone
 // without a picture, a zone outside its zoomed view, a picture chosen by a field the room does not
 // bind or by a value its field cannot hold. Zones may overlap: each is hit by its own picture.
@@ -202,8 +265,9 @@ TEST(Generators, TheStoryGeneratorRefusesABrokenSceneLayout)
 }
 
 // The story's words refuse to come back as placeholders: a missing text, a text that is its id in
-// words, a phrase of no speaker the texts list, a talk that lacks the value the game gives it and a
-// text for an id the manifest lacks each stop the generator before it writes anything.
+// words, a phrase of no speaker the texts list, a talk that lacks the value the game gives it, a
+// phrase picture that is not among the talk pictures (or one without its phrase) and a text for an
+// id the manifest lacks each stop the generator before it writes anything.
 TEST(Generators, TheStoryGeneratorRefusesMissingAndPlaceholderTexts)
 {
     namespace pt = boost::property_tree;
@@ -237,6 +301,18 @@ TEST(Generators, TheStoryGeneratorRefusesMissingAndPlaceholderTexts)
         {"a talk that does not show its value",
          [&](pt::ptree& t) { talk(t, "loc12_mine_win") = one_phrase("wren: Gold!"); },
          "talk loc12_mine_win does not show the value gold_count"},
+        {"a phrase picture that is no talk picture",
+         [&](pt::ptree& t) { talk(t, "home_final").put_child("pictures", one_phrase("talks/nowhere.spr")); },
+         "talk home_final: no talk picture talks/nowhere.spr"},
+        {"more pictures than phrases",
+         [&](pt::ptree& t) {
+             pt::ptree& final_talk = talk(t, "home_final");
+             final_talk.put_child("phrases", one_phrase("bram: Home."));
+             pt::ptree two = one_phrase("talks/final1.spr");
+             two.push_back({"", pt::ptree("talks/final2.spr")});
+             final_talk.put_child("pictures", two);
+         },
+         "talk home_final: more pictures than phrases"},
         {"a text for a talk the manifest lacks",
          [&](pt::ptree& t) { t.get_child("talks").push_back({"loc99_enter", one_phrase("wren: Hello.")}); },
          "talk loc99_enter, which the manifest does not have"},

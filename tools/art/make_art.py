@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Writes the story's SVG sources under tools/art/ and the scene file tools/story/scenes.json from the
 # drawings of icons.py, objects.py and rooms.py. Run it after changing those; commit what it writes.
-# The build renders the SVGs (rsvg-convert) into the program folder's data/locations/art/, the
-# speakers' faces into data/talks/faces/, where the talk dialog's faces name them.
+# The build renders the SVGs (tev_artrender, with librsvg) into the program folder's
+# data/locations/art/, the speakers' faces into data/talks/faces/, where the talk dialog's faces
+# name them.
 #
 #   python3 tools/art/make_art.py
 import json
@@ -13,7 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from artlib import *  # noqa: E402
 from icons import ICONS, EXTRA  # noqa: E402
 from faces import FACES, face_svg  # noqa: E402
-from slides import SLIDES  # noqa: E402
+from slides import SLIDES, FINAL  # noqa: E402
+import objects  # noqa: E402
 from objects import zoom_backdrop  # noqa: E402
 from rooms import ROOMS  # noqa: E402
 
@@ -183,29 +185,75 @@ MAP_POINTS = {
     13: (780, 560), 14: (900, 500), 16: (760, 450), 27: (890, 400), 19: (280, 600), 15: (160, 640), 20: (420, 640),
     21: (560, 660), 22: (880, 640), 23: (960, 580), 24: (300, 660), 26: (960, 660),
 }
-MAP_ICON = {8: "hut", 90: "tent", 91: "shop", 92: "house", 20: "castle", 21: "castle", 19: "castle", 24: "castle", 15: "castle",
-            22: "crown", 23: "crown", 26: "crown", 14: "lake", 12: "mine", 27: "ice", 1: "peak", 2: "peak", 3: "peak", 4: "peak",
-            5: "fire", 6: "peak", 7: "gate", 9: "cave", 10: "cave", 11: "cave", 13: "cave", 16: "cave"}
+# Each room's own picture on the map: what the player finds there, on a round plate in its area's
+# colours (the style sheet's palettes), so the castle, the shaman's den, the lake... are told apart.
+def _kind(name):
+    return lambda: (100, 100, ICONS[name]())
 
 
-def map_icon(kind):
-    base = circle(50, 56, 40, "#e8dcc0", 3)
-    draw = {
-        "hut": path("M24 66 L50 36 L76 66 Z", "#a05a2a") + rect(32, 64, 36, 22, "#c8a070", 0, 2),
-        "tent": path("M20 84 L50 26 L80 84 Z", "#c84a2a") + path("M44 84 L50 56 L56 84 Z", INK),
-        "shop": rect(26, 52, 48, 32, "#c8a070") + path("M20 54 L30 36 L70 36 L80 54 Z", "#3a6a8a"),
-        "house": rect(30, 56, 40, 30, "#e0c49a") + path("M22 58 L50 32 L78 58 Z", "#a03a2a"),
-        "castle": rect(26, 46, 48, 40, "#7a7688") + "".join(rect(24 + 18 * i, 36, 12, 12, "#7a7688", 0, 2) for i in range(3)) + path("M44 86 V70 Q50 62 56 70 V86 Z", INK),
-        "crown": poly([(26, 76), (28, 42), (40, 58), (50, 36), (60, 58), (72, 42), (74, 76)], "#e8c040"),
-        "lake": ellipse(50, 64, 30, 14, "#3a6a80"),
-        "mine": path("M24 84 V48 H76 V84", "#8a5a32") + rect(34, 56, 32, 28, INK, 0, 0),
-        "ice": poly([(30, 84), (40, 40), (50, 70), (60, 30), (70, 84)], "#bfe4ff"),
-        "peak": poly([(18, 82), (44, 34), (56, 54), (64, 44), (84, 82)], "#8a96a8") + poly([(38, 46), (44, 34), (50, 46)], "#ffffff", 1.5),
-        "fire": path("M36 80 Q30 56 46 44 Q46 60 54 50 Q60 36 54 26 Q76 46 66 80 Z", "#f08020"),
-        "gate": rect(26, 40, 48, 46, "#5e6472") + path("M36 86 V60 Q50 44 64 60 V86 Z", INK),
-        "cave": path("M18 84 Q20 36 50 32 Q80 36 82 84 Z", "#6d5e50") + path("M34 84 Q36 54 50 52 Q64 54 66 84 Z", INK),
-    }[kind]
-    return svg(56, 56, base + draw)
+def _house():
+    return (100, 100, rect(24, 46, 52, 40, "#e0c49a") + path("M14 50 L50 16 L86 50 Z", "#a03a2a") +
+            rect(32, 56, 12, 12, "#ffd060", 1, 2) + rect(56, 60, 12, 26, "#6a4a30", 1, 2) + rect(64, 20, 8, 18, "#6a4a3a", 0, 2))
+
+
+def _tent():
+    return (100, 100, path("M8 90 L50 10 L92 90 Z", "#c84a2a") + path("M40 90 L50 52 L60 90 Z", INK) +
+            line(50, 10, 40, 0, 3) + line(50, 10, 62, 2, 3) + "".join(circle(30 + 20 * i, 74 - 14 * (i % 2), 4, "#ffd070", 1.5) for i in range(3)))
+
+
+def _shop():
+    return (100, 100, rect(14, 44, 72, 46, "#c8a070") + path("M6 46 L20 18 L80 18 L94 46 Z", "#3a6a8a") +
+            "".join(path(f"M{20 + 15 * i} 18 L{14 + 15 * i} 46", "none", 2) for i in range(5)) +
+            rect(24, 56, 24, 20, "#fff0d0", 1, 2) + rect(56, 56, 20, 34, "#6a4020", 1, 2))
+
+
+def _crown():
+    return (100, 70, poly([(10, 64), (14, 14), (32, 40), (50, 6), (68, 40), (86, 14), (90, 64)], "#e8c040") +
+            circle(50, 48, 6, "#c83a2a", 2) + circle(28, 52, 4, "#3a6ac8", 1.5) + circle(72, 52, 4, "#3a6ac8", 1.5) + shine(34, 28, 8, 4, 0.4))
+
+
+MAP_ROOMS = {
+    8: ("mine", lambda: objects.cave_mouth("#6d5e50", "#8a5a32")),
+    92: ("home", _house),
+    90: ("shaman", _tent),
+    91: ("store", _shop),
+    7: ("gate", lambda: objects.gate(True)),
+    2: ("snow", lambda: objects.gloom()),
+    1: ("snow", lambda: objects.snowheap()),
+    3: ("snow", lambda: objects.pylon("crystal1")),
+    4: ("snow", _kind("grapnel")),
+    5: ("camp", lambda: objects.fireplace(True, True)),
+    6: ("icecave", _kind("crystalflower")),
+    10: ("cave", lambda: objects.ladder(True)),
+    11: ("cave", lambda: objects.blockage()),
+    9: ("lake", _kind("chestkey")),
+    12: ("mine", lambda: objects.mine_entrance()),
+    13: ("cave", objects.moth_kind("#e8d870")),
+    16: ("cave", lambda: objects.chains_on_wall()),
+    27: ("icecave", lambda: objects.begemot()),
+    14: ("lake", lambda: objects.lake()),
+    19: ("castle", lambda: objects.bat()),
+    15: ("castle", _kind("pulley")),
+    20: ("castle", lambda: objects.portrait_frame()),
+    21: ("castle", _kind("patternedkey")),
+    24: ("castle", lambda: objects.elevator()),
+    22: ("secret", _crown),
+    23: ("secret", lambda: objects.grating()),
+    26: ("secret", lambda: objects.mirror_frame()),
+}
+
+
+def map_icon(room):
+    area, draw = MAP_ROOMS[room]
+    ground, far, near, accent, light = PALETTES[area]
+    drawn = draw()
+    w, h, body = drawn[:3]
+    defs = drawn[3] if len(drawn) > 3 else ""
+    # The object fitted into the plate's middle, kept in proportion.
+    scale = 62 / max(w, h)
+    x, y = 50 - w * scale / 2, 52 - h * scale / 2
+    plate = circle(50, 50, 46, far, 4) + circle(50, 50, 38, ground, 0) + shine(36, 30, 16, 8, 0.3)
+    return svg(56, 56, plate + group(body, f"translate({x:.2f} {y:.2f}) scale({scale:.4f})"), (100, 100), defs)
 
 
 def map_ground():
@@ -249,6 +297,9 @@ def main():
         for level, name in enumerate(names):
             kind = ICONS.get(name) or EXTRA[name]
             out["talks"][f"talks/c{slot}_{level}.spr"] = write(f"talks/c{slot}_{level}", svg(128, 128, kind()))
+    # The final talk's pictures, one beside each of its phrases (texts.json names them).
+    for name, draw in FINAL.items():
+        out["talks"][f"talks/{name}.spr"] = write(f"talks/{name}", draw())
     for name, draw in SLIDES.items():
         write(f"slides/{name}", draw())
     for speaker in FACES:
@@ -263,7 +314,7 @@ def main():
     write("map/ground", map_ground())
     out["map"] = {"ground": "map/ground", "rooms": {}, "paths": {}}
     for room_id, (x, y) in MAP_POINTS.items():
-        out["map"]["rooms"][str(room_id)] = {"picture": write(f"map/room{room_id}", map_icon(MAP_ICON[room_id])), "point": [x, y]}
+        out["map"]["rooms"][str(room_id)] = {"picture": write(f"map/room{room_id}", map_icon(room_id)), "point": [x, y]}
     for a, b in manifest["links"]:
         text, r = map_path(a, b)
         out["map"]["paths"][f"{a}to{b}"] = {"picture": write(f"map/path{a}to{b}", text), "rect": r}

@@ -194,6 +194,8 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(photograph_stage("game-kind"));
     ASSERT_NO_FATAL_FAILURE(press(s, "normal"));
     ASSERT_NO_FATAL_FAILURE(reach("scene", "-", s));
+    // The screen settles black under the frame's fade: the first slide fades in after it.
+    std::this_thread::sleep_for(2500ms);
     ASSERT_NO_FATAL_FAILURE(photograph_stage("story-scene-0"));
     ASSERT_NO_FATAL_FAILURE(press(s, "skip"));
     ASSERT_NO_FATAL_FAILURE(reach("map", "-", s));

@@ -1,9 +1,11 @@
 // The location screen as the program ships it: its cursors are pictures of their own, the rooms'
 // scenes have their zones picked by themselves, and on the OpenGL device (Mesa, offscreen) room 8
-// shows its scene under the panels, with its caption and the knapsack.
+// shows its scene under the panels, with its caption and the knapsack; the story's home shows a
+// full knapsack with a thing's tooltip and the task list, and the final talk with its pictures.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/app/mainframe.h"
 #include "engine/res/reshandle.h"
 #include "engine/sound/audio.h"
+#include "engine/sprites/canvassprite.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/controliniter.h"
@@ -24,6 +27,7 @@
 #include "game/data/profile.h"
 #include "game/quest/quest.h"
 #include "game/screens/locationframe.h"
+#include "game/screens/talkdlg.h"
 #include "platform/gfx/image.h"
 #include "tests/engine/render/gltest.h"
 #include "tests/engine/ui/programfile.h"
@@ -108,6 +112,107 @@ TEST_F(LocationGlTest, RoomEightShowsItsSceneItsCaptionAndTheKnapsack)
     EXPECT_GE(corner.y, 384);
     EXPECT_LE(corner.y + knapsack.size().y, 768);
 
+    manager->pop(nullptr, FrameFade());
+    manager->detach_from_parent();
+    Mainframe::instance()->unregister_service(ui);
+}
+
+class StoryLocationGlTest : public ProgramScreenGlTest<LocationFrame> {
+protected:
+    // The story's scenes, as the program attaches them after the authored documents.
+    void SetUp() override
+    {
+        set_up(control_base_node, "locwin");
+        attach(program_file("skin/game/story.sdt"));
+    }
+};
+
+// Kept in the build's "smoke" folder beside the smoke run's pictures, for a look by eye.
+bool keep_smoke_shot(const std::vector<u32>& shot, const std::string& name)
+{
+    std::filesystem::create_directories(std::filesystem::path(TEV_PROGRAM_DIR).parent_path() / "smoke");
+    return keep_shot(shot, "smoke/" + name);
+}
+
+TEST_F(StoryLocationGlTest, TheHomeShowsTheKnapsacksTooltipTheTasksAndTheFinalTalkWithItsPictures)
+{
+    const std::vector<const char*> things{"pick", "rope", "photo", "sunglassball", "old_map"};
+    start_screen([&] {
+        GameData::quest().start(nullptr);
+        for (const char* thing : things)
+            profile.m_slots.push_back({StrCache(thing), 1});
+        profile.m_tasks = {StrCache("find_gabriel"), StrCache("find_portrait"), StrCache("embroider_king")};
+    });
+    game->tooltip().set_path(SkinPath("controls.tooltip"));
+    ui->root()->attach(&game->tooltip());
+    frame = SharedPtr<LocationFrame>(new LocationFrame(CIIndependent(SkinPath("frames.location_frame")), 92));
+    manager->push(FrameFade(), frame);
+    ui->on_mouse_move({1020, 4});
+    Mainframe::instance()->wait(200);
+    ASSERT_TRUE(frame->room_holder().sprite);
+    // The pointer rests on the frame or on the knapsack, each with a cursor of its own: the
+    // reading one takes both places.
+    Knapsack& knapsack = frame->quest_panel().knapsack();
+    std::vector<u32> shot;
+    for (Control* c : {static_cast<Control*>(frame.get()), static_cast<Control*>(&knapsack)})
+        install_reading_cursor(*c)->on_drawn = [&] { shot = read({0, 0, 1024, 768}); };
+    const auto draw = [&](const std::string& name) {
+        shot.clear();
+        ui->draw();
+        ASSERT_EQ(shot.size(), 1024u * 768u);
+        EXPECT_TRUE(keep_smoke_shot(shot, name));
+    };
+
+    // The pointer on the fourth thing: its description in the game's tooltip, over the panel.
+    ASSERT_EQ(knapsack.slots().size(), things.size());
+    Vector2<int> centre = knapsack.slot_position(3);
+    knapsack.to_screen(centre);
+    ui->on_mouse_move(centre);
+    // The window's own pointer moves place the tooltip by the pointer; this window has none.
+    game->tooltip().follow_mouse(centre);
+    Mainframe::instance()->wait(600);
+    EXPECT_TRUE(game->tooltip().is_shown());
+    EXPECT_EQ(game->tooltip().owner(), &knapsack);
+    EXPECT_EQ(frame->quest_panel().notepad().lines().size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(draw("knapsack-tooltip.png"));
+    ui->on_mouse_move({1020, 4});
+    Mainframe::instance()->wait(200);
+    EXPECT_FALSE(game->tooltip().is_shown());
+
+    // The final talk: each phrase with its speaker's face and its own picture beside the text.
+    const TalkData& final_talk = GameData::instance()->m_talks.at(StrCache("home_final"));
+    ASSERT_EQ(final_talk.m_phrases.size(), 5u);
+    TalkDlg talk{CIIndependent(SkinPath("dialogs.talk"))};
+    ui->root()->attach(&talk);
+    for (const TalkPhrase& phrase : final_talk.m_phrases)
+        talk.add_phrase(phrase);
+    talk.run(false);
+    for (int k = 1; k <= 2; ++k) {
+        Mainframe::instance()->wait(800);
+        ASSERT_FALSE(talk.phrases().empty());
+        EXPECT_NE(talk.phrases().front().picture, nullptr) << "phrase " << k;
+        ASSERT_NO_FATAL_FAILURE(draw("talk-final-" + std::to_string(k) + ".png"));
+        // The picture stands inside the balloon's frame, beside the text.
+        const Balloon::Parts& parts = talk.balloon().parts();
+        ASSERT_NE(parts.canvas, nullptr);
+        Sprite* picture = parts.picture_container->find(StrCache("picture"), false);
+        ASSERT_NE(picture, nullptr);
+        const auto world_rect = [](Sprite& s) {
+            const Rect<float> r = s.local_rect();
+            const Vector2<float> a = s.world_matrix().transform_point({r.x, r.y});
+            const Vector2<float> b = s.world_matrix().transform_point({r.x + r.width, r.y + r.height});
+            return Rect<float>(a.x, a.y, b.x - a.x, b.y - a.y);
+        };
+        const Rect<float> shown = world_rect(*picture), frame_rect = world_rect(*parts.canvas);
+        EXPECT_NEAR(shown.width, 128.0f, 0.5f);
+        EXPECT_GE(shown.x, frame_rect.x);
+        EXPECT_GE(shown.y, frame_rect.y);
+        EXPECT_LE(shown.x + shown.width, frame_rect.x + frame_rect.width);
+        EXPECT_LE(shown.y + shown.height, frame_rect.y + frame_rect.height);
+        talk.next();
+    }
+    talk.detach_from_parent();
+    game->tooltip().detach_from_parent();
     manager->pop(nullptr, FrameFade());
     manager->detach_from_parent();
     Mainframe::instance()->unregister_service(ui);

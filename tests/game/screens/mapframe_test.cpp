@@ -64,7 +64,7 @@ Vector2<int> point_of(int room)
     case start_room: return {100, 450};
     case quiet: return {300, 450};
     case shaft: return {400, 450};
-    case cave: return {600, 450};
+    case cave: return {700, 450};
     default: return {800, 450};
     }
 }
@@ -327,7 +327,7 @@ TEST_F(MapFrameTest, HoverShowsTheRoomsTextAndTheCursorItsStateCalls)
 TEST_F(MapFrameTest, ALeftPressIsAlwaysTakenAndOnNoRoomDoesNothing)
 {
     MapFrame& f = show_map();
-    move({700, 400});
+    move({700, 340});
     EXPECT_EQ(f.hover_room(), -1);
     EXPECT_TRUE(f.on_button(key_mouse_left, ks_press));
     run(100);
@@ -398,7 +398,9 @@ TEST_F(MapFrameTest, MarksOpenAtTheStartShowWithoutEffectAndLaterOnesPlayIt)
     EXPECT_TRUE(mark_shown(far_room));
     EXPECT_EQ(effects(f.marks().at(far_room).get()), 1);
     EXPECT_EQ(f.room_sprite(far_room)->visibility(), 0);
-    EXPECT_EQ(effects(f.room_sprite(far_room)), 1);
+    // The room grows and fades in (the ways drawn to it with it), and a glow lights up over it.
+    EXPECT_EQ(effects(f.room_sprite(far_room)), 2);
+    EXPECT_NE(f.room_sprite(far_room)->find(StrCache("opened_glow"), false), nullptr);
 }
 
 // ---- completion ----------------------------------------------------------------------------------
