@@ -26,6 +26,7 @@ Game::~Game()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    leave();
     m_talk_control = nullptr;
     m_tooltip.detach_from_parent();
     m_talk_dlg = nullptr;

@@ -9,8 +9,8 @@
 #include "engine/sound/audio.h"
 #include "engine/ui/framemanager.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/screens/gameframe.h"
 #include "game/screens/talkdlg.h"
@@ -61,7 +61,7 @@ void GameFrame::on_game_state(GameState state)
         const MissionData& mission = GameData::mission(m_mission);
         if (!m_talk_shown && !mission.m_talk.empty()) {
             m_talk_shown = true;
-            if (Game* game = Game::instance())
+            if (GameHost* game = GameHost::instance())
                 game->talk(mission.m_talk, false);
         }
         break;
@@ -119,7 +119,7 @@ void GameFrame::begin_end(GameState state)
     if (ui())
         capture_mouse(1);
     listen_for_presses(true);
-    if (Game* game = Game::instance()) {
+    if (GameHost* game = GameHost::instance()) {
         if (TalkDlg* talk = game->talk_dialog())
             talk->clear();
     }
@@ -146,7 +146,7 @@ void GameFrame::begin_end(GameState state)
         return;
     // A win closes the board first (the field says 8 when it has), a trail's stays as it is.
     if (state == gs_win && field->m_rules != gr_trail && m_field == field) {
-        Game::play_sound(StrCache("scatter_field"));
+        GameHost::play_sound(StrCache("scatter_field"));
         field->set_state(6);
         return;
     }
@@ -253,7 +253,7 @@ void GameFrame::finish_end()
 
     // 16: a lost level may be played again on this frame.
     if (m_result == gs_fail && is_attached()) {
-        Game* game = Game::instance();
+        GameHost* game = GameHost::instance();
         const StrCache answer = game ? game->talk(StrCache("m3_fail_restart"), true) : StrCache();
         if (!*alive)
             return;

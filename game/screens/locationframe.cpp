@@ -8,9 +8,10 @@
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/framemanager.h"
+#include "engine/ui/tooltip.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/quest/quest.h"
 #include "game/screens/gameframe.h"
@@ -180,7 +181,7 @@ void LocationFrame::on_quest_busy(bool busy)
     if (busy) {
         if (!m_blocker.is_attached())
             attach(&m_blocker);
-        if (Game* game = Game::instance())
+        if (GameHost* game = GameHost::instance())
             game->tooltip().hide();
         return;
     }
@@ -193,7 +194,7 @@ void LocationFrame::on_quest_busy(bool busy)
 
 void LocationFrame::show_zone_text(const std::string& text)
 {
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     if (!game || !m_ui || m_ui->hovered() != this)
         return;
     if (text.empty())
@@ -317,7 +318,7 @@ void LocationFrame::on_options_changed()
 
 void LocationFrame::check_unusable()
 {
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     if (!game || !game->talk_allowed() || m_missions_running > 0 || m_unusable_told)
         return;
     Quest& q = quest();
