@@ -20,7 +20,6 @@
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
@@ -35,6 +34,7 @@
 #include "game/screens/mapframe.h"
 #include "game/screens/sceneframe.h"
 #include "game/screens/titleframe.h"
+#include "game/service/game.h"
 
 namespace {
 

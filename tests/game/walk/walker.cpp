@@ -17,7 +17,6 @@
 #include "engine/ui/messagedialog.h"
 #include "engine/ui/shell.h"
 #include "engine/window/apiwindow.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
@@ -37,6 +36,7 @@
 #include "game/screens/selectprofiledlg.h"
 #include "game/screens/talkdlg.h"
 #include "game/screens/titleframe.h"
+#include "game/service/game.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/inject.h"
 

@@ -4,9 +4,9 @@
 #include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/screens/talkdlg.h"
+#include "game/service/game.h"
 
 // The game service's construction, start and stop, and its talk dialog: the part of the service
 // that reaches the screens, built above them.

@@ -1,9 +1,10 @@
-#include "game/data/game.h"
+#include "game/service/game.h"
 
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 
-// The game service's part that the layers below the screens call; the rest is in gameservice.cpp.
+// The game service's talks and the main menu's play; its construction, start and stop are in
+// gameservice.cpp.
 
 namespace tev {
 
