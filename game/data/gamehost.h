@@ -14,7 +14,7 @@
 
 #include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
-#include "game/quest/questhost.h"
+#include "game/data/questhost.h"
 
 namespace tev {
 

@@ -8,10 +8,10 @@
 #include "engine/base/stream.h"
 #include "engine/skin/createfromskin.h"
 #include "game/data/gamehost.h"
+#include "game/data/quest.h"
 #include "game/field/block.h"
 #include "game/field/cell.h"
 #include "game/field/field.h"
-#include "game/quest/quest.h"
 
 namespace tev {
 

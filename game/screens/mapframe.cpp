@@ -17,7 +17,7 @@
 #include "game/data/gamedata.h"
 #include "game/data/gamehost.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/screens/gameframe.h"
 #include "game/screens/locationframe.h"
 

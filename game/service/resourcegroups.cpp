@@ -8,7 +8,7 @@
 #include "engine/res/res.h"
 #include "engine/ui/controliniter.h"
 #include "game/data/gamedata.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/screens/loadframe.h"
 #include "game/service/game.h"
 

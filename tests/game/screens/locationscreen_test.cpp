@@ -21,7 +21,7 @@
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/screens/locationframe.h"
 #include "game/service/game.h"
 #include "platform/gfx/image.h"

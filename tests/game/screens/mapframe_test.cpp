@@ -30,7 +30,7 @@
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/screens/gameframe.h"
 #include "game/screens/locationframe.h"
 #include "game/screens/sceneframe.h"
