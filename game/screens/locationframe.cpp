@@ -8,6 +8,7 @@
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/framemanager.h"
+#include "engine/ui/shell.h"
 #include "engine/ui/tooltip.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
