@@ -25,6 +25,27 @@ class Sprite;
 class TalkDlg;
 class Tooltip;
 
+// The moments of the play at which the game may be written. The screens tell the service which they
+// have reached; the service alone decides at which of them the profiles are saved.
+enum class SavePoint {
+    // A play screen's menu went back to the main menu.
+    menu_left,
+    // The game frame's own menu was left (a level in play is kept in the profile by its frame).
+    level_menu_left,
+    // The map frame has started, and the player has gone from the map to a room or its mission.
+    map_started,
+    room_chosen,
+    // A location has been entered, and a mission started from it.
+    location_entered,
+    mission_started,
+    // A profile was created (and selected) in its dialog.
+    profile_created,
+    // The options dialog was accepted.
+    options_accepted,
+    // The service stops.
+    service_stopped,
+};
+
 class GameHost {
 public:
     GameHost(const GameHost&) = delete;
@@ -63,6 +84,10 @@ public:
     virtual bool talk_shown() const = 0;
     // Tells the player, in message dialogs under the parent, what the start found of the profiles.
     virtual void tell_profile_notices(Control* parent) = 0;
+
+    // The play has reached that point: the profiles are written when the service saves there. False
+    // when a save was made and failed (the service tells the player).
+    virtual bool save_at(SavePoint point) = 0;
 
     // The story scene whose files update_resources loads while it is set; -1 for none.
     virtual void set_scene(int scene) = 0;

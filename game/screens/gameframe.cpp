@@ -583,7 +583,7 @@ void GameFrame::show_menu()
 {
     // On "menu" the level goes into the saved game as the frame is detached.
     static const SkinPath k_menu("dialogs.game_frame_menu");
-    if (run_menu(k_menu, false, false) != StrCache("abort") || !m_field || m_field->m_state >= 4)
+    if (run_menu(k_menu, SavePoint::level_menu_left, false) != StrCache("abort") || !m_field || m_field->m_state >= 4)
         return;
     m_field->settle_items();
     apply_factors(true);

@@ -97,7 +97,7 @@ void LocationFrame::enter()
     if (Profile* profile = Profile::current(); profile && !profile->m_saved_level.empty())
         on_start_mission(0);
     glint_timer(false);
-    save_profiles();
+    reach(SavePoint::location_entered);
 }
 
 void LocationFrame::load_room_sprite()
@@ -284,7 +284,7 @@ void LocationFrame::on_start_mission(int mission)
     if (m_leaving)
         return;
     start_mission(mission);
-    save_profiles();
+    reach(SavePoint::mission_started);
 }
 
 void LocationFrame::start_mission(int mission)

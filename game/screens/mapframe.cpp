@@ -176,7 +176,7 @@ void MapFrame::start()
         play_mission(0);
     else
         map_quest().map_shown();
-    save_profiles();
+    reach(SavePoint::map_started);
 }
 
 // ---- rooms -------------------------------------------------------------------------------------------
@@ -397,7 +397,7 @@ void MapFrame::go_to_room(int room)
         play_mission(room);
     else
         arrive_at_room(room);
-    save_profiles();
+    reach(SavePoint::room_chosen);
 }
 
 void MapFrame::arrive_at_room(int room)

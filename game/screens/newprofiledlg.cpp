@@ -113,7 +113,8 @@ void NewProfileDlg::on_end(StrCache result)
     profiles->select(name);
     if (profiles->m_current)
         profiles->m_current->clear_items();
-    profiles->save();
+    if (GameHost* game = GameHost::instance())
+        game->save_at(SavePoint::profile_created);
 }
 
 } // namespace tev

@@ -182,7 +182,8 @@ void OptionsDlg::on_end(StrCache result)
         profile->audio.volumes[music_group] = static_cast<float>(m_music_volume.value()) * 0.01f;
         emit_profile_changed(profile);
         profile->activate();
-        profiles()->save();
+        if (GameHost* game = GameHost::instance())
+            game->save_at(SavePoint::options_accepted);
     }
     if (profile)
         set_music_volume(volume_of(*profile, music_group));

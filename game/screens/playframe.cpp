@@ -420,15 +420,15 @@ void PlayFrame::on_refresh_screen()
 
 // ---- the menu -------------------------------------------------------------------------------
 
-void PlayFrame::show_menu() { run_menu(SkinPath("dialogs.menu"), true, true); }
+void PlayFrame::show_menu() { run_menu(SkinPath("dialogs.menu"), SavePoint::menu_left, true); }
 
-void PlayFrame::save_profiles()
+void PlayFrame::reach(SavePoint point)
 {
     if (GameHost* game = GameHost::instance())
-        game->profiles().save();
+        game->save_at(point);
 }
 
-StrCache PlayFrame::run_menu(const SkinPath& path, bool save_profiles, bool relaxed_allowed)
+StrCache PlayFrame::run_menu(const SkinPath& path, SavePoint leaving, bool relaxed_allowed)
 {
     Shell* shell = Shell::instance();
     Control* root = m_ui ? m_ui->root() : nullptr;
@@ -440,8 +440,7 @@ StrCache PlayFrame::run_menu(const SkinPath& path, bool save_profiles, bool rela
         MessageDialog menu{CIIndependent(path)};
         result = menu.run_modal(root);
         if (result == StrCache("menu")) {
-            if (save_profiles)
-                PlayFrame::save_profiles();
+            reach(leaving);
             FrameManager& frames = shell->frame_manager();
             if (Frame* above = frames.above(frames.bottom()))
                 frames.pop(above, FrameFade::black_fade_even(1000));

@@ -94,6 +94,10 @@ public:
     bool talk_shown() const override;
     // play's work, built with the service above the screens it pushes.
     void play_game() override;
+    // Saves at every point of the play but the game frame's menu, and at the stop unless the
+    // application stops after an emergency.
+    bool save_at(SavePoint point) override;
+    static bool saves_at(SavePoint point);
 
     // ---- the first screen ----------------------------------------------------------------------
     // When set, the first frames end with this screen in place of the title frame: made once the
