@@ -8,8 +8,8 @@
 #include "game/screens/talkdlg.h"
 #include "game/service/game.h"
 
-// The game service's construction, start and stop, and its talk dialog: the part of the service
-// that reaches the screens, built above them.
+// The game service's construction, start and stop, its talk dialog, and the points of the play at
+// which it saves.
 
 namespace tev {
 
