@@ -27,7 +27,7 @@
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/blocktables.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/screens/mapframe.h"
 #include "tests/support/blocktables.h"
 #include "tests/support/testwindow.h"

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "bench/questscripts.h"
-#include "engine/sprites/uicursorset.h"
 #include "engine/base/tstream.h"
 #include "engine/skin/skin.h"
 #include "engine/skin/skinnode.h"
 #include "engine/sprites/sprite.h"
+#include "engine/sprites/uicursorset.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/blocktables.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/quest/quest.h"
-#include "game/quest/questtrigger.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/questtrigger.h"
+#include "game/data/zone.h"
 
 namespace bench_quest {
 

@@ -1,15 +1,11 @@
-# tev_library(<folder> DEPS ... [EXCLUDE file ...]): the static library tev_<folder with _> from the
-# folder's .cpp files, less the files named (a library part of the folder builds them).
+# tev_library(<folder> DEPS ...): the static library tev_<folder with _> from the folder's .cpp files.
 # A folder without sources yet becomes an interface library, so dependants link the same way.
 function(tev_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   string(REPLACE "/" "_" name "tev_${folder}")
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
   # A program's entry stays out of its folder's library.
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  foreach(file IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${folder}/${file})
-  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -19,17 +15,6 @@ function(tev_library folder)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-endfunction()
-
-# tev_library_part(<name> <folder> FILES file ... DEPS ...): the static library tev_<name> from the
-# named files of a folder, which the folder's own library leaves out: the part of a folder that
-# reaches a layer above the folder's library, and so links above it.
-function(tev_library_part name folder)
-  cmake_parse_arguments(ARG "" "" "FILES;DEPS" ${ARGN})
-  list(TRANSFORM ARG_FILES PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
-  add_library(tev_${name} STATIC ${ARG_FILES})
-  target_include_directories(tev_${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(tev_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # tev_test(<folder> DEPS ... [ENV ...] [POINTER test ...]): the test executable test_<folder with _>

@@ -18,7 +18,7 @@
 #include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
 #include "game/data/gamerecords.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 namespace tev {
 

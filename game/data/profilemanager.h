@@ -3,7 +3,8 @@
 // The player profiles and the profile file "game.cfg" that keeps them all. The manager owns the
 // profiles (a list, so pointers to them stay valid) and knows the current one, which is always one
 // of them. The game service loads the file at start and saves it at stop; the dialogs select,
-// create and remove profiles; the screens save after the moments that matter.
+// create and remove profiles; the service alone decides at which points of the play the file is
+// written (GameHost::save_at).
 //
 // Loading never raises: it answers 0 (read), 1 (damaged), 2 (no file) or 3 (unreadable). A file
 // that reads but does not parse is damaged: it is never overwritten but moved aside to

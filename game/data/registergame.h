@@ -1,6 +1,6 @@
 #pragma once
 
-// game/data's registration block (game/quest's files included): the game enumerations' name
+// game/data's registration block (the quest engine's included): the game enumerations' name
 // tables. The program's register_all and the test executables of the game name it in their block
 // tables. Running it again changes nothing.
 

@@ -7,8 +7,8 @@
 #include "engine/render/artist.h"
 #include "engine/skin/skin.h"
 #include "engine/ui/controliniter.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/gamerecords.h"
 #include "game/editor/itemtools.h"
 #include "game/editor/testplay.h"
@@ -61,16 +61,16 @@ void EditorFrame::read_skin()
 void EditorFrame::on_attach()
 {
     Frame::on_attach();
-    if (Game* game = Game::instance(); game && !m_talks_raised) {
-        ++game->m_talk_screens;
+    if (GameHost* game = GameHost::instance(); game && !m_talks_raised) {
+        game->allow_talks(true);
         m_talks_raised = true;
     }
 }
 
 void EditorFrame::on_detach()
 {
-    if (Game* game = Game::instance(); game && m_talks_raised)
-        --game->m_talk_screens;
+    if (GameHost* game = GameHost::instance(); game && m_talks_raised)
+        game->allow_talks(false);
     m_talks_raised = false;
     Frame::on_detach();
 }

@@ -10,10 +10,11 @@
 #include "engine/ui/controliniter.h"
 #include "engine/ui/framemanager.h"
 #include "engine/ui/messagedialog.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
+#include "game/data/profilemanager.h"
 #include "game/editor/cratetools.h"
 #include "game/editor/itemtools.h"
 #include "game/editor/propertydialog.h"
@@ -200,7 +201,7 @@ void EditorFrame::test_level()
     // A failed save has been shown; the test plays the map as it was.
     save_map();
 
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     ProfileManager& profiles = game->profiles();
     const std::string previous = profiles.m_current_name;
     profiles.remove(test_profile);

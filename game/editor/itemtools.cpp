@@ -8,7 +8,7 @@
 #include "engine/base/rtticlone.h"
 #include "engine/base/signal.h"
 #include "engine/skin/createfromskin.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/editor/editorframe.h"
 #include "game/field/bigtoken.h"
 #include "game/field/field.h"
@@ -46,7 +46,7 @@ void draw_preview(Artist& artist, Sprite& sprite, const Vector2<float>& at, floa
 
 void show_invalid_mode()
 {
-    if (Game* game = Game::instance())
+    if (GameHost* game = GameHost::instance())
         game->talk(StrCache("editor_invalid_mode"), true);
 }
 

@@ -7,7 +7,7 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/sprites/spritetimer.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/field/cell.h"
 #include "game/field/field.h"
 #include "game/field/head.h"
@@ -100,7 +100,7 @@ void Block::destroy(int group)
 {
     if (m_prize != -1) {
         static const StrCache k_take("take_thing");
-        Game::play_sound(k_take);
+        GameHost::play_sound(k_take);
     }
     Sprite* image = m_sprite ? m_sprite->find(image_name(), false) : nullptr;
     if (!image) {
@@ -108,7 +108,7 @@ void Block::destroy(int group)
         return;
     }
     static const StrCache k_stone_fall("stone_fall");
-    Game::play_sound(k_stone_fall);
+    GameHost::play_sound(k_stone_fall);
     image->clear_controllers();
     static const SkinPath k_shake("effects.stone_shake");
     image->merge(SharedPtr<Sprite>(create_sprite<Sprite>(k_shake)));
@@ -150,7 +150,7 @@ void Block::appeared()
     // on the board for good.
     collect_if_resting();
     static const StrCache k_talk("m3_first_prize");
-    if (Game* game = Game::instance())
+    if (GameHost* game = GameHost::instance())
         game->talk(k_talk, false);
 }
 
@@ -184,7 +184,7 @@ void Block::on_logic_event(const SpriteLogic::Event& event)
     static const StrCache k_fall("fall");
     if (event.name == k_sound) {
         static const StrCache k_prize_appear("prize_appear");
-        Game::play_sound(k_prize_appear);
+        GameHost::play_sound(k_prize_appear);
     } else if (event.name == k_appeared) {
         appeared();
     } else if (event.name == k_fall && !m_removed) {

@@ -6,7 +6,8 @@
 #include "engine/base/prefetch.h"
 #include "engine/render/artist.h"
 #include "engine/sprites/imagesprite.h"
-#include "game/data/game.h"
+#include "engine/ui/shell.h"
+#include "game/data/gamehost.h"
 #include "game/field/field.h"
 
 namespace tev {
@@ -73,7 +74,7 @@ void Field::draw_layer(Artist& artist, int layer)
 {
     // Items hide while the game's hider is shown; without the game service (headless runs) they
     // are always drawn.
-    if (const Game* game = Game::instance(); game && game->hider_count() > 0)
+    if (GameHost* game = GameHost::instance(); game && game->shell().hider_count() > 0)
         return;
     const auto it = m_by_layer.find(layer);
     if (it == m_by_layer.end())

@@ -1,7 +1,7 @@
 // Fight levels: hits and heals on the two fighters, the shield that reflects hits, and the shield
 // picture each fighter's sprite shows.
 #include "engine/sprites/sprite.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/field/field.h"
 
 namespace tev {
@@ -25,7 +25,7 @@ void Field::hit_fighter(int who, int amount, const Vector2<float>& position)
         static const StrCache k_reflect_sound("shield_reflect");
         static const StrCache k_idle("idle");
         static const StrCache k_reflect("reflect");
-        Game::play_sound(k_reflect_sound);
+        GameHost::play_sound(k_reflect_sound);
         if (f.sprite) {
             const StrCache shown = f.sprite->state_name(shield_field());
             if (shown == k_reflect)
@@ -66,7 +66,7 @@ void Field::update_shields()
         if (shown == k_idle && f.charges <= 0) {
             f.sprite->set_state(shield_field(), k_disappear);
         } else if (shown == k_off && f.charges > 0) {
-            Game::play_sound(k_appear_sound);
+            GameHost::play_sound(k_appear_sound);
             f.sprite->set_state(shield_field(), k_appear);
         }
     }

@@ -2,7 +2,7 @@
 // drag toward a neighbour swaps, and the token under a free cursor is hovered.
 #include <cstdlib>
 
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/field/field.h"
 
 namespace tev {
@@ -29,13 +29,13 @@ bool can_exchange(const Token& s, const Token* t)
 // result, where no match step would resolve it.
 bool in_play(const Field& f) { return f.m_state == 1 || f.m_state == 2; }
 
-bool talk_shown(const Game* game) { return game && game->talk_shown(); }
+bool talk_shown(const GameHost* game) { return game && game->talk_shown(); }
 
 // A press while a turn is under way or the opponent moves.
 void refuse_press(Field& f)
 {
     Field::play_once(f.m_mismatch_sample, 100);
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     static const StrCache k_wait("m3_fight_wait");
     if (game && !talk_shown(game))
         game->talk(k_wait, false);

@@ -7,8 +7,8 @@
 #include "engine/base/crtrand.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritetimer.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
@@ -82,7 +82,7 @@ void Field::grow_liana()
     c->set_ice(3);
     ++m_growths;
     static const StrCache k_grow("liana_grow");
-    Game::play_sound(k_grow);
+    GameHost::play_sound(k_grow);
     const int d = chosen.directions[static_cast<std::size_t>(rand_below(static_cast<int>(chosen.directions.size())))];
     if (c->m_ice_sprite)
         slide_in(*c->m_ice_sprite, d);

@@ -2,8 +2,8 @@
 #include "engine/base/crtrand.h"
 #include "engine/base/rtticlone.h"
 #include "engine/sound/sound.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
@@ -47,10 +47,10 @@ void grant_extra_move(Field& f, const Vector2<float>& centre)
     reset_powerup_mode(f);
     f.floating_text(centre, "{#ui.extra_move}", Color(0.0f, 1.0f, 1.0f, 1.0f));
     static const StrCache k_extra_move("extra_move");
-    Game::play_sound(k_extra_move);
+    GameHost::play_sound(k_extra_move);
     static const StrCache k_talk("m3_fight_4x");
-    if (f.m_state == 2 && Game::instance())
-        Game::instance()->talk(k_talk, false);
+    if (f.m_state == 2 && GameHost::instance())
+        GameHost::instance()->talk(k_talk, false);
 }
 
 void break_ice(Field& f, Cell& c, const Vector2<float>& centre)

@@ -13,7 +13,7 @@
 #include "engine/base/rtticlone.h"
 #include "engine/skin/createfromskin.h"
 #include "engine/sprites/spritetimer.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
@@ -32,11 +32,11 @@ constexpr CargoType k_time_cargo = static_cast<CargoType>(5);
 // Left of -1000: a pickup without a board position, which starts at the panel.
 constexpr Vector2<float> k_no_position{-2000.0f, -2000.0f};
 
-void sound(const char* id) { Game::play_sound(StrCache(id)); }
+void sound(const char* id) { GameHost::play_sound(StrCache(id)); }
 
 void talk(const char* id)
 {
-    if (Game* game = Game::instance())
+    if (GameHost* game = GameHost::instance())
         game->talk(StrCache(id), false);
 }
 

@@ -5,8 +5,8 @@
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
+#include "game/data/quest.h"
 #include "game/field/field.h"
-#include "game/quest/quest.h"
 
 namespace tev {
 

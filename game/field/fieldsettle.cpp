@@ -6,7 +6,7 @@
 
 #include "engine/base/crtrand.h"
 #include "engine/skin/skinreader.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/field/field.h"
 #include "game/field/head.h"
 #include "game/field/matchgrid.h"
@@ -23,7 +23,7 @@ void judge_bad_move(Field& f)
     // In a fight the player is told off only while losing.
     if (f.m_rules == gr_fight && f.m_fighters[0].current >= f.m_fighters[1].current)
         return;
-    if (Game* game = Game::instance())
+    if (GameHost* game = GameHost::instance())
         game->talk(f.m_bad_talk, false);
     ++f.m_bad_moves;
 }
@@ -48,7 +48,7 @@ void stalemate_strike(Field& f)
                          candidates.end());
     const Vector2<int> at = candidates[static_cast<std::size_t>(rand_below(static_cast<int>(candidates.size())))].first;
     static const StrCache k_earthquake("earthquake");
-    Game::play_sound(k_earthquake);
+    GameHost::play_sound(k_earthquake);
     f.add_quake(2.0f);
     static const SkinPath k_hit("effects.stalemate_hit");
     f.play_effect(k_hit, Field::cell_to_pixel(at), 0);

@@ -6,8 +6,8 @@
 #include "engine/base/crtrand.h"
 #include "engine/skin/skinreader.h"
 #include "engine/sound/sound.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
 #include "game/field/head.h"
@@ -26,7 +26,7 @@ void play_result(const ResHandle<Sample>& sample)
 // Keeps talks muted for its lifetime, so an error on the way never leaves them muted.
 class TalkMute {
 public:
-    TalkMute() : m_game(Game::instance())
+    TalkMute() : m_game(GameHost::instance())
     {
         if (m_game)
             m_game->mute_talks(true);
@@ -40,7 +40,7 @@ public:
     TalkMute& operator=(const TalkMute&) = delete;
 
 private:
-    Game* m_game;
+    GameHost* m_game;
 };
 
 } // namespace

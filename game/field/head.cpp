@@ -9,8 +9,8 @@
 #include "engine/base/stream.h"
 #include "engine/skin/skinreader.h"
 #include "engine/sprites/sprite.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
 #include "game/field/block.h"
@@ -237,7 +237,7 @@ void Head::stop()
 
 void Head::strike(int level)
 {
-    Game::play_sound(StrCache("head_power" + std::to_string(level)));
+    GameHost::play_sound(StrCache("head_power" + std::to_string(level)));
     if (GameData::instance()) {
         const std::vector<PowerupLevel>& levels = GameData::powerup(pu_bomb).m_levels;
         // A bomb without a record of that level shows no effect.

@@ -7,11 +7,11 @@
 #include "engine/base/storage.h"
 #include "engine/base/stream.h"
 #include "engine/skin/createfromskin.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
+#include "game/data/quest.h"
 #include "game/field/block.h"
 #include "game/field/cell.h"
 #include "game/field/field.h"
-#include "game/quest/quest.h"
 
 namespace tev {
 
@@ -113,7 +113,7 @@ void Prize::open()
     m_field->add_item(block.get());
     block->appear();
     static const StrCache k_sound("open_light2");
-    Game::play_sound(k_sound);
+    GameHost::play_sound(k_sound);
     m_waits.push_back(open_name());
     if (!m_sprite) {
         // Nothing could play the opening or end it.

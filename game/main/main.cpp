@@ -20,14 +20,13 @@
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
+#include "game/data/quest.h"
 #include "game/editor/editorframe.h"
 #include "game/editor/testplay.h"
 #include "game/main/zarn.h"
-#include "game/quest/quest.h"
 #include "game/screens/gameframe.h"
 #include "game/screens/introframe.h"
 #include "game/screens/loadframe.h"
@@ -35,6 +34,7 @@
 #include "game/screens/mapframe.h"
 #include "game/screens/sceneframe.h"
 #include "game/screens/titleframe.h"
+#include "game/service/game.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "engine/window/apiwindow.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/editor/editorframe.h"
 #include "game/screens/gameframe.h"
+#include "game/service/game.h"
 
 namespace tev {
 

@@ -19,8 +19,8 @@
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/field/prize.h"
 #include "game/screens/optionsdlg.h"
@@ -34,7 +34,7 @@ const SkinPath k_powerup_panel("panels.powerup");
 
 TalkDlg* talk_dialog()
 {
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     return game ? game->talk_dialog() : nullptr;
 }
 
@@ -306,7 +306,7 @@ void GameFrame::start_level()
 
     // 12 to 15
     update_lock();
-    Game::play_sound(StrCache("game_start"));
+    GameHost::play_sound(StrCache("game_start"));
     connect_field(*field);
     static const SkinPath k_getready("effects.getready");
     show_effect_at(k_getready, Vector2<float>(0.0f, 0.0f));
@@ -379,8 +379,8 @@ void GameFrame::update()
     const SharedPtr<Field> field = m_field;
     field->update(m_dt, talk_visible());
     // The warning runs while the time is short in a game going on with no talk over it.
-    const Game* game = Game::instance();
-    const bool paused = game && game->pause_count() > 0;
+    GameHost* game = GameHost::instance();
+    const bool paused = game && game->shell().pause_count() > 0;
     if (field->is_time_short() && !paused && !talk_visible()) {
         if (!m_warning_on)
             set_warning(true);
@@ -439,7 +439,7 @@ void GameFrame::on_powerup_chosen(Powerup p)
         return;
     if (!m_field->activate_powerup(p))
         return;
-    Game::play_sound(StrCache("bonus_select"));
+    GameHost::play_sound(StrCache("bonus_select"));
     if (p == pu_clock) {
         Vector2<int> at = m_powerups.indicator_center(pu_clock);
         m_powerups.to_screen(at);
@@ -583,7 +583,7 @@ void GameFrame::show_menu()
 {
     // On "menu" the level goes into the saved game as the frame is detached.
     static const SkinPath k_menu("dialogs.game_frame_menu");
-    if (run_menu(k_menu, false, false) != StrCache("abort") || !m_field || m_field->m_state >= 4)
+    if (run_menu(k_menu, SavePoint::level_menu_left, false) != StrCache("abort") || !m_field || m_field->m_state >= 4)
         return;
     m_field->settle_items();
     apply_factors(true);

@@ -109,13 +109,6 @@ public:
     // The field's state: 1 "go", 2 the mission's talk once, 4 and 5 the end, 8 the end's second
     // half after the board has closed.
     void on_game_state(GameState state);
-    // The gold a won level pays for its time: remaining × nominal limit × 30 / limit / 60000, in 64
-    // bits (30 for each nominal minute left); 0 for a limit of 0.
-    static int time_bonus(std::int64_t remaining, std::int64_t nominal, std::int64_t limit);
-    // The time rate after a decided level: a win moves it towards the share of the limit used
-    // (by at most a tenth, within the kind's bounds); a fail raises it by a tenth up to the
-    // kind's most. A win with a limit of 0 or a kind without a positive norm keeps it.
-    static int adapt_rate(bool won, int rate, int limit, int used, const GameKindData& kind);
 
     // ---- play: cargo, informers, lock, warning, clock (gameframeplay.cpp) ------------------
     // What a cargo gives when it lands, one rule per type, shared by the pickups and by

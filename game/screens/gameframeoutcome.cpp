@@ -9,8 +9,9 @@
 #include "engine/sound/audio.h"
 #include "engine/ui/framemanager.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
+#include "game/data/levelresult.h"
 #include "game/data/profile.h"
 #include "game/screens/gameframe.h"
 #include "game/screens/talkdlg.h"
@@ -18,8 +19,6 @@
 namespace tev {
 
 namespace {
-
-constexpr std::int64_t k_longest_limit = 600000;
 
 bool main_loop_stopped()
 {
@@ -31,12 +30,6 @@ void main_loop_wait(int ms)
 {
     if (Mainframe* mainframe = Mainframe::instance())
         mainframe->wait(ms);
-}
-
-// The level's limit under a rate: its own time scaled, at most ten minutes.
-std::int64_t limit_at(const Field& field, int rate)
-{
-    return std::min<std::int64_t>(std::int64_t(field.m_time_limit) * rate / 100, k_longest_limit);
 }
 
 } // namespace
@@ -61,7 +54,7 @@ void GameFrame::on_game_state(GameState state)
         const MissionData& mission = GameData::mission(m_mission);
         if (!m_talk_shown && !mission.m_talk.empty()) {
             m_talk_shown = true;
-            if (Game* game = Game::instance())
+            if (GameHost* game = GameHost::instance())
                 game->talk(mission.m_talk, false);
         }
         break;
@@ -119,7 +112,7 @@ void GameFrame::begin_end(GameState state)
     if (ui())
         capture_mouse(1);
     listen_for_presses(true);
-    if (Game* game = Game::instance()) {
+    if (GameHost* game = GameHost::instance()) {
         if (TalkDlg* talk = game->talk_dialog())
             talk->clear();
     }
@@ -146,34 +139,12 @@ void GameFrame::begin_end(GameState state)
         return;
     // A win closes the board first (the field says 8 when it has), a trail's stays as it is.
     if (state == gs_win && field->m_rules != gr_trail && m_field == field) {
-        Game::play_sound(StrCache("scatter_field"));
+        GameHost::play_sound(StrCache("scatter_field"));
         field->set_state(6);
         return;
     }
     if (m_field == field)
         finish_end();
-}
-
-int GameFrame::time_bonus(std::int64_t remaining, std::int64_t nominal, std::int64_t limit)
-{
-    if (limit <= 0)
-        return 0;
-    return int(remaining * nominal * 30 / limit / 60000);
-}
-
-int GameFrame::adapt_rate(bool won, int rate, int limit, int used, const GameKindData& kind)
-{
-    if (!won)
-        return std::min(rate + rate * 10 / 100, kind.m_max_rate);
-    if (limit <= 0 || kind.m_norm_timing <= 0)
-        return rate;
-    const std::int64_t spent = std::min(limit, used);
-    const std::int64_t x = spent * 10000 / limit / kind.m_norm_timing;
-    const std::int64_t target = (x * rate / 100 + 2 * std::int64_t(rate)) / 3;
-    const std::int64_t d = target - rate;
-    const std::int64_t most = rate * 10 / 100;
-    const std::int64_t step = d >= 0 ? std::min(d, most) : -std::min(-d, most);
-    return int(std::clamp<std::int64_t>(rate + step, kind.m_min_rate, kind.m_max_rate));
 }
 
 void GameFrame::finish_end()
@@ -185,29 +156,26 @@ void GameFrame::finish_end()
     Profile* profile = Profile::current();
     const bool fight = field->m_rules == gr_fight;
 
-    // 9
-    const int rate = profile ? profile->m_rate : 100;
-    const std::int64_t extra = field->m_extra_time;
-    const std::int64_t limit = limit_at(*field, rate);
-    const std::int64_t all = extra + limit;
-    const std::int64_t nominal = extra + std::min<std::int64_t>(field->m_time_limit, k_longest_limit);
-    const std::int64_t remaining = std::max<std::int64_t>(all - field->m_elapsed, 0);
-    const int elapsed = field->m_elapsed;
+    // 9: the result is worked out now; its gold is paid at once, its rate after the waits.
+    LevelEnd end;
+    end.won = m_result == gs_win;
+    end.rewarded = m_rewarded;
+    end.fight = fight;
+    end.mission = m_mission;
+    end.time_limit = field->m_time_limit;
+    end.extra = field->m_extra_time;
+    end.elapsed = field->m_elapsed;
+    const LevelResult result = level_result(end, profile);
 
     if (m_result == gs_win) {
         // 10
         if (m_rewarded && !fight) {
-            int bonus = 0;
-            if (profile && profile->m_game_kind == gk_relaxed)
-                bonus = GameData::mission(m_mission).m_rlx_bonus;
-            else
-                bonus = time_bonus(remaining, nominal, all);
             if (profile)
-                profile->add_counter(ct_gold, bonus);
+                profile->add_counter(ct_gold, result.gold);
             // The clock runs out while the gold counts up.
             bool skipped = false;
             for (;;) {
-                const std::int64_t left = std::max<std::int64_t>(all - field->m_elapsed, 0);
+                const std::int64_t left = std::max<std::int64_t>(result.all - field->m_elapsed, 0);
                 if ((left == 0 && !m_main_panel.is_counting()) || main_loop_stopped() || !is_attached())
                     break;
                 if (m_skip) {
@@ -237,9 +205,8 @@ void GameFrame::finish_end()
 
     // 13, 14: the rate follows the player; the rest of the time is spent under the new one.
     if (!fight && profile) {
-        const GameKindData& kind = profile->game_kind_data();
-        profile->m_rate = adapt_rate(m_result == gs_win, rate, int(limit), elapsed, kind);
-        const std::int64_t rest = extra + limit_at(*field, profile->m_rate) - field->m_elapsed;
+        profile->m_rate = result.new_rate;
+        const std::int64_t rest = result.rest(field->m_time_limit, field->m_extra_time, field->m_elapsed);
         if (rest > 0)
             field->add_elapsed(int(rest));
     }
@@ -253,7 +220,7 @@ void GameFrame::finish_end()
 
     // 16: a lost level may be played again on this frame.
     if (m_result == gs_fail && is_attached()) {
-        Game* game = Game::instance();
+        GameHost* game = GameHost::instance();
         const StrCache answer = game ? game->talk(StrCache("m3_fail_restart"), true) : StrCache();
         if (!*alive)
             return;

@@ -11,8 +11,8 @@
 #include "engine/render/texture.h"
 #include "engine/render/vertex.h"
 #include "engine/ui/tooltip.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/field/prize.h"
 #include "game/screens/gameframe.h"
@@ -193,7 +193,7 @@ void GameFrame::on_cargo_given(const Field::CargoInfo& info)
         if (profile && profile->m_powerups[pu_hammer].level > 0) {
             m_overflow += info.count;
             if (m_overflow > overflow_limit) {
-                if (Game* game = Game::instance())
+                if (GameHost* game = GameHost::instance())
                     game->talk(StrCache("powerup_all_full"), false);
             }
         }
@@ -384,14 +384,14 @@ void GameFrame::on_lock_changed(bool open)
     (void)open;
     update_lock();
     if (m_sprite && m_sprite->state(StrCache("lock")) == 1)
-        Game::play_sound(StrCache("unlock"));
+        GameHost::play_sound(StrCache("unlock"));
 }
 
 void GameFrame::on_lock_hover(bool hovered)
 {
     if (!hovered || !lock_in_force())
         return;
-    if (Game* game = Game::instance())
+    if (GameHost* game = GameHost::instance())
         game->tooltip().show(&m_lock, "{#informers.lock}");
 }
 
@@ -400,7 +400,7 @@ void GameFrame::on_informer_click(int index)
     const Informer& informer = m_informers.at(std::size_t(index));
     if (informer.talk.empty())
         return;
-    if (Game* game = Game::instance())
+    if (GameHost* game = GameHost::instance())
         game->talk(informer.talk, false);
 }
 
@@ -409,7 +409,7 @@ void GameFrame::on_informer_hover(bool hovered, int index)
     const Informer& informer = m_informers.at(std::size_t(index));
     if (!hovered || !informer_active(index) || !informer.control)
         return;
-    if (Game* game = Game::instance())
+    if (GameHost* game = GameHost::instance())
         game->tooltip().show(informer.control.get(), informer.tooltip);
 }
 

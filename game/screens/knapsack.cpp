@@ -6,8 +6,9 @@
 #include "engine/base/exception.h"
 #include "engine/skin/skinreader.h"
 #include "engine/sprites/sprite.h"
-#include "game/data/game.h"
+#include "engine/ui/tooltip.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/screens/screeneffects.h"
 
 namespace tev {
@@ -162,7 +163,7 @@ void Knapsack::set_hover(StrCache thing)
     std::string desc;
     if (const ThingData* data = record(thing))
         desc = data->m_desc;
-    if (Game* game = Game::instance()) {
+    if (GameHost* game = GameHost::instance()) {
         if (!desc.empty())
             game->tooltip().show(this, desc);
         else

@@ -8,11 +8,13 @@
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/framemanager.h"
+#include "engine/ui/shell.h"
+#include "engine/ui/tooltip.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/screens/gameframe.h"
 
 namespace tev {
@@ -95,7 +97,7 @@ void LocationFrame::enter()
     if (Profile* profile = Profile::current(); profile && !profile->m_saved_level.empty())
         on_start_mission(0);
     glint_timer(false);
-    save_profiles();
+    reach(SavePoint::location_entered);
 }
 
 void LocationFrame::load_room_sprite()
@@ -180,7 +182,7 @@ void LocationFrame::on_quest_busy(bool busy)
     if (busy) {
         if (!m_blocker.is_attached())
             attach(&m_blocker);
-        if (Game* game = Game::instance())
+        if (GameHost* game = GameHost::instance())
             game->tooltip().hide();
         return;
     }
@@ -193,7 +195,7 @@ void LocationFrame::on_quest_busy(bool busy)
 
 void LocationFrame::show_zone_text(const std::string& text)
 {
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     if (!game || !m_ui || m_ui->hovered() != this)
         return;
     if (text.empty())
@@ -282,7 +284,7 @@ void LocationFrame::on_start_mission(int mission)
     if (m_leaving)
         return;
     start_mission(mission);
-    save_profiles();
+    reach(SavePoint::mission_started);
 }
 
 void LocationFrame::start_mission(int mission)
@@ -317,7 +319,7 @@ void LocationFrame::on_options_changed()
 
 void LocationFrame::check_unusable()
 {
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     if (!game || !game->talk_allowed() || m_missions_running > 0 || m_unusable_told)
         return;
     Quest& q = quest();

@@ -7,7 +7,8 @@
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/messagedialog.h"
-#include "game/data/game.h"
+#include "engine/ui/shell.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
 #include "game/screens/newprofiledlg.h"
@@ -124,7 +125,8 @@ void MainDlg::on_play()
             return;
         }
     }
-    Game::play();
+    if (GameHost* game = GameHost::instance())
+        game->play_game();
     clear_marks();
 }
 
@@ -165,8 +167,8 @@ void MainDlg::on_exit()
         set_choice(*b, choice_other);
     if (m_parent)
         m_parent->fade_color(Color(1, 1, 1, 1), Color(0, 0, 0, 1), exit_fade, true);
-    if (Game* game = Game::instance())
-        game->quit();
+    if (GameHost* game = GameHost::instance())
+        game->shell().quit();
     else
         mainframe->stop();
 }

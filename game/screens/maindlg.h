@@ -1,8 +1,8 @@
 #pragma once
 
 // The main menu: four buttons over the title frame. "play" asks the game kind ("dialogs.kind":
-// "relaxed" or "normal") before a game that has not begun, then plays (Game::play); "options" opens
-// the options dialog ("dialogs.options2") with its credits button; "profiles" opens the profile
+// "relaxed" or "normal") before a game that has not begun, then plays (GameHost::play_game);
+// "options" opens the options dialog ("dialogs.options2") with its credits button; "profiles" opens the profile
 // selection; "exit" asks "dialogs.exit_confirm" and, on "ok", fades the music and the title to
 // black and quits. The credits, asked for by the options dialog, show the lines of the menu's
 // skin one after another over the hidden title with the final music, until the last line or the

@@ -12,11 +12,12 @@
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/framemanager.h"
+#include "engine/ui/tooltip.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/screens/gameframe.h"
 #include "game/screens/locationframe.h"
 
@@ -109,8 +110,8 @@ void MapFrame::on_attached()
         sprite()->set_state(names().progress, 1);
     if (m_ui)
         m_ui->add_key_listener(this);
-    if (Game* game = Game::instance(); game && !m_talk_screen) {
-        ++game->m_talk_screens;
+    if (GameHost* game = GameHost::instance(); game && !m_talk_screen) {
+        game->allow_talks(true);
         m_talk_screen = true;
     }
 
@@ -147,8 +148,8 @@ void MapFrame::on_detach()
     if (m_ui)
         m_ui->remove_key_listener(this);
     // Talks stay allowed only while a screen that allows them is up.
-    if (Game* game = Game::instance(); game && m_talk_screen)
-        --game->m_talk_screens;
+    if (GameHost* game = GameHost::instance(); game && m_talk_screen)
+        game->allow_talks(false);
     m_talk_screen = false;
     PlayFrame::on_detach();
 }
@@ -165,7 +166,7 @@ void MapFrame::start()
         return;
     map_quest().start(m_map.get());
     refresh_map();
-    if (Game* game = Game::instance())
+    if (GameHost* game = GameHost::instance())
         game->update_resources();
     m_appear_effects = true;
     Profile* profile = Profile::current();
@@ -175,7 +176,7 @@ void MapFrame::start()
         play_mission(0);
     else
         map_quest().map_shown();
-    save_profiles();
+    reach(SavePoint::map_started);
 }
 
 // ---- rooms -------------------------------------------------------------------------------------------
@@ -313,7 +314,7 @@ void MapFrame::update_hover(bool check)
     if (room != -1)
         update_mark(room, status, true, -1);
 
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     const Names& n = names();
     if (room == -1 || room_done(room)) {
         if (game)
@@ -358,7 +359,7 @@ void MapFrame::on_mouse_move(const Vector2<int>& p)
     update_hover(true);
     if (m_hover_room != -1)
         return;
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     if (!game)
         return;
     Sprite* progress = sprite() ? sprite()->find(names().progress, false) : nullptr;
@@ -396,7 +397,7 @@ void MapFrame::go_to_room(int room)
         play_mission(room);
     else
         arrive_at_room(room);
-    save_profiles();
+    reach(SavePoint::room_chosen);
 }
 
 void MapFrame::arrive_at_room(int room)
@@ -406,7 +407,7 @@ void MapFrame::arrive_at_room(int room)
         profile->m_current_room = room;
     }
     refresh_map();
-    if (Game* game = Game::instance())
+    if (GameHost* game = GameHost::instance())
         game->update_resources();
     const int next = GameData::instance()->room(room).m_sprite.name().str().empty() ? -1 : enter_location(room);
     // The story may have ended, or the menu gone back to the title, while the location ran.

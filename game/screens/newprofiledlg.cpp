@@ -8,7 +8,7 @@
 #include "engine/ui/messagedialog.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
 
@@ -16,7 +16,7 @@ namespace tev {
 
 ProfileManager* game_profiles()
 {
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     return game ? &game->profiles() : nullptr;
 }
 
@@ -113,7 +113,8 @@ void NewProfileDlg::on_end(StrCache result)
     profiles->select(name);
     if (profiles->m_current)
         profiles->m_current->clear_items();
-    profiles->save();
+    if (GameHost* game = GameHost::instance())
+        game->save_at(SavePoint::profile_created);
 }
 
 } // namespace tev

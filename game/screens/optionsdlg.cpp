@@ -11,7 +11,7 @@
 #include "engine/ui/controliniter.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
 
@@ -22,8 +22,8 @@ namespace {
 // The game's profile manager; null without the game service.
 ProfileManager* profiles()
 {
-    Game* game = Game::instance();
-    return game ? &game->m_profiles : nullptr;
+    GameHost* game = GameHost::instance();
+    return game ? &game->profiles() : nullptr;
 }
 
 // Every setting lives in the manager's current profile.
@@ -182,7 +182,8 @@ void OptionsDlg::on_end(StrCache result)
         profile->audio.volumes[music_group] = static_cast<float>(m_music_volume.value()) * 0.01f;
         emit_profile_changed(profile);
         profile->activate();
-        profiles()->save();
+        if (GameHost* game = GameHost::instance())
+            game->save_at(SavePoint::options_accepted);
     }
     if (profile)
         set_music_volume(volume_of(*profile, music_group));

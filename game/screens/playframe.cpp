@@ -20,8 +20,8 @@
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/screens/optionsdlg.h"
 #include "game/screens/sceneframe.h"
@@ -392,14 +392,14 @@ void PlayFrame::on_show_scene(int scene)
 {
     if (!is_top())
         return;
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     if (!game)
         return;
-    game->m_scene = scene;
+    game->set_scene(scene);
     game->update_resources();
     SharedPtr<SceneFrame> frame(new SceneFrame(CIIndependent(SkinPath("frames.scene_frame")), scene));
-    game->frame_manager().push_modal(FrameFade::black_fade(1000, 1000), frame);
-    game->m_scene = -1;
+    game->shell().frame_manager().push_modal(FrameFade::black_fade(1000, 1000), frame);
+    game->set_scene(-1);
 }
 
 void PlayFrame::on_refresh_screen()
@@ -420,15 +420,15 @@ void PlayFrame::on_refresh_screen()
 
 // ---- the menu -------------------------------------------------------------------------------
 
-void PlayFrame::show_menu() { run_menu(SkinPath("dialogs.menu"), true, true); }
+void PlayFrame::show_menu() { run_menu(SkinPath("dialogs.menu"), SavePoint::menu_left, true); }
 
-void PlayFrame::save_profiles()
+void PlayFrame::reach(SavePoint point)
 {
-    if (Game* game = Game::instance())
-        game->profiles().save();
+    if (GameHost* game = GameHost::instance())
+        game->save_at(point);
 }
 
-StrCache PlayFrame::run_menu(const SkinPath& path, bool save_profiles, bool relaxed_allowed)
+StrCache PlayFrame::run_menu(const SkinPath& path, SavePoint leaving, bool relaxed_allowed)
 {
     Shell* shell = Shell::instance();
     Control* root = m_ui ? m_ui->root() : nullptr;
@@ -440,8 +440,7 @@ StrCache PlayFrame::run_menu(const SkinPath& path, bool save_profiles, bool rela
         MessageDialog menu{CIIndependent(path)};
         result = menu.run_modal(root);
         if (result == StrCache("menu")) {
-            if (save_profiles)
-                PlayFrame::save_profiles();
+            reach(leaving);
             FrameManager& frames = shell->frame_manager();
             if (Frame* above = frames.above(frames.bottom()))
                 frames.pop(above, FrameFade::black_fade_even(1000));
@@ -472,7 +471,7 @@ void PlayFrame::read_skin()
 
 void PlayFrame::on_deactivate()
 {
-    if (Game* game = Game::instance()) {
+    if (GameHost* game = GameHost::instance()) {
         if (TalkDlg* talk = game->talk_dialog())
             talk->clear();
     }

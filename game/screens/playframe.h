@@ -44,6 +44,7 @@
 namespace tev {
 
 class Quest;
+enum class SavePoint;
 class TStream;
 
 class PlayFrame : public Frame {
@@ -138,12 +139,12 @@ public:
     Socket<void()> m_options_changed;
 
 protected:
-    // Runs the menu dialog at `path` modally under the shell's hider. "menu" pops every frame above
-    // the bottom one (saving the profiles first when asked) and "options" runs the options dialog,
+    // Runs the menu dialog at `path` modally under the shell's hider. "menu" reaches the leaving
+    // point, then pops every frame above the bottom one, and "options" runs the options dialog,
     // notifying on "ok"; the result is returned, so a frame can answer its own buttons.
-    StrCache run_menu(const SkinPath& path, bool save_profiles, bool relaxed_allowed);
-    // The game's profiles written out, while the game service runs.
-    static void save_profiles();
+    StrCache run_menu(const SkinPath& path, SavePoint leaving, bool relaxed_allowed);
+    // Tells the game service the play has reached the point, which saves there or not.
+    static void reach(SavePoint point);
 
     // The quest's signals.
     void on_hint_shown(const std::string& text);

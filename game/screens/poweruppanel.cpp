@@ -14,8 +14,8 @@
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/ui/controliniter.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 
 namespace tev {
@@ -269,10 +269,10 @@ void PowerupPanel::show_charge(Powerup p, float charge, bool effects)
                 filler->add_child(effect);
             }
         }
-        Game::play_sound(StrCache("bonus_ready"));
+        GameHost::play_sound(StrCache("bonus_ready"));
         const StrCache hint = GameData::powerup(p).m_hint;
         if (!hint.empty()) {
-            if (Game* game = Game::instance())
+            if (GameHost* game = GameHost::instance())
                 game->talk(hint, false);
         }
     }

@@ -7,8 +7,8 @@
 #include "engine/sprites/imagesprite.h"
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/screens/playframe.h"
 #include "game/screens/screeneffects.h"
@@ -160,7 +160,7 @@ void QuestPanel::show_hint_charge(int charge, bool effects)
     }
     if (!effects || !visible() || charge < full_charge)
         return;
-    Game::play_sound(StrCache("hint_full"));
+    GameHost::play_sound(StrCache("hint_full"));
     const Vector2<int>& at = m_hint_button.position();
     const Vector2<int>& size = m_hint_button.size();
     Vector2<int> centre(at.x + (size.x - 1) / 2, at.y + (size.y - 1) / 2);
@@ -207,7 +207,7 @@ void QuestPanel::add_thing(StrCache thing, unsigned slot)
         if (visible()) {
             if (m_knapsack.is_complete(i)) {
                 merge_effect(m_knapsack.slot_sprite(i), SkinPath("effects.pickup_thing.complete"));
-                Game::play_sound(StrCache("collect_thing"));
+                GameHost::play_sound(StrCache("collect_thing"));
             } else {
                 merge_effect(m_knapsack.slot_sprite(i), SkinPath("effects.pickup_thing.add"));
             }

@@ -9,8 +9,8 @@
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/framemanager.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/data/gamehost.h"
 
 namespace tev {
 
@@ -102,8 +102,8 @@ void SceneFrame::read_skin()
 
 void SceneFrame::on_attached()
 {
-    if (Game* game = Game::instance())
-        ++game->m_talk_screens;
+    if (GameHost* game = GameHost::instance())
+        game->allow_talks(true);
     set_var("skip", "{#ui.skip}");
     m_can_advance = false;
     add_key_listener();
@@ -118,8 +118,8 @@ void SceneFrame::on_detach()
 {
     remove_key_listener();
     Frame::on_detach();
-    if (Game* game = Game::instance())
-        --game->m_talk_screens;
+    if (GameHost* game = GameHost::instance())
+        game->allow_talks(false);
 }
 
 void SceneFrame::next_slide()
@@ -242,7 +242,7 @@ void SceneFrame::finish()
     if (m_scene == 1) {
         // A sound that cannot play must not keep the player in the scene.
         try {
-            Game::play_sound(StrCache("demon_alert"));
+            GameHost::play_sound(StrCache("demon_alert"));
         } catch (const std::exception& e) {
             log_error(std::string("The scene's sound \"demon_alert\" does not play: ") + e.what(), __FILE__, __LINE__);
         }

@@ -14,7 +14,7 @@
 #include "engine/ui/shell.h"
 #include "engine/ui/ui.h"
 #include "engine/window/window.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/screens/playframe.h"
 #include "game/screens/talkdlg.h"
 
@@ -199,7 +199,7 @@ void TalkDlg::show_phrase(Phrase& entry)
 
     show_arrows(phrase.m_focus);
     if (!phrase.m_sound.empty())
-        Game::play_sound(phrase.m_sound);
+        GameHost::play_sound(phrase.m_sound);
 }
 
 void TalkDlg::show_arrows(const std::string& focus) { show_arrows(focus_points(focus)); }

@@ -7,7 +7,7 @@
 #include "engine/ui/framemanager.h"
 #include "engine/ui/messagedialog.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
+#include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/data/profilemanager.h"
 #include "game/screens/maindlg.h"
@@ -68,7 +68,7 @@ void TitleFrame::on_detach()
 void TitleFrame::run_title()
 {
     Mainframe* mainframe = Mainframe::instance();
-    Game* game = Game::instance();
+    GameHost* game = GameHost::instance();
     ProfileManager* profiles = game_profiles();
     if (game)
         game->tell_profile_notices(this);

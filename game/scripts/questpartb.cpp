@@ -2,8 +2,8 @@
 // locations 10 to 12, then 13, 16 and 27, and the knapsack's rope with grapnel.
 #include <string>
 
-#include "game/quest/quest.h"
-#include "game/quest/questhost.h"
+#include "game/data/quest.h"
+#include "game/data/questhost.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/scriptwords.h"
 

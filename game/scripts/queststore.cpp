@@ -9,8 +9,8 @@
 #include "engine/sprites/uicursorset.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
-#include "game/quest/questhost.h"
-#include "game/quest/storecommodity.h"
+#include "game/data/questhost.h"
+#include "game/data/storecommodity.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/scriptwords.h"
 

@@ -1,6 +1,6 @@
 #include "game/scripts/registerscripts.h"
 
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/scriptframe.h"
 

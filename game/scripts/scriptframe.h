@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "engine/base/strcache.h"
-#include "game/quest/quest.h"
-#include "game/quest/questcursor.h"
-#include "game/quest/questtrigger.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/questcursor.h"
+#include "game/data/questtrigger.h"
+#include "game/data/zone.h"
 
 namespace tev::script {
 

@@ -3,7 +3,7 @@
 #include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
 #include "game/data/profile.h"
-#include "game/quest/questhost.h"
+#include "game/data/questhost.h"
 
 namespace tev::script {
 

@@ -22,8 +22,8 @@
 #include "engine/base/strcache.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
-#include "game/quest/questhost.h"
+#include "game/data/quest.h"
+#include "game/data/questhost.h"
 #include "tests/support/gamedatatest.h"
 
 namespace tev {

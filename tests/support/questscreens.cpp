@@ -9,7 +9,7 @@
 #include "engine/base/signal.h"
 #include "engine/sprites/sprite.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 namespace tev::test {
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "engine/app/mainframe.h"
-#include "game/data/game.h"
 #include "game/data/gamehost.h"
 #include "game/data/profile.h"
+#include "game/service/game.h"
 #include "tests/support/enginetest.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/gamedatatest.h"

@@ -2,8 +2,8 @@
 // play to its end.
 #include <gtest/gtest.h>
 
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
+#include "game/service/game.h"
 #include "tests/engine/sound/soundtest.h"
 
 namespace tev::test {

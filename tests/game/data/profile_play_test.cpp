@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/base/crtrand.h"
-#include "game/data/game.h"
 #include "game/data/profile.h"
+#include "game/service/game.h"
 #include "tests/game/data/gamedatafixture.h"
 #include "tests/support/gamedatatest.h"
 #include "tests/support/logcapture.h"

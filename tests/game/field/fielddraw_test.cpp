@@ -9,9 +9,9 @@
 
 #include "engine/base/class.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/field/field.h"
+#include "game/service/game.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
 #include "tests/support/testwindow.h"

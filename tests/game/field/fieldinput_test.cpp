@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
+#include "game/service/game.h"
 #include "tests/game/field/matchfixture.h"
 
 namespace tev::test {

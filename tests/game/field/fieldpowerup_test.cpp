@@ -12,11 +12,11 @@
 #include "engine/anim/movecontroller.h"
 #include "engine/app/mainframe.h"
 #include "engine/sprites/spritetimer.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "game/field/field.h"
 #include "game/field/nippers.h"
+#include "game/service/game.h"
 #include "tests/game/field/matchfixture.h"
 
 namespace tev::test {

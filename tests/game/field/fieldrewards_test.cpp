@@ -8,7 +8,7 @@
 #include "engine/app/mainframe.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/game/field/tokenfixture.h"
 
 namespace tev::test {

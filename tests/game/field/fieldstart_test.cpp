@@ -8,7 +8,7 @@
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/game/field/matchfixture.h"
 
 namespace tev::test {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/base/crtrand.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/field/field.h"
+#include "game/service/game.h"
 #include "tests/support/board.h"
 #include "tests/support/fieldtest.h"
 #include "tests/support/thrown.h"

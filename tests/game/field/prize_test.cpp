@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "game/data/gamedata.h"
+#include "game/data/quest.h"
 #include "game/field/decor.h"
 #include "game/field/head.h"
-#include "game/quest/quest.h"
 #include "tests/game/field/prizefixture.h"
 #include "tests/support/records.h"
 

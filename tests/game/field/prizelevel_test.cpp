@@ -10,9 +10,9 @@
 #include "engine/base/crtrand.h"
 #include "engine/base/signal.h"
 #include "engine/skin/createfromskin.h"
+#include "game/data/quest.h"
 #include "game/field/block.h"
 #include "game/field/prize.h"
-#include "game/quest/quest.h"
 #include "tests/support/leveltest.h"
 
 namespace tev::test {

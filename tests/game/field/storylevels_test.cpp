@@ -19,7 +19,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "engine/base/crtrand.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/leveltest.h"
 
 namespace tev::test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/registerall.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/registry_names.h"
 
 namespace tev::test {

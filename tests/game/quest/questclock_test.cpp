@@ -1,7 +1,7 @@
 // Per-frame update: the hint charge, the quest clock and its alarms.
 #include <gtest/gtest.h>
 
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

@@ -9,7 +9,7 @@
 
 #include "engine/base/log.h"
 #include "engine/res/res.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/questharness.h"
 #include "tests/support/thrown.h"

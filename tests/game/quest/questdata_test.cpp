@@ -1,7 +1,7 @@
 // Quest messages as receivers first see them: what every query answers when nobody touches it.
 #include <gtest/gtest.h>
 
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "engine/base/log.h"
-#include "game/quest/quest.h"
-#include "game/quest/questtag.h"
+#include "game/data/quest.h"
+#include "game/data/questtag.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/exception.h"
-#include "game/quest/quest.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/zone.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "game/quest/quest.h"
-#include "game/quest/questcursor.h"
+#include "game/data/quest.h"
+#include "game/data/questcursor.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "engine/base/exception.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sprites/sprite.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/questharness.h"
 

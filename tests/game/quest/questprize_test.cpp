@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/game/data/gamedatafixture.h"
 #include "tests/support/gamedatatest.h"
 #include "tests/support/logcapture.h"

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "game/data/gamedata.h"
-#include "game/quest/quest.h"
-#include "game/quest/questtag.h"
+#include "game/data/quest.h"
+#include "game/data/questtag.h"
 #include "tests/support/questharness.h"
 #include "tests/support/thrown.h"
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "game/quest/quest.h"
-#include "game/quest/questtag.h"
+#include "game/data/quest.h"
+#include "game/data/questtag.h"
 #include "tests/support/questharness.h"
 #include "tests/support/questscreens.h"
 

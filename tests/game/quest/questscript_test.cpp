@@ -2,11 +2,11 @@
 // screen drives the engine.
 #include <gtest/gtest.h>
 
-#include "game/quest/quest.h"
-#include "game/quest/questhost.h"
-#include "game/quest/questtag.h"
-#include "game/quest/questtrigger.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/questhost.h"
+#include "game/data/questtag.h"
+#include "game/data/questtrigger.h"
+#include "game/data/zone.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

@@ -4,7 +4,7 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/sound/sound.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/questharness.h"
 

@@ -7,9 +7,9 @@
 #include "engine/base/crtrand.h"
 #include "engine/sprites/sprite.h"
 #include "game/data/gamedata.h"
-#include "game/quest/quest.h"
-#include "game/quest/storecommodity.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/storecommodity.h"
+#include "game/data/zone.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/questharness.h"
 

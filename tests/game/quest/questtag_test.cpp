@@ -3,8 +3,8 @@
 
 #include "engine/sound/sound.h"
 #include "engine/sprites/sprite.h"
-#include "game/quest/quest.h"
-#include "game/quest/questtag.h"
+#include "game/data/quest.h"
+#include "game/data/questtag.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

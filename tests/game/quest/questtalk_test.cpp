@@ -4,7 +4,7 @@
 #include "engine/base/exception.h"
 #include "engine/sprites/sprite.h"
 #include "game/data/gamedata.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "game/quest/quest.h"
-#include "game/quest/questtrigger.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/questtrigger.h"
+#include "game/data/zone.h"
 #include "tests/support/questharness.h"
 
 namespace tev {

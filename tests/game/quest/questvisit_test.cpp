@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "engine/sound/sound.h"
-#include "game/quest/quest.h"
-#include "game/quest/questtag.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/questtag.h"
+#include "game/data/zone.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/questharness.h"
 #include "tests/support/thrown.h"

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "engine/sprites/sprite.h"
-#include "game/quest/quest.h"
-#include "game/quest/questtag.h"
-#include "game/quest/questtrigger.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/questtag.h"
+#include "game/data/questtrigger.h"
+#include "game/data/zone.h"
 #include "tests/support/questharness.h"
 #include "tests/support/questscreens.h"
 

@@ -1,70 +1,12 @@
-// The end of a level on the game frame: the gold a win pays for its time, the time rate after it,
-// the effect's wait and the fixed waits, the restart question answered through the talk dialog,
-// and whole levels played by the bot through the frame's own input to the frame's leaving.
+// The end of a level on the game frame: the effect's wait and the fixed waits, the restart question
+// answered through the talk dialog, and whole levels played by the bot through the frame's own input
+// to the frame's leaving. The result's sums are the game data's (tests/game/data/levelresult_test.cpp).
 #include <gtest/gtest.h>
 
 #include "tests/game/screens/gameframetest.h"
 
 namespace tev::test {
 namespace {
-
-GameKindData kind_of(int min_rate, int max_rate, int norm_timing)
-{
-    GameKindData kind;
-    kind.m_min_rate = min_rate;
-    kind.m_max_rate = max_rate;
-    kind.m_norm_timing = norm_timing;
-    return kind;
-}
-
-TEST(GameFrameEnd, TheTimeBonusPaysThirtyGoldForEachNominalMinuteLeft)
-{
-    struct Case {
-        std::int64_t remaining, nominal, limit;
-        int gold;
-    };
-    const Case cases[] = {
-        {120000, 240000, 240000, 60}, // two minutes left at rate 100
-        {0, 240000, 240000, 0},        {119999, 240000, 240000, 59}, // truncated
-        {120000, 240000, 480000, 30}, // a doubled limit scales the minutes back
-        {600000, 600000, 600000, 300}, {120000, 240000, 0, 0}, // no limit: nothing to divide by
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.remaining) + " " + std::to_string(c.limit));
-        EXPECT_EQ(GameFrame::time_bonus(c.remaining, c.nominal, c.limit), c.gold);
-    }
-}
-
-TEST(GameFrameEnd, TheRateFollowsTheShareOfTheLimitUsed)
-{
-    struct Case {
-        bool won;
-        int rate, limit, used;
-        GameKindData kind;
-        int expected;
-    };
-    const GameKindData norm = kind_of(50, 150, 100);
-    const Case cases[] = {
-        {true, 100, 240000, 240000, norm, 100}, // the expected share: kept
-        {true, 100, 240000, 120000, norm, 90}, // half: down by a tenth at most
-        {true, 100, 240000, 0, norm, 90}, // nothing used: a tenth still
-        {true, 100, 240000, 999999, norm, 100}, // more than the limit counts as the limit
-        {true, 100, 240000, 240000, kind_of(50, 150, 50), 110}, // twice the norm: up a tenth
-        {true, 100, 240000, 180000, kind_of(50, 150, 60), 108}, // a step below a tenth
-        {true, 52, 240000, 0, norm, 50}, // clamped to the least
-        {false, 100, 240000, 240000, norm, 110},
-        {false, 145, 240000, 240000, norm, 150}, // up to the most
-        {true, 100, 0, 0, norm, 100}, // no limit: kept
-        {true, 100, 240000, 120000, kind_of(50, 150, 0), 100}, // no norm: kept
-        {true, 100, 240000, 120000, kind_of(50, 150, -5), 100},
-        {false, 100, 0, 0, kind_of(50, 150, 0), 110}, // a fail divides by nothing
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.won) + " " + std::to_string(c.rate) + " " + std::to_string(c.used) + " " +
-                     std::to_string(c.kind.m_norm_timing));
-        EXPECT_EQ(GameFrame::adapt_rate(c.won, c.rate, c.limit, c.used, c.kind), c.expected);
-    }
-}
 
 class GameFrameOutcomeTest : public GameFrameTest {
 protected:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/ui/controliniter.h"
-#include "game/data/game.h"
+#include "game/service/game.h"
 #include "tests/engine/render/probeartist.h"
 #include "tests/game/screens/questpaneltest.h"
 #include "tests/support/logcapture.h"

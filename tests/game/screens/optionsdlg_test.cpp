@@ -13,7 +13,7 @@
 
 #include "engine/base/signal.h"
 #include "engine/ui/controliniter.h"
-#include "game/data/game.h"
+#include "game/service/game.h"
 #include "tests/game/screens/screentest.h"
 #include "tests/support/logcapture.h"
 

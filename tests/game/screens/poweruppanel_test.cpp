@@ -12,7 +12,7 @@
 #include "engine/sprites/imagesprite.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/ui/controliniter.h"
-#include "game/data/game.h"
+#include "game/service/game.h"
 #include "tests/game/screens/screentest.h"
 #include "tests/support/logcapture.h"
 

@@ -9,8 +9,8 @@
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/consoledialog.h"
 #include "game/data/profile.h"
+#include "game/data/quest.h"
 #include "game/data/registergame.h"
-#include "game/quest/quest.h"
 #include "tests/engine/ui/consolelines.h"
 #include "tests/engine/ui/widgettest.h"
 

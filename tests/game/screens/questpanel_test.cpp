@@ -11,7 +11,7 @@
 
 #include "engine/sprites/imagesprite.h"
 #include "engine/ui/controliniter.h"
-#include "game/quest/questhost.h"
+#include "game/data/questhost.h"
 #include "game/screens/playframe.h"
 #include "tests/game/screens/questpaneltest.h"
 #include "tests/support/logcapture.h"

@@ -21,9 +21,9 @@
 #include "engine/ui/dialog.h"
 #include "engine/ui/framemanager.h"
 #include "engine/ui/messagedialog.h"
-#include "game/data/game.h"
 #include "game/data/profile.h"
 #include "game/screens/titleframe.h"
+#include "game/service/game.h"
 #include "tests/game/screens/screentest.h"
 
 namespace tev::test {

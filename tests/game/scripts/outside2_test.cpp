@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sprites/sprite.h"
-#include "game/quest/questdata.h"
+#include "game/data/questdata.h"
 #include "tests/game/scripts/outside.h"
 
 namespace tev {

@@ -7,7 +7,7 @@
 
 #include "engine/sprites/sprite.h"
 #include "game/data/profile.h"
-#include "game/quest/questdata.h"
+#include "game/data/questdata.h"
 #include "tests/game/scripts/outside.h"
 
 namespace tev {

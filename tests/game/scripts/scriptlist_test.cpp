@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/registerscripts.h"
 #include "tests/support/scriptscenario.h"

@@ -8,7 +8,7 @@
 #include "engine/ui/button.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/screens/locationframe.h"
 #include "game/screens/mapframe.h"
 

@@ -25,7 +25,7 @@
 
 #include "engine/base/geometry.h"
 #include "engine/base/strcache.h"
-#include "game/quest/questhost.h"
+#include "game/data/questhost.h"
 #include "tests/support/levelharness.h"
 
 namespace tev {

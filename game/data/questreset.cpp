@@ -1,5 +1,5 @@
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 namespace tev {
 

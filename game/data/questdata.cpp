@@ -1,7 +1,7 @@
-#include "game/quest/questdata.h"
+#include "game/data/questdata.h"
 
-#include "game/quest/questcursor.h"
-#include "game/quest/questtag.h"
+#include "game/data/questcursor.h"
+#include "game/data/questtag.h"
 
 namespace tev {
 

@@ -1,10 +1,10 @@
-#include "game/quest/questtrigger.h"
+#include "game/data/questtrigger.h"
 
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
-#include "game/quest/questdata.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/questdata.h"
+#include "game/data/zone.h"
 
 namespace tev {
 

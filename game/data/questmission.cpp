@@ -4,7 +4,7 @@
 
 #include "engine/base/exception.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 namespace tev {
 

@@ -1,4 +1,4 @@
-#include "game/quest/questcursor.h"
+#include "game/data/questcursor.h"
 
 namespace tev {
 

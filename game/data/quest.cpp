@@ -1,11 +1,11 @@
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 #include <utility>
 
 #include "engine/base/log.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
-#include "game/quest/questhost.h"
+#include "game/data/questhost.h"
 
 namespace tev {
 

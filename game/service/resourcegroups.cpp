@@ -1,4 +1,4 @@
-#include "game/data/resourcegroups.h"
+#include "game/service/resourcegroups.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 #include "engine/app/mainframe.h"
 #include "engine/res/res.h"
 #include "engine/ui/controliniter.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 #include "game/screens/loadframe.h"
+#include "game/service/game.h"
 
 // Which registered resources are loaded as the player advances: the base group behind the first
 // frames, the game folders and the locations by room level, a story scene's files; the load frame

@@ -8,8 +8,8 @@
 #include "engine/sprites/sprite.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
-#include "game/quest/questhost.h"
+#include "game/data/quest.h"
+#include "game/data/questhost.h"
 
 namespace tev {
 

@@ -5,7 +5,7 @@
 #include "engine/base/exception.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/gamedata.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 namespace tev {
 

@@ -8,11 +8,11 @@
 #include "engine/res/reshandle.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/screens/introframe.h"
 #include "game/screens/loadframe.h"
 #include "game/screens/titleframe.h"
+#include "game/service/game.h"
 
 // The game service's first task: the black frame, the logos, the base group, the game data and the
 // title frame, each in nested main loops. Leaving the title ends the program.

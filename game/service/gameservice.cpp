@@ -4,12 +4,12 @@
 #include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
-#include "game/data/game.h"
 #include "game/data/gamedata.h"
 #include "game/screens/talkdlg.h"
+#include "game/service/game.h"
 
-// The game service's construction, start and stop, and its talk dialog: the part of the service
-// that reaches the screens, built above them.
+// The game service's construction, start and stop, its talk dialog, and the points of the play at
+// which it saves.
 
 namespace tev {
 
@@ -26,6 +26,7 @@ Game::~Game()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    leave();
     m_talk_control = nullptr;
     m_tooltip.detach_from_parent();
     m_talk_dlg = nullptr;
@@ -59,13 +60,34 @@ void Game::stop()
     m_profiles.m_save_failed.disconnect_owner(this);
     Shell::stop();
     GameData::unload();
+    // The last save failed: the session's progress is lost, which the exit code says.
     Application* application = Application::instance();
-    if (!application || application->exit_code() == 0) {
-        // The last save failed: the session's progress is lost, which the exit code says.
-        if (!m_profiles.save() && m_profiles.save_error() && application)
-            application->set_exit_code(2);
-    }
+    if (!save_at(SavePoint::service_stopped) && m_profiles.save_error() && application)
+        application->set_exit_code(2);
 }
+
+bool Game::saves_at(SavePoint point)
+{
+    switch (point) {
+    case SavePoint::menu_left:
+    case SavePoint::map_started:
+    case SavePoint::room_chosen:
+    case SavePoint::location_entered:
+    case SavePoint::mission_started:
+    case SavePoint::profile_created:
+    case SavePoint::options_accepted: return true;
+    // The level in play is already kept in the profile; the next point saves it.
+    case SavePoint::level_menu_left: return false;
+    // After an emergency the file is left as it was.
+    case SavePoint::service_stopped: {
+        const Application* application = Application::instance();
+        return !application || application->exit_code() == 0;
+    }
+    }
+    return false;
+}
+
+bool Game::save_at(SavePoint point) { return !saves_at(point) || m_profiles.save(); }
 
 void Game::tell_profile_notices(Control* parent)
 {

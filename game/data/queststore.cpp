@@ -8,10 +8,10 @@
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
-#include "game/quest/questhost.h"
-#include "game/quest/storecommodity.h"
-#include "game/quest/zone.h"
+#include "game/data/quest.h"
+#include "game/data/questhost.h"
+#include "game/data/storecommodity.h"
+#include "game/data/zone.h"
 
 namespace tev {
 

@@ -11,7 +11,7 @@
 #include "game/data/gamedata.h"
 #include "game/data/gameenums.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 namespace tev {
 

@@ -8,7 +8,7 @@
 #include "engine/base/exception.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 namespace tev {
 

@@ -2,9 +2,9 @@
 
 #include "engine/sound/sound.h"
 #include "game/data/gamedata.h"
-#include "game/quest/quest.h"
-#include "game/quest/questcursor.h"
-#include "game/quest/questhost.h"
+#include "game/data/quest.h"
+#include "game/data/questcursor.h"
+#include "game/data/questhost.h"
 
 namespace tev {
 

@@ -27,8 +27,8 @@
 #include "engine/res/reshandle.h"
 #include "engine/sound/sound.h"
 #include "game/data/gameenums.h"
-#include "game/quest/questdata.h"
-#include "game/quest/questtag.h"
+#include "game/data/questdata.h"
+#include "game/data/questtag.h"
 
 namespace tev {
 

@@ -1,8 +1,8 @@
 #include "engine/ui/controliniter.h"
-#include "game/data/game.h"
 #include "game/data/profile.h"
 #include "game/screens/mapframe.h"
 #include "game/screens/sceneframe.h"
+#include "game/service/game.h"
 
 // The main menu's play: the opening story of a new game, then the world map, each a modal frame.
 

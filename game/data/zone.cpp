@@ -1,11 +1,11 @@
-#include "game/quest/zone.h"
+#include "game/data/zone.h"
 
-#include "engine/sprites/uicursorset.h"
 #include "engine/sprites/sprite.h"
+#include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
-#include "game/quest/questcursor.h"
-#include "game/quest/questdata.h"
+#include "game/data/quest.h"
+#include "game/data/questcursor.h"
+#include "game/data/questdata.h"
 
 namespace tev {
 

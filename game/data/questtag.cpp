@@ -1,10 +1,10 @@
-#include "game/quest/questtag.h"
+#include "game/data/questtag.h"
 
 #include "engine/sound/sound.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 namespace tev {
 

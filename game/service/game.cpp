@@ -1,10 +1,10 @@
-#include "game/data/game.h"
+#include "game/service/game.h"
 
-#include "engine/sound/sound.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 
-// The game service's part that the layers below the screens call; the rest is in gameservice.cpp.
+// The game service's talks and the main menu's play; its construction, start and stop are in
+// gameservice.cpp.
 
 namespace tev {
 
@@ -32,16 +32,6 @@ StrCache Game::talk(StrCache id, bool wait)
     if (!record->m_sound.empty())
         play_sound(record->m_sound);
     return run_talk(*record, wait);
-}
-
-void Game::play_sound(StrCache id)
-{
-    const SoundData* record = GameData::sound(id);
-    if (!record)
-        return;
-    // Auto-stop on and no loop: the channel plays on after the object is gone.
-    Sound sound(100, 0);
-    sound.play(false, record->m_sample.get(), 0.0f, record->m_volume, 0);
 }
 
 void Game::set_talk_param(const std::string& key, const std::string& value)

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "game/data/profile.h"
-#include "game/quest/quest.h"
+#include "game/data/quest.h"
 
 namespace tev {
 

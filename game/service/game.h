@@ -8,11 +8,8 @@
 // shows the first frames: the black frame, the logos, the loading and the title frame, whose
 // leaving ends the program.
 //
-// Libraries: the talk gate, the talk's bookkeeping and the sounds are here in the game data's
-// library, which the field and the quest engine call. What reaches the screens (construction, start
-// and stop, the first frames, the resource groups, the talk dialog itself) is built into the game
-// service's own library above the screens (gameservice.cpp, firstframes.cpp, resourcegroups.cpp);
-// the calls from here into it go through the virtual operations.
+// The layers below the service (the field, the screens, the quest engine's host) reach it only as
+// the GameHost the game data declares (game/data/gamehost.h).
 //
 // A Game made without a skin node (the default constructor) is the talk gate alone, for runs with
 // no screen: no UI, no talk dialog, never started.
@@ -36,7 +33,7 @@ class TalkDlg;
 class UI;
 struct TalkData;
 
-class Game : public Shell {
+class Game : public Shell, public GameHost {
 public:
     // The talk gate alone: no UI, no skin, no talk dialog.
     Game();
@@ -59,7 +56,7 @@ public:
     // Tells the player, in message dialogs under the parent, what the start found in "game.cfg":
     // damaged and kept aside ("dialogs.profile_broken", naming where) or unreadable and left in
     // place ("dialogs.profile_unreadable", naming the file and the cause). Once each.
-    void tell_profile_notices(Control* parent);
+    void tell_profile_notices(Control* parent) override;
     // The shell's first task: the first frames.
     void play_title_music() override { show_first_frames(); }
     // The title music, the black frame, the logos, the base group, the game data and the title
@@ -75,42 +72,38 @@ public:
     // Loads and drops the resource groups the game has reached: the story scene's while m_scene
     // is set, the base group while no frame is on the stack, else the level groups up to the
     // highest level of the rooms opened. Loads behind the load frame.
-    virtual void update_resources();
+    void update_resources() override;
+    void set_scene(int scene) override { m_scene = scene; }
 
     // The per-user folder's "game.cfg".
     static FilePath profiles_file();
 
-    // ---- talks and sounds ----------------------------------------------------------------------
-    // True while no holder silences talks and at least one screen allows them.
-    bool talk_allowed() const { return m_talk_mute <= 0 && m_talk_screens >= 1; }
-    // Raises (true) or lowers (false) the silence count; callers pair them around code that must
-    // not start talks.
-    void mute_talks(bool on) { m_talk_mute += on ? 1 : -1; }
-    // Shows the talk of the game data with that id in the talk dialog and gives the reply chosen,
-    // or the empty id. A talk marked once is given only the first time for the current profile.
+    // ---- what the layers below reach (GameHost) -----------------------------------------------
+    Shell& shell() override { return *this; }
+    ProfileManager& profiles() override { return m_profiles; }
+    Tooltip& tooltip() override { return m_tooltip; }
+    bool talk_allowed() const override { return m_talk_mute <= 0 && m_talk_screens >= 1; }
+    void mute_talks(bool on) override { m_talk_mute += on ? 1 : -1; }
+    void allow_talks(bool on) override { m_talk_screens += on ? 1 : -1; }
     // With wait the call returns when the player has clicked through the talk.
-    StrCache talk(StrCache id, bool wait);
-    // Plays the game data's sound of that id once on the effects group, at its volume, and lets
-    // it play to its end. An unknown id plays nothing (the game data logs "No sound <id>"). Needs
-    // only the game data and the audio service, not the game.
-    static void play_sound(StrCache id);
-    // A text variable of the talk dialog, for the talks' macros ("lack", "token_name", ...).
-    void set_talk_param(const std::string& key, const std::string& value);
-    // The extra picture of the next talk; replaces the one waiting.
-    void set_talk_sprite(const SharedPtr<Sprite>& sprite);
-    // The game's talk dialog; null for the talk gate alone.
-    TalkDlg* talk_dialog() const { return m_talk_dlg.get(); }
-    // A talk is on the screen.
-    bool talk_shown() const;
+    StrCache talk(StrCache id, bool wait) override;
+    void set_talk_param(const std::string& key, const std::string& value) override;
+    void set_talk_sprite(const SharedPtr<Sprite>& sprite) override;
+    // Null for the talk gate alone.
+    TalkDlg* talk_dialog() const override { return m_talk_dlg.get(); }
+    bool talk_shown() const override;
+    // play's work, built with the service above the screens it pushes.
+    void play_game() override;
+    // Saves at every point of the play but the game frame's menu, and at the stop unless the
+    // application stops after an emergency.
+    bool save_at(SavePoint point) override;
+    static bool saves_at(SavePoint point);
 
     // ---- the first screen ----------------------------------------------------------------------
     // When set, the first frames end with this screen in place of the title frame: made once the
     // game data is loaded and the cursor shown, pushed modally with the empty fade; leaving it ends
     // the program. The program's "--editor" sets the level editor here.
     std::function<SharedPtr<Frame>()> m_first_screen;
-
-    ProfileManager& profiles() { return m_profiles; }
-    Tooltip& tooltip() { return m_tooltip; }
 
     ProfileManager m_profiles;
     SharedPtr<TalkDlg> m_talk_dlg;
@@ -131,8 +124,6 @@ public:
     int m_scene = -1;
 
 protected:
-    // play's work, built with the service above the screens it pushes.
-    virtual void play_game();
     // The talk dialog's part of a talk: the record's replies, complete flag and phrases, then its
     // run. The empty id without a dialog.
     virtual StrCache run_talk(const TalkData& record, bool wait);
