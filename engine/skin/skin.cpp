@@ -182,11 +182,31 @@ SkinNode* Skin::find_node(const SkinPath& path, bool need_value)
     const std::size_t hash = hash_skin_path(path);
     if (SkinNode** found = cache.find(path, hash))
         return *found;
+    // A key is searched from its parent node, which stays at hand while its siblings are read.
+    // Such a search finds what a search from the root finds first, as the parent is the first node
+    // the root's search meets on that path; when it finds nothing, another way may still lead
+    // there. Of the values only nodes with children are kept: a table of every key read is too
+    // large to stay in the processor's caches, and a miss there costs more than the search.
+    if (path.size() > 1)
+        if (SkinNode* parent = find_parent(path))
+            if (SkinNode* node = parent->find(path, need_value, path.size() - 1)) {
+                if (!need_value || !node->children().empty())
+                    cache.insert(path, hash, node);
+                return node;
+            }
     // The search looks up the parents' paths through here, so the entry is made afresh.
     SkinNode* node = m_root.find(path, need_value);
     if (node)
         cache.insert(path, hash, node);
     return node;
+}
+
+SkinNode* Skin::find_parent(const SkinPath& path)
+{
+    const u32 n = path.size() - 1;
+    if (SkinNode** found = m_cache.find(path, n, hash_skin_path(path, n)))
+        return *found;
+    return find_node(path.sub_path(0, n), false);
 }
 
 void Skin::value(std::string& out, const SkinPath& path)

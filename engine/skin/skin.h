@@ -103,6 +103,9 @@ private:
     std::vector<ResHandle<SkinDocument>> m_attached;
     std::map<StrCache, std::string> m_definitions;
     std::map<StrCache, FunctionEntry> m_functions;
+    // The node of the path without its last id.
+    SkinNode* find_parent(const SkinPath& path);
+
     SkinPathTable<SkinNode*> m_cache;
     SkinPathTable<SkinNode*> m_value_cache;
     static u64 s_changes;
