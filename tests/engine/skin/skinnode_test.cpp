@@ -109,12 +109,12 @@ TEST_F(SkinNodeTest, LookupsAreCachedAndFailuresRetried)
 }
 
 // A key is looked up from its parent's node; what is found, and in which order, is what a search
-// from the root finds, also where only another route leads to the key (an ancestor's parent) and
-// where the parent's own key has no value. Asked twice, the answer stays.
+// from the root finds, also where only another route leads to the key (the parent of an ancestor,
+// however far up) and where the parent's own key has no value. Asked twice, the answer stays.
 TEST_F(SkinNodeTest, KeysFoundFromTheirParentAgreeWithASearchFromTheRoot)
 {
-    attach("base { inner { k 1\n m 4 }\n n 5 }\n"
-           "outer : base { inner { j 2\n m {} } }\n"
+    attach("base { inner { k 1\n m 4\n deeper { k2 6 } }\n n 5 }\n"
+           "outer : base { inner { j 2\n m {}\n deeper { j2 8 } } }\n"
            "deep : outer\n"
            "plain { leaf 3 }\n");
     const struct {
@@ -124,6 +124,7 @@ TEST_F(SkinNodeTest, KeysFoundFromTheirParentAgreeWithASearchFromTheRoot)
         {"outer.inner.j", true},  {"outer.inner.k", true},  {"outer.inner.k", false}, {"outer.inner.m", false},
         {"outer.inner.m", true},  {"outer.n", true},        {"deep.inner.j", true},   {"deep.inner.k", true},
         {"deep.inner.m", true},   {"plain.leaf", true},     {"plain.none", false},    {"outer.inner.none", true},
+        {"outer.inner.deeper.j2", true}, {"outer.inner.deeper.k2", true}, {"deep.inner.deeper.k2", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
