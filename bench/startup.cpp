@@ -5,8 +5,9 @@
 // (BRINDLEWOOD_START_REPORT=1); the counters are the medians over the runs of the whole wait and
 // of each step's share, "exec" being the time before the program's own clock starts. A second
 // benchmark waits for the title frame's first drawn frame: on a program folder without the logo
-// files (the black frame, the base group behind the load frame, the game data, then the title),
-// and on the built folder with its logos, each shown for its full time.
+// files (the black frame, the game data, then the title with the base group loading behind it),
+// and on the built folder with its logos, each shown for its full time; each of its runs follows
+// one of the least SDL2 + GL program's, exec to its first frame, as the yardstick of the same run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -200,7 +202,22 @@ fs::path folder_without_logos(const fs::path& where)
     return where / exe_name;
 }
 
-// Arg 0: no logo files; arg 1: the built folder's logos.
+// Exec of the least SDL2 + GL program (bench_gl_minimal, one frame of one quad) to the line it
+// prints once its first frame is presented, in ms (a shell's start included); -1 when it failed.
+double gl_minimal_first_frame()
+{
+    const auto begin = Clock::now();
+    FILE* out = popen((std::string(GL_MINIMAL_EXE) + " 1 1 0 1 2>/dev/null").c_str(), "r");
+    if (!out)
+        return -1;
+    char line[256];
+    const bool printed = std::fgets(line, sizeof line, out) != nullptr;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    return pclose(out) == 0 && printed ? ms : -1;
+}
+
+// Arg 0: no logo files; arg 1: the built folder's logos. Each run follows one of the least GL
+// program, so that both see the same machine.
 void BM_ExecToTitle(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY")) {
@@ -214,7 +231,9 @@ void BM_ExecToTitle(benchmark::State& state)
     const fs::path home = root / "home";
     std::vector<double> totals;
     std::vector<double> after_first;
+    std::vector<double> gl_minimal;
     for (auto _ : state) {
+        gl_minimal.push_back(gl_minimal_first_frame());
         fs::remove_all(home);
         fs::create_directories(home);
         double first_to_title = -1;
@@ -230,6 +249,7 @@ void BM_ExecToTitle(benchmark::State& state)
     fs::remove_all(root);
     state.counters["median_ms"] = median(totals);
     state.counters["first_frame_to_title_ms"] = median(after_first);
+    state.counters["gl_minimal_first_frame_ms"] = median(gl_minimal);
 }
 BENCHMARK(BM_ExecToTitle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -171,7 +171,9 @@ void Skin::fail(const std::string& text) const { TEV_THROW(ServiceException, *th
 
 // Lookup -----------------------------------------------------------------------------------------
 
-SkinNode* Skin::find_node(const SkinPath& path, bool need_value)
+SkinNode* Skin::find_node(const SkinPath& path, bool need_value) { return lookup(path, need_value).node; }
+
+Skin::Found Skin::lookup(const SkinPath& path, bool need_value)
 {
     if (m_cached_changes != s_changes) {
         m_cache.clear();
@@ -180,13 +182,48 @@ SkinNode* Skin::find_node(const SkinPath& path, bool need_value)
     }
     auto& cache = need_value ? m_value_cache : m_cache;
     const std::size_t hash = hash_skin_path(path);
-    if (SkinNode** found = cache.find(path, hash))
+    if (Found* found = cache.find(path, hash))
         return *found;
+    // A key is searched from its parent node, which stays at hand while its siblings are read.
+    // Such a search finds what a search from the root finds first, as the parent is the first node
+    // the root's search meets on that path. When it finds nothing, another way may still lead
+    // there, unless the parent is plain: then the root's search would only go back up through
+    // nodes that inherit nothing. Of the values only nodes with children are kept: a table of
+    // every key read is too large to stay in the processor's caches, and a miss there costs more
+    // than the search.
+    if (!path.empty()) {
+        const Found parent = find_parent(path);
+        if (parent.node) {
+            const StrCache id = path.back();
+            if (SkinNode* node = parent.node->find(path, need_value, path.size() - 1)) {
+                const SkinNode& p = *parent.node;
+                const auto own = p.find_child(id);
+                const Found result{node, parent.plain && p.parents().empty() && own != p.children().end() &&
+                                             own->node.get() == node};
+                if (!need_value || !node->children().empty())
+                    cache.insert(path, hash, result);
+                return result;
+            }
+            if (parent.plain)
+                return Found{};
+        }
+    }
     // The search looks up the parents' paths through here, so the entry is made afresh.
-    SkinNode* node = m_root.find(path, need_value);
-    if (node)
-        cache.insert(path, hash, node);
-    return node;
+    const Found result{m_root.find(path, need_value), false};
+    if (result.node)
+        cache.insert(path, hash, result);
+    return result;
+}
+
+Skin::Found Skin::find_parent(const SkinPath& path)
+{
+    const u32 n = path.size() - 1;
+    // Nothing stands above the root.
+    if (n == 0)
+        return Found{&m_root, true};
+    if (Found* found = m_cache.find(path, n, hash_skin_path(path, n)))
+        return *found;
+    return lookup(path.sub_path(0, n), false);
 }
 
 void Skin::value(std::string& out, const SkinPath& path)

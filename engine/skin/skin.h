@@ -103,8 +103,18 @@ private:
     std::vector<ResHandle<SkinDocument>> m_attached;
     std::map<StrCache, std::string> m_definitions;
     std::map<StrCache, FunctionEntry> m_functions;
-    SkinPathTable<SkinNode*> m_cache;
-    SkinPathTable<SkinNode*> m_value_cache;
+    // A found node; plain when the root's search meets it by own children alone, below nodes
+    // that inherit nothing.
+    struct Found {
+        SkinNode* node = nullptr;
+        bool plain = false;
+    };
+    Found lookup(const SkinPath& path, bool need_value);
+    // The node of the path without its last id (not empty).
+    Found find_parent(const SkinPath& path);
+
+    SkinPathTable<Found> m_cache;
+    SkinPathTable<Found> m_value_cache;
     static u64 s_changes;
     // The count the caches were filled under.
     u64 m_cached_changes = 0;

@@ -338,7 +338,7 @@ bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32
     return false;
 }
 
-SkinNode* SkinNode::find(const SkinPath& path, bool need_value)
+SkinNode* SkinNode::find(const SkinPath& path, bool need_value, u32 index)
 {
     FindNodeFunctor functor(need_value);
     if (g_visit_depth > 0) {
@@ -347,7 +347,7 @@ SkinNode* SkinNode::find(const SkinPath& path, bool need_value)
         g_outer_finished.reset();
         functor.m_finished = &g_outer_finished;
     }
-    visit(path, functor, 0);
+    visit(path, functor, index);
     return functor.m_result;
 }
 

@@ -173,7 +173,8 @@ public:
     bool visit(const SkinPath& path, SkinNodeFunctor& functor, u32 index);
     bool visit_own(const SkinPath& path, SkinNodeFunctor& functor, u32 index);
     bool visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32 index);
-    SkinNode* find(const SkinPath& path, bool need_value);
+    // The search from this node as the first index ids of the path reach it.
+    SkinNode* find(const SkinPath& path, bool need_value, u32 index = 0);
     // Appends to out (not cleared) the child ids reachable at the path; a non-empty filter keeps
     // only children carrying that tag.
     void enum_ids(const SkinPath& path, std::vector<StrCache>& out, const std::string& filter);

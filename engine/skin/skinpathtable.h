@@ -17,20 +17,25 @@
 
 namespace tev {
 
-inline std::size_t hash_skin_path(const SkinPath& path) noexcept
+// The hash of the path's first n ids.
+inline std::size_t hash_skin_path(const SkinPath& path, u32 n) noexcept
 {
-    std::size_t h = path.size();
-    for (const StrCache& id : path)
-        h = (h ^ id.value()) * 0x9e3779b97f4a7c15ull;
+    std::size_t h = n;
+    for (u32 i = 0; i < n; ++i)
+        h = (h ^ path[i].value()) * 0x9e3779b97f4a7c15ull;
     return h ^ (h >> 29);
 }
+
+inline std::size_t hash_skin_path(const SkinPath& path) noexcept { return hash_skin_path(path, path.size()); }
 
 template <class T>
 class SkinPathTable {
 public:
     // The path's value, or null.
     T* find(const SkinPath& path) { return find(path, hash_skin_path(path)); }
-    T* find(const SkinPath& path, std::size_t hash)
+    T* find(const SkinPath& path, std::size_t hash) { return find(path, path.size(), hash); }
+    // The value of the path's first n ids (hashed by hash_skin_path(path, n)), or null.
+    T* find(const SkinPath& path, u32 n, std::size_t hash)
     {
         if (m_slots.empty())
             return nullptr;
@@ -38,7 +43,7 @@ public:
             const Slot& s = m_slots[i];
             if (!s.entry)
                 return nullptr;
-            if (s.hash == hash && same_path(s, path))
+            if (s.hash == hash && same_path(s, path, n))
                 return &m_values[s.entry - 1];
         }
     }
@@ -81,12 +86,12 @@ private:
 
     std::size_t mask() const { return m_slots.size() - 1; }
 
-    bool same_path(const Slot& s, const SkinPath& path) const
+    bool same_path(const Slot& s, const SkinPath& path, u32 n) const
     {
-        if (s.count != path.size())
+        if (s.count != n)
             return false;
         const StrCache* ids = m_ids.data() + s.first;
-        for (u32 i = 0; i < s.count; ++i)
+        for (u32 i = 0; i < n; ++i)
             if (ids[i] != path[i])
                 return false;
         return true;

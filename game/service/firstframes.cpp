@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/app/mainframe.h"
+#include "engine/base/signal.h"
 #include "engine/render/artist.h"
 #include "engine/render/texture.h"
 #include "engine/res/res.h"
@@ -9,13 +10,13 @@
 #include "engine/ui/controliniter.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
+#include "game/data/resourcegroups.h"
 #include "game/screens/introframe.h"
-#include "game/screens/loadframe.h"
 #include "game/screens/titleframe.h"
 #include "game/service/game.h"
 
-// The game service's first task: the black frame, the logos, the base group, the game data and the
-// title frame, each in nested main loops. Leaving the title ends the program.
+// The game service's first task: the black frame, the logos, the game data and the title frame,
+// each in nested main loops, with the base group loading behind the title. Leaving the title ends the program.
 
 namespace tev {
 
@@ -24,6 +25,9 @@ namespace {
 constexpr int k_black_time = 200;
 constexpr int k_logo_fade_in = 1500;
 constexpr int k_title_fade_in = 500;
+// The base group's loading behind the title: a slice of this many milliseconds every period.
+constexpr int k_base_slice = 8;
+constexpr int k_base_period = 20;
 
 // Failed loads yield no resource while it is held: a missing logo ends the logos quietly.
 class QuietLoads {
@@ -39,6 +43,40 @@ public:
     }
     QuietLoads(const QuietLoads&) = delete;
     QuietLoads& operator=(const QuietLoads&) = delete;
+};
+
+// The base group, loaded a slice at a time by a periodic task that ends when nothing of it is
+// left (or no resource manager is). What the title and the main menu show loads when they ask
+// for it; the rest is at hand before the player gets further, and a frame where nothing changed
+// is still not drawn.
+class BaseLoading {
+public:
+    static void start()
+    {
+        if (Mainframe* mainframe = Mainframe::instance())
+            mainframe->add_task([] { step(); }, id(), k_base_period, Mainframe::periodic);
+    }
+
+private:
+    static std::uintptr_t id()
+    {
+        static const char tag = 0;
+        return owner_id(&tag);
+    }
+    static bool in_base(const StrCache&, const ResID& id, const SharedPtr<ResRecord>&)
+    {
+        return groups::in_base(id.name.str());
+    }
+    static void step()
+    {
+        Res* res = Res::instance();
+        if (res) {
+            const int until = clock_ms() + k_base_slice;
+            res->preload(in_base, [until](float) { return clock_ms() - until >= 0; });
+        }
+        if (!res || !res->has_pending(in_base))
+            Mainframe::instance()->remove_task(id());
+    }
 };
 
 } // namespace
@@ -99,12 +137,9 @@ void Game::show_first_frames()
     if (mainframe->stopped())
         return;
 
-    update_resources();
-    // A load frame leaves through black: the game data is read while the screen is black.
-    if (m_frame_manager.is_fading()) {
-        const int black_at = m_frame_manager.fade_start() + LoadFrame::leave_fade;
-        mainframe->run_while([&] { return m_frame_manager.is_fading() && clock_ms() - black_at < 0; });
-    }
+    // The base group loads behind the title rather than behind a load frame of its own: the title
+    // follows the black frame (or the last logo) at once.
+    BaseLoading::start();
 
     GameData::load();
     m_profiles.check_profiles(*GameData::instance());

@@ -108,6 +108,34 @@ TEST_F(SkinNodeTest, LookupsAreCachedAndFailuresRetried)
     EXPECT_EQ(find("a.x", true), raw("a.x"));
 }
 
+// A key is looked up from its parent's node; what is found, and in which order, is what a search
+// from the root finds, also where only another route leads to the key (the parent of an ancestor,
+// however far up) and where the parent's own key has no value. Asked twice, the answer stays.
+TEST_F(SkinNodeTest, KeysFoundFromTheirParentAgreeWithASearchFromTheRoot)
+{
+    attach("base { inner { k 1\n m 4\n deeper { k2 6 } }\n n 5 }\n"
+           "outer : base { inner { j 2\n m {}\n deeper { j2 8 } } }\n"
+           "deep : outer\n"
+           "plain { leaf 3 }\n");
+    const struct {
+        const char* path;
+        bool need_value;
+    } cases[] = {
+        {"outer.inner.j", true},  {"outer.inner.k", true},  {"outer.inner.k", false}, {"outer.inner.m", false},
+        {"outer.inner.m", true},  {"outer.n", true},        {"deep.inner.j", true},   {"deep.inner.k", true},
+        {"deep.inner.m", true},   {"plain.leaf", true},     {"plain.none", false},    {"outer.inner.none", true},
+        {"outer.inner.deeper.j2", true}, {"outer.inner.deeper.k2", true}, {"deep.inner.deeper.k2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SkinNode* from_root = skin->root().find(SkinPath(c.path), c.need_value);
+        EXPECT_EQ(find(c.path, c.need_value), from_root);
+        EXPECT_EQ(find(c.path, c.need_value), from_root);
+    }
+    EXPECT_EQ(value("deep.inner.k"), "1");
+    EXPECT_EQ(value("outer.inner.m"), "4");
+}
+
 TEST_F(SkinNodeTest, MergeUnitesChildrenAndRefusesDoubleValues)
 {
     attach("a { b 1\n c { d 2 } }\n");

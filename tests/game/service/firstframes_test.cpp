@@ -1,6 +1,6 @@
 // The game service's first frames on the fake clock: the black frame, the logos up to the first
-// missing one, the base group behind the load frame, the game data and the cursor, then the title
-// frame, whose leaving stops the Mainframe.
+// missing one, the game data and the cursor, then the title frame with the base group loading
+// behind it; the title's leaving stops the Mainframe.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -57,8 +57,6 @@ protected:
                 }
                 if (game_data_at < 0 && GameData::instance())
                     game_data_at = clock_->now() - start;
-                if (last_kind == "load" && (!top || kind_of(top) != "load") && load_left_at < 0)
-                    load_left_at = clock_->now() - start;
                 last = top;
                 last_kind = top ? kind_of(top) : "";
                 if (dynamic_cast<TitleFrame*>(top) && !frames.is_fading() && !title_left) {
@@ -93,7 +91,6 @@ protected:
     int start = 0;
     std::vector<Seen> frames_seen;
     int game_data_at = -1; // when the game data first existed
-    int load_left_at = -1; // when the load frame left the top
     bool game_data_at_title = false;
     bool cursor_at_title = false;
     bool title_left = false;
@@ -177,7 +174,7 @@ TEST_F(FirstFrames, ALogosTimeCountsFromItsFirstPresentedFrame)
     EXPECT_GE(frames_seen[2].at - first_shown, IntroFrame::show_time);
 }
 
-TEST_F(FirstFrames, TheBaseGroupLoadsBehindTheLoadFrame)
+TEST_F(FirstFrames, TheBaseGroupLoadsBehindTheTitle)
 {
     logo(1, 0xFF808080);
     std::filesystem::create_directories(dir.path() / "program" / "base");
@@ -188,14 +185,11 @@ TEST_F(FirstFrames, TheBaseGroupLoadsBehindTheLoadFrame)
                                               "RES \"data/locations/loc1/room.spr\" 0\n";
     Res::instance()->read_register(FilePath("base.reg"));
     run_first_frames();
-    ASSERT_EQ(kinds(), (Kinds{"black", "load", "title"}));
-    EXPECT_GE(frames_seen[1].at, 200);
-    // The game data is read once the leaving load frame has faded to black; the title still waits
-    // for the whole fade.
-    ASSERT_GE(load_left_at, 0);
-    EXPECT_GE(game_data_at, load_left_at + LoadFrame::leave_fade);
-    EXPECT_LT(game_data_at, load_left_at + 2 * LoadFrame::leave_fade);
-    EXPECT_GE(frames_seen[2].at, load_left_at + 2 * LoadFrame::leave_fade);
+    // No load frame: the title follows the black frame at once, and the base group is loaded
+    // while the title fades in.
+    ASSERT_EQ(kinds(), (Kinds{"black", "title"}));
+    EXPECT_LE(frames_seen[1].at, 220);
+    EXPECT_TRUE(game_data_at_title);
     const StrCache texture = rtti::TypeName<Texture>::get();
     EXPECT_TRUE(Res::instance()->find_record(ResKey(texture, ResID("base/one.png"))).lock());
     EXPECT_EQ(Res::instance()->count_pending(Res::Filter()), 1u); // the location waits for its level
