@@ -33,7 +33,7 @@ void BM_FieldCascadeStep(benchmark::State& state)
     for (auto _ : state) {
         step(*field);
         still = field->m_busy[1] ? 0 : still + 1;
-        if (still > 2 || field->m_state >= 4) {
+        if (still > 2 || field->m_state >= gs_fail) {
             state.PauseTiming();
             field = random_board();
             still = 0;
@@ -52,11 +52,11 @@ SharedPtr<Field> settled_board(benchmark::State& state)
 {
     crt_srand(1);
     SharedPtr<Field> field = random_board();
-    for (int still = 0, n = 0; still < 50 && n < 100000 && field->m_state < 4; ++n) {
+    for (int still = 0, n = 0; still < 50 && n < 100000 && field->m_state < gs_fail; ++n) {
         step(*field);
         still = field->m_busy[1] ? 0 : still + 1;
     }
-    if (field->m_state >= 4 || field->m_busy[1]) {
+    if (field->m_state >= gs_fail || field->m_busy[1]) {
         state.SkipWithError("the board did not settle");
         return {};
     }

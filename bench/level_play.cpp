@@ -41,12 +41,12 @@ void BM_LevelPlay(benchmark::State& state)
         harness->time_checks(true);
         state.ResumeTiming();
         const double start = bench_cpu::thread_seconds();
-        harness->run_until([&] { return harness->field().m_state == 8; }, max_frames);
+        harness->run_until([&] { return harness->field().m_state == gs_gone; }, max_frames);
         total += bench_cpu::thread_seconds() - start;
         state.PauseTiming();
         checks += harness->checks_seconds();
         frames += harness->frame();
-        if (!harness->faults().empty() || (max_frames >= 100000 && harness->field().m_state != 8))
+        if (!harness->faults().empty() || (max_frames >= 100000 && harness->field().m_state != gs_gone))
             state.SkipWithError("the level did not play cleanly");
         state.counters["moves"] = bot.moves();
         harness.reset();

@@ -112,24 +112,9 @@ void CanvasSprite::draw_self(Artist& artist)
 
 void CanvasSprite::draw_post(Artist& artist) { artist.pop_transform(); }
 
-bool CanvasSprite::hit_test(const Vector2<float>& point) const
+bool CanvasSprite::opaque_at(Texture& t, float x, float y) const
 {
-    if (Sprite::hit_test(point))
-        return true;
-    if (m_shape != shape_visible)
-        return false;
-    Texture* t = m_texture.get();
-    if (!t)
-        return false;
-    ensure_prepared();
-    Matrix3 inverse;
-    m_world.inverse(inverse);
-    const Vector2<float> l = inverse.transform_point(point);
-    const float x = l.x + m_pivot.x, y = l.y + m_pivot.y;
     const float w = m_size.x, h = m_size.y;
-    if (!(x >= 0.0f && x < w && y >= 0.0f && y < h))
-        return false;
-
     // The piece's span along one axis: its start on screen, its length, its texel offset and size.
     struct Span {
         float start, length;
@@ -147,10 +132,10 @@ bool CanvasSprite::hit_test(const Vector2<float>& point) const
     if (!(sx.length > 0.0f && sy.length > 0.0f))
         return false;
     Rect<float> a;
-    t->uv_rect(a, Vector2<float>(sx.length, sy.length), atp_stretch, m_tbegin + Vector2<int>(sx.offset, sy.offset),
+    t.uv_rect(a, Vector2<float>(sx.length, sy.length), atp_stretch, m_tbegin + Vector2<int>(sx.offset, sy.offset),
                Vector2<int>(sx.texels, sy.texels));
     const Vector2<float> uv(a.x + (x - sx.start) / sx.length * a.width, a.y + (y - sy.start) / sy.length * a.height);
-    return (t->pixel_at(uv) >> 24) != 0;
+    return (t.pixel_at(uv) >> 24) != 0;
 }
 
 void CanvasSprite::fit_content(float width, float height)

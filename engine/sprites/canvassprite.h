@@ -25,10 +25,6 @@ public:
     // (left - shift x, top - shift y).
     void draw_self(Artist& artist) override;
     void draw_post(Artist& artist) override;
-    // The Sprite shapes; with the "visible" shape the primary texture's alpha under the point, read
-    // from the piece the point falls in (the image sprite's single rectangle is never computed for
-    // a canvas).
-    bool hit_test(const Vector2<float>& point) const override;
 
     // Sizes the canvas around content of the given size: content up to the insets overlaps the
     // borders, split between the two sides in proportion to their insets.
@@ -48,6 +44,11 @@ public:
     const Vector2<int>& content_shift() const { return m_shift; }
     // Where the children's origin lands from the canvas's top-left: borders less the shift.
     Vector2<int> content_offset() const { return {m_left - m_shift.x, m_top - m_shift.y}; }
+
+protected:
+    // The "visible" shape reads the alpha from the piece the point falls in (the image sprite's
+    // single rectangle is never computed for a canvas).
+    bool opaque_at(Texture& t, float x, float y) const override;
 
 private:
     i32 m_left = 0;

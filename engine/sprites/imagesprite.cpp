@@ -252,9 +252,13 @@ bool ImageSprite::hit_test(const Vector2<float>& point) const
     const float px = m_pivot.x, py = m_pivot.y;
     if (!(l.x >= -px && l.x < m_size.x - px && l.y >= -py && l.y < m_size.y - py))
         return false;
-    const Vector2<float> uv(m_rect.x + (l.x + px) * m_rect.width / m_size.x,
-                            m_rect.y + (l.y + py) * m_rect.height / m_size.y);
-    return (t->pixel_at(uv) >> 24) != 0;
+    return opaque_at(*t, l.x + px, l.y + py);
+}
+
+bool ImageSprite::opaque_at(Texture& t, float x, float y) const
+{
+    const Vector2<float> uv(m_rect.x + x * m_rect.width / m_size.x, m_rect.y + y * m_rect.height / m_size.y);
+    return (t.pixel_at(uv) >> 24) != 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -65,7 +65,8 @@ public:
     void prepare() override;
     // Texture factor (in second-texture mode), render state, both textures, the quads.
     void draw_self(Artist& artist) override;
-    // The Sprite's shapes; with the "visible" shape also the primary texture's alpha under the point.
+    // The Sprite's shapes; with the "visible" shape, a point inside the box also hits where opaque_at
+    // says so.
     bool hit_test(const Vector2<float>& point) const override;
 
     // Ids 2000 to 2121, then the Sprite's.
@@ -106,6 +107,9 @@ public:
 
 protected:
     bool plain_update() const override;
+    // The "visible" shape's test once the point is known to fall in the box: the alpha of the
+    // primary texture under (x, y), measured from the box's top-left.
+    virtual bool opaque_at(Texture& t, float x, float y) const;
 
     ResHandle<Texture> m_texture;
     ArtTexturePlacement m_placement = atp_texel;

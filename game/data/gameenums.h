@@ -12,10 +12,19 @@ namespace tev {
 
 class TStream;
 
-// The outcome of a match-3 level; the running states below 4 have no names.
+// The states of a match-3 level, in the order it passes through them; play rules run below
+// gs_fail. Only the outcome (fail, win) has a text name. A mission's result is the state its
+// level ended in: gs_play while undecided.
 enum GameState : i32 {
+    gs_fly_in = 0, // normal rules: the cells fly to their homes
+    gs_border_in = 1, // the border is built and the light sweeps in
+    gs_play = 2, // the board is played; the player's turn in fight rules
+    gs_opponent = 3, // fight rules: the computer's turn
     gs_fail = 4,
     gs_win = 5,
+    gs_border_out = 6, // after the owner has shown the result
+    gs_fall_out = 7, // not in trail rules: the cells fall off the screen
+    gs_gone = 8,
 };
 
 enum GameRules : i32 {

@@ -128,13 +128,13 @@ public:
 
     // Per frame: recharges the hint; while not busy, runs the quest clock and fires due alarms.
     void update(int dt);
-    // Processes code 10 at once with the alarm's id.
+    // Processes qc_alarm at once with the alarm's id.
     void fire_alarm(StrCache alarm);
     // Enters an alarm due delay ms from now on the quest clock.
     void add_alarm(StrCache alarm, int delay);
-    // Posts code 1 with the map scene set; the engine counts as started only afterwards.
+    // Posts qc_start with the map scene set; the engine counts as started only afterwards.
     void start(Sprite* map_scene);
-    // A new game in the profile being reset: a fresh state, the clock at 0, room 8 opened, code 0
+    // A new game in the profile being reset: a fresh state, the clock at 0, room 8 opened, qc_reset
     // posted. Alarms, the glint zone and the busy depth stay.
     void reset(Profile& profile);
 
@@ -157,7 +157,7 @@ public:
     int room_status(int room);
     // Reachable, or opened with something left to do there.
     bool room_usable(int room);
-    // b is among a's links, the quest has started, and no receiver closes the way (code 22).
+    // b is among a's links, the quest has started, and no receiver closes the way (qc_rooms_connected).
     bool rooms_connected(int a, int b);
     // The shortest way over open links, through opened rooms only (the target need not be
     // opened); of equal ways the one through smaller room numbers. False and an empty path
@@ -173,10 +173,10 @@ public:
 
     // Locations. The holder stays the screen's; it must outlive its time as the current one.
     // Leaves the current location first, then makes the holder's room current with its ambient
-    // and music unless the scripts chose others on code 3. A room the game data lacks fails before
+    // and music unless the scripts chose others on qc_load_location. A room the game data lacks fails before
     // anything changes.
     void load_location(SpriteClock* holder);
-    // Drops the held thing, fires the pending alarms, stops ambient and music, posts code 5 while
+    // Drops the held thing, fires the pending alarms, stops ambient and music, posts qc_leave_location while
     // the location is still current, then clears it.
     void leave_location();
     void location_shown();
@@ -189,7 +189,7 @@ public:
     // Whether the current profile holds the whole thing (false without a profile).
     static bool has_thing(StrCache thing);
     // One piece of the thing into its knapsack slot (the first free one when it has none):
-    // m_thing_given with the slot and the source, then code 12 with the slot's new count. An
+    // m_thing_given with the slot and the source, then qc_thing_give with the slot's new count. An
     // unknown thing fails in the lookup ("No thing found: ") before anything changes.
     void give_thing(StrCache thing, const SharedPtr<Sprite>& source);
     // give_thing with a hidden copy of the picture thing's sprite at the position as the source:
@@ -206,11 +206,11 @@ public:
     // thing whose record is not selectable ("No thing found: " for an unknown one).
     void select_thing(StrCache thing);
     void drop_thing() { select_thing(StrCache()); }
-    // A click on a knapsack thing: code 7 for the empty id or a thing complete both in the slot
+    // A click on a knapsack thing: qc_click_thing for the empty id or a thing complete both in the slot
     // (complete) and in the profile; otherwise the talk "common_not_full" with the talk variable
     // "lack" set to the missing pieces.
     void click_thing(StrCache thing, bool complete);
-    // The location screen's left click: code 6.
+    // The location screen's left click: qc_mouse_click.
     void mouse_click();
 
     // The task list: adding a listed task or removing an absent one changes and emits nothing.
@@ -245,7 +245,7 @@ public:
     // ("No mission found: <id>"), and a prize number outside its list is logged and changes
     // nothing.
     void take_prize(int mission, int prize);
-    // Posts code 13 with the event.
+    // Posts qc_event with the event.
     void post_event(StrCache event);
 
     // Ambience and music, compared by the samples the handles resolve to (loading them on first
@@ -255,9 +255,9 @@ public:
     void set_ambient(const ResHandle<Sample>& ambient);
     void set_music(const ResHandle<Sample>& music, bool force);
 
-    // Posts code 11: the match-3 level of the mission ended in the result (5 won, 4 failed or
-    // aborted, 2 undecided).
-    void complete_mission(int mission, int result);
+    // Posts qc_complete_mission: the match-3 level of the mission ended in the result (gs_win,
+    // gs_fail also when aborted, gs_play undecided).
+    void complete_mission(int mission, GameState result);
 
     // Sets the level of one of the six powerups the profile keeps, holds its charge to the level's
     // need, then the profile's m_level_changed and m_powerup_given. Another powerup or a level

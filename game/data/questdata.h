@@ -14,6 +14,7 @@
 #include "engine/base/geometry.h"
 #include "engine/base/sharedptr.h"
 #include "engine/base/strcache.h"
+#include "game/data/gameenums.h"
 
 namespace tev {
 
@@ -70,7 +71,7 @@ struct QDAlarmTimer : QuestData {
 
 struct QDCompleteMission : QuestData {
     int m_mission = 0; // in
-    int m_result = 0; // in: the game state the level ended in (5 won, 4 failed or aborted, 2 undecided)
+    GameState m_result = gs_play; // in: the state the level ended in (gs_play: undecided, gs_fail also aborted)
 };
 
 struct QDThingGive : QuestData {

@@ -24,7 +24,7 @@ void Quest::load_location(SpriteClock* holder)
     if (m_state.m_location)
         leave_location();
     m_state.m_location = holder;
-    // Emptied quietly: the room's own sound follows unless the scripts choose another on code 3.
+    // Emptied quietly: the room's own sound follows unless the scripts choose another on qc_load_location.
     m_state.m_music = ResHandle<Sample>();
     m_state.m_ambient = ResHandle<Sample>();
     SharedPtr<QuestData> none;

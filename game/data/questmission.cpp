@@ -23,7 +23,7 @@ void Quest::post_event(StrCache event)
     post(qc_event, data);
 }
 
-void Quest::complete_mission(int mission, int result)
+void Quest::complete_mission(int mission, GameState result)
 {
     SharedPtr<QDCompleteMission> complete(new QDCompleteMission);
     complete->m_mission = mission;

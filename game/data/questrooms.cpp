@@ -1,5 +1,5 @@
 // Rooms and the ways between them: what the map shows and where the player may go. Every answer is
-// worked out afresh from the profile's opened flags and the receivers' answer to code 22.
+// worked out afresh from the profile's opened flags and the receivers' answer to qc_rooms_connected.
 
 #include <algorithm>
 #include <map>

@@ -20,14 +20,14 @@ struct QuestTag {
 
     // The stored value; an absent key is first stored with the default.
     int value() const;
-    // Stores a different value and posts the tag-change event (code 9) naming this tag, which every
+    // Stores a different value and posts the tag-change event (qc_tag_change) naming this tag, which every
     // receiver has processed when this returns; the value the tag already has changes nothing.
     void set(Quest* quest, int value);
     void increment(Quest* quest) { set(quest, value() + 1); }
     // Code 0 (new game) stores the default without any event; other codes do nothing.
     void init(int code);
 
-    // Bindings the scripts call with every message. Each acts on its own code and on code 9 when
+    // Bindings the scripts call with every message. Each acts on its own code and on qc_tag_change when
     // the changed tag is this one, and does nothing for any other message.
     // Code 1: the map scene's state field gets the value; nothing while the engine has no map
     // scene.
@@ -35,7 +35,7 @@ struct QuestTag {
     // Code 3: the current location's room sprite's state field gets the value; nothing on the map.
     void bind_location_state(Quest* quest, int code, QuestData* data, StrCache state) const;
     // Code 3: while the value is the given one, the file (streamed) becomes the ambient or, not
-    // forced, the music. A music chosen during code 3 stands for the visit.
+    // forced, the music. A music chosen during qc_load_location stands for the visit.
     void play_ambient_when(Quest* quest, int code, QuestData* data, int value, const std::string& file) const;
     void play_music_when(Quest* quest, int code, QuestData* data, int value, const std::string& file) const;
     std::string m_key;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/base/strcache.h"
+#include "game/data/gameenums.h"
 
 namespace tev {
 
@@ -35,7 +36,7 @@ struct QuestTrigger {
     // The done key holds a value other than 0; an absent key is stored as 0.
     bool done() const;
     // Every check's first step: enabled, pending (not done, read before a new game clears the
-    // key), counted; code 0 stores 0 under the done key.
+    // key), counted; qc_reset stores 0 under the done key.
     void begin_check(TriggerState& state, int code) const;
     // The bookkeeping after the script's actions; location is the script's room (-1 for none),
     // sub_room a part of it (-1 for the whole).
@@ -73,7 +74,7 @@ struct ThingGiveTrigger : QuestTrigger {
 };
 
 struct MissionTrigger : QuestTrigger {
-    MissionTrigger(const std::string& key, int mission, int result)
+    MissionTrigger(const std::string& key, int mission, GameState result)
         : QuestTrigger(key),
           m_mission(mission),
           m_result(result)
@@ -82,7 +83,7 @@ struct MissionTrigger : QuestTrigger {
     bool matches(QuestData* data, QuestState* quest_state) const;
 
     int m_mission = 0;
-    int m_result = 0;
+    GameState m_result = gs_win;
 };
 
 // Clicking one knapsack thing while holding the other, either way round.

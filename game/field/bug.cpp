@@ -35,7 +35,7 @@ void Bug::update(int dt)
 {
     Token::update(dt);
     // The play time stands still once the level is over, and so does the bug.
-    if (!m_field || m_field->m_state >= 4)
+    if (!m_field || m_field->m_state >= gs_fail)
         return;
     if (m_next_move == -1) {
         m_next_move = m_field->m_elapsed + k_move_interval;

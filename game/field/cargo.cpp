@@ -82,7 +82,7 @@ void Cargo::destroy(int group)
         const SharedPtr<Cell> cell = field_cell();
         if (cell && cell->m_plate > 0)
             a *= 2;
-        const bool opponent = m_field && m_field->m_state == 3;
+        const bool opponent = m_field && m_field->m_state == gs_opponent;
         Color colour(1.0f, 1.0f, 1.0f, 1.0f);
         if (m_type == ct_powerup)
             colour = Color(1.0f, 0.0f, 1.0f, 1.0f);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int k_grow_time = 400;
 
-bool is_border_state(int state) { return state == 1 || state == 6; }
+bool is_border_state(GameState state) { return state == gs_border_in || state == gs_border_out; }
 
 } // namespace
 
@@ -40,18 +40,18 @@ void Decor::shift(const Vector2<int>& cells)
 
 Vector2<float> Decor::scale() const
 {
-    const int state = m_field ? m_field->m_state : 2;
+    const GameState state = m_field ? m_field->m_state : gs_play;
     if (!is_border_state(state))
         return m_scale;
     if (m_mark == -1)
-        return state == 1 ? Vector2<float>(0.0f, 0.0f) : Vector2<float>(1.0f, 1.0f);
+        return state == gs_border_in ? Vector2<float>(0.0f, 0.0f) : Vector2<float>(1.0f, 1.0f);
     const float t = std::clamp((m_field->m_time - m_mark) * 0.0025f, 0.0f, 1.0f);
-    return m_scale * (state == 1 ? t : 1.0f - t);
+    return m_scale * (state == gs_border_in ? t : 1.0f - t);
 }
 
 bool Decor::is_drawn() const
 {
-    return Item::is_drawn() && m_field->m_state >= 1 && m_field->m_state <= 6;
+    return Item::is_drawn() && m_field->m_state >= gs_border_in && m_field->m_state <= gs_border_out;
 }
 
 void Decor::update(int dt)
@@ -59,7 +59,7 @@ void Decor::update(int dt)
     Item::update(dt);
     if (!m_field)
         return;
-    const int state = m_field->m_state;
+    const GameState state = m_field->m_state;
     const int now = m_field->m_time;
     if (m_mark == -1 && is_border_state(state))
         m_mark = now;

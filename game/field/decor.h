@@ -2,8 +2,8 @@
 
 // A purely visual item the level designer places freely on the board: drawn under everything (a
 // "bottom" decoration, layer 0) or with the items (layer 7), turned by its angle. It is shown only
-// in field states 1 to 6, growing in over 400 ms while the border comes in (state 1) and shrinking
-// away while it goes (state 6). It takes no part in the rules.
+// from the border's coming in to its going, growing in over 400 ms while the border comes in and
+// shrinking away while it goes. It takes no part in the rules.
 //
 // The record (version 0): the item record, then the angle as a float. "bottom" comes back from the
 // skin when the item reloads. A later version fails with "unsupported version.", a short record
@@ -24,7 +24,7 @@ public:
     void shift(const Vector2<int>& cells) override;
     float angle() const override { return m_angle; }
     int layer() const override { return m_bottom ? 0 : 7; }
-    // Grows from 0 in state 1 and shrinks to 0 in state 6, over 400 ms from the mark.
+    // Grows from 0 while the border comes in and shrinks to 0 while it goes, over 400 ms from the mark.
     Vector2<float> scale() const override;
     bool is_drawn() const override;
     // The item's update, then the mark of the border animation.

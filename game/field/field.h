@@ -34,6 +34,7 @@
 #include "game/data/gameenums.h"
 #include "game/field/cell.h"
 #include "game/field/item.h"
+#include "game/field/powerupmode.h"
 #include "game/field/token.h"
 
 namespace tev {
@@ -255,20 +256,20 @@ public:
 
     // ---- play loop and the level's states ---------------------------------------------------
     // One frame: steps of 0 or less are ignored, longer ones cut to 40 ms. The clock, the motions,
-    // the sweep and the effect layers run while paused; the play rules only below state 4.
+    // the sweep and the effect layers run while paused; the play rules only before the outcome.
     void update(int dt, bool paused);
-    // Enters a state; the current one changes nothing and emits nothing. Outside normal rules 0
-    // enters 1, while the signal still carries 0.
-    void set_state(int state);
-    // The fly-in (state 0) and the fall-out.
+    // Enters a state; the current one changes nothing and emits nothing. Outside normal rules the
+    // fly-in enters the border at once, while the signal still carries the fly-in.
+    void set_state(GameState state);
+    // The fly-in and the fall-out.
     void update_motion(int dt);
-    // The light sweeping in (state 1) and out (state 6), and the step to the next state.
+    // The light sweeping in and out with the border, and the step to the next state.
     void update_sweep();
     // The half-way report once, then the outcome, which the items may change.
     void check_progress();
     // The state the level should be in now.
-    int outcome() const;
-    // Below state 4: every untaken prize of the mission taken with talks muted, then won.
+    GameState outcome() const;
+    // Before the outcome: every untaken prize of the mission taken with talks muted, then won.
     void force_win();
     // Both piece lists around the board anew; unless quiet, each piece appears with an effect.
     void build_border(bool quiet);
@@ -369,11 +370,11 @@ public:
     // in fight rules starts the turn. The cells are taken by value: callers pass tokens' cells.
     void swap(Vector2<int> a, Vector2<int> b, bool by_player);
     void select_token(const SharedPtr<Token>& token);
-    // Nothing once the level is over; leaving mode 0 drops the selection.
-    void set_powerup_mode(int mode);
+    // Nothing once the level is over; leaving pm_none drops the selection.
+    void set_powerup_mode(PowerupMode mode);
     void set_hover_token(const SharedPtr<Token>& token);
     // The game frame's mouse input, in field pixels. on_press is true only when it has just
-    // selected a token. A release or drag swaps only while the level is played (states 1, 2).
+    // selected a token. A release or drag swaps only while the level is played (border in, play).
     bool on_press(const Vector2<float>& position, int key);
     void on_click(const Vector2<float>& position);
     void on_drag(int key, const Vector2<float>& position);
@@ -382,9 +383,9 @@ public:
 
     // ---- level start and resume -----------------------------------------------------------
     // A loaded level made ready to play: gold noted, prizes cleared, the items told, the fighters
-    // scaled, the kinds completed, the board filled, the goals counted; then state 0.
+    // scaled, the kinds completed, the board filled, the goals counted; then the fly-in.
     void start_new();
-    // A restored field: the border again, then state 1.
+    // A restored field: the border again, then gs_border_in.
     void resume();
     // Appends up to count kinds of the profile's known kinds of that cargo type, weight 100,
     // preferring larger cargo counts and colours not yet generated.
@@ -404,7 +405,7 @@ public:
     void build_possible_swaps();
     // A move from m_possible by the skill (percent); the list must not be empty.
     std::pair<Vector2<int>, Vector2<int>> random_possible_swap(int skill) const;
-    // The computer's move, due 1000 ms after a settling in state 3; one is pending at most.
+    // The computer's move, due 1000 ms after a settling in the opponent's turn; one is pending at most.
     void computer_swap();
 
     // ---- stalemate, hints and quake -----------------------------------------------------------
@@ -415,11 +416,11 @@ public:
     void add_quake(float amount);
     // The side whose turn just ended loses one shield charge.
     void spend_aura_charge();
-    // The idle hint of state 2, every 6000 ms of stillness.
+    // The idle hint while the board is played, every 6000 ms of stillness.
     void update_hint();
 
     // ---- fight, liana and the timed rules ---------------------------------------------------
-    // A hit (amount above 0) or a heal of fighter who; nothing from state 4 on. A hit on a fighter
+    // A hit (amount above 0) or a heal of fighter who; nothing once the level is over. A hit on a fighter
     // with shield charges goes back at the attacker (to no side when both are shielded) and
     // changes neither its health nor its charges. Health stops at 0; a heal has no upper bound.
     void hit_fighter(int who, int amount, const Vector2<float>& position);
@@ -482,7 +483,7 @@ public:
 
     // ---- members, in their designed order --------------------------------------------------
     Socket<void(GameState)> m_state_changed;
-    Socket<void(Powerup)> m_powerup_mode_changed;
+    Socket<void(PowerupMode)> m_powerup_mode_changed;
     Socket<void(bool)> m_halfway;
     Socket<void(const CargoInfo&)> m_cargo_given;
     Socket<void(Powerup, int, const Vector2<float>&)> m_powerup_won;
@@ -529,8 +530,8 @@ public:
     StrCache m_bad_talk;
     int m_bad_move_debt = 0;
     int m_bad_moves = 0;
-    int m_state = 2;
-    int m_powerup_mode = 0;
+    GameState m_state = gs_play;
+    PowerupMode m_powerup_mode = pm_none;
     std::array<bool, 2> m_busy{false, false};
     int m_growing_time = 10000;
     int m_growing_share = 20;

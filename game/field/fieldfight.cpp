@@ -18,7 +18,7 @@ const StrCache& shield_field()
 
 void Field::hit_fighter(int who, int amount, const Vector2<float>& position)
 {
-    if (m_state >= 4 || who < 0 || who > 1)
+    if (m_state >= gs_fail || who < 0 || who > 1)
         return;
     Fighter& f = fighter(who);
     if (amount > 0 && f.charges > 0) {

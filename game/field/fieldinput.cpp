@@ -27,7 +27,7 @@ bool can_exchange(const Token& s, const Token* t)
 
 // Releases and drags act only while the level is played, so no swap is left pending after the
 // result, where no match step would resolve it.
-bool in_play(const Field& f) { return f.m_state == 1 || f.m_state == 2; }
+bool in_play(const Field& f) { return f.m_state == gs_border_in || f.m_state == gs_play; }
 
 bool talk_shown(const GameHost* game) { return game && game->talk_shown(); }
 
@@ -45,14 +45,14 @@ void refuse_press(Field& f)
 
 bool Field::on_press(const Vector2<float>& position, int key)
 {
-    if (m_powerup_mode == 6 || m_state == 3)
+    if (m_powerup_mode == pm_turn || m_state == gs_opponent)
         refuse_press(*this);
-    if (!in_play(*this) || m_powerup_mode >= 6)
+    if (!in_play(*this) || m_powerup_mode >= pm_turn)
         return false;
     const Vector2<int> at = pixel_to_cell(position);
-    if (m_powerup_mode != 0) {
+    if (m_powerup_mode != pm_none) {
         if (key == 2 || !cell(at))
-            set_powerup_mode(0);
+            set_powerup_mode(pm_none);
         else if (active_rect().contains(at))
             apply_powerup(at);
         return false;
@@ -79,7 +79,7 @@ bool Field::on_press(const Vector2<float>& position, int key)
 void Field::on_click(const Vector2<float>& position)
 {
     const SharedPtr<Token> s = m_selected.lock();
-    if (m_powerup_mode != 0 || !s || !in_play(*this))
+    if (m_powerup_mode != pm_none || !s || !in_play(*this))
         return;
     const Vector2<int> at = pixel_to_cell(position);
     if (at == s->m_cell)
@@ -94,7 +94,7 @@ void Field::on_drag(int key, const Vector2<float>& position)
     const Vector2<int> at = pixel_to_cell(position);
     const SharedPtr<Token> s = m_selected.lock();
     set_hover_token(key == 0 && !s ? token_at(*this, at) : SharedPtr<Token>());
-    if (m_powerup_mode != 0 || key != 1 || !s || !in_play(*this))
+    if (m_powerup_mode != pm_none || key != 1 || !s || !in_play(*this))
         return;
     // The dominant axis decides; on the diagonal (and on the selected cell) nothing happens.
     const Vector2<int> d = at - s->m_cell;

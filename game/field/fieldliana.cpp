@@ -91,7 +91,7 @@ void Field::grow_liana()
 
 void Field::update_liana(int dt)
 {
-    if (m_next_growth != -1 && m_next_growth <= m_time && m_state == 2 &&
+    if (m_next_growth != -1 && m_next_growth <= m_time && m_state == gs_play &&
         (m_growing_limit == -1 || m_growths < m_growing_limit)) {
         grow_liana();
         m_next_growth = -1;

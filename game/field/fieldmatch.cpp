@@ -15,8 +15,8 @@ namespace {
 
 void reset_powerup_mode(Field& f)
 {
-    f.m_powerup_mode = 0;
-    f.m_powerup_mode_changed.emit(static_cast<Powerup>(0));
+    f.m_powerup_mode = pm_none;
+    f.m_powerup_mode_changed.emit(pm_none);
 }
 
 // A swap whose tokens came to rest without either being destroyed matched nothing: it goes back.
@@ -36,7 +36,7 @@ void resolve_swaps(Field& f)
         f.swap(b->m_cell, a->m_cell, false);
         f.play_once(f.m_mismatch_sample, 60);
         // A failed swap does not pass the fight turn.
-        if (f.m_rules == gr_fight && f.m_powerup_mode != 0 && f.m_state < 4)
+        if (f.m_rules == gr_fight && f.m_powerup_mode != pm_none && f.m_state < gs_fail)
             reset_powerup_mode(f);
     }
 }
@@ -49,7 +49,7 @@ void grant_extra_move(Field& f, const Vector2<float>& centre)
     static const StrCache k_extra_move("extra_move");
     GameHost::play_sound(k_extra_move);
     static const StrCache k_talk("m3_fight_4x");
-    if (f.m_state == 2 && GameHost::instance())
+    if (f.m_state == gs_play && GameHost::instance())
         GameHost::instance()->talk(k_talk, false);
 }
 
@@ -182,7 +182,7 @@ void Field::hit_cell(const Vector2<int>& at, int hits, int group)
     if (m_bad_move_debt > 0)
         pay_bad_move_debt(score_cell(at, group, nullptr));
     const Vector2<float> centre = cell_to_pixel(at);
-    if (m_rules == gr_fight && group >= 4 && m_powerup_mode == 6)
+    if (m_rules == gr_fight && group >= 4 && m_powerup_mode == pm_turn)
         grant_extra_move(*this, centre);
     add_shock_wave(centre);
 

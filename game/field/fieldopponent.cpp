@@ -18,15 +18,15 @@ bool swappable(const Field& f, const Vector2<int>& at)
 void Field::computer_swap()
 {
     m_computer_pending.on = false;
-    if (m_state != 3)
+    if (m_state != gs_opponent)
         return;
     if (!m_possible.empty()) {
         const auto [a, b] = random_possible_swap(m_fighters[1].iq);
         if (swappable(*this, a) && swappable(*this, b)) {
             swap(a, b, false);
             // The turn passes back when the board settles.
-            if (m_powerup_mode != 6 && m_state < 4)
-                set_powerup_mode(6);
+            if (m_powerup_mode != pm_turn && m_state < gs_fail)
+                set_powerup_mode(pm_turn);
             return;
         }
     }

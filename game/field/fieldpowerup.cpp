@@ -56,23 +56,23 @@ void show_effect(Field& f, const SharedPtr<Sprite>& proto, const Vector2<float>&
     f.add_effect(0, effect);
 }
 
-int mode_of(Powerup p)
+PowerupMode mode_of(Powerup p)
 {
     switch (p) {
-    case pu_hammer: return 1;
-    case pu_bomb: return 2;
-    case pu_nippers: return 3;
-    case pu_shocker: return 4;
-    default: return 0;
+    case pu_hammer: return pm_hammer;
+    case pu_bomb: return pm_bomb;
+    case pu_nippers: return pm_nippers;
+    case pu_shocker: return pm_shocker;
+    default: return pm_none;
     }
 }
 
-Powerup powerup_of(int mode)
+Powerup powerup_of(PowerupMode mode)
 {
     switch (mode) {
-    case 1: return pu_hammer;
-    case 2: return pu_bomb;
-    case 3: return pu_nippers;
+    case pm_hammer: return pu_hammer;
+    case pm_bomb: return pu_bomb;
+    case pm_nippers: return pu_nippers;
     default: return pu_shocker;
     }
 }
@@ -115,7 +115,10 @@ void use_clock(Field& f, Profile& profile)
         const std::int64_t pickups = n > 0 ? (n - 1) / k_pickup_time + 1 : 0;
         for (std::int64_t i = 0; i < pickups; ++i)
             f.run_later(static_cast<int>(std::min<std::int64_t>(i * k_pickup_interval, INT32_MAX)),
-                        [&f] { f.give_cargo(k_time_cargo, k_pickup_time, k_no_position, f.m_state == 3 ? 1 : 0); });
+                        [&f] {
+                            const int fighter = f.m_state == gs_opponent ? 1 : 0;
+                            f.give_cargo(k_time_cargo, k_pickup_time, k_no_position, fighter);
+                        });
     }
     profile.reset_powerup_charge(pu_clock);
 }
@@ -150,7 +153,7 @@ void press_hammer(Field& f, Profile& profile, const Vector2<int>& at, const Powe
     }
     show_effect(f, level.m_effect, t->position());
     profile.reset_powerup_charge(pu_hammer);
-    f.set_powerup_mode(0);
+    f.set_powerup_mode(pm_none);
     f.run_later(k_hammer_delay, [&f, at, hits = level.m_param2] {
         f.hit_cell(at, hits, 1);
         sound("use_bonus_hammer");
@@ -168,7 +171,7 @@ void press_bomb(Field& f, Profile& profile, const Vector2<int>& at, const Poweru
     for (const Vector2<int>& d : Field::bomb_shape(level.m_param2))
         f.hit_cell(at + d, 1, 1);
     profile.reset_powerup_charge(pu_bomb);
-    f.set_powerup_mode(0);
+    f.set_powerup_mode(pm_none);
 }
 
 void press_nippers(Field& f, Profile& profile, const Vector2<int>& at)
@@ -188,7 +191,7 @@ void press_nippers(Field& f, Profile& profile, const Vector2<int>& at)
     f.add_item(nippers);
     nippers->start(at);
     profile.reset_powerup_charge(pu_nippers);
-    f.set_powerup_mode(0);
+    f.set_powerup_mode(pm_none);
 }
 
 // The chain grows from the pressed token to the nearest candidate of any member, one at a time,
@@ -257,7 +260,7 @@ void press_shocker(Field& f, Profile& profile, const Vector2<int>& at, const Pow
     for (const SharedPtr<Token>& member : chain)
         f.hit_cell(member->m_cell, 1, 1);
     profile.reset_powerup_charge(pu_shocker);
-    f.set_powerup_mode(0);
+    f.set_powerup_mode(pm_none);
 }
 
 // True when every resource of the tree is loaded (or names nothing), so that preparing it loads
@@ -307,7 +310,7 @@ std::vector<Vector2<int>> Field::bomb_shape(int level)
 bool Field::activate_powerup(Powerup p)
 {
     Profile* profile = Profile::current();
-    if (m_state >= 4 || m_rules == gr_fight || !profile)
+    if (m_state >= gs_fail || m_rules == gr_fight || !profile)
         return false;
     if (!profile->powerup_ready(p)) {
         sound("bonus_unready");
@@ -318,12 +321,12 @@ bool Field::activate_powerup(Powerup p)
     switch (p) {
     case pu_hammer:
     case pu_bomb:
-    case pu_shocker: set_powerup_mode(m_powerup_mode == mode_of(p) ? 0 : mode_of(p)); break;
+    case pu_shocker: set_powerup_mode(m_powerup_mode == mode_of(p) ? pm_none : mode_of(p)); break;
     case pu_nippers:
-        if (m_powerup_mode == 3)
-            set_powerup_mode(0);
+        if (m_powerup_mode == pm_nippers)
+            set_powerup_mode(pm_none);
         else if (any_ice(*this))
-            set_powerup_mode(3);
+            set_powerup_mode(pm_nippers);
         else
             talk("m3_nippers_fail");
         break;
@@ -337,16 +340,16 @@ bool Field::activate_powerup(Powerup p)
 void Field::apply_powerup(const Vector2<int>& at)
 {
     Profile* profile = Profile::current();
-    if (!profile || !cell(at) || m_powerup_mode < 1 || m_powerup_mode > 4)
+    if (!profile || !cell(at) || m_powerup_mode < pm_hammer || m_powerup_mode > pm_shocker)
         return;
     const Powerup p = powerup_of(m_powerup_mode);
     const PowerupLevel& level = profile->powerup_level_info(p);
     const std::size_t effects = m_layers[0].children().size();
     const std::size_t texts = m_layers[1].children().size();
     switch (m_powerup_mode) {
-    case 1: press_hammer(*this, *profile, at, level); break;
-    case 2: press_bomb(*this, *profile, at, level); break;
-    case 3: press_nippers(*this, *profile, at); break;
+    case pm_hammer: press_hammer(*this, *profile, at, level); break;
+    case pm_bomb: press_bomb(*this, *profile, at, level); break;
+    case pm_nippers: press_nippers(*this, *profile, at); break;
     default: press_shocker(*this, *profile, at, level); break;
     }
     prepare_new_effects(m_layers[0], effects);
@@ -355,7 +358,7 @@ void Field::apply_powerup(const Vector2<int>& at)
 
 void Field::launch_frog(int x, int y)
 {
-    if (m_state >= 4)
+    if (m_state >= gs_fail)
         return;
     const Vector2<float> from = m_view_point + Vector2<float>(800.0f, 740.0f);
     const Vector2<float> to = cell_to_pixel({x, y});
@@ -389,8 +392,8 @@ void Field::preview_powerup()
     if (!h)
         return;
     switch (m_powerup_mode) {
-    case 1: tremble(*h); break;
-    case 2: {
+    case pm_hammer: tremble(*h); break;
+    case pm_bomb: {
         // The shape the press would hit: the bomb level record's.
         const Profile* profile = Profile::current();
         const int shape = profile ? profile->powerup_level_info(pu_bomb).m_param2 : 0;
@@ -399,7 +402,7 @@ void Field::preview_powerup()
                 tremble(*t);
         break;
     }
-    case 4:
+    case pm_shocker:
         if (h->m_gen != -1)
             for (const SharedPtr<Token>& t : tokens_of_kind(*this, h->m_gen))
                 tremble(*t);

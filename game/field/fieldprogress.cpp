@@ -121,7 +121,7 @@ int Field::next_road_direction(const Vector2<int>& at, int previous) const
 void Field::charge_spell(int fighter_index, int amount)
 {
     Fighter& f = fighter(fighter_index);
-    if (m_state >= 4 || f.spell < 0 || f.spell >= spell_count)
+    if (m_state >= gs_fail || f.spell < 0 || f.spell >= spell_count)
         return;
     f.mana += amount;
     const GameData* data = GameData::instance();
@@ -137,7 +137,7 @@ void Field::charge_spell(int fighter_index, int amount)
 
 void Field::pay_bad_move_debt(int n)
 {
-    if (m_state == 2)
+    if (m_state == gs_play)
         m_bad_move_debt -= n;
 }
 

@@ -57,10 +57,10 @@ void stalemate_strike(Field& f)
 
 void hand_over_turn(Field& f)
 {
-    f.set_state(f.m_state == 3 ? 2 : 3);
-    if (f.m_powerup_mode != 0 && f.m_state < 4) {
-        f.m_powerup_mode = 0;
-        f.m_powerup_mode_changed.emit(static_cast<Powerup>(0));
+    f.set_state(f.m_state == gs_opponent ? gs_play : gs_opponent);
+    if (f.m_powerup_mode != pm_none && f.m_state < gs_fail) {
+        f.m_powerup_mode = pm_none;
+        f.m_powerup_mode_changed.emit(pm_none);
     }
     f.spend_aura_charge();
 }
@@ -69,7 +69,7 @@ void hand_over_turn(Field& f)
 
 void Field::on_settled()
 {
-    if (m_state >= 4)
+    if (m_state >= gs_fail)
         return;
     MatchGrid grid = match_grid(active_rect());
     if (find_matches(MatchCallback(), grid))
@@ -84,9 +84,9 @@ void Field::on_settled()
         stalemate_strike(*this);
         return;
     }
-    if (m_rules == gr_fight && m_powerup_mode == 6)
+    if (m_rules == gr_fight && m_powerup_mode == pm_turn)
         hand_over_turn(*this);
-    if (m_rules == gr_fight && m_state == 3 && !m_computer_pending.on) {
+    if (m_rules == gr_fight && m_state == gs_opponent && !m_computer_pending.on) {
         m_computer_pending.on = true;
         run_later(1000, [this] { computer_swap(); });
     }
@@ -100,14 +100,14 @@ void Field::add_quake(float amount)
 
 void Field::spend_aura_charge()
 {
-    Fighter& f = m_fighters[m_state == 3 ? 0 : 1];
+    Fighter& f = m_fighters[m_state == gs_opponent ? 0 : 1];
     if (f.charges > 0)
         --f.charges;
 }
 
 void Field::update_hint()
 {
-    if (m_state != 2 || m_last_move == -1 || m_possible.empty() || m_time < m_last_move + 6000)
+    if (m_state != gs_play || m_last_move == -1 || m_possible.empty() || m_time < m_last_move + 6000)
         return;
     m_last_move = m_time;
     const auto [a, b] = random_possible_swap(0);

@@ -267,7 +267,7 @@ void Field::start_new()
     hold_effect_textures(*this);
     stock_spare_tokens(k_spares_at_start);
     reserve_heap();
-    set_state(0);
+    set_state(gs_fly_in);
 }
 
 void Field::resume()
@@ -279,7 +279,7 @@ void Field::resume()
     build_border(false);
     if (m_rules == gr_trail)
         view_ahead_of_head();
-    set_state(1);
+    set_state(gs_border_in);
 }
 
 Field::HeldTextures::~HeldTextures()

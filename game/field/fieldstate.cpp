@@ -45,7 +45,7 @@ private:
 
 } // namespace
 
-void Field::set_state(int state)
+void Field::set_state(GameState state)
 {
     if (state == m_state)
         return;
@@ -55,7 +55,7 @@ void Field::set_state(int state)
     else if (state == gs_fail)
         play_result(m_fail_sample);
 
-    if (m_state == 0) {
+    if (m_state == gs_fly_in) {
         if (m_rules == gr_normal) {
             // Each cell starts 1000 to 1500 pixels further out along the line from the centre.
             const Vector2<float> centre{float(m_size.x) * cell_size * 0.5f, float(m_size.y) * cell_size * 0.5f};
@@ -73,23 +73,23 @@ void Field::set_state(int state)
                 c->set_scale(2.0f);
             }
         } else {
-            m_state = 1;
+            m_state = gs_border_in;
         }
     }
-    if (m_state == 1)
+    if (m_state == gs_border_in)
         build_border(false);
-    if (m_state == 0 || m_state == 1 || m_state == 8)
+    if (m_state == gs_fly_in || m_state == gs_border_in || m_state == gs_gone)
         std::fill(m_light.begin(), m_light.end(), 0.0f);
-    if (state == 1 || state == 6 || state == 7)
+    if (state == gs_border_in || state == gs_border_out || state == gs_fall_out)
         m_state_time = m_time;
     if (m_rules == gr_fight) {
         static const StrCache k_aura("aura");
         if (m_fighters[0].sprite)
-            m_fighters[0].sprite->set_state(k_aura, m_state == 2 ? 1 : 0);
+            m_fighters[0].sprite->set_state(k_aura, m_state == gs_play ? 1 : 0);
         if (m_fighters[1].sprite)
-            m_fighters[1].sprite->set_state(k_aura, m_state == 3 ? 1 : 0);
+            m_fighters[1].sprite->set_state(k_aura, m_state == gs_opponent ? 1 : 0);
     }
-    if (state == 7) {
+    if (state == gs_fall_out) {
         // The bottom rows fall first, each cell with a random spread of up to one full share.
         const float rows = float(m_size.y);
         const int stride = m_grid.x;
@@ -103,7 +103,7 @@ void Field::set_state(int state)
         }
         m_falling = true;
     }
-    if (state == 6) {
+    if (state == gs_border_out) {
         static const SkinPath k_effect("effects.border_disappear");
         for (std::vector<Piece>& pieces : m_border)
             for (Piece& piece : pieces)
@@ -111,7 +111,7 @@ void Field::set_state(int state)
                     if (SharedPtr<Sprite> effect{create_sprite<Sprite>(k_effect)})
                         piece.sprite->merge(effect);
     }
-    m_state_changed(GameState(state));
+    m_state_changed(state);
 }
 
 void Field::check_progress()
@@ -121,16 +121,16 @@ void Field::check_progress()
         for_each_item([](Item* item) { item->on_halfway(); });
         m_halfway(true);
     }
-    GameState s = GameState(outcome());
+    GameState s = outcome();
     if (s == m_state)
         return;
     for_each_item([&s](Item* item) { item->on_game_state(s, &s); });
     set_state(s);
 }
 
-int Field::outcome() const
+GameState Field::outcome() const
 {
-    if (m_state >= 4 || m_busy[0] || m_busy[1])
+    if (m_state >= gs_fail || m_busy[0] || m_busy[1])
         return m_state;
     const auto timed_out = [this] {
         const Profile* profile = Profile::current();
@@ -161,7 +161,7 @@ int Field::outcome() const
 
 void Field::force_win()
 {
-    if (m_state >= 4)
+    if (m_state >= gs_fail)
         return;
     {
         TalkMute mute;

@@ -12,7 +12,7 @@ namespace {
 // The debt is paid by the cells the following matches hit and judged when the board settles.
 void check_bad_move(Field& f, const Vector2<int>& a, const Vector2<int>& b)
 {
-    if (f.m_state != 2 || f.m_bad_move == -1 || f.m_bad_talk.empty() || f.m_bad_moves >= 2 ||
+    if (f.m_state != gs_play || f.m_bad_move == -1 || f.m_bad_talk.empty() || f.m_bad_moves >= 2 ||
         f.m_possible.empty())
         return;
     const auto found = std::find_if(f.m_possible.begin(), f.m_possible.end(), [&](const PossibleSwap& p) {
@@ -76,7 +76,7 @@ void Field::swap(const Vector2<int> a, const Vector2<int> b, bool by_player)
     if (m_hint && !m_hint->is_dead())
         m_hint->kill();
     if (m_rules == gr_fight)
-        set_powerup_mode(6);
+        set_powerup_mode(pm_turn);
 }
 
 void Field::select_token(const SharedPtr<Token>& token)
@@ -85,14 +85,14 @@ void Field::select_token(const SharedPtr<Token>& token)
         play_once(m_select_sample, 40);
 }
 
-void Field::set_powerup_mode(int mode)
+void Field::set_powerup_mode(PowerupMode mode)
 {
-    if (mode == m_powerup_mode || m_state >= 4)
+    if (mode == m_powerup_mode || m_state >= gs_fail)
         return;
-    if (m_powerup_mode == 0)
+    if (m_powerup_mode == pm_none)
         select_token(nullptr);
     m_powerup_mode = mode;
-    m_powerup_mode_changed.emit(static_cast<Powerup>(mode));
+    m_powerup_mode_changed.emit(mode);
 }
 
 void Field::set_hover_token(const SharedPtr<Token>& token)

@@ -40,7 +40,7 @@ int Field::time_left(bool raw) const
 
 bool Field::is_time_short() const
 {
-    if (m_state >= 4 || m_rules == gr_fight)
+    if (m_state >= gs_fail || m_rules == gr_fight)
         return false;
     // In the relaxed kind no level is timed.
     const Profile* profile = Profile::current();

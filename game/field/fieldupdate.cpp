@@ -42,7 +42,7 @@ void Field::update(int dt, bool paused)
         update_items(dt);
         // Tested once: a rule that ends the level lets the others of this frame still run.
         // The liana rules go between the match step and gravity.
-        if (m_state < 4) {
+        if (m_state < gs_fail) {
             match_step(dt);
             update_liana(dt);
             apply_gravity();
@@ -61,13 +61,13 @@ void Field::update(int dt, bool paused)
     SpriteBase::tick(m_layers[1], clock_ms());
     // A frame that made no token, hit nothing and added no effect makes spares for the next
     // refill, a few at a time.
-    if (!paused && m_state < 4 && m_frame_events == 0)
+    if (!paused && m_state < gs_fail && m_frame_events == 0)
         stock_spare_tokens(k_spares_a_frame);
 }
 
 void Field::update_motion(int dt)
 {
-    if (m_state == 0) {
+    if (m_state == gs_fly_in) {
         bool arrived = true;
         for_each_cell(*this, [&](Cell& c, int x, int y) {
             const Vector2<float> home = cell_to_pixel({x, y});
@@ -85,7 +85,7 @@ void Field::update_motion(int dt)
         });
         if (arrived) {
             for_each_cell(*this, [](Cell& c, int, int) { c.blink(); });
-            set_state(1);
+            set_state(gs_border_in);
         }
     }
     if (m_falling) {
@@ -97,8 +97,8 @@ void Field::update_motion(int dt)
             if (c.m_falling || c.m_fall_delay <= share)
                 c.fall(dt);
         });
-        if (m_state == 7 && elapsed > span + 250)
-            set_state(8);
+        if (m_state == gs_fall_out && elapsed > span + 250)
+            set_state(gs_gone);
         if (elapsed > 3000)
             m_falling = false;
     }
@@ -106,9 +106,9 @@ void Field::update_motion(int dt)
 
 void Field::update_sweep()
 {
-    if (m_state != 1 && m_state != 6)
+    if (m_state != gs_border_in && m_state != gs_border_out)
         return;
-    const bool in = m_state == 1;
+    const bool in = m_state == gs_border_in;
     const int duration = in ? k_sweep_in_ms : k_sweep_out_ms;
     const int elapsed = m_time - m_state_time;
     float t = std::clamp(float(elapsed) / float(duration), 0.0f, 1.0f);
@@ -137,9 +137,9 @@ void Field::update_sweep()
     if (elapsed < duration)
         return;
     if (in)
-        set_state(2);
+        set_state(gs_play);
     else if (m_rules != gr_trail)
-        set_state(7);
+        set_state(gs_fall_out);
 }
 
 } // namespace tev

@@ -165,7 +165,7 @@ void Head::extend_route()
 
 void Head::step_next(bool accelerate)
 {
-    if (!m_field || m_field->m_state >= 4 || m_route.empty())
+    if (!m_field || m_field->m_state >= gs_fail || m_route.empty())
         return;
     const Vector2<int> c = m_route.front();
     m_route.pop_front();

@@ -82,9 +82,9 @@ void Prize::on_level_start()
 void Prize::on_game_state(GameState state, GameState* result)
 {
     // The win waits for the prize; any other state passes. The state the field is in stays (not
-    // play): the fly-in and the sweep of states 0 and 1, or the opponent's turn, go on.
+    // play): the fly-in and the border's sweep, or the opponent's turn, go on.
     if (state == gs_win && result && m_field && !m_removed)
-        *result = GameState(m_field->m_state);
+        *result = m_field->m_state;
 }
 
 void Prize::on_halfway()

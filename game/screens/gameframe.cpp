@@ -211,7 +211,7 @@ void GameFrame::show_unplayable(Control* parent)
 
 void GameFrame::leave_undecided()
 {
-    m_result = 2;
+    m_result = gs_play;
     Mainframe* mainframe = Mainframe::instance();
     if (!mainframe)
         return;
@@ -225,7 +225,7 @@ void GameFrame::leave_undecided()
 
 void GameFrame::start_level()
 {
-    // 1, 2: the level, new or resumed.
+    // The level, new or resumed.
     SharedPtr<Field> field;
     if (m_mission != 0) {
         field = SharedPtr<Field>(new Field);
@@ -258,9 +258,8 @@ void GameFrame::start_level()
     m_field = field;
     ++m_level_count;
 
-    // 3, 4
     m_talk_shown = false;
-    m_result = 2;
+    m_result = gs_play;
     m_end_time = 0;
     const MissionData& mission = GameData::mission(m_mission);
     MusicRequest music;
@@ -268,7 +267,7 @@ void GameFrame::start_level()
     music.position_ms = -2;
     set_music(music);
 
-    // 5, 6: a level with its own backdrop hides the room for good.
+    // A level with its own backdrop hides the room for good.
     if (field->m_background)
         m_room = nullptr;
     if (m_room) {
@@ -278,7 +277,7 @@ void GameFrame::start_level()
         apply_factors(false);
     }
 
-    // 7, 8, 9
+    // The fight's look: no powerups, no gold.
     const bool fight = field->m_rules == gr_fight;
     static const StrCache k_view("view"), k_fight("fight"), k_norm("norm");
     if (m_sprite)
@@ -287,7 +286,7 @@ void GameFrame::start_level()
     m_main_panel.set_gold_hidden(fight);
     m_main_panel.set_caption(mission.m_desc);
 
-    // 10: the effects of an earlier level go.
+    // The effects of an earlier level go.
     const Sprite::Children effects = m_layer.children();
     for (const SharedPtr<Sprite>& effect : effects) {
         if (effect)
@@ -297,14 +296,13 @@ void GameFrame::start_level()
     m_layer.reset_timer();
     m_layer.start();
 
-    // 11: the panel's corner always, the clock's in a timed game.
+    // The board keeps clear of the panel's corner always, the clock's in a timed game.
     std::vector<Rect<float>> outline{Rect<float>(172, 0, 122, 154)};
     const Profile* profile = Profile::current();
     if (!fight && profile && profile->m_game_kind != gk_relaxed)
         outline.push_back(Rect<float>(0, 0, 184, 242));
     field->set_outline(outline);
 
-    // 12 to 15
     update_lock();
     GameHost::play_sound(StrCache("game_start"));
     connect_field(*field);
@@ -322,9 +320,9 @@ void GameFrame::connect_field(Field& field)
         if (current())
             on_game_state(state);
     });
-    sign_deffered(field.m_powerup_mode_changed, this, [this, current](Powerup mode) {
+    sign_deffered(field.m_powerup_mode_changed, this, [this, current](PowerupMode mode) {
         if (current())
-            on_tool_changed(int(mode));
+            on_tool_changed(mode);
     });
     sign_deffered(field.m_halfway, this, [this, current](bool open) {
         if (current())
@@ -448,13 +446,13 @@ void GameFrame::on_powerup_chosen(Powerup p)
     }
 }
 
-void GameFrame::on_tool_changed(int mode)
+void GameFrame::on_tool_changed(PowerupMode mode)
 {
     switch (mode) {
-    case 1: m_powerups.set_selected(pu_hammer); break;
-    case 2: m_powerups.set_selected(pu_bomb); break;
-    case 3: m_powerups.set_selected(pu_nippers); break;
-    case 4: m_powerups.set_selected(pu_shocker); break;
+    case pm_hammer: m_powerups.set_selected(pu_hammer); break;
+    case pm_bomb: m_powerups.set_selected(pu_bomb); break;
+    case pm_nippers: m_powerups.set_selected(pu_nippers); break;
+    case pm_shocker: m_powerups.set_selected(pu_shocker); break;
     default: m_powerups.set_selected(PowerupPanel::none); break;
     }
 }
@@ -476,12 +474,12 @@ void GameFrame::read_hint_point(char code, TStream& text, std::vector<Vector2<in
 
 // ---- drawing ------------------------------------------------------------------------------------
 
-StrCache GameFrame::cursor_id(int state, int mode, const Profile* profile)
+StrCache GameFrame::cursor_id(GameState state, PowerupMode mode, const Profile* profile)
 {
     static const StrCache k_stick("stick"), k_wait("wait"), k_default("default"), k_shocker("shocker");
-    if (state == 3 || state >= 4)
+    if (state == gs_opponent || state >= gs_fail)
         return k_wait;
-    if (state != 2)
+    if (state != gs_play)
         return k_stick;
     // The armed tool's look by its level; one the player does not have shows the plain cursor.
     const auto by_level = [profile](Powerup p, const char* one, const char* two, const char* three) {
@@ -494,12 +492,12 @@ StrCache GameFrame::cursor_id(int state, int mode, const Profile* profile)
         }
     };
     switch (mode) {
-    case 0: return k_stick;
-    case 1: return by_level(pu_hammer, "pick", "pick2", "pick3");
-    case 2: return by_level(pu_bomb, "dinamite", "dinamite2", "dinamite3");
-    case 3: return by_level(pu_nippers, "scissors", "nippers", "metalscissors");
-    case 4: return k_shocker;
-    case 6: return k_wait;
+    case pm_none: return k_stick;
+    case pm_hammer: return by_level(pu_hammer, "pick", "pick2", "pick3");
+    case pm_bomb: return by_level(pu_bomb, "dinamite", "dinamite2", "dinamite3");
+    case pm_nippers: return by_level(pu_nippers, "scissors", "nippers", "metalscissors");
+    case pm_shocker: return k_shocker;
+    case pm_turn: return k_wait;
     default: return k_default;
     }
 }
@@ -559,7 +557,7 @@ void GameFrame::on_detach()
     if (TalkDlg* talk = talk_dialog())
         talk->set_in_game(false);
     // An undecided level waits in the profile for its resumption.
-    if (m_field && m_field->m_state < 4) {
+    if (m_field && m_field->m_state < gs_fail) {
         if (Profile* profile = Profile::current()) {
             m_field->settle_items();
             MemBuffer out;
@@ -583,13 +581,13 @@ void GameFrame::show_menu()
 {
     // On "menu" the level goes into the saved game as the frame is detached.
     static const SkinPath k_menu("dialogs.game_frame_menu");
-    if (run_menu(k_menu, SavePoint::level_menu_left, false) != StrCache("abort") || !m_field || m_field->m_state >= 4)
+    if (run_menu(k_menu, SavePoint::level_menu_left, false) != StrCache("abort") || !m_field || m_field->m_state >= gs_fail)
         return;
     m_field->settle_items();
     apply_factors(true);
     disconnect_field();
     m_field = nullptr;
-    m_result = 4;
+    m_result = gs_fail;
     if (m_manager && m_manager->contains(this))
         m_manager->pop(this, FrameFade::cross_fade(1000));
 }

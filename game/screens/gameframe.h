@@ -10,7 +10,7 @@
 // The pusher reads m_mission, m_result and m_end_time after the modal run. Leaving an undecided
 // level (the menu, or the game quit) saves it into the profile's saved game; "abort" drops it.
 // A new level that cannot start (its map missing or damaged) is logged with the level, the map and
-// the cause; the frame leaves at once with result 2 and m_unplayable set, the profile untouched,
+// the cause; the frame leaves at once undecided (gs_play) with m_unplayable set, the profile untouched,
 // and the pusher tells the player (tell_unplayable) instead of reporting the mission.
 //
 // A decided level ends on this frame (gameframeoutcome.cpp): its effect, the closing of the
@@ -102,12 +102,12 @@ public:
     Vector2<float> frame_to_field(const Vector2<int>& p) const;
     Vector2<int> field_to_frame(const Vector2<float>& p) const;
 
-    // The cursor of a field state and game mode, by the profile's tool levels (none: level 0).
-    static StrCache cursor_id(int state, int mode, const Profile* profile);
+    // The cursor of a field state and powerup mode, by the profile's tool levels (none: level 0).
+    static StrCache cursor_id(GameState state, PowerupMode mode, const Profile* profile);
 
     // ---- the end of a level (gameframeoutcome.cpp) ------------------------------------------
-    // The field's state: 1 "go", 2 the mission's talk once, 4 and 5 the end, 8 the end's second
-    // half after the board has closed.
+    // The field's state: the border in "go", play the mission's talk once, fail and win the end,
+    // gone the end's second half after the board has closed.
     void on_game_state(GameState state);
 
     // ---- play: cargo, informers, lock, warning, clock (gameframeplay.cpp) ------------------
@@ -153,7 +153,7 @@ public:
 
     // The powerup panel's choice, and the field's armed tool shown on the panel.
     void on_powerup_chosen(Powerup p);
-    void on_tool_changed(int mode);
+    void on_tool_changed(PowerupMode mode);
 
     const SharedPtr<Field>& field() const { return m_field; }
     int mission() const { return m_mission; }
@@ -205,8 +205,8 @@ public:
     SpriteClock* m_room = nullptr;
     std::map<StrCache, Factor> m_factors;
     SharedPtr<Field> m_field;
-    // 2 undecided, 4 fail or abort, 5 win.
-    int m_result = 2;
+    // gs_play while undecided, gs_fail on a fail or an abort, gs_win.
+    GameState m_result = gs_play;
     bool m_unplayable = false;
     // The field's elapsed time when the level was decided.
     int m_end_time = 0;
@@ -214,7 +214,7 @@ public:
     int m_pressed_key = 0;
 
 private:
-    // The end's first half (states 4 and 5) and its second (state 8, or a trail win, or a fail).
+    // The end's first half (fail, win) and its second (gone, or a trail win, or a fail).
     void begin_end(GameState state);
     void finish_end();
     // Runs the main loop for ms in steps, until the main loop stops, or the frame is skipped (when

@@ -44,13 +44,13 @@ void GameFrame::on_effect_event(const SpriteLogic::Event& event)
 
 void GameFrame::on_game_state(GameState state)
 {
-    switch (int(state)) {
-    case 1: {
+    switch (state) {
+    case gs_border_in: {
         static const SkinPath k_go("effects.go");
         show_effect_at(k_go, Vector2<float>(0.0f, 0.0f));
         break;
     }
-    case 2: {
+    case gs_play: {
         const MissionData& mission = GameData::mission(m_mission);
         if (!m_talk_shown && !mission.m_talk.empty()) {
             m_talk_shown = true;
@@ -59,9 +59,9 @@ void GameFrame::on_game_state(GameState state)
         }
         break;
     }
-    case 4:
-    case 5: begin_end(state); break;
-    case 8: finish_end(); break;
+    case gs_fail:
+    case gs_win: begin_end(state); break;
+    case gs_gone: finish_end(); break;
     default: break;
     }
 }
@@ -106,7 +106,7 @@ bool GameFrame::wait_for_effect()
 
 void GameFrame::begin_end(GameState state)
 {
-    // 1 to 4: the screen belongs to the end now.
+    // The screen belongs to the end now.
     set_warning(false);
     set_disabled(true);
     if (ui())
@@ -124,7 +124,6 @@ void GameFrame::begin_end(GameState state)
         music.position_ms = -2;
         audio->set_music(music, FadeTimes{});
     }
-    // 5
     m_result = state;
     m_end_time = m_field->m_elapsed;
     m_skip = false;
@@ -140,7 +139,7 @@ void GameFrame::begin_end(GameState state)
     // A win closes the board first (the field says 8 when it has), a trail's stays as it is.
     if (state == gs_win && field->m_rules != gr_trail && m_field == field) {
         GameHost::play_sound(StrCache("scatter_field"));
-        field->set_state(6);
+        field->set_state(gs_border_out);
         return;
     }
     if (m_field == field)
@@ -156,7 +155,7 @@ void GameFrame::finish_end()
     Profile* profile = Profile::current();
     const bool fight = field->m_rules == gr_fight;
 
-    // 9: the result is worked out now; its gold is paid at once, its rate after the waits.
+    // The result is worked out now; its gold is paid at once, its rate after the waits.
     LevelEnd end;
     end.won = m_result == gs_win;
     end.rewarded = m_rewarded;
@@ -168,7 +167,7 @@ void GameFrame::finish_end()
     const LevelResult result = level_result(end, profile);
 
     if (m_result == gs_win) {
-        // 10
+        // The time left pays its bonus.
         if (m_rewarded && !fight) {
             if (profile)
                 profile->add_counter(ct_gold, result.gold);
@@ -193,17 +192,16 @@ void GameFrame::finish_end()
             return;
         }
     } else if (m_result == gs_fail) {
-        // 11
         if (!pause_for(1000, false))
             return;
     } else {
-        // 12: the end of a level that has not been decided.
+        // The end of a level that has not been decided.
         log_error(std::string("Unreachable point in function ") + __PRETTY_FUNCTION__ + " reached.", "gameframe", 595);
     }
     if (m_field != field)
         return;
 
-    // 13, 14: the rate follows the player; the rest of the time is spent under the new one.
+    // The rate follows the player; the rest of the time is spent under the new one.
     if (!fight && profile) {
         profile->m_rate = result.new_rate;
         const std::int64_t rest = result.rest(field->m_time_limit, field->m_extra_time, field->m_elapsed);
@@ -211,14 +209,13 @@ void GameFrame::finish_end()
             field->add_elapsed(int(rest));
     }
 
-    // 15
     apply_factors(true);
     listen_for_presses(false);
     set_disabled(false);
     if (has_capture())
         release_capture();
 
-    // 16: a lost level may be played again on this frame.
+    // A lost level may be played again on this frame.
     if (m_result == gs_fail && is_attached()) {
         GameHost* game = GameHost::instance();
         const StrCache answer = game ? game->talk(StrCache("m3_fail_restart"), true) : StrCache();

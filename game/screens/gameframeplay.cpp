@@ -28,8 +28,8 @@ constexpr CargoType k_open = CargoType(6);
 
 Vector2<float> to_float(const Vector2<int>& p) { return {float(p.x), float(p.y)}; }
 
-// The side whose turn it is: the opponent's while the field is in its state 3.
-int side_on_turn(const Field& field) { return field.m_state == 3 ? 1 : 0; }
+// The side whose turn it is: the opponent's while the field is in gs_opponent.
+int side_on_turn(const Field& field) { return field.m_state == gs_opponent ? 1 : 0; }
 
 // A fighter's mana as a share of its spell's cost, in percent; 0 without a spell or a cost.
 int mana_percent(const Field::Fighter& fighter)

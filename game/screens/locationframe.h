@@ -9,7 +9,7 @@
 // pointed zone's text in the game's tooltip, the cursor the engine asks for (with a held thing the
 // "default", "action" and "mission" cursors become "empty", "gears" and "match3", the thing itself
 // drawn at the mouse), the room's ambience and music. Missions the engine starts are played on a
-// game frame pushed modally over this one and reported back as code 11. A random zone glints every
+// game frame pushed modally over this one and reported back as qc_complete_mission. A random zone glints every
 // 5 to 10 seconds while the frame is on top and the game runs; a room left with nothing to do and
 // no hint says so once per visit.
 //

@@ -439,7 +439,7 @@ void MapFrame::play_mission(int mission)
     m_manager->push_modal(FrameFade::cross_fade(game->fade_time()), game);
     const int played = game->m_mission;
     game->tell_unplayable(this);
-    if (game->m_result != 5) {
+    if (game->m_result != gs_win) {
         refresh_map();
         return;
     }
@@ -453,7 +453,7 @@ void MapFrame::play_mission(int mission)
         }
     }
     refresh_map();
-    map_quest().complete_mission(played, 5);
+    map_quest().complete_mission(played, gs_win);
     if (own)
         arrive_at_room(played);
 }

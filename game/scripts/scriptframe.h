@@ -139,7 +139,7 @@ public:
     TagRecord& map_state(const std::string& field);
     TagRecord& music_when(int value, const std::string& file);
     TagRecord& ambient_when(int value, const std::string& file);
-    // On code 22 the way between a and b (either order) stays open only while the tag is above 0;
+    // On qc_rooms_connected the way between a and b (either order) stays open only while the tag is above 0;
     // a tag may hold several, applied in declaration order.
     TagRecord& way_rule(int a, int b);
 
@@ -174,14 +174,14 @@ public:
     {}
     void run(Call& call, int room, int sub) override;
 
-    // On code 19 while the zone is pointed and nothing is held (or, with a thing, that thing is).
+    // On qc_get_pointed_zone while the zone is pointed and nothing is held (or, with a thing, that thing is).
     ZoneRecord& cursor(QuestCursor cursor);
     ZoneRecord& cursor(QuestCursor cursor, const std::string& held);
-    // On code 19 while the zone is pointed, nothing is held and the condition holds.
+    // On qc_get_pointed_zone while the zone is pointed, nothing is held and the condition holds.
     ZoneRecord& cursor(QuestCursor cursor, Cond when);
-    // On code 19 while the zone is pointed, the thing is held and the condition holds.
+    // On qc_get_pointed_zone while the zone is pointed, the thing is held and the condition holds.
     ZoneRecord& cursor(QuestCursor cursor, const std::string& held, Cond when);
-    // On code 19 while the zone is pointed, whatever is held: the cursor and the cursor state,
+    // On qc_get_pointed_zone while the zone is pointed, whatever is held: the cursor and the cursor state,
     // which the location screen hands to the sprite at the pointer.
     ZoneRecord& cursor_always(QuestCursor cursor, int cursor_state);
     // Never offered to glint: cleared on every quest start.
@@ -274,7 +274,7 @@ public:
     TriggerRecord& pending_is(Cond cond);
     TriggerRecord& not_counted();
     TriggerRecord& then(Actions actions);
-    // A mission step: acting starts the mission instead of finishing; a win of it (code 11,
+    // A mission step: acting starts the mission instead of finishing; a win of it (qc_complete_mission,
     // result 5) while the conditions hold runs the win actions and finishes the trigger.
     TriggerRecord& mission(int mission, Actions win);
 
@@ -338,7 +338,7 @@ public:
     TriggerRecord& use(int number, ZoneRecord& zone, const char* thing) { return use(number, {&zone}, {thing}); }
     TriggerRecord& event(int number, const std::string& event);
     TriggerRecord& thing_given(int number, const std::string& thing, int count = 0);
-    TriggerRecord& mission_ended(int number, int mission, int result);
+    TriggerRecord& mission_ended(int number, int mission, GameState result);
     TriggerRecord& combine(int number, const std::string& first, const std::string& second);
     TriggerRecord& thing_click(int number, const std::string& thing);
     TriggerRecord& enter(int number);
@@ -355,7 +355,7 @@ public:
     // The click on a passage zone: goes to its room, pending only while that room is not opened,
     // not counted.
     TriggerRecord& pass(int number, ZoneRecord& zone);
-    // Records that answer only while active (and, for code 15, only the query of this sub-room).
+    // Records that answer only while active (and, for qc_location_usable, only the query of this sub-room).
     Block& sub_area(int sub, Cond active);
     // A code-15 query about the whole location is answered true before the records run.
     Block& always_usable();
@@ -402,7 +402,7 @@ public:
     Block& location(int room);
     // The tail under "quest.<name>".
     Block& tail(const std::string& name);
-    // A way tag "way<a>to<b>" under "quest": on code 22 the way between a and b (either order)
+    // A way tag "way<a>to<b>" under "quest": on qc_rooms_connected the way between a and b (either order)
     // stays open only while the tag is above 0.
     TagRecord& way(int a, int b);
     // The same under another name ("way8to_shaman").

@@ -107,7 +107,7 @@ TriggerRecord& Block::thing_given(int number, const std::string& thing, int coun
     return add_trigger(std::make_unique<Matching<ThingGiveTrigger>>(next_key(number), StrCache(thing), count));
 }
 
-TriggerRecord& Block::mission_ended(int number, int mission, int result)
+TriggerRecord& Block::mission_ended(int number, int mission, GameState result)
 {
     note({Kind::mission, std::to_string(mission), {}});
     return add_trigger(std::make_unique<Matching<MissionTrigger>>(next_key(number), mission, result));

@@ -93,7 +93,7 @@ LevelHarness::LevelHarness(SharedPtr<Field> field) : m_field(std::move(field))
     // lets the board go.
     sign_deffered(m_field->m_state_changed, &m_states, [field = m_field.get(), live = m_live](GameState s) {
         if (*live && (s == gs_fail || s == gs_win))
-            field->set_state(6);
+            field->set_state(gs_border_out);
     });
     sign_deffered(m_field->m_cargo_given, &m_states,
                   [field = m_field.get(), live = m_live](const Field::CargoInfo& info) {
@@ -149,7 +149,7 @@ void LevelHarness::input()
             pick_powerup(static_cast<Powerup>(p));
             ++m_bot->m_used[static_cast<std::size_t>(p)];
             // An armed powerup takes the next press; off the board disarms it.
-            if (m_field->m_powerup_mode != 0) {
+            if (m_field->m_powerup_mode != pm_none) {
                 const std::optional<Vector2<int>> target = m_bot->pick_target(*m_field);
                 press(target ? Field::cell_to_pixel(*target) : Vector2<float>(-1000.0f, -1000.0f));
                 return;
@@ -261,8 +261,8 @@ std::vector<std::string> LevelHarness::check_invariants(const Field& field)
 
 bool Bot::can_move(const Field& field)
 {
-    return field.m_state == 2 && !field.m_busy[0] && !field.m_busy[1] && field.m_swaps.empty() &&
-        field.m_powerup_mode == 0 && !field.m_selected.lock();
+    return field.m_state == gs_play && !field.m_busy[0] && !field.m_busy[1] && field.m_swaps.empty() &&
+        field.m_powerup_mode == pm_none && !field.m_selected.lock();
 }
 
 std::optional<Bot::Move> Bot::pick(Field& field)
@@ -339,9 +339,9 @@ std::optional<Vector2<int>> Bot::pick_target(Field& field)
     field.for_each_cell_in(field.active_rect(), [&](const Vector2<int>& at) {
         const SharedPtr<Cell> c = field.cell(at);
         const Token* t = c->m_token.get();
-        const bool takes = field.m_powerup_mode == 3
+        const bool takes = field.m_powerup_mode == pm_nippers
             ? c->m_ice > 0 && !c->m_gloom
-            : t && t->can_destroy() && (field.m_powerup_mode != 4 || t->m_gen != -1);
+            : t && t->can_destroy() && (field.m_powerup_mode != pm_shocker || t->m_gen != -1);
         if (takes)
             cells.push_back(at);
     });

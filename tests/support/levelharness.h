@@ -2,7 +2,7 @@
 
 // Whole levels without a window: LevelHarness owns a field and drives it as the game frame does,
 // one frame per step: the scripted or bot input, the scheduler run up to the frame's time on the
-// Mainframe's (fake) clock, then Field::update. It answers a win or a fail (states 4, 5) with 6,
+// Mainframe's (fake) clock, then Field::update. It answers a win or a fail with the border out,
 // and after every frame checks the field's invariants, noting each broken one with its frame
 // number in faults() (the harness never throws or fails a test by itself: tests look at faults).
 //

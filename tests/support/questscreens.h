@@ -40,7 +40,7 @@ public:
     // ignored. The double keeps it for its own life.
     QuestLocation& location(int room, const std::vector<std::string>& names = {});
     // The result every mission ends with from now on (5 won, 4 failed, 2 undecided); 5 at first.
-    void set_mission_result(int result) { m_result = result; }
+    void set_mission_result(GameState result) { m_result = result; }
 
     // The map attached: the quest started with the map scene, then the map shown.
     void show_map();
@@ -69,7 +69,7 @@ private:
 
     Quest& m_quest;
     std::map<int, std::unique_ptr<QuestLocation>> m_locations;
-    int m_result = 5;
+    GameState m_result = gs_win;
 };
 
 } // namespace tev::test

@@ -118,7 +118,7 @@ TEST_F(BugTest, StandsStillOnceTheLevelIsOver)
     Bug* bug = bug_at(*field, 0, 0);
     field->m_elapsed = 600;
     bug->m_next_move = 500;
-    field->m_state = 4;
+    field->m_state = gs_fail;
     for (int i = 0; i < 20; ++i)
         bug->update(20);
     EXPECT_EQ(bug->m_cell, Vector2<int>(0, 0));

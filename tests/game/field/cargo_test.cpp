@@ -90,10 +90,10 @@ TEST_F(CargoTest, TheClockBonusAddsItsLevelsThirdValueBeforeThePlateDoubles)
 TEST_F(CargoTest, TextsTheirSignAndColourAndTheSignalsFighter)
 {
     give("attack", 3);
-    field->m_state = 3;
+    field->m_state = gs_opponent;
     give("attack", 3);
     EXPECT_EQ(given.back().fighter, 1);
-    field->m_state = 2;
+    field->m_state = gs_play;
     give("gold", 3);
     EXPECT_EQ(given.back().fighter, 0);
     EXPECT_EQ(given.back().type, ct_gold);

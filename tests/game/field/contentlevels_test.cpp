@@ -278,7 +278,7 @@ TEST_F(ContentLevels, TheDuelsBoardNeverRestsWithARunOfTokensThatLookAlike)
         int resting = 0;
         for (int frame = 0; frame < 500; ++frame) {
             harness.step();
-            if (field->m_busy[0] || field->m_busy[1] || field->m_state >= 4)
+            if (field->m_busy[0] || field->m_busy[1] || field->m_state >= gs_fail)
                 continue;
             ++resting;
             const std::vector<Vector2<int>> runs = runs_that_look_alike(*field);
@@ -325,7 +325,7 @@ TEST_F(ContentLevels, OvergrownAndTrailLevelsRestWithEveryCellFilledAndTheTrailB
         Bot bot(5);
         harness.use_bot(&bot);
         int resting = 0;
-        while (field->m_state < 6 && harness.frame() < 30000) {
+        while (field->m_state < gs_border_out && harness.frame() < 30000) {
             harness.step();
             if (field->m_rules == gr_trail) {
                 const Rect<float>& area = Field::view_area;
@@ -337,7 +337,7 @@ TEST_F(ContentLevels, OvergrownAndTrailLevelsRestWithEveryCellFilledAndTheTrailB
                 ASSERT_LE(last.x + 26.0f, area.right()) << "frame " << harness.frame();
                 ASSERT_LE(last.y + 26.0f, area.bottom()) << "frame " << harness.frame();
             }
-            if (field->m_busy[0] || field->m_busy[1] || field->m_state != 2)
+            if (field->m_busy[0] || field->m_busy[1] || field->m_state != gs_play)
                 continue;
             ++resting;
             for (int y = 0; y < field->m_size.y; ++y)

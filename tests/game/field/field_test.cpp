@@ -36,7 +36,7 @@ TEST_F(FieldObjectTest, ANewFieldHoldsItsInitialValues)
     EXPECT_EQ(field.m_last_move, -1);
     EXPECT_EQ(field.m_window, Vector2<int>(22, 17));
     EXPECT_EQ(field.m_bad_move, -1);
-    EXPECT_EQ(field.m_state, 2);
+    EXPECT_EQ(field.m_state, gs_play);
     EXPECT_EQ(field.m_growing_time, 10000);
     EXPECT_EQ(field.m_growing_share, 20);
     EXPECT_EQ(field.m_growing_limit, -1);

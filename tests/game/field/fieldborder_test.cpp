@@ -84,7 +84,7 @@ TEST_F(FieldBorderTest, PiecesAppearAndDisappearWithTheirEffects)
             EXPECT_EQ(p.sprite->controllers().size(), 1u);
     // The board's end: every piece of both lists takes the disappear effect too.
     field->m_state = gs_win;
-    field->set_state(6);
+    field->set_state(gs_border_out);
     for (const auto& list : field->m_border)
         for (const Field::Piece& p : list)
             EXPECT_EQ(p.sprite->controllers().size(), 2u);
@@ -126,8 +126,8 @@ TEST_F(FieldBorderTest, WithoutBorderRecordsTheBoardHasNoBorderAndDraws)
 
     data.m_borders[2].clear();
     field->m_rules = gr_trail;
-    field->set_state(0);
-    EXPECT_EQ(field->m_state, 1);
+    field->set_state(gs_fly_in);
+    EXPECT_EQ(field->m_state, gs_border_in);
     EXPECT_TRUE(field->m_border[0].empty());
     EXPECT_TRUE(field->m_border[1].empty());
     NullArtist artist;

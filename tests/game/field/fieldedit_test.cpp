@@ -163,12 +163,12 @@ TEST_F(FieldEditTest, DecorationsShowOnlyWhileTheBorderIsUp)
     EXPECT_EQ(sized->m_size, Vector2<float>(30.0f, 10.0f));
     EXPECT_EQ(sized->m_sprite->pivot(), Vector2<float>(15.0f, 5.0f));
 
-    for (int state : {0, 7, 8}) {
+    for (GameState state : {gs_fly_in, gs_fall_out, gs_gone}) {
         f.m_state = state;
         EXPECT_FALSE(top->is_drawn()) << state;
     }
     top->m_scale = {2.0f, 2.0f};
-    f.m_state = 1;
+    f.m_state = gs_border_in;
     f.m_time = 1000;
     EXPECT_EQ(top->scale(), Vector2<float>(0.0f, 0.0f)) << "before the first frame";
     top->update(10);
@@ -182,12 +182,12 @@ TEST_F(FieldEditTest, DecorationsShowOnlyWhileTheBorderIsUp)
     EXPECT_EQ(top->scale(), Vector2<float>(2.0f, 2.0f));
 
     // Play: the full scale; the mark is dropped once 400 ms have passed.
-    f.m_state = 2;
+    f.m_state = gs_play;
     top->update(10);
     EXPECT_EQ(top->m_mark, -1);
     EXPECT_EQ(top->scale(), Vector2<float>(2.0f, 2.0f));
 
-    f.m_state = 6;
+    f.m_state = gs_border_out;
     EXPECT_EQ(top->scale(), Vector2<float>(1.0f, 1.0f)) << "before the first frame";
     f.m_time = 6000;
     top->update(10);

@@ -95,7 +95,7 @@ TEST_F(FieldFightTest, HitsStopAtZeroAndEndTheLevel)
         {"the player hit to exactly 0", 20, 50, 0, 20, 0, gs_fail},
     };
     for (const Case& c : cases) {
-        field->m_state = 2;
+        field->m_state = gs_play;
         field->fighter(0).current = c.player;
         field->fighter(1).current = c.opponent;
         field->hit_fighter(c.who, c.amount, {});
@@ -124,7 +124,7 @@ TEST_F(FieldFightTest, HealsAreUnboundedAndAHitOfZeroOnlyShowsTheHeal)
 
 TEST_F(FieldFightTest, NothingChangesOnceTheLevelIsOver)
 {
-    for (int state : {4, 5, 6, 8}) {
+    for (GameState state : {gs_fail, gs_win, gs_border_out, gs_gone}) {
         field->m_state = state;
         field->hit_fighter(1, 30, {});
         field->hit_fighter(0, -30, {});

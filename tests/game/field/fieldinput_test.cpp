@@ -247,10 +247,10 @@ TEST_F(FieldInputTest, APressDuringATurnGivesOnlyTheMismatchSoundAndTheWaitTalk)
     Game game;
     game.m_talk_screens = 1;
     struct Case {
-        int state;
-        int mode;
+        GameState state;
+        PowerupMode mode;
     };
-    for (const Case c : {Case{2, 6}, Case{3, 0}}) {
+    for (const Case c : {Case{gs_play, pm_turn}, Case{gs_opponent, pm_none}}) {
         profile.m_talks_shown.clear();
         SharedPtr<Field> field = input_board(k_cells, k_tokens);
         field->m_rules = gr_fight;
@@ -272,7 +272,7 @@ TEST_F(FieldInputTest, APressDuringATurnGivesOnlyTheMismatchSoundAndTheWaitTalk)
 
 TEST_F(FieldInputTest, AfterTheResultAReleaseOrDragSwapsNothing)
 {
-    for (const int state : {4, 5}) {
+    for (const GameState state : {gs_fail, gs_win}) {
         for (const bool drag : {false, true}) {
             SharedPtr<Field> field = input_board(k_cells, k_tokens);
             field->on_press(px(0, 0), 1);
@@ -292,9 +292,9 @@ TEST_F(FieldInputTest, AnArmedPowerupIsDisarmedByTheRightKeyOrAPressOffTheBoard)
 {
     for (const auto& [where, key] : std::vector<std::pair<Vector2<int>, int>>{{{0, 0}, 2}, {{7, 0}, 1}}) {
         SharedPtr<Field> field = input_board(k_cells, k_tokens);
-        field->m_powerup_mode = 1;
+        field->m_powerup_mode = pm_hammer;
         std::vector<int> modes;
-        field->m_powerup_mode_changed.connect([&modes](Powerup p) { modes.push_back(p); }, this);
+        field->m_powerup_mode_changed.connect([&modes](PowerupMode p) { modes.push_back(p); }, this);
         EXPECT_FALSE(field->on_press(px(where.x, where.y), key));
         EXPECT_EQ(modes, std::vector<int>{0}) << str(where);
         EXPECT_EQ(selected(*field), none);

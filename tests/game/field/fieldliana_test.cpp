@@ -28,7 +28,7 @@ protected:
     // An attempt due now in the player's turn.
     static void make_due(Field& field)
     {
-        field.m_state = 2;
+        field.m_state = gs_play;
         field.m_next_growth = field.m_time;
     }
 
@@ -178,14 +178,14 @@ TEST_F(FieldLianaTest, ADueAttemptWaitsThroughTheOpponentsTurn)
     SharedPtr<Field> field = square_with_liana(1);
     field->m_rules = gr_fight;
     field->m_next_growth = 100;
-    field->m_state = 3;
+    field->m_state = gs_opponent;
     for (int t = 100; t <= 400; t += 20) {
         field->m_time = t;
         field->update_liana(20);
     }
     EXPECT_EQ(field->m_growths, 0);
     EXPECT_EQ(field->m_next_growth, 100);
-    field->m_state = 2;
+    field->m_state = gs_play;
     field->update_liana(20);
     EXPECT_EQ(field->m_growths, 1);
     EXPECT_GT(field->m_next_growth, field->m_time);

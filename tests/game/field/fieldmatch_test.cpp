@@ -177,12 +177,12 @@ TEST_F(FieldMatchTest, AFailedSwapInAFightKeepsTheTurn)
 {
     SharedPtr<Field> field = board({". . .", ". . ."}, {"a b c", "d e a"});
     field->m_rules = gr_fight;
-    field->m_powerup_mode = 6;
+    field->m_powerup_mode = pm_turn;
     std::vector<int> modes;
-    field->m_powerup_mode_changed.connect([&modes](Powerup p) { modes.push_back(p); }, this);
+    field->m_powerup_mode_changed.connect([&modes](PowerupMode p) { modes.push_back(p); }, this);
     player_swap(*field, {0, 0}, {1, 0});
     settle(*field);
-    EXPECT_EQ(field->m_powerup_mode, 0);
+    EXPECT_EQ(field->m_powerup_mode, pm_none);
     EXPECT_EQ(modes, std::vector<int>{0});
 }
 
@@ -193,11 +193,11 @@ TEST_F(FieldMatchTest, AGroupOfFourDuringAFightTurnGivesAnExtraMove)
     sound->m_sample = ResHandle<Sample>("field_test.wav");
     SharedPtr<Field> field = board({". . . . ."}, {"a a a a b"});
     field->m_rules = gr_fight;
-    field->m_powerup_mode = 6;
+    field->m_powerup_mode = pm_turn;
     std::vector<int> modes;
-    field->m_powerup_mode_changed.connect([&modes](Powerup p) { modes.push_back(p); }, this);
+    field->m_powerup_mode_changed.connect([&modes](PowerupMode p) { modes.push_back(p); }, this);
     field->match_step(20);
-    EXPECT_EQ(field->m_powerup_mode, 0);
+    EXPECT_EQ(field->m_powerup_mode, pm_none);
     EXPECT_EQ(modes, std::vector<int>{0});
     EXPECT_TRUE(sound->m_sample.is_loaded());
     // The text floats once, from the first hit; the others find the turn already kept.
@@ -207,7 +207,8 @@ TEST_F(FieldMatchTest, AGroupOfFourDuringAFightTurnGivesAnExtraMove)
 
 TEST_F(FieldMatchTest, AGroupOfThreeOrNoTurnGivesNoExtraMove)
 {
-    for (const auto& [tokens, mode] : std::vector<std::pair<std::string, int>>{{"a a a b", 6}, {"a a a a", 0}}) {
+    const std::vector<std::pair<std::string, PowerupMode>> cases{{"a a a b", pm_turn}, {"a a a a", pm_none}};
+    for (const auto& [tokens, mode] : cases) {
         SharedPtr<Field> field = board({". . . ."}, {tokens});
         field->m_rules = gr_fight;
         field->m_powerup_mode = mode;

@@ -119,13 +119,13 @@ protected:
 TEST_F(FieldPowerupTest, RefusalsChangeNothingAndOnlyAPowerupNotReadyIsAnswered)
 {
     struct Case {
-        int state;
+        GameState state;
         GameRules rules;
         float charge;
         bool answered; // the sound and the talk
     };
-    for (const Case c : {Case{4, gr_normal, 10.0f, false}, Case{7, gr_normal, 10.0f, false},
-                         Case{2, gr_fight, 10.0f, false}, Case{2, gr_normal, 9.5f, true}}) {
+    for (const Case c : {Case{gs_fail, gr_normal, 10.0f, false}, Case{gs_fall_out, gr_normal, 10.0f, false},
+                         Case{gs_play, gr_fight, 10.0f, false}, Case{gs_play, gr_normal, 9.5f, true}}) {
         SCOPED_TRACE(c.state * 10 + c.rules);
         profile.m_talks_shown.clear();
         SharedPtr<Field> f = five_by_five();
@@ -136,7 +136,7 @@ TEST_F(FieldPowerupTest, RefusalsChangeNothingAndOnlyAPowerupNotReadyIsAnswered)
             profile.m_powerups[p].charge = c.charge;
             EXPECT_FALSE(f->activate_powerup(p));
         }
-        EXPECT_EQ(f->m_powerup_mode, 0);
+        EXPECT_EQ(f->m_powerup_mode, pm_none);
         EXPECT_EQ(f->m_sounds.m_combo, 3);
         EXPECT_EQ(f->m_extra_time, 0);
         EXPECT_EQ(profile.m_powerups[pu_clock].charge, c.charge);
@@ -149,7 +149,7 @@ TEST_F(FieldPowerupTest, TargetedPowerupsArmToggleAndSwitchWithoutSpending)
 {
     SharedPtr<Field> f = five_by_five({". . . . .", ". . L . .", ". . . . .", ". . . . .", ". . . . ."});
     std::vector<int> modes;
-    f->m_powerup_mode_changed.connect([&modes](Powerup p) { modes.push_back(p); }, this);
+    f->m_powerup_mode_changed.connect([&modes](PowerupMode p) { modes.push_back(p); }, this);
     f->m_sounds.m_combo = 2;
     EXPECT_TRUE(f->activate_powerup(pu_hammer));
     EXPECT_EQ(f->m_sounds.m_combo, 0);
@@ -168,7 +168,7 @@ TEST_F(FieldPowerupTest, NippersWithoutIceOrLianaTalkAndStayUnarmed)
 {
     SharedPtr<Field> f = five_by_five();
     EXPECT_TRUE(f->activate_powerup(pu_nippers));
-    EXPECT_EQ(f->m_powerup_mode, 0);
+    EXPECT_EQ(f->m_powerup_mode, pm_none);
     EXPECT_TRUE(talked("m3_nippers_fail"));
     EXPECT_TRUE(charges.empty());
 }
@@ -182,7 +182,7 @@ TEST_F(FieldPowerupTest, ARightClickOrAPressOffTheCellsDisarmsWithoutSpending)
             ASSERT_TRUE(f->activate_powerup(p));
             ASSERT_NE(f->m_powerup_mode, 0);
             EXPECT_FALSE(off_board ? f->on_press(px({7, 1}), 1) : f->on_press(px({2, 1}), 2));
-            EXPECT_EQ(f->m_powerup_mode, 0);
+            EXPECT_EQ(f->m_powerup_mode, pm_none);
             EXPECT_EQ(dying(*f), 0);
             EXPECT_EQ(f->cell({2, 1})->m_ice, 1);
             EXPECT_EQ(profile.m_powerups[p].charge, 10.0f);
@@ -211,7 +211,7 @@ TEST_F(FieldPowerupTest, ABombHitsItsShapeByParam2AndShakesByTheBombLevel)
         EXPECT_FALSE(f->on_press(px({2, 2}), 1));
         EXPECT_EQ(dying(*f), c.hit);
         EXPECT_FLOAT_EQ(f->m_quake, c.quake);
-        EXPECT_EQ(f->m_powerup_mode, 0);
+        EXPECT_EQ(f->m_powerup_mode, pm_none);
         EXPECT_EQ(charges, (std::vector<std::pair<Powerup, float>>{{pu_bomb, 0.0f}}));
         // The level's effect where the bomb went off.
         ASSERT_FALSE(f->m_layers[0].children().empty());
@@ -254,7 +254,7 @@ TEST_F(FieldPowerupTest, TheHammerShowsItsEffectAtOnceAndHitsFourHundredFiftyMil
     ASSERT_EQ(f->m_layers[0].children().size(), 1u);
     EXPECT_EQ(f->m_layers[0].children().front()->position(), px({1, 1}));
     EXPECT_EQ(charges, (std::vector<std::pair<Powerup, float>>{{pu_hammer, 0.0f}}));
-    EXPECT_EQ(f->m_powerup_mode, 0);
+    EXPECT_EQ(f->m_powerup_mode, pm_none);
     // Probes after the hit's task: one at 449 ms runs before it, one at 450 ms after it.
     int ice_before = -1;
     bool sound_before = true;
@@ -310,7 +310,7 @@ TEST_F(FieldPowerupTest, TheShockerChainsTheNearestTokensOfThePressedKind)
         EXPECT_EQ(beams, c.struck > 1 ? c.struck : 0);
         EXPECT_EQ(long_beams, c.struck - 1);
         EXPECT_TRUE(f->m_excluded_kind.empty());
-        EXPECT_EQ(f->m_powerup_mode, 0);
+        EXPECT_EQ(f->m_powerup_mode, pm_none);
         EXPECT_EQ(profile.m_powerups[pu_shocker].charge, 0.0f);
     }
 }
@@ -342,9 +342,9 @@ TEST_F(FieldPowerupTest, TheNippersArePutOnAnIcedCellAndCutIt)
     // Gloom over the ice refuses the press.
     EXPECT_FALSE(f->on_press(px({1, 3}), 1));
     EXPECT_TRUE(played("bonus_unready"));
-    EXPECT_EQ(f->m_powerup_mode, 3);
+    EXPECT_EQ(f->m_powerup_mode, pm_nippers);
     EXPECT_FALSE(f->on_press(px({1, 1}), 1));
-    EXPECT_EQ(f->m_powerup_mode, 0);
+    EXPECT_EQ(f->m_powerup_mode, pm_none);
     EXPECT_EQ(f->cell({1, 1})->m_ice, 1);
     int nippers = 0;
     f->for_each_item([&nippers](Item* item) { nippers += dynamic_cast<Nippers*>(item) ? 1 : 0; });

@@ -114,7 +114,7 @@ TEST_F(FieldProgressTest, AuraManaTurnsIntoChargesAtTheThreshold)
     // No spell, or the level over: nothing.
     field.charge_spell(1, 50);
     EXPECT_EQ(field.fighter(1).mana, 0);
-    field.m_state = 4;
+    field.m_state = gs_fail;
     field.charge_spell(0, 50);
     EXPECT_EQ(player.mana, 0);
     EXPECT_EQ(player.charges, 2);
@@ -126,7 +126,7 @@ TEST_F(FieldProgressTest, TheBadMoveDebtIsPaidOnlyOnThePlayersTurn)
     field.m_bad_move_debt = 5;
     field.pay_bad_move_debt(2);
     EXPECT_EQ(field.m_bad_move_debt, 3);
-    field.m_state = 3;
+    field.m_state = gs_opponent;
     field.pay_bad_move_debt(2);
     EXPECT_EQ(field.m_bad_move_debt, 3);
 }

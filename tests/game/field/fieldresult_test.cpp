@@ -58,12 +58,12 @@ TEST_F(FieldResultTest, WinAndFailPlayTheirSampleOnce)
 {
     ASSERT_NE(Audio::instance(), nullptr);
     struct Case {
-        int from;
-        int to;
+        GameState from;
+        GameState to;
         double expected;
     };
-    for (const Case& c : {Case{2, gs_win, double(win_level)}, Case{3, gs_fail, double(fail_level)},
-                          Case{5, 6, 0.0}, Case{2, 3, 0.0}}) {
+    for (const Case& c : {Case{gs_play, gs_win, double(win_level)}, Case{gs_opponent, gs_fail, double(fail_level)},
+                          Case{gs_win, gs_border_out, 0.0}, Case{gs_play, gs_opponent, 0.0}}) {
         SCOPED_TRACE(c.to);
         SharedPtr<Field> field = build_board({". ."});
         field->m_win_sample = "win.wav";

@@ -39,7 +39,7 @@ protected:
         f->m_fighters[1].iq = 100;
         start = now();
         f->m_powerup_mode_changed.connect(
-            [this](Powerup p) {
+            [this](PowerupMode p) {
                 modes.push_back(p);
                 times.push_back(now() - start);
             },
@@ -97,12 +97,12 @@ TEST_F(FieldSettleTest, StrikesAndBurstsCapTheQuakeAtThree)
 TEST_F(FieldSettleTest, AFightTurnPassesToTheComputerWhoMovesASecondLaterAndHandsBack)
 {
     SharedPtr<Field> f = fight_board();
-    f->m_state = 2;
-    f->m_powerup_mode = 6;
+    f->m_state = gs_play;
+    f->m_powerup_mode = pm_turn;
     f->m_fighters[0].charges = 2;
     f->on_settled();
-    EXPECT_EQ(f->m_state, 3);
-    EXPECT_EQ(f->m_powerup_mode, 0);
+    EXPECT_EQ(f->m_state, gs_opponent);
+    EXPECT_EQ(f->m_powerup_mode, pm_none);
     EXPECT_EQ(modes, std::vector<int>{0});
     EXPECT_EQ(f->m_fighters[0].charges, 1);
     EXPECT_EQ(f->m_last_move, f->m_time);
@@ -110,19 +110,19 @@ TEST_F(FieldSettleTest, AFightTurnPassesToTheComputerWhoMovesASecondLaterAndHand
     run_for(1000);
     // The best move: the attack at the top left, a second after the settling.
     EXPECT_TRUE(at(*f, 2, 0)->m_moving);
-    EXPECT_EQ(f->m_powerup_mode, 6);
+    EXPECT_EQ(f->m_powerup_mode, pm_turn);
     EXPECT_EQ(modes, (std::vector<int>{0, 6}));
     EXPECT_EQ(times, (std::vector<int>{0, 1000}));
     settle(*f);
-    EXPECT_EQ(f->m_state, 2);
-    EXPECT_EQ(f->m_powerup_mode, 0);
+    EXPECT_EQ(f->m_state, gs_play);
+    EXPECT_EQ(f->m_powerup_mode, pm_none);
     EXPECT_FALSE(f->m_possible.empty());
 }
 
 TEST_F(FieldSettleTest, SettlingsDuringTheComputersTurnLeaveOneMoveDueAtItsFirstTime)
 {
     SharedPtr<Field> f = fight_board();
-    f->m_state = 3;
+    f->m_state = gs_opponent;
     f->on_settled();
     // A second settling half a second later, before the move is due.
     f->run_later(500, [&f] { f->on_settled(); });
@@ -134,7 +134,7 @@ TEST_F(FieldSettleTest, SettlingsDuringTheComputersTurnLeaveOneMoveDueAtItsFirst
 TEST_F(FieldSettleTest, AMoveThatCannotBePlayedWaitsForTheNextListOnlyInItsTurn)
 {
     SharedPtr<Field> f = fight_board();
-    f->m_state = 3;
+    f->m_state = gs_opponent;
     f->on_settled();
     // The board changed and no settling listed it yet.
     f->m_possible.clear();
@@ -144,9 +144,9 @@ TEST_F(FieldSettleTest, AMoveThatCannotBePlayedWaitsForTheNextListOnlyInItsTurn)
     EXPECT_EQ(times, std::vector<int>{2000});
 
     SharedPtr<Field> g = fight_board();
-    g->m_state = 3;
+    g->m_state = gs_opponent;
     g->on_settled();
-    g->m_state = 2;
+    g->m_state = gs_play;
     run_for(3000);
     EXPECT_FALSE(any_moving(*g));
     EXPECT_FALSE(g->m_computer_pending.on);
@@ -155,7 +155,7 @@ TEST_F(FieldSettleTest, AMoveThatCannotBePlayedWaitsForTheNextListOnlyInItsTurn)
 TEST_F(FieldSettleTest, AFieldDestroyedWithItsWorkPendingRunsNone)
 {
     SharedPtr<Field> f = fight_board();
-    f->m_state = 3;
+    f->m_state = gs_opponent;
     f->on_settled();
     std::vector<SharedPtr<Token>> tokens;
     f->for_each_item([&tokens](Item* item) {
@@ -226,7 +226,7 @@ TEST_F(FieldSettleTest, SixSecondsOfStillnessInThePlayersTurnShowAHint)
     }
     // Only in the player's turn.
     f->m_hint = nullptr;
-    f->m_state = 3;
+    f->m_state = gs_opponent;
     f->m_time = 20000;
     f->update_hint();
     EXPECT_EQ(f->m_hint, nullptr);

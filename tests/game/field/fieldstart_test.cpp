@@ -51,7 +51,7 @@ TEST_F(FieldStartTest, ANormalLevelStartsFilledFlyingInWithItsPrizesClear)
     f->m_state_changed.connect([&states](GameState s) { states.push_back(s); }, this);
     f->start_new();
 
-    EXPECT_EQ(f->m_state, 0);
+    EXPECT_EQ(f->m_state, gs_fly_in);
     EXPECT_EQ(states, std::vector<int>{0});
     EXPECT_EQ(f->m_start_gold, 37);
     EXPECT_FALSE(Quest::prize_taken(97, 1));
@@ -129,7 +129,7 @@ TEST_F(FieldStartTest, AFightIsScaledByTheGameKindsRecord)
         EXPECT_EQ(f->m_fighters[1].current, c.enemy) << c.kind;
         EXPECT_EQ(f->m_fighters[1].iq, c.iq) << c.kind;
         // Not a normal level: no fly-in.
-        EXPECT_EQ(f->m_state, 1);
+        EXPECT_EQ(f->m_state, gs_border_in);
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(FieldStartTest, AResumedFieldBuildsItsBorderAndEntersStateOne)
     std::vector<int> states;
     f->m_state_changed.connect([&states](GameState s) { states.push_back(s); }, this);
     f->resume();
-    EXPECT_EQ(f->m_state, 1);
+    EXPECT_EQ(f->m_state, gs_border_in);
     EXPECT_EQ(states, std::vector<int>{1});
     EXPECT_EQ(f->m_state_time, f->m_time);
     EXPECT_FALSE(f->m_border[0].empty());

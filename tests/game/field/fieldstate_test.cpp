@@ -52,10 +52,10 @@ TEST_F(FieldStateTest, TheCurrentStateEmitsNothing)
 {
     SharedPtr<Field> field = build_board({". ."});
     listen(*field);
-    field->set_state(2);
+    field->set_state(gs_play);
     EXPECT_TRUE(emitted.empty());
-    field->set_state(3);
-    field->set_state(3);
+    field->set_state(gs_opponent);
+    field->set_state(gs_opponent);
     EXPECT_EQ(emitted, std::vector<int>{3});
 }
 
@@ -67,9 +67,9 @@ TEST_F(FieldStateTest, OnlyNormalRulesFlyInTheOthersEnterTheBorderAtOnce)
         SharedPtr<Field> field = build_board({". .", ". ."});
         field->m_rules = rules;
         listen(*field);
-        field->set_state(0);
+        field->set_state(gs_fly_in);
         EXPECT_EQ(emitted, std::vector<int>{0});
-        EXPECT_EQ(field->m_state, 1);
+        EXPECT_EQ(field->m_state, gs_border_in);
         EXPECT_EQ(field->m_border[0].size(), 8u);
         EXPECT_EQ(field->m_border[1].size(), 4u);
         EXPECT_EQ(field->cell({1, 1})->m_position, Field::cell_to_pixel({1, 1}));
@@ -80,14 +80,14 @@ TEST_F(FieldStateTest, OnlyNormalRulesFlyInTheOthersEnterTheBorderAtOnce)
 struct OutcomeCase {
     const char* name;
     GameRules rules;
-    int state;
+    GameState state;
     std::vector<std::string> board;
     GameKind kind;
     int elapsed;
     int player;
     int opponent;
     bool busy;
-    int expected;
+    GameState expected;
 };
 
 TEST_F(FieldStateTest, OutcomeByRules)
@@ -95,21 +95,21 @@ TEST_F(FieldStateTest, OutcomeByRules)
     const std::vector<std::string> plain{". .", ". ."};
     const std::vector<std::string> plated{"p1 .", ". ."};
     const OutcomeCase cases[] = {
-        {"no goals wins during the fly-in", gr_normal, 0, plain, gk_normal, 0, 0, 0, false, gs_win},
-        {"no goals wins during the border", gr_normal, 1, plain, gk_normal, 0, 0, 0, false, gs_win},
-        {"a plate left plays on", gr_normal, 2, plated, gk_normal, 0, 0, 0, false, 2},
-        {"gloom left plays on", gr_normal, 2, {". g"}, gk_normal, 0, 0, 0, false, 2},
-        {"liana left plays on", gr_normal, 2, {". L"}, gk_normal, 0, 0, 0, false, 2},
-        {"time out fails", gr_normal, 2, plated, gk_normal, 240000, 0, 0, false, gs_fail},
-        {"relaxed is never out of time", gr_normal, 2, plated, gk_relaxed, 240000, 0, 0, false, 2},
-        {"busy waits", gr_normal, 2, plain, gk_normal, 240000, 0, 0, true, 2},
-        {"after the end nothing changes", gr_normal, 4, plain, gk_normal, 0, 0, 0, false, 4},
-        {"trail without a head plays on", gr_trail, 2, plain, gk_normal, 0, 0, 0, false, 2},
-        {"trail out of time fails", gr_trail, 2, plain, gk_normal, 240000, 0, 0, false, gs_fail},
-        {"fight both down fails", gr_fight, 3, plain, gk_normal, 0, 0, 0, false, gs_fail},
-        {"fight opponent down wins", gr_fight, 2, plain, gk_normal, 0, 5, -3, false, gs_win},
-        {"fight player down fails", gr_fight, 3, plain, gk_normal, 0, -1, 7, false, gs_fail},
-        {"fight goes on", gr_fight, 2, plain, gk_normal, 240000, 5, 7, false, 2},
+        {"no goals wins during the fly-in", gr_normal, gs_fly_in, plain, gk_normal, 0, 0, 0, false, gs_win},
+        {"no goals wins during the border", gr_normal, gs_border_in, plain, gk_normal, 0, 0, 0, false, gs_win},
+        {"a plate left plays on", gr_normal, gs_play, plated, gk_normal, 0, 0, 0, false, gs_play},
+        {"gloom left plays on", gr_normal, gs_play, {". g"}, gk_normal, 0, 0, 0, false, gs_play},
+        {"liana left plays on", gr_normal, gs_play, {". L"}, gk_normal, 0, 0, 0, false, gs_play},
+        {"time out fails", gr_normal, gs_play, plated, gk_normal, 240000, 0, 0, false, gs_fail},
+        {"relaxed is never out of time", gr_normal, gs_play, plated, gk_relaxed, 240000, 0, 0, false, gs_play},
+        {"busy waits", gr_normal, gs_play, plain, gk_normal, 240000, 0, 0, true, gs_play},
+        {"after the end nothing changes", gr_normal, gs_fail, plain, gk_normal, 0, 0, 0, false, gs_fail},
+        {"trail without a head plays on", gr_trail, gs_play, plain, gk_normal, 0, 0, 0, false, gs_play},
+        {"trail out of time fails", gr_trail, gs_play, plain, gk_normal, 240000, 0, 0, false, gs_fail},
+        {"fight both down fails", gr_fight, gs_opponent, plain, gk_normal, 0, 0, 0, false, gs_fail},
+        {"fight opponent down wins", gr_fight, gs_play, plain, gk_normal, 0, 5, -3, false, gs_win},
+        {"fight player down fails", gr_fight, gs_opponent, plain, gk_normal, 0, -1, 7, false, gs_fail},
+        {"fight goes on", gr_fight, gs_play, plain, gk_normal, 240000, 5, 7, false, gs_play},
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +176,7 @@ TEST_F(FieldStateTest, ItemsMayChangeTheOutcomeInListOrder)
     keeper->verdict = 2;
     held->add_item(keeper);
     held->check_progress();
-    EXPECT_EQ(held->m_state, 2);
+    EXPECT_EQ(held->m_state, gs_play);
 }
 
 TEST_F(FieldStateTest, FightAuraFollowsTheTurn)
@@ -195,14 +195,14 @@ TEST_F(FieldStateTest, FightAuraFollowsTheTurn)
         field->fighter(i).sprite = s;
     }
     const StrCache aura("aura");
-    field->m_state = 1;
-    field->set_state(3);
+    field->m_state = gs_border_in;
+    field->set_state(gs_opponent);
     EXPECT_EQ(field->fighter(0).sprite->state(aura), 0);
     EXPECT_EQ(field->fighter(1).sprite->state(aura), 1);
-    field->set_state(2);
+    field->set_state(gs_play);
     EXPECT_EQ(field->fighter(0).sprite->state(aura), 1);
     EXPECT_EQ(field->fighter(1).sprite->state(aura), 0);
-    field->set_state(4);
+    field->set_state(gs_fail);
     EXPECT_EQ(field->fighter(0).sprite->state(aura), 0);
     EXPECT_EQ(field->fighter(1).sprite->state(aura), 0);
 }
@@ -232,7 +232,7 @@ TEST_F(FieldStateTest, ForceWinTakesEveryUntakenPrizeWithTalksMuted)
     lost->m_level = 12345;
     EXPECT_EQ(thrown_text([&] { lost->force_win(); }), "No mission found: 12345");
     EXPECT_EQ(game.m_talk_mute, 0);
-    EXPECT_EQ(lost->m_state, 2);
+    EXPECT_EQ(lost->m_state, gs_play);
 }
 
 } // namespace

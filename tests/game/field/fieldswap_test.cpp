@@ -18,7 +18,7 @@ protected:
         field->m_swap_sample = ResHandle<Sample>("field_test.wav");
         field->m_possible = {{{0, 0}, {1, 0}, 100}};
         field->m_hint = SharedPtr<Sprite>(new Sprite);
-        field->m_powerup_mode_changed.connect([this](Powerup p) { modes.push_back(p); }, this);
+        field->m_powerup_mode_changed.connect([this](PowerupMode p) { modes.push_back(p); }, this);
     }
 
     static u32 state(const Token* t) { return t->m_sprite->state() & 0x3Fu; }
@@ -60,7 +60,7 @@ TEST_F(FieldSwapTest, AnotherCallersSwapLeavesNoTrace)
     EXPECT_FALSE(field->m_swap_sample.is_loaded());
     EXPECT_EQ(field->m_possible.size(), 1u);
     EXPECT_FALSE(field->m_hint->is_dead());
-    EXPECT_EQ(field->m_powerup_mode, 0);
+    EXPECT_EQ(field->m_powerup_mode, pm_none);
 }
 
 TEST_F(FieldSwapTest, ASwapNeedsTwoTokens)
@@ -78,7 +78,7 @@ TEST_F(FieldSwapTest, APlayersSwapInAFightBeginsTheTurnAndDropsTheSelection)
     field->m_rules = gr_fight;
     field->select_token(SharedPtr<Token>(at(*field, 2, 0)));
     field->swap({0, 0}, {1, 0}, true);
-    EXPECT_EQ(field->m_powerup_mode, 6);
+    EXPECT_EQ(field->m_powerup_mode, pm_turn);
     EXPECT_EQ(modes, std::vector<int>{6});
     EXPECT_EQ(field->m_selected.lock(), nullptr);
     EXPECT_FALSE(at(*field, 2, 0)->m_selected);
@@ -91,7 +91,7 @@ TEST_F(FieldSwapTest, TheBadMoveCheckSetsTheDebtForAWeakMoveWhenABetterOneWasThe
         int score;
         int best;
         bool reversed = false;
-        int state = 2;
+        GameState state = gs_play;
         int bad_moves = 0;
         const char* talk = "bad";
         int bad_move = 2000;
@@ -102,13 +102,13 @@ TEST_F(FieldSwapTest, TheBadMoveCheckSetsTheDebtForAWeakMoveWhenABetterOneWasThe
         {"weak", 1000, 3000},
         {"listed the other way", 1000, 3000, true},
         {"exactly the limit", 2000, 3000},
-        {"above the limit", 2500, 3000, false, 2, 0, "bad", 2000, true, 0},
-        {"nothing better", 1000, 2000, false, 2, 0, "bad", 2000, true, 0},
-        {"state 1", 1000, 3000, false, 1, 0, "bad", 2000, true, 0},
-        {"two talks given", 1000, 3000, false, 2, 2, "bad", 2000, true, 0},
-        {"no talk", 1000, 3000, false, 2, 0, "", 2000, true, 0},
-        {"check off", 1000, 3000, false, 2, 0, "bad", -1, true, 0},
-        {"not the player", 1000, 3000, false, 2, 0, "bad", 2000, false, 0},
+        {"above the limit", 2500, 3000, false, gs_play, 0, "bad", 2000, true, 0},
+        {"nothing better", 1000, 2000, false, gs_play, 0, "bad", 2000, true, 0},
+        {"the border coming in", 1000, 3000, false, gs_border_in, 0, "bad", 2000, true, 0},
+        {"two talks given", 1000, 3000, false, gs_play, 2, "bad", 2000, true, 0},
+        {"no talk", 1000, 3000, false, gs_play, 0, "", 2000, true, 0},
+        {"check off", 1000, 3000, false, gs_play, 0, "bad", -1, true, 0},
+        {"not the player", 1000, 3000, false, gs_play, 0, "bad", 2000, false, 0},
     };
     for (const Case& c : cases) {
         SharedPtr<Field> f = board({". . .", ". . ."}, {"a b c", "d e a"});
@@ -151,16 +151,16 @@ TEST_F(FieldSwapTest, ThePowerupModeChangesOnlyWhileTheLevelIsPlayed)
 {
     const SharedPtr<Token> a(at(*field, 0, 0));
     field->select_token(a);
-    field->set_powerup_mode(0);
+    field->set_powerup_mode(pm_none);
     EXPECT_TRUE(modes.empty());
     EXPECT_TRUE(a->m_selected);
     // Arming drops the selection.
-    field->set_powerup_mode(1);
+    field->set_powerup_mode(pm_hammer);
     EXPECT_EQ(field->m_selected.lock(), nullptr);
     EXPECT_FALSE(a->m_selected);
-    field->m_state = 4;
-    field->set_powerup_mode(0);
-    EXPECT_EQ(field->m_powerup_mode, 1);
+    field->m_state = gs_fail;
+    field->set_powerup_mode(pm_none);
+    EXPECT_EQ(field->m_powerup_mode, pm_hammer);
     EXPECT_EQ(modes, std::vector<int>{1});
 }
 

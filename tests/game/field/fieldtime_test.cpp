@@ -73,11 +73,11 @@ TEST_F(FieldTimeTest, TimeIsShortAtThirtySecondsLeftInATimedLevelStillPlayed)
     EXPECT_TRUE(field.is_time_short());
 
     // The same remainder outside a timed level that is still played.
-    field.m_state = 3;
+    field.m_state = gs_opponent;
     EXPECT_TRUE(field.is_time_short());
-    field.m_state = 4;
+    field.m_state = gs_fail;
     EXPECT_FALSE(field.is_time_short());
-    field.m_state = 2;
+    field.m_state = gs_play;
     field.m_rules = gr_fight;
     EXPECT_FALSE(field.is_time_short());
     field.m_rules = gr_trail;

@@ -38,7 +38,7 @@ protected:
     }
 
     // Steps of dt until the state is reached or the time runs out; the field time it was reached.
-    static int run_until(Field& field, int state, int dt, int limit_ms)
+    static int run_until(Field& field, GameState state, int dt, int limit_ms)
     {
         for (int spent = 0; spent < limit_ms && field.m_state != state; spent += dt)
             field.update(dt, false);
@@ -55,7 +55,7 @@ TEST_F(FieldUpdateTest, StepsOfZeroOrLessChangeNothingAndLongStepsAreCutTo40)
     SharedPtr<Field> field = build_board({". p1", ". ."});
     auto* ticker = new Ticker;
     field->add_item(ticker);
-    field->m_state = 1;
+    field->m_state = gs_border_in;
     field->m_time = 500;
     field->m_state_time = 400;
     const std::vector<float> light = field->m_light;
@@ -77,7 +77,7 @@ TEST_F(FieldUpdateTest, WhilePausedTheClockMotionSweepAndLayersRunButNoRule)
     SharedPtr<Field> field = build_board({". .", ". ."});
     auto* ticker = new Ticker;
     field->add_item(ticker);
-    field->set_state(0);
+    field->set_state(gs_fly_in);
     ASSERT_EQ(field->m_state, 0);
     SharedPtr<Cell> cell = field->cell({0, 0});
     const Vector2<float> start = cell->m_position;
@@ -103,9 +103,9 @@ TEST_F(FieldUpdateTest, WhilePausedTheClockMotionSweepAndLayersRunButNoRule)
     EXPECT_TRUE(field->m_layers[1].children().empty());
 
     // The fly-in ends and the sweep runs to play, paused throughout; nothing ever checks the goals.
-    for (int spent = 0; spent < 5000 && field->m_state != 2; spent += 40)
+    for (int spent = 0; spent < 5000 && field->m_state != gs_play; spent += 40)
         field->update(40, true);
-    EXPECT_EQ(field->m_state, 2);
+    EXPECT_EQ(field->m_state, gs_play);
     EXPECT_TRUE(ticker->steps.empty());
     field->update(40, false);
     EXPECT_EQ(field->m_state, gs_win);
@@ -116,7 +116,7 @@ TEST_F(FieldUpdateTest, FlyInBringsEveryCellHomeThenTheBorderAndTheSweepLeadToPl
     SharedPtr<Field> field = build_board({"p1 . .", ". . .", ". . p1"});
     field->m_time_limit = 600000;
     listen(*field);
-    field->set_state(0);
+    field->set_state(gs_fly_in);
     for (int k = 0; k < 9; ++k) {
         const SharedPtr<Cell> c = field->cell({k % 3, k / 3});
         const Vector2<float> out = c->m_position - Field::cell_to_pixel({k % 3, k / 3});
@@ -129,7 +129,7 @@ TEST_F(FieldUpdateTest, FlyInBringsEveryCellHomeThenTheBorderAndTheSweepLeadToPl
     EXPECT_TRUE(field->m_border[0].empty());
 
     // 1 pixel per millisecond: the farthest cell needs at most 1500 ms and more than 1000.
-    const int arrived = run_until(*field, 1, 40, 3000);
+    const int arrived = run_until(*field, gs_border_in, 40, 3000);
     EXPECT_GT(arrived, 1000);
     EXPECT_LE(arrived, 1600);
     for (int k = 0; k < 9; ++k) {
@@ -142,9 +142,9 @@ TEST_F(FieldUpdateTest, FlyInBringsEveryCellHomeThenTheBorderAndTheSweepLeadToPl
     // The sweep in: 1250 ms, after which the light below depth 17 is not full.
     while (field->m_time - field->m_state_time < 1240)
         field->update(40, false);
-    EXPECT_EQ(field->m_state, 1);
+    EXPECT_EQ(field->m_state, gs_border_in);
     field->update(40, false);
-    EXPECT_EQ(field->m_state, 2);
+    EXPECT_EQ(field->m_state, gs_play);
     for (std::size_t i = 0; i < field->m_light.size(); ++i) {
         const int x = int(i) % 22;
         const int depth = int(i) / 22 + 2 * (x % 2);
@@ -171,12 +171,12 @@ TEST_F(FieldUpdateTest, AfterTheOwnersBorderOutTheBoardFallsAndIsGone)
         listen(*field);
         field->m_time = 5000;
         field->m_state = gs_win;
-        field->set_state(6);
+        field->set_state(gs_border_out);
         EXPECT_EQ(field->m_state_time, 5000);
         const int out = 5000;
-        run_until(*field, 8, 10, 6000);
+        run_until(*field, gs_gone, 10, 6000);
         if (!c.falls) {
-            EXPECT_EQ(field->m_state, 6);
+            EXPECT_EQ(field->m_state, gs_border_out);
             EXPECT_FALSE(field->m_falling);
             EXPECT_EQ(emitted, std::vector<int>{6});
             continue;
@@ -190,7 +190,7 @@ TEST_F(FieldUpdateTest, AfterTheOwnersBorderOutTheBoardFallsAndIsGone)
             EXPECT_TRUE(field->cell({k % 3, k / 3})->m_falling) << k;
         // The falls go on for three seconds after the state was entered, then stop.
         const Vector2<float> p = field->cell({0, 0})->m_position;
-        run_until(*field, -1, 40, 4000);
+        run_until(*field, GameState(-1), 40, 4000);
         EXPECT_FALSE(field->m_falling);
         const Vector2<float> stopped = field->cell({0, 0})->m_position;
         EXPECT_NE(stopped, p);
@@ -202,8 +202,8 @@ TEST_F(FieldUpdateTest, AfterTheOwnersBorderOutTheBoardFallsAndIsGone)
 TEST_F(FieldUpdateTest, TheBottomRowsFallFirst)
 {
     SharedPtr<Field> field = build_board({". . . . . . . .", ". . . . . . . .", ". . . . . . . .", ". . . . . . . ."});
-    field->m_state = 6;
-    field->set_state(7);
+    field->m_state = gs_border_out;
+    field->set_state(gs_fall_out);
     float top = 0.0f;
     float bottom = 0.0f;
     for (int x = 0; x < 8; ++x) {

@@ -39,8 +39,8 @@ public:
     explicit TurnCounter(Field& field) : m_field(field)
     {
         field.m_powerup_mode_changed.connect(
-            [this](Powerup mode) {
-                if (mode == 0 && m_field.m_state == 3)
+            [this](PowerupMode mode) {
+                if (mode == pm_none && m_field.m_state == gs_opponent)
                     ++m_allowed;
             },
             this);
@@ -54,17 +54,17 @@ public:
     }
     void after_frame()
     {
-        if (m_state != 3 && m_field.m_state == 3) {
+        if (m_state != gs_opponent && m_field.m_state == gs_opponent) {
             m_moves = 0;
             m_allowed = 1;
         }
-        if (m_pending && !m_field.m_computer_pending.on && m_field.m_state == 3) {
+        if (m_pending && !m_field.m_computer_pending.on && m_field.m_state == gs_opponent) {
             ++m_moves;
             ++m_total;
             if (m_moves > m_allowed)
                 ++m_extra;
         }
-        if (m_state == 3 && m_field.m_state == 2)
+        if (m_state == gs_opponent && m_field.m_state == gs_play)
             ++m_turns;
     }
 
@@ -76,7 +76,7 @@ public:
 private:
     Field& m_field;
     bool m_pending = false;
-    int m_state = 0;
+    GameState m_state = gs_fly_in;
     int m_moves = 0;
     int m_allowed = 1;
     int m_turns = 0;
@@ -101,9 +101,9 @@ TEST_F(FightLevel, TheBotFightsTheComputerToAWinOrALoss)
         ASSERT_TRUE(harness.run_until(
             [&] {
                 turns.after_frame();
-                turn_seen = turn_seen || field.m_state == 3;
+                turn_seen = turn_seen || field.m_state == gs_opponent;
                 turns.before_frame();
-                return field.m_state == 8;
+                return field.m_state == gs_gone;
             },
             40000));
         const std::vector<int>& states = harness.states();
@@ -144,11 +144,11 @@ TEST_F(FightLevel, BugsCrawlingInTheOpponentsTurnLeaveItOneMove)
     harness.run_until(
         [&] {
             turns.after_frame();
-            if (field.m_state == 3)
+            if (field.m_state == gs_opponent)
                 for (Bug* bug : bugs)
                     crawled_in_turn += bug->m_next_move == -1 ? 1 : 0;
             turns.before_frame();
-            return field.m_state >= 4 || turns.turns() >= 6;
+            return field.m_state >= gs_fail || turns.turns() >= 6;
         },
         40000);
     EXPECT_GE(turns.turns(), 3);
@@ -185,7 +185,7 @@ TEST_F(FightLevel, LianaBugsAndDemonsPlayToTheEnd)
                     bug_moves += bug->m_next_move == -1 ? 1 : 0;
             });
             most_demons = std::max(most_demons, demons);
-            return field.m_state == 8;
+            return field.m_state == gs_gone;
         },
         40000));
     EXPECT_TRUE(std::count(harness.states().begin(), harness.states().end(), gs_win) +

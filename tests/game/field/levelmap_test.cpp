@@ -171,7 +171,7 @@ TEST_F(LevelTest, AFieldRecordTakesItsRulesFromTheSkinAndItsStateFromTheRecord)
     f->m_initial_gloom = 17;
     f->m_initial_liana = 18;
     f->m_halfway_done = true;
-    f->m_state = 3;
+    f->m_state = gs_opponent;
 
     MemBuffer out;
     BStream w(&out);
@@ -197,7 +197,7 @@ TEST_F(LevelTest, AFieldRecordTakesItsRulesFromTheSkinAndItsStateFromTheRecord)
     EXPECT_EQ(back->m_fighters[1].health, 80);
     EXPECT_EQ(back->m_fighters[1].current, 12);
     EXPECT_EQ(back->m_win_sample.name().str(), "sounds/win.ogg");
-    EXPECT_EQ(back->m_state, 2) << "the state is the constructor's until the field resumes";
+    EXPECT_EQ(back->m_state, gs_play) << "the state is the constructor's until the field resumes";
     EXPECT_EQ(back->m_start_gold, 250);
     EXPECT_EQ(back->m_road_end, Vector2<int>(1, 0));
     EXPECT_EQ(back->m_excluded_kind, StrCache("red"));

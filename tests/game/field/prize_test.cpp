@@ -145,7 +145,7 @@ TEST_F(PrizeItemTest, AVetoedWinKeepsTheStateTheFieldIsIn)
 {
     SharedPtr<Field> field = level({". ."});
     SharedPtr<Prize> prize = put<Prize>(*field, "prize", {0, 0}, 0);
-    for (int state : {0, 1, 2, 3}) {
+    for (GameState state : {gs_fly_in, gs_border_in, gs_play, gs_opponent}) {
         field->m_state = state;
         GameState result = gs_win;
         prize->on_game_state(gs_win, &result);
@@ -166,7 +166,7 @@ TEST_F(PrizeItemTest, CompletedInOneStepTheLevelIsWonOnlyOnceThePrizeHasGone)
     SharedPtr<Field> field = level({"p1 . .", ". . .", ". # ."});
     field->m_initial_plates = 1;
     SharedPtr<Prize> prize = put<Prize>(*field, "prize", {1, 1}, 0);
-    field->m_state = 2;
+    field->m_state = gs_play;
     std::vector<int> states;
     field->m_state_changed.connect([&states](GameState s) { states.push_back(s); }, this);
 
@@ -179,7 +179,7 @@ TEST_F(PrizeItemTest, CompletedInOneStepTheLevelIsWonOnlyOnceThePrizeHasGone)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->m_prize, 0);
     EXPECT_TRUE(block->m_appearing);
-    EXPECT_EQ(field->m_state, 2) << "the win was turned back";
+    EXPECT_EQ(field->m_state, gs_play) << "the win was turned back";
     EXPECT_TRUE(states.empty());
 
     ASSERT_TRUE(update_until(*field, [&] { return field->m_state == gs_win; }));
@@ -233,7 +233,7 @@ TEST_F(PrizeItemTest, APrizeLevelWithoutGoalsFinishesItsFlyInAndSweepBeforeTheWi
     field->start_new();
     field->update(20, false);
     EXPECT_TRUE(prize->is_opening()) << "completed during the fly-in";
-    EXPECT_EQ(field->m_state, 0);
+    EXPECT_EQ(field->m_state, gs_fly_in);
 
     // The fly-in ends and the light sweeps in as usual; the win waits for the prize.
     ASSERT_TRUE(update_until(*field, [&] { return field->m_state == gs_win; }));

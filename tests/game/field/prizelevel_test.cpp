@@ -53,7 +53,7 @@ TEST_F(PrizeLevel, TheBotBringsTheStonesDownAndTheOpenedPrizeIsTaken)
                 opening_seen = true;
         });
     };
-    ASSERT_TRUE(harness.run_until([&] { return field->m_state == 8; }, 40000)) << "state " << field->m_state;
+    ASSERT_TRUE(harness.run_until([&] { return field->m_state == gs_gone; }, 40000)) << "state " << field->m_state;
     const std::vector<int>& states = harness.states();
     EXPECT_NE(std::find(states.begin(), states.end(), int(gs_win)), states.end()) << testing::PrintToString(states);
     EXPECT_GT(bot.moves(), 0);

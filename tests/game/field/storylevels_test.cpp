@@ -128,7 +128,7 @@ TEST_P(StoryLevels, TheBotWinsTheMissionInTimeAndTakesEveryPrize)
     harness.use_bot(&bot);
     // A normal level fails when its time runs out; a fight has as many frames.
     const int frames = field->time_limit(false) / 40 + 500;
-    ASSERT_TRUE(harness.run_until([&] { return field->m_state >= 6; }, frames))
+    ASSERT_TRUE(harness.run_until([&] { return field->m_state >= gs_border_out; }, frames))
         << "state " << field->m_state << ", completion " << field->completion_percent() << " after "
         << field->m_elapsed << " ms";
     // A prize collected in the last frame is recorded by the next scheduler step.

@@ -130,7 +130,7 @@ TEST_F(TrailTest, TheLevelStartPutsTheCarOnTheStartAndTheHeadAheadWithTheViewTwo
     EXPECT_EQ(head->m_road_length, 4);
     EXPECT_EQ(f->m_gravity, Vector2<int>(1, 0));
     EXPECT_EQ(f->m_road_timers[0], f->m_time + 3000);
-    EXPECT_EQ(f->m_state, 1);
+    EXPECT_EQ(f->m_state, gs_border_in);
     EXPECT_EQ(states, std::vector<int>{0});
     EXPECT_EQ(f->completion_percent(), 0);
     // The rest of the board is filled, the road too, except under the train.
@@ -174,7 +174,7 @@ TEST_F(TrailTest, RoadsThatCannotCarryATrainFailTheStartAndAHeadAtTheEndHasArriv
         EXPECT_EQ(head->m_direction, 0);
         EXPECT_EQ(head->m_road_length, 0);
         EXPECT_EQ(f->completion_percent(), 100);
-        f->m_state = 2;
+        f->m_state = gs_play;
         f->m_busy = {false, false};
         EXPECT_EQ(f->outcome(), gs_win);
     }
@@ -190,7 +190,7 @@ TEST_F(TrailTest, TheHeadDrivesThroughEmptiedRoadCellsToTheEndAndWins)
     SharedPtr<Token> blocker = kind("d");
     blocker->set_cell({5, 1});
     f->add_item(blocker.get());
-    f->m_state = 2;
+    f->m_state = gs_play;
     const SharedPtr<Head> head = head_of(*f);
     const SharedPtr<Car> car = car_of(*f);
 
@@ -300,7 +300,7 @@ TEST_F(TrailTest, AStopAfterALongRunStrikesAroundTheHeadByItsPowerLevel)
         head->set_cell({3, 3});
         f->add_item(head.get());
         fill_off_road(*f);
-        f->m_state = 2;
+        f->m_state = gs_play;
         head->m_power = c.power;
         EXPECT_EQ(head->power_level(), c.level) << c.power;
         LogCapture errors("error");
@@ -391,7 +391,7 @@ TEST_F(TrailTest, NoCellIsReservedDuringASwapEvenWhenOneEmpties)
     ahead->set_cell({2, 1});
     f->add_item(ahead.get());
     const SharedPtr<Head> head = head_of(*f);
-    f->m_state = 2;
+    f->m_state = gs_play;
 
     LogCapture errors("error");
     f->swap({2, 1}, {2, 0}, true);
@@ -562,7 +562,7 @@ TEST_F(TrailTest, EveryCellTheViewShowsPlaysAfterTheRoadTurnsUpward)
     SharedPtr<Field> f = trail_board(rows, {1, 12});
     f->place_train();
     fill_off_road(*f);
-    f->m_state = 2;
+    f->m_state = gs_play;
     const SharedPtr<Head> head = head_of(*f);
     // A token near the top holds the head there, facing up, with the level still on.
     SharedPtr<Token> blocker = kind("d");
@@ -658,7 +658,7 @@ TEST_F(TrailTest, ASettleWhileTheHeadMovesDoesNothing)
     SharedPtr<Field> f = trail_board({". . . . .", "r r r r r", ". . . . ."}, {0, 1});
     f->place_train();
     fill_off_road(*f);
-    f->m_state = 2;
+    f->m_state = gs_play;
     const SharedPtr<Head> head = head_of(*f);
     f->m_last_move = 77;
     f->m_sounds.m_combo = 3;

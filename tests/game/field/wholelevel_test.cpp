@@ -62,7 +62,7 @@ TEST_F(WholeLevel, TheBotPlaysEachLevelToItsResultAndTheBoardFallsOut)
         LevelHarness harness(start_level(c.spec));
         Bot bot;
         harness.use_bot(&bot);
-        ASSERT_TRUE(harness.run_until([&] { return harness.field().m_state == 8; }, 20000));
+        ASSERT_TRUE(harness.run_until([&] { return harness.field().m_state == gs_gone; }, 20000));
         EXPECT_TRUE(passes_through(harness.states(), {0, 1, 2, c.result, 6, 7, 8}))
             << testing::PrintToString(harness.states());
         EXPECT_EQ(std::count(harness.states().begin(), harness.states().end(), 9 - c.result), 0);
@@ -108,13 +108,13 @@ TEST_F(WholeLevel, TheBotClearsTheRoadUntilTheHeadStandsAtItsEnd)
         ASSERT_EQ(f.m_rules, gr_trail);
         Bot bot;
         harness.use_bot(&bot);
-        ASSERT_TRUE(harness.run_until([&] { return f.m_state == 6; }, 40000)) << f.completion_percent();
+        ASSERT_TRUE(harness.run_until([&] { return f.m_state == gs_border_out; }, 40000)) << f.completion_percent();
         for (int i = 0; i < 100; ++i)
             harness.step();
         // A trail level is in state 1 as soon as it starts.
         EXPECT_TRUE(passes_through(harness.states(), {1, 2, gs_win, 6})) << testing::PrintToString(harness.states());
         EXPECT_EQ(std::count(harness.states().begin(), harness.states().end(), 7), 0);
-        EXPECT_EQ(f.m_state, 6);
+        EXPECT_EQ(f.m_state, gs_border_out);
         const SharedPtr<Head> head = f.m_head.lock();
         ASSERT_TRUE(head);
         EXPECT_EQ(head->m_cell, f.m_road_end);
@@ -146,7 +146,7 @@ TEST_F(WholeLevel, TheBotUsesEveryPowerupOnItsWayToTheEnd)
         Bot bot(5);
         bot.use_powerups(true);
         harness.use_bot(&bot);
-        ASSERT_TRUE(harness.run_until([&] { return harness.field().m_state == 8; }, 40000));
+        ASSERT_TRUE(harness.run_until([&] { return harness.field().m_state == gs_gone; }, 40000));
         EXPECT_EQ(harness.fault_text(), "");
         EXPECT_TRUE(passes_through(harness.states(), {0, 1, 2, gs_win, 6, 7, 8}))
             << testing::PrintToString(harness.states());
@@ -228,7 +228,7 @@ TEST_F(WholeLevel, EachFrameRunsTheDelayedWorkDueBeforeItAndTheResultIsAnsweredA
     field.force_win();
     EXPECT_EQ(field.m_state, gs_win);
     harness.step(20);
-    EXPECT_EQ(field.m_state, 6);
+    EXPECT_EQ(field.m_state, gs_border_out);
     EXPECT_EQ(harness.states().back(), 6);
 }
 

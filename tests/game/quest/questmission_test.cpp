@@ -48,7 +48,7 @@ TEST_F(QuestMission, ACompletedMissionIsPostedWithItsResult)
         mission = complete->m_mission;
         result = complete->m_result;
     });
-    quest().complete_mission(801, 5);
+    quest().complete_mission(801, gs_win);
     EXPECT_EQ(mission, 801);
     EXPECT_EQ(result, 5);
     EXPECT_EQ(signals->lines, (std::vector<std::string>{"busy(true)", "busy(false)"}));

@@ -96,7 +96,7 @@ TEST_F(QuestScreensDouble, CompletesTheMissionsItIsAskedToStartWithTheChosenResu
     SharedPtr<QuestData> event(new QDEvent);
     post(qc_event, event);
     screens->settle();
-    screens->set_mission_result(4);
+    screens->set_mission_result(gs_fail);
     post(qc_event, event);
     screens->settle();
     EXPECT_EQ(completed, (std::vector<std::pair<int, int>>{{801, 5}, {801, 4}}));

@@ -114,12 +114,12 @@ TEST_F(Triggers, EventsMissionsGiftsAndScreens)
     ev.m_event = StrCache("m13stone");
     EXPECT_FALSE(fires(event, qc_event, &ev));
 
-    MissionTrigger mission("m", 801, 5);
+    MissionTrigger mission("m", 801, gs_win);
     QDCompleteMission outcome;
     outcome.m_mission = 801;
-    outcome.m_result = 5;
+    outcome.m_result = gs_win;
     EXPECT_TRUE(fires(mission, qc_complete_mission, &outcome));
-    outcome.m_result = 4;
+    outcome.m_result = gs_fail;
     EXPECT_FALSE(fires(mission, qc_complete_mission, &outcome));
 
     // "key" has three pieces: count 0 waits for all of them, count 2 for exactly two.

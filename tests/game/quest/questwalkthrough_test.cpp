@@ -75,7 +75,7 @@ struct Cellar {
 
 // Anywhere: winning mission 801 earns a key and changes the map.
 struct Rewards {
-    MissionTrigger won{"quest.r.t1", 801, 5};
+    MissionTrigger won{"quest.r.t1", 801, gs_win};
 
     void operator()(Quest* quest, QuestState* state, int code, QuestData* data)
     {

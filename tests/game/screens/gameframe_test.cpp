@@ -57,7 +57,7 @@ TEST_F(GameFrameTest, StartsTheMissionAndDrivesItOnItsClock)
     EXPECT_EQ(frame->mission(), KindLevel::plates);
     EXPECT_EQ(field.m_level, KindLevel::plates);
     EXPECT_EQ(field.m_size, Vector2<int>(9, 9));
-    EXPECT_EQ(field.m_state, 0);
+    EXPECT_EQ(field.m_state, gs_fly_in);
     run(1000);
     EXPECT_GE(field.m_time, 990);
     EXPECT_LE(field.m_time, 1000);
@@ -124,8 +124,8 @@ TEST_F(GameFrameTest, TheTrailMissionsTrainStandsOnTheRoadAndItsWinLeavesTheBoar
     EXPECT_EQ(trail->road_view_cell(), head->m_cell + direction(head->m_direction) * 2);
     trail->force_win();
     ASSERT_TRUE(run_until_gone());
-    EXPECT_EQ(trail->m_state, 5);
-    EXPECT_EQ(frame->m_result, 5);
+    EXPECT_EQ(trail->m_state, gs_win);
+    EXPECT_EQ(frame->m_result, gs_win);
 }
 
 // Without a frame (the headless levels) cargo is credited at once: gold to the profile, charge to
@@ -181,7 +181,7 @@ TEST_F(GameFrameTest, AnswersTheFightsCargoOnTheFighters)
     // A heal goes to the side whose turn it is, whoever won it.
     answer(ct_heal, 4, 1);
     EXPECT_EQ(field.fighter(0).current, 49);
-    field.m_state = 3;
+    field.m_state = gs_opponent;
     answer(ct_heal, 4, 0);
     EXPECT_EQ(field.fighter(1).current, 47);
     // Mana charges that side's spell on a later step; the aura's cost gives shield charges.
@@ -191,7 +191,7 @@ TEST_F(GameFrameTest, AnswersTheFightsCargoOnTheFighters)
     run(10);
     EXPECT_EQ(field.fighter(1).charges, aura.m_param1);
     EXPECT_EQ(field.fighter(0).charges, 0);
-    field.m_state = 2;
+    field.m_state = gs_play;
 
     // The pedestal under the fighters shows their health as the answers change it.
     ASSERT_NE(field.m_pedestal, nullptr);
@@ -390,7 +390,7 @@ TEST_F(GameFrameTest, ALevelWhoseMapIsDamagedOrMissingLeavesAtOnceAndTouchesNoth
         EXPECT_NE(error_text().find(c.cause, line), std::string::npos) << error_text();
         run(10);
         EXPECT_FALSE(frames().contains(frame.get()));
-        EXPECT_EQ(frame->m_result, 2);
+        EXPECT_EQ(frame->m_result, gs_play);
         EXPECT_TRUE(profile.m_saved_level.empty());
         EXPECT_EQ(profile.m_gold[0], gold);
     }
@@ -417,7 +417,7 @@ TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheFrameLeaves)
             ++moves;
         }
         run(10);
-        if (first->m_state < 4) {
+        if (first->m_state < gs_fail) {
             const std::vector<std::string> broken = LevelHarness::check_invariants(*first);
             ASSERT_TRUE(broken.empty()) << t << " ms: " << broken.front();
         }
@@ -430,7 +430,7 @@ TEST_F(GameFrameTest, TheBotPlaysTheContentMissionToItsEndAndTheFrameLeaves)
     const bool lost = std::find(states.begin(), states.end(), 4) != states.end();
     EXPECT_TRUE(won != lost);
     EXPECT_EQ(states.back(), won ? 8 : 4);
-    EXPECT_EQ(frame->m_result, won ? 5 : 4);
+    EXPECT_EQ(frame->m_result, won ? gs_win : gs_fail);
     std::cout << (won ? "won" : "lost") << " after " << moves << " moves\n";
     // The frame's field played its match sounds as the tokens fell: a token's explosion, the
     // explosion and the first cascade tone each reached their samples.
@@ -463,7 +463,7 @@ TEST_F(GameFrameTest, TheMenuKeepsTheLevelForMissionZeroAndAbortDropsIt)
     run(1100);
     EXPECT_FALSE(frames().contains(frame.get()));
     EXPECT_EQ(frames().top(), bottom.get());
-    EXPECT_EQ(frame->m_result, 2);
+    EXPECT_EQ(frame->m_result, gs_play);
     ASSERT_FALSE(profile.m_saved_level.empty());
     const int elapsed = played->m_elapsed;
     EXPECT_GT(elapsed, 0);
@@ -481,7 +481,7 @@ TEST_F(GameFrameTest, TheMenuKeepsTheLevelForMissionZeroAndAbortDropsIt)
     answer_menus({"abort"});
     frame->show_menu();
     stop_answering();
-    EXPECT_EQ(frame->m_result, 4);
+    EXPECT_EQ(frame->m_result, gs_fail);
     EXPECT_EQ(frame->field(), nullptr);
     run(1100);
     EXPECT_FALSE(frames().contains(frame.get()));
@@ -519,7 +519,7 @@ TEST_F(GameFrameTest, ASavedGameThatCannotBeReadIsLoggedDroppedAndLeft)
         EXPECT_NE(error_text().find("The saved game cannot be resumed: "), std::string::npos) << error_text();
         run(10);
         EXPECT_FALSE(frames().contains(frame.get()));
-        EXPECT_EQ(frame->m_result, 2);
+        EXPECT_EQ(frame->m_result, gs_play);
         EXPECT_EQ(frame->m_mission, 0);
     }
 }
@@ -644,9 +644,9 @@ TEST_F(GameFrameTest, TheCursorFollowsTheStateAndTheArmedToolsLevel)
         SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.mode) + " " + std::to_string(c.level));
         for (Profile::PowerupState& p : profile.m_powerups)
             p.level = c.level;
-        EXPECT_EQ(GameFrame::cursor_id(c.state, c.mode, &profile), StrCache(c.id));
+        EXPECT_EQ(GameFrame::cursor_id(GameState(c.state), PowerupMode(c.mode), &profile), StrCache(c.id));
     }
-    EXPECT_EQ(GameFrame::cursor_id(2, 1, nullptr), StrCache("default"));
+    EXPECT_EQ(GameFrame::cursor_id(gs_play, pm_hammer, nullptr), StrCache("default"));
 
     // Drawn: the frame's cursor set selects it; every id of the table is in the skin.
     show(KindLevel::plates);
@@ -655,7 +655,7 @@ TEST_F(GameFrameTest, TheCursorFollowsTheStateAndTheArmedToolsLevel)
     run_until_play();
     for (Profile::PowerupState& p : profile.m_powerups)
         p.level = 2;
-    frame->field()->set_powerup_mode(1);
+    frame->field()->set_powerup_mode(pm_hammer);
     ProbeArtist artist;
     ASSERT_TRUE(artist.begin_scene());
     frame->draw(artist);
@@ -671,7 +671,7 @@ TEST_F(GameFrameTest, ARightPressReachesTheFieldAndItsSignalsArriveAStepLater)
     run_until_play();
     Field& field = *frame->field();
     profile.m_powerups[pu_hammer].level = 1;
-    field.set_powerup_mode(1);
+    field.set_powerup_mode(pm_hammer);
     EXPECT_EQ(frame->powerups().selected(), PowerupPanel::none) << "not inside the field's call";
     run(10);
     EXPECT_EQ(frame->powerups().selected(), pu_hammer);
@@ -679,7 +679,7 @@ TEST_F(GameFrameTest, ARightPressReachesTheFieldAndItsSignalsArriveAStepLater)
     ui->on_mouse_move(screen_of({4, 4}));
     ui->on_key(key_mouse_right, ks_press);
     EXPECT_EQ(frame->pressed_key(), 2);
-    EXPECT_EQ(field.m_powerup_mode, 0);
+    EXPECT_EQ(field.m_powerup_mode, pm_none);
     EXPECT_EQ(frame->powerups().selected(), pu_hammer);
     ui->on_key(key_mouse_right, ks_release);
     EXPECT_EQ(frame->pressed_key(), 0);
@@ -690,9 +690,9 @@ TEST_F(GameFrameTest, ARightPressReachesTheFieldAndItsSignalsArriveAStepLater)
     // The panel's choice arms the field on a later step, with the selection sound.
     profile.m_powerups[pu_hammer].charge = 1000.0f;
     frame->powerups().m_chosen.emit(pu_hammer);
-    EXPECT_EQ(field.m_powerup_mode, 0);
+    EXPECT_EQ(field.m_powerup_mode, pm_none);
     run(10);
-    EXPECT_EQ(field.m_powerup_mode, 1);
+    EXPECT_EQ(field.m_powerup_mode, pm_hammer);
     run(10);
     EXPECT_EQ(frame->powerups().selected(), pu_hammer);
 

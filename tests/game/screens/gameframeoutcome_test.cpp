@@ -71,7 +71,7 @@ TEST_F(GameFrameOutcomeTest, ADecidedLevelPaysItsBonusMovesTheRateAndLeaves)
         else
             field.set_state(gs_fail);
         ASSERT_TRUE(run_until_gone());
-        EXPECT_EQ(frame->m_result, c.win ? 5 : 4);
+        EXPECT_EQ(frame->m_result, c.win ? gs_win : gs_fail);
         EXPECT_EQ(frame->m_end_time, c.elapsed);
         EXPECT_EQ(profile.m_gold[0] - gold, c.gold);
         EXPECT_EQ(profile.m_rate, c.new_rate);
@@ -98,7 +98,7 @@ TEST_F(GameFrameOutcomeTest, AWinShowsItsEffectClosesTheBoardAndDrainsTheClock)
     sign_instant(field.m_state_changed, this, [&](GameState s) { states.push_back({s, now()}); });
     std::vector<int> drained;
     every(10, [&] {
-        if (field.m_state == 8 && (drained.empty() || drained.back() != field.m_elapsed))
+        if (field.m_state == gs_gone && (drained.empty() || drained.back() != field.m_elapsed))
             drained.push_back(field.m_elapsed);
     });
     field.m_elapsed = 100000;
@@ -191,7 +191,7 @@ TEST_F(GameFrameOutcomeTest, ADetachDuringTheEndEndsEveryWait)
     back = now();
     EXPECT_LT(back - start, 600) << "the waits ended with the detach";
     EXPECT_FALSE(frames().contains(frame.get()));
-    EXPECT_EQ(frame->m_result, 4);
+    EXPECT_EQ(frame->m_result, gs_fail);
     EXPECT_EQ(profile.m_rate, 110);
     EXPECT_EQ(talks_answered, 0);
     EXPECT_FALSE(game->talk_shown());
@@ -213,7 +213,7 @@ TEST_F(GameFrameOutcomeTest, ALostLevelAsksWhetherToPlayItAgain)
     ASSERT_NE(frame->field(), first);
     EXPECT_EQ(talks_answered, 1);
     EXPECT_TRUE(frames().contains(frame.get()));
-    EXPECT_EQ(frame->m_result, 2);
+    EXPECT_EQ(frame->m_result, gs_play);
     EXPECT_EQ(frame->field()->m_level, 9502);
     EXPECT_EQ(frame->field()->m_elapsed, 0);
     EXPECT_TRUE(frame->is_enabled(frame->flags()));
@@ -222,7 +222,7 @@ TEST_F(GameFrameOutcomeTest, ALostLevelAsksWhetherToPlayItAgain)
     frame->field()->set_state(gs_fail);
     ASSERT_TRUE(run_until_gone());
     EXPECT_EQ(talks_answered, 2);
-    EXPECT_EQ(frame->m_result, 4);
+    EXPECT_EQ(frame->m_result, gs_fail);
     EXPECT_EQ(profile.m_rate, 121);
     EXPECT_EQ(error_text(), "");
 }
@@ -303,7 +303,7 @@ TEST_P(GameFrameWholeLevel, TheBotPlaysTheLevelThroughTheFrameToItsEnd)
         }
         pickups = std::max(pickups, int(frame->pickups().size()));
         run(10);
-        if (frame->field() == field && field->m_state < 4) {
+        if (frame->field() == field && field->m_state < gs_fail) {
             const std::vector<std::string> broken = LevelHarness::check_invariants(*field);
             ASSERT_TRUE(broken.empty()) << t << " ms: " << broken.front();
         }

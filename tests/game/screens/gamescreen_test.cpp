@@ -69,7 +69,7 @@ TEST_F(GameScreenGlTest, InTheLastMinuteTheClockShowsItsEndRampAndTheHandAndTheI
     frame = SharedPtr<GameFrame>(new GameFrame(101, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
     manager->push(FrameFade(), frame);
     ui->on_mouse_move({1020, 380});
-    for (int t = 0; t < 10000 && frame->field()->m_state != 2; t += 10)
+    for (int t = 0; t < 10000 && frame->field()->m_state != gs_play; t += 10)
         Mainframe::instance()->wait(10);
     Field& field = *frame->field();
     ASSERT_EQ(field.m_state, 2) << "the level did not start";

@@ -212,7 +212,7 @@ protected:
     }
     // Ends the game frame on top with the result, as its end of level would: a level that has
     // ended leaves no saved game behind.
-    void end_game_later(int ms, int result, int* seen_mission = nullptr)
+    void end_game_later(int ms, GameState result, int* seen_mission = nullptr)
     {
         later(ms, [this, result, seen_mission] {
             auto* played = dynamic_cast<GameFrame*>(manager().top());
@@ -494,7 +494,7 @@ TEST_F(MapFrameTest, ARoomsOwnMissionMustBeWonBeforeTheRoomOpens)
     MapFrame& f = show_map();
     // Lost: the room stays reachable and closed, and the quest hears nothing.
     int played = -1;
-    end_game_later(500, 4, &played);
+    end_game_later(500, gs_fail, &played);
     click(point_of(shaft));
     run(100);
     EXPECT_EQ(played, shaft);
@@ -506,7 +506,7 @@ TEST_F(MapFrameTest, ARoomsOwnMissionMustBeWonBeforeTheRoomOpens)
     // Won: opened, current, the win told, and then its location entered.
     std::vector<int> order;
     int entered = -1;
-    end_game_later(500, 5);
+    end_game_later(500, gs_win);
     leave_location_later(3000, &entered, [&] {
         for (const ScriptCall& call : trace.calls)
             if (call.code == qc_complete_mission || call.code == qc_load_location)
@@ -532,7 +532,7 @@ TEST_F(MapFrameTest, AMissionTheQuestStartsWhileTheMapIsCoveredIsIgnored)
     EXPECT_EQ(manager().top(), cover.get());
     manager().pop(cover.get(), FrameFade());
     int played = -1;
-    end_game_later(500, 2, &played);
+    end_game_later(500, gs_play, &played);
     quest().start_mission(shaft);
     run(1000);
     EXPECT_EQ(played, shaft);
@@ -574,7 +574,7 @@ TEST_F(MapFrameTest, AProfileSavedInALocationReopensItAndOneWithASavedLevelPlays
     int shown_before = -1;
     int resumed = -1;
     later(499, [&] { shown_before = seen(qc_map_shown); });
-    end_game_later(500, 2, &resumed);
+    end_game_later(500, gs_play, &resumed);
     show_map();
     run(1000);
     EXPECT_EQ(shown_before, 0);

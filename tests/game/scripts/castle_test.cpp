@@ -572,7 +572,7 @@ TEST_F(Castle, TheFigureFight)
     give_pieces("patternedkey", 3);
     visit(21);
     forget();
-    screens->set_mission_result(2); // undecided: the click alone
+    screens->set_mission_result(gs_play); // undecided: the click alone
     click("blackface");
     EXPECT_EQ(host.talks(), Strings{"loc21_click_blackface"});
     EXPECT_EQ(screens->record.back(), "mission 2100 = 2");

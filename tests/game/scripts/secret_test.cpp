@@ -231,7 +231,7 @@ TEST_F(Location14, TheDynamiteWaitsForThePipeThenCracksAndBlastsTheTombstone)
 TEST_F(Location14, TheStonePileWonFromAnotherRoomThenTheOldCoins)
 {
     set_zone(14, "heap", Zone::active); // as the big blast leaves it
-    screens->set_mission_result(2); // left undecided
+    screens->set_mission_result(gs_play); // left undecided
     click("heap");
     EXPECT_EQ(host.talks(), Strings{"common_click_stone"});
     EXPECT_EQ(missions(), Strings{"1402 = 2"});
@@ -936,7 +936,7 @@ TEST_F(Location26, TheChainsTheBulkheadAndTheFightBehindIt)
     EXPECT_EQ(zone(26, "bulkhead_open"), Zone::active);
 
     // Won from another room.
-    screens->set_mission_result(2);
+    screens->set_mission_result(gs_play);
     click("bulkhead_open");
     leave();
     visit(3);

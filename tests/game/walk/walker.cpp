@@ -337,21 +337,22 @@ void Walker::watch_screens()
     Frame* top = frames.top();
     // A mission's result as the board decided it; a restarted level is another field.
     if (m_board && frames.contains(m_board)) {
-        if (m_board->m_result != m_board_result && m_board->m_result != 2) {
+        if (m_board->m_result != m_board_result && m_board->m_result != gs_play) {
             m_board_result = m_board->m_result;
             m_missions.emplace_back(m_board_mission, m_board_result);
-            end_first_try(m_board_result == 5);
-            m_trace.push_back("mission " + std::to_string(m_board_mission) + (m_board_result == 5 ? " won" : " lost"));
-        } else if (m_board->field() && m_board->field()->m_state == 4 && m_board_result != 4 &&
-                   m_board->m_result == 2) {
+            end_first_try(m_board_result == gs_win);
+            const char* how = m_board_result == gs_win ? " won" : " lost";
+            m_trace.push_back("mission " + std::to_string(m_board_mission) + how);
+        } else if (m_board->field() && m_board->field()->m_state == gs_fail && m_board_result != gs_fail &&
+                   m_board->m_result == gs_play) {
             // A fail the player answers with a restart never leaves the frame.
-            m_board_result = 4;
-            m_missions.emplace_back(m_board_mission, 4);
+            m_board_result = gs_fail;
+            m_missions.emplace_back(m_board_mission, gs_fail);
             end_first_try(false);
             m_trace.push_back("mission " + std::to_string(m_board_mission) + " lost");
-        } else if (m_board->field() && m_board->field()->m_state != 4 && m_board_result == 4 &&
-                   m_board->m_result == 2) {
-            m_board_result = 2;
+        } else if (m_board->field() && m_board->field()->m_state != gs_fail && m_board_result == gs_fail &&
+                   m_board->m_result == gs_play) {
+            m_board_result = gs_play;
             m_trace.push_back("mission " + std::to_string(m_board_mission) + " again");
         }
     } else {
@@ -368,7 +369,7 @@ void Walker::watch_screens()
     if (auto* board = dynamic_cast<GameFrame*>(top); board && board != m_board) {
         m_board = board;
         m_board_mission = board->mission();
-        m_board_result = 2;
+        m_board_result = gs_play;
         m_second.reset();
         m_trace.push_back("mission " + std::to_string(m_board_mission));
         // The mine is worked again and again: only a board's first play is its first try.

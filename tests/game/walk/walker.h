@@ -244,7 +244,7 @@ private:
     std::vector<int> m_missions_not_won;
     GameFrame* m_board = nullptr;
     int m_board_mission = 0;
-    int m_board_result = 2;
+    GameState m_board_result = gs_play;
     test::Bot m_bot;
     // A selection pressed on the board, waiting for its second cell.
     std::optional<Vector2<int>> m_second;
