@@ -199,6 +199,37 @@ Canvas glow()
     });
 }
 
+// The game screen's clock face, 160 pixels across: a dark disc with a light rim, a tick for every
+// 6 degrees and a longer one for every minute (36 degrees). The time sector, the minutes' numbers
+// and the hand are drawn over it; the face is crisp at its own size, unlike a stretched glow.
+Canvas dial()
+{
+    constexpr int size = 160;
+    constexpr float mid = 80;
+    constexpr float pi = 3.14159265f;
+    Canvas c(size, size);
+    fill(c, 0, 0, size, size, [](float x, float y) { return sdf::circle(x, y, mid, mid, 78); },
+         Rgba{215, 195, 140, 255});
+    fill(c, 0, 0, size, size, [](float x, float y) { return sdf::circle(x, y, mid, mid, 74); },
+         [](float x, float y, float) {
+             const float r = std::hypot(x - mid, y - mid) / 74;
+             return scale(Rgba{46, 42, 64, 250}, 1.1f - 0.3f * r);
+         });
+    for (int k = 0; k < 60; ++k) {
+        const float a = float(k) * 6 * pi / 180;
+        const bool minute = k % 6 == 0;
+        const float inner = minute ? 62 : 67;
+        const float dx = -std::sin(a), dy = -std::cos(a);
+        fill(c, 0, 0, size, size,
+             [=](float x, float y) {
+                 return sdf::capsule(x, y, mid + dx * inner, mid + dy * inner, mid + dx * 71, mid + dy * 71,
+                                     minute ? 1.6f : 0.8f);
+             },
+             minute ? Rgba{240, 225, 180, 255} : Rgba{170, 160, 150, 255});
+    }
+    return c;
+}
+
 // A beetle seen from above, facing +x: six legs and two feelers, a head and a green shell split
 // down its back, so that it reads as a creature and not as one of the tokens.
 Canvas beetle()
@@ -286,6 +317,8 @@ void field_art(const path& root)
     write(root, "head", cart(true));
     write(root, "car", cart(false));
     write(root, "glow", glow());
+    // Not a board picture: it stays out of the board's atlas page.
+    write_file(root, "data/images/clock_dial.png", encode_png(dial()));
     write(root, "beetle", beetle());
     write(root, "demon", demon());
 }

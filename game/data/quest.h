@@ -241,9 +241,11 @@ public:
     static bool prize_taken(int mission, int prize);
     static void reset_prize(int mission, int prize);
     // Marks the prize taken unless it was, and posts the prize's event, when it has one, as
-    // mission_key (mission, event): event wood of mission 13 is m13wood. The mission must exist
-    // ("No mission found: <id>"), and a prize number outside its list is logged and changes
-    // nothing.
+    // mission_key (mission, event): event wood of mission 13 is m13wood. The event is posted once
+    // in a game (noted under "quest.prize.m<mission>p<prize>.given", which a board's start leaves
+    // alone): a board lost and started again shows its prizes again, but what they give was given.
+    // The mission must exist ("No mission found: <id>"), and a prize number outside its list is
+    // logged and changes nothing.
     void take_prize(int mission, int prize);
     // Posts qc_event with the event.
     void post_event(StrCache event);

@@ -42,6 +42,10 @@ void Quest::take_prize(int mission, int prize)
     if (prize_taken(mission, prize))
         return;
     profile->set_tag(prize_key(mission, prize), 1);
+    const std::string given = prize_key(mission, prize) + ".given";
+    if (profile->tag(given, 0) != 0)
+        return;
+    profile->set_tag(given, 1);
     // The event's id is copied: the record's table must not be reached again after the scripts ran.
     const StrCache event = record.m_prizes[static_cast<std::size_t>(prize)].m_event;
     if (!event.empty())

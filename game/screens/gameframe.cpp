@@ -296,11 +296,12 @@ void GameFrame::start_level()
     m_layer.reset_timer();
     m_layer.start();
 
-    // The board keeps clear of the panel's corner always, the clock's in a timed game.
+    // The board keeps clear of the panel's corner always, the clock's (the lower left corner) in a
+    // timed game.
     std::vector<Rect<float>> outline{Rect<float>(172, 0, 122, 154)};
     const Profile* profile = Profile::current();
     if (!fight && profile && profile->m_game_kind != gk_relaxed)
-        outline.push_back(Rect<float>(0, 0, 184, 242));
+        outline.push_back(Rect<float>(0, 600, 204, 168));
     field->set_outline(outline);
 
     update_lock();

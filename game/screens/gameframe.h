@@ -172,6 +172,7 @@ public:
     const std::array<Informer, informer_count>& informers() const { return m_informers; }
     const std::map<StrCache, Factor>& factors() const { return m_factors; }
     const SharedPtr<Sprite>& warning_sprite() const { return m_warning_sprite; }
+    const SharedPtr<Sprite>& clock_back() const { return m_clock_back; }
     const SharedPtr<Sprite>& clock_front() const { return m_clock_front; }
     bool warning_on() const { return m_warning_on; }
     int overflow() const { return m_overflow; }

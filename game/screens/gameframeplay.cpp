@@ -232,7 +232,9 @@ void GameFrame::on_cargo_given(const Field::CargoInfo& info)
     case int(k_time): {
         // Time from the panel's clock starts at its indicator.
         const Vector2<float> start = info.position.x < -1000.0f ? indicator_point(pu_clock) : from;
-        fly(StrCache("profit_time"), start, {116.0f, 168.0f}, 1.0f,
+        // To the clock's centre, where the skin puts it.
+        const Vector2<float> clock = m_clock_front ? m_clock_front->world_position() : Vector2<float>(116.0f, 168.0f);
+        fly(StrCache("profit_time"), start, clock, 1.0f,
             [field, info] { credit_cargo(*field, info, -1, info.position); });
         break;
     }

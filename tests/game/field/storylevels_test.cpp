@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +145,69 @@ TEST_P(StoryLevels, TheBotWinsTheMissionInTimeAndTakesEveryPrize)
     EXPECT_EQ(field->m_blocks, 0);
     EXPECT_EQ(harness.fault_text(), "");
     EXPECT_EQ(error_text(), "");
+}
+
+// The difficulty table: each mission tried afresh on several generator seeds by a modest player
+// (one move every two seconds of game time, the first listed useful move), with its first-try win
+// rate and, for a duel, the player's moves. One line per mission goes to the build folder's
+// story_difficulty.txt (appended; remove it before a run) and to the output. Outside the suite for
+// its length: run it with --gtest_also_run_disabled_tests --gtest_filter='*FirstTries*', and
+// DIFFICULTY_TRIES=n for other than 12 tries.
+TEST_P(StoryLevels, DISABLED_FirstTriesAtAModestPace)
+{
+    const StoryMission& m = GetParam();
+    const char* env = std::getenv("DIFFICULTY_TRIES");
+    const int tries = env ? std::max(1, std::atoi(env)) : 12;
+    const std::string board = board_text(m.id);
+    const std::string kind = kind_of(board);
+    int rows = 0, columns = 0;
+    std::istringstream lines(board);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("row ", 0) == 0) {
+            ++rows;
+            std::istringstream cells(line.substr(4));
+            int n = 0;
+            for (std::string cell; cells >> cell;)
+                ++n;
+            columns = std::max(columns, n);
+        }
+    constexpr int move_ms = 2000;
+    int wins = 0;
+    int limit_s = 0;
+    std::vector<int> moves;
+    for (int t = 0; t < tries; ++t) {
+        const auto seed = static_cast<std::uint32_t>(m.id * 1000 + t);
+        crt_srand(seed);
+        LevelSpec spec;
+        spec.level = m.id;
+        spec.kind = gk_normal;
+        const SharedPtr<Field> field = start_level(spec);
+        limit_s = field->time_limit(false) / 1000;
+        LevelHarness harness(field);
+        Bot bot(seed);
+        bot.first_useful(true);
+        int last = -move_ms;
+        const int frames = field->time_limit(false) / 40 + 20000;
+        for (int f = 0; f < frames && field->m_state < 6; ++f) {
+            const int now = harness.frame() * 40;
+            if (now - last >= move_ms && Bot::can_move(*field) && bot.play(*field))
+                last = now;
+            harness.step();
+        }
+        const std::vector<int>& states = harness.states();
+        const bool won = std::find(states.begin(), states.end(), int(gs_win)) != states.end();
+        wins += won ? 1 : 0;
+        moves.push_back(bot.moves());
+        EXPECT_EQ(harness.fault_text(), "") << "try " << t;
+    }
+    std::sort(moves.begin(), moves.end());
+    std::ostringstream row;
+    row << "m" << m.id << "\t" << kind << "\t" << columns << "x" << rows << "\t" << limit_s << " s\t" << wins << "/"
+        << tries << "\tmoves " << moves.front() << ".." << moves.back() << " (median " << moves[moves.size() / 2]
+        << ")";
+    std::cout << row.str() << "\n";
+    const fs::path build = fs::path(TEV_PROGRAM_DIR).parent_path();
+    std::ofstream(build / "story_difficulty.txt", std::ios::app) << row.str() << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifest, StoryLevels, testing::ValuesIn(story_missions()),

@@ -54,7 +54,7 @@ TEST_F(QuestMission, ACompletedMissionIsPostedWithItsResult)
     EXPECT_EQ(signals->lines, (std::vector<std::string>{"busy(true)", "busy(false)"}));
 }
 
-TEST_F(QuestMission, ATakenPrizePostsItsEventOncePerPlay)
+TEST_F(QuestMission, ATakenPrizePostsItsEventOncePerGame)
 {
     // Mission 801's prize 0 has the event wood, prize 1 none.
     quest().post_event(StrCache("bell"));
@@ -64,9 +64,13 @@ TEST_F(QuestMission, ATakenPrizePostsItsEventOncePerPlay)
     EXPECT_EQ(events, (std::vector<std::string>{"bell", "m801wood"}));
     EXPECT_TRUE(Quest::prize_taken(801, 1));
 
+    // A lost board started again clears its prizes, so that the board shows them again; taking one
+    // again is noted for the board, but what the prize gives was given the first time.
     Quest::reset_prize(801, 0);
+    EXPECT_FALSE(Quest::prize_taken(801, 0));
     quest().take_prize(801, 0);
-    EXPECT_EQ(events, (std::vector<std::string>{"bell", "m801wood", "m801wood"}));
+    EXPECT_TRUE(Quest::prize_taken(801, 0));
+    EXPECT_EQ(events, (std::vector<std::string>{"bell", "m801wood"}));
 }
 
 TEST_F(QuestMission, AStoryScenePlaysWithTheEngineNotBusy)

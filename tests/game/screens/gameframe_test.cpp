@@ -552,7 +552,7 @@ TEST_F(GameFrameTest, FightRulesHideThePanelsAndOnlyATimedGameCoversTheClocksCor
         ASSERT_EQ(field.m_outline.size(), c.rects);
         EXPECT_EQ(field.m_outline[0], Rect<float>(172, 0, 122, 154));
         if (c.rects == 2) {
-            EXPECT_EQ(field.m_outline[1], Rect<float>(0, 0, 184, 242));
+            EXPECT_EQ(field.m_outline[1], Rect<float>(0, 600, 204, 168)); // the clock, lower left
         }
         EXPECT_EQ(panel.caption().vars().at("caption"), GameData::mission(c.mission).m_desc);
         frames().pop(frame.get(), FrameFade());

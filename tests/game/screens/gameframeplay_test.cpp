@@ -211,7 +211,8 @@ TEST_F(GameFramePlayTest, TimeFliesToTheClockAndAPrizeOpensWhenItsKeyLands)
     run(10);
     ASSERT_EQ(frame->pickups().size(), 1u);
     EXPECT_EQ(frame->pickups().front().from, indicator(pu_clock));
-    EXPECT_EQ(frame->pickups().front().to, Vector2<float>(116.0f, 168.0f));
+    EXPECT_EQ(frame->pickups().front().to, frame->clock_front()->world_position());
+    EXPECT_EQ(frame->pickups().front().to, Vector2<float>(116.0f, 690.0f));
     EXPECT_EQ(field.m_extra_time, extra) << "added when it lands";
     ASSERT_TRUE(run_until_landed());
     EXPECT_EQ(field.m_extra_time, extra + 5000);

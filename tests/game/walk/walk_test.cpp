@@ -241,13 +241,8 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     EXPECT_TRUE(again.trace == run.trace) << "the second run's trace is in walkthrough_trace_again.txt";
 }
 
-// A player who wins each board once at a human pace (one move every two seconds, the first useful
-// move seen) is never short at the store: the mine makes up what the boards did not pay. The trace
-// notes the gold held at each purchase; the closing lines give the least margin and each board's
-// first try. Outside the suite for its length (a two-second move makes the story some 11 hours of
-// game time, 8 minutes of wall time on a loaded machine): run it with
-// --gtest_also_run_disabled_tests, and WALK_SEEDS=7,12345,99 for more seeds.
-TEST_F(Walkthrough, DISABLED_AModestPlayerIsNeverShortAtTheStore)
+// The seeds a long walk is played with: WALK_SEEDS (numbers separated by commas), else 7.
+std::vector<std::uint32_t> walk_seeds()
 {
     const char* seeds = std::getenv("WALK_SEEDS");
     std::vector<std::uint32_t> list;
@@ -256,6 +251,42 @@ TEST_F(Walkthrough, DISABLED_AModestPlayerIsNeverShortAtTheStore)
         list.push_back(std::uint32_t(std::stoul(rest.substr(0, comma))));
         rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
     }
+    return list;
+}
+
+// The suite's walk on other seeds (WALK_SEEDS=12345,99): every planned chapter passes, with nothing
+// missing. Outside the suite for its length.
+TEST_F(Walkthrough, DISABLED_PlaysEveryPlannedChapterOnOtherSeeds)
+{
+    for (std::uint32_t seed : walk_seeds()) {
+        SCOPED_TRACE(seed);
+        const WalkRun run = play(seed, "seed" + std::to_string(seed));
+        const fs::path build = fs::path(BRINDLEWOOD_EXE).parent_path().parent_path();
+        std::ofstream(build / ("walkthrough_trace_" + std::to_string(seed) + ".txt"), std::ios::trunc)
+            << text_of(run.trace);
+        ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
+        EXPECT_EQ(run.chapters.size(), plan().size());
+        EXPECT_TRUE(run.missing.empty()) << run.missing.front();
+        int least = 1 << 30;
+        for (const walk::Walker::Purchase& p : run.purchases) {
+            EXPECT_GE(p.gold, p.price) << p.thing;
+            least = std::min(least, p.gold - p.price);
+        }
+        std::cout << "walk, seed " << seed << ": " << run.chapters.size() << " chapters, " << run.missions.size()
+                  << " missions played, least gold margin at a purchase " << least << ", virtual "
+                  << run.virtual_ms / 1000 << " s, wall " << run.wall_s << " s\n";
+    }
+}
+
+// A player who wins each board once at a human pace (one move every two seconds, the first useful
+// move seen) is never short at the store: the mine makes up what the boards did not pay. The trace
+// notes the gold held at each purchase; the closing lines give the least margin and each board's
+// first try. Outside the suite for its length (a two-second move makes the story some 11 hours of
+// game time, 8 minutes of wall time on a loaded machine): run it with
+// --gtest_also_run_disabled_tests, and WALK_SEEDS=7,12345,99 for more seeds.
+TEST_F(Walkthrough, DISABLED_AModestPlayerIsNeverShortAtTheStore)
+{
+    const std::vector<std::uint32_t> list = walk_seeds();
     const fs::path build = fs::path(BRINDLEWOOD_EXE).parent_path().parent_path();
     for (std::uint32_t seed : list) {
         SCOPED_TRACE(seed);
