@@ -59,11 +59,8 @@ void GameFrame::on_game_state(GameState state)
     }
     case 2: {
         const MissionData& mission = GameData::mission(m_mission);
-        if (!m_talk_shown && !mission.m_talk.empty()) {
-            m_talk_shown = true;
-            if (Game* game = Game::instance())
-                game->talk(mission.m_talk, false);
-        }
+        if (!m_talk_shown && !mission.m_talk.empty())
+            m_talk_due = true;
         break;
     }
     case 4:
@@ -204,6 +201,9 @@ void GameFrame::finish_end()
                 bonus = time_bonus(remaining, nominal, all);
             if (profile)
                 profile->add_counter(ct_gold, bonus);
+            // The win's summary: what the time left paid, under the gold it counts into.
+            if (bonus > 0)
+                show_floating_text(gold_target + Vector2<float>(0.0f, 40.0f), "+" + std::to_string(bonus));
             // The clock runs out while the gold counts up.
             bool skipped = false;
             for (;;) {
