@@ -199,6 +199,11 @@ void Profile::new_game()
     m_rate = game_kind_data().m_initial_rate;
     m_health_rate = 100;
     m_known_tokens.clear();
+    know_basic_tokens();
+}
+
+void Profile::know_basic_tokens()
+{
     for (const char* token : basic_tokens)
         m_known_tokens.insert(StrCache(token));
 }

@@ -96,6 +96,8 @@ public:
     void clear_items();
     // Begins a game: progress wiped when one was begun, the quest reset, room 8 the only one open.
     void new_game();
+    // The token kinds every new game knows, added to the known ones.
+    void know_basic_tokens();
 
     // Values read from a file that later serve as indexes, brought into range, one log line each:
     // the game kind, negative powerup levels, charges that are negative or not numbers.

@@ -207,6 +207,10 @@ void EditorFrame::test_level()
     profiles.remove(test_profile);
     profiles.create(test_profile);
     profiles.select(test_profile);
+    // With no player to copy the blank profile knows no token kind, and a board drawing from
+    // the known kinds would have none to drop.
+    if (Profile* blank = Profile::current(); blank && blank->m_known_tokens.empty())
+        blank->know_basic_tokens();
 
     // The throw-away profile goes whatever the test does.
     struct Restore {

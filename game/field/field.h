@@ -244,6 +244,9 @@ public:
     // Onwards along the road from the cell: the previous direction when it goes on, else the
     // first road neighbour that does not turn back; -1 for none.
     int next_road_direction(const Vector2<int>& at, int previous) const;
+    // Nothing moved in the last step and no run stands on the active rectangle: what a talk over
+    // the board may wait for, so that it freezes no run half resolved.
+    bool at_rest() const;
 
     // ---- fight mode and the other setters --------------------------------------------------
     void charge_spell(int fighter, int amount);

@@ -93,6 +93,14 @@ void Field::on_settled()
     m_last_move = m_time;
 }
 
+bool Field::at_rest() const
+{
+    if (m_busy[0] || m_busy[1])
+        return false;
+    MatchGrid grid = match_grid(active_rect());
+    return !find_matches(MatchCallback(), grid);
+}
+
 void Field::add_quake(float amount)
 {
     m_quake = std::min(m_quake + amount, 3.0f);

@@ -203,7 +203,8 @@ private:
                 (void)record;
                 tev::Sprite* sprite = map->room_sprite(id);
                 const int status = tev::GameData::quest().room_status(id);
-                if (sprite && (status == tev::rs_reachable || status == tev::rs_opened))
+                // A finished room takes no click and shows no tooltip: it is not offered.
+                if (sprite && (status == tev::rs_reachable || (status == tev::rs_opened && !map->room_done(id))))
                     line += " room" + std::to_string(id) + "=" + point(sprite->world_position());
             }
         std::fprintf(stderr, "%s\n", line.c_str());

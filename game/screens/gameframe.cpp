@@ -259,6 +259,7 @@ void GameFrame::start_level()
     ++m_level_count;
 
     m_talk_shown = false;
+    m_talk_due = false;
     m_result = gs_play;
     m_end_time = 0;
     const MissionData& mission = GameData::mission(m_mission);
@@ -377,6 +378,7 @@ void GameFrame::update()
     // Keep the field while it runs: a handler may not end it, but a level start may.
     const SharedPtr<Field> field = m_field;
     field->update(m_dt, talk_visible());
+    show_due_talk(*field);
     // The warning runs while the time is short in a game going on with no talk over it.
     GameHost* game = GameHost::instance();
     const bool paused = game && game->shell().pause_count() > 0;
@@ -387,6 +389,17 @@ void GameFrame::update()
         set_warning(false);
     }
     update_informers();
+}
+
+void GameFrame::show_due_talk(const Field& field)
+{
+    // A talk over a board still resolving would hold a run half made under it.
+    if (!m_talk_due || talk_visible() || field.m_state != gs_play || !field.at_rest())
+        return;
+    m_talk_due = false;
+    m_talk_shown = true;
+    if (GameHost* game = GameHost::instance())
+        game->talk(GameData::mission(m_mission).m_talk, false);
 }
 
 Vector2<float> GameFrame::frame_to_field(const Vector2<int>& p) const

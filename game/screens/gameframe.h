@@ -184,6 +184,8 @@ public:
     // 'b' "(" powerup ")": the centre of that powerup's indicator on the screen.
     void read_hint_point(char code, TStream& text, std::vector<Vector2<int>>& points) override;
     void update() override;
+    // The mission's talk, once it is due and the board has come to rest in play.
+    void show_due_talk(const Field& field);
     // "dialogs.game_frame_menu": "menu" back to the bottom frame (the level saved on detach),
     // "options", "abort" (the level dropped, result 4).
     void show_menu() override;
@@ -203,6 +205,8 @@ public:
     bool m_skip = false;
     bool m_effect_done = false;
     bool m_talk_shown = false;
+    // The mission's talk waits for the board at rest once play has begun.
+    bool m_talk_due = false;
     SpriteClock* m_room = nullptr;
     std::map<StrCache, Factor> m_factors;
     SharedPtr<Field> m_field;

@@ -123,6 +123,8 @@ public:
     void on_detach() override;
     int fade_time() const override { return 250; }
     void read_hint_point(char code, TStream& text, std::vector<Vector2<int>>& points) override;
+    // The quest panel's hint button, where its flights start.
+    std::optional<Vector2<int>> hint_button_centre() override { return m_quest_panel.hint_button_centre(); }
     void update() override;
 
     int m_exit_room = -1;

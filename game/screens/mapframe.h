@@ -99,6 +99,8 @@ public:
     void read_skin() override;
     int fade_time() const override { return 1000; }
     void read_hint_point(char code, TStream& text, std::vector<Vector2<int>>& points) override;
+    // The quest panel's hint button, where its flights start.
+    std::optional<Vector2<int>> hint_button_centre() override { return m_quest_panel.hint_button_centre(); }
     void update() override;
 
     QuestPanel m_quest_panel;

@@ -228,7 +228,7 @@ void PlayFrame::read_hint_point(char code, TStream& text, std::vector<Vector2<in
 {
     Vector2<int> point;
     switch (code) {
-    case '?': point = hint_button_point; break;
+    case '?': point = hint_button_centre().value_or(hint_button_point); break;
     case 'g': point = gold_point; break;
     case 'p': read_text(text, point); break;
     default: log_error(std::string("Unknown hint code ") + code + ".", "playframe", 168); return;
@@ -241,7 +241,9 @@ void PlayFrame::show_hint(const std::vector<Vector2<int>>& points)
     if (points.empty())
         return;
     const bool lone = points.size() == 1;
-    const Vector2<float> start = lone ? hint_origin : to_float_point(points.front());
+    const std::optional<Vector2<int>> button = hint_button_centre();
+    const Vector2<float> origin = button ? to_float_point(*button) : hint_origin;
+    const Vector2<float> start = lone ? origin : to_float_point(points.front());
     show_effect_at(SkinPath("effects.hint_start"), start);
     std::vector<Bezier> path;
     Vector2<float> at = start;

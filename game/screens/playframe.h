@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
     virtual void read_hint_point(char code, TStream& text, std::vector<Vector2<int>>& points);
     // A flight along the points: from the hint button to a lone point, else from the first.
     virtual void show_hint(const std::vector<Vector2<int>>& points);
+    // The screen centre of the frame's own hint button; none leaves the flights to the design's
+    // corner points above.
+    virtual std::optional<Vector2<int>> hint_button_centre() { return std::nullopt; }
     // A sprite-logic event of the layer's sprites: a hint's finish, or a pickup's next stage.
     virtual void on_effect_event(const SpriteLogic::Event& event);
     // One step of the frame's logic on the game clock.

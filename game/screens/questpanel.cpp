@@ -161,11 +161,16 @@ void QuestPanel::show_hint_charge(int charge, bool effects)
     if (!effects || !visible() || charge < full_charge)
         return;
     GameHost::play_sound(StrCache("hint_full"));
+    show_on_frame(SkinPath("effects.hint_ready"), hint_button_centre());
+}
+
+Vector2<int> QuestPanel::hint_button_centre()
+{
     const Vector2<int>& at = m_hint_button.position();
     const Vector2<int>& size = m_hint_button.size();
     Vector2<int> centre(at.x + (size.x - 1) / 2, at.y + (size.y - 1) / 2);
     to_screen(centre);
-    show_on_frame(SkinPath("effects.hint_ready"), centre);
+    return centre;
 }
 
 void QuestPanel::on_thing_given(StrCache thing, unsigned slot, const SharedPtr<Sprite>& source)

@@ -64,6 +64,8 @@ public:
     PlayFrame* frame() const { return m_frame; }
     Knapsack& knapsack() { return m_knapsack; }
     Button& hint_button() { return m_hint_button; }
+    // The hint button's centre on the screen.
+    Vector2<int> hint_button_centre();
     Notepad& notepad() { return m_notepad; }
     // The hint button's filler; null when its sprite has none.
     ImageSprite* filler() const;

@@ -22,6 +22,8 @@ namespace tev {
 
 namespace {
 
+// How far above the screen's bottom a talk over the board ends.
+constexpr int in_game_rise = 72;
 // Room between the text and the picture.
 constexpr int picture_gap = 8;
 // Room below the text for the reply buttons.
@@ -67,9 +69,11 @@ void TalkDlg::show_phrase(Phrase& entry)
     // The design screen, and which half the balloon hangs from.
     const Vector2<int> screen = (m_ui && m_ui->window()) ? m_ui->window()->design_size() : m_size;
     m_balloon.set_x_snap(phrase.m_align);
-    const bool top = phrase.m_y < screen.y / 2;
+    // Over a board the talk hangs low, clear of the board's middle, where the play goes on.
+    const int phrase_y = m_in_game ? screen.y - in_game_rise : phrase.m_y;
+    const bool top = phrase_y < screen.y / 2;
     m_balloon.set_y_snap(top ? ys_top : ys_bottom);
-    const int anchor = top ? phrase.m_y : screen.y - phrase.m_y;
+    const int anchor = top ? phrase_y : screen.y - phrase_y;
 
     // The width the content may take: the screen, less the borders the content cannot reach into.
     CanvasSprite* canvas = parts.canvas;
@@ -88,7 +92,7 @@ void TalkDlg::show_phrase(Phrase& entry)
         m_face.set_sprite(look);
         const Vector2<int> size = pixel_size(source);
         m_face.set_size(size);
-        m_face.set_position({0, phrase.m_y - round_int(source.pivot().y)});
+        m_face.set_position({0, phrase_y - round_int(source.pivot().y)});
         const int pivot_x = int(source.pivot().x);
         indent = phrase.m_align == xs_left ? pivot_x : size.x - pivot_x;
         budget -= indent;

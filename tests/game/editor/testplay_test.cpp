@@ -185,6 +185,23 @@ TEST_F(TestPlayTest, WithNoProfileCurrentNoneIsAfterwards)
     EXPECT_EQ(profiles().m_profiles.size(), 1u) << "no nameless profile made";
 }
 
+// A first run has no player to copy: the blank profile still knows the kinds a new game knows,
+// so the board has tokens to drop.
+TEST_F(TestPlayTest, WithNoPlayerYetTheBoardStillHasKindsToDrop)
+{
+    ASSERT_TRUE(profiles().m_profiles.empty());
+    std::size_t known = 0, kinds = 0;
+    on_play = [&](Profile& p) {
+        known = p.m_known_tokens.size();
+        if (auto* play = dynamic_cast<GameFrame*>(service->frame_manager().top()); play && play->field())
+            kinds = play->field()->m_generation.size();
+    };
+    test_play();
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_GT(known, 0u);
+    EXPECT_GT(kinds, 0u);
+}
+
 TEST_F(TestPlayTest, ADecidedLevelShowsItsTimeAndRateAndAnUndecidedOneNothing)
 {
     profiles().select("Mia");

@@ -1,6 +1,8 @@
-// What the engine does after the scripts: unhandled clicks with a thing in hand and unhandled
-// knapsack clicks; and picking things up and dropping them.
+// What the engine does after the scripts: unhandled clicks with a thing in hand or on a zone,
+// unhandled knapsack clicks; and picking things up and dropping them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "engine/base/exception.h"
 #include "game/data/quest.h"
@@ -43,6 +45,8 @@ TEST_F(QuestFallback, AnUnhandledClickDropsTheHeldThing)
         {"kept over a zone", true, true, false, true, true, true},
         {"kept and handled", true, true, true, true, true, false},
         {"empty-handed over a zone", false, true, false, false, false, false},
+        {"empty-handed, handled over a zone", false, true, true, false, false, false},
+        {"empty-handed over nothing", false, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,6 +65,9 @@ TEST_F(QuestFallback, AnUnhandledClickDropsTheHeldThing)
         EXPECT_EQ(signals->of("held_thing_changed"),
                   dropped ? std::vector<std::string>{"held_thing_changed()"} : std::vector<std::string>{});
         EXPECT_EQ(host.talks(), c.bad_use ? std::vector<std::string>{"common_bad_use"} : std::vector<std::string>{});
+        // An empty hand on a zone no step answers gets a sound.
+        const bool idle = !c.held && c.pointed && !c.handled;
+        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "sound zone_idle"), idle ? 1 : 0);
     }
 }
 

@@ -97,9 +97,13 @@ TEST_F(GameFrameOutcomeTest, AWinShowsItsEffectClosesTheBoardAndDrainsTheClock)
     std::vector<std::pair<int, int>> states;
     sign_instant(field.m_state_changed, this, [&](GameState s) { states.push_back({s, now()}); });
     std::vector<int> drained;
+    bool summary = false;
     every(10, [&] {
         if (field.m_state == gs_gone && (drained.empty() || drained.back() != field.m_elapsed))
             drained.push_back(field.m_elapsed);
+        for (const SharedPtr<Sprite>& s : frame->layer().children())
+            if (const auto* text = dynamic_cast<const TextSprite*>(s.get()); text && text->text() == "+250")
+                summary = true;
     });
     field.m_elapsed = 100000;
     const int won = now();
@@ -123,6 +127,7 @@ TEST_F(GameFrameOutcomeTest, AWinShowsItsEffectClosesTheBoardAndDrainsTheClock)
         EXPECT_LE(drained[i] - drained[i - 1], GameFrame::drain_step);
     EXPECT_EQ(drained.back(), 600000);
     EXPECT_EQ(profile.m_gold[0], 250);
+    EXPECT_TRUE(summary) << "the bonus is shown where the gold counts";
     EXPECT_EQ(error_text(), "");
 }
 
@@ -236,7 +241,11 @@ TEST_F(GameFrameOutcomeTest, TheMissionsTalkComesOnceAndAnUndecidedEndIsLogged)
     profile.m_talks_shown.clear();
     show(9502);
     run_until_play();
+    // The talk waits for the board at rest: no run stands under it.
+    for (int t = 0; t < 5000 && !game->talk_shown(); t += 10)
+        run(10);
     EXPECT_TRUE(game->talk_shown());
+    EXPECT_TRUE(frame->field()->at_rest());
     EXPECT_EQ(profile.m_talks_shown.count(StrCache("m3_first_prize")), 1u);
     game->talk_dialog()->clear();
     profile.m_talks_shown.clear();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -556,6 +557,29 @@ TEST_F(LocationFrameTest, HintPointsNameThingsInTheKnapsackSpritesOfTheRoomAndTh
     const Control& close = f.close_button();
     Vector2<int> middle(close.position().x + (close.size().x - 1) / 2, close.position().y + (close.size().y - 1) / 2);
     EXPECT_EQ(points[2], middle);
+}
+
+// A hint leaves from the quest panel's own hint button, wherever the skin puts it, and '?' names it.
+TEST_F(LocationFrameTest, AHintFlightStartsAtTheQuestPanelsHintButton)
+{
+    LocationFrame& f = enter();
+    Button& button = f.quest_panel().hint_button();
+    Vector2<int> centre(button.size().x / 2, button.size().y / 2);
+    button.to_screen(centre);
+    std::vector<Vector2<int>> points;
+    f.parse_hint_points("?", points);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_LE(std::abs(points[0].x - centre.x) + std::abs(points[0].y - centre.y), 2) << points[0].x << "," << points[0].y;
+
+    quest().m_hint_shown.emit("m");
+    run(20);
+    const Sprite* start = nullptr;
+    for (const SharedPtr<Sprite>& s : f.layer().children())
+        if (s && s->name() == StrCache("hint_start"))
+            start = s.get();
+    ASSERT_NE(start, nullptr);
+    EXPECT_NEAR(start->world_position().x, float(points[0].x), 0.5f);
+    EXPECT_NEAR(start->world_position().y, float(points[0].y), 0.5f);
 }
 
 } // namespace

@@ -314,6 +314,17 @@ TEST_F(TalkTest, TheBalloonHangsFromTheScreenHalfOfItsPhrase)
             EXPECT_EQ(b.position().y + b.size().y, c.bottom);
         EXPECT_EQ(b.position().x, (640 - b.size().x) / 2);
     }
+    // Over a board every phrase hangs low, its balloon ending 72 above the screen's bottom.
+    for (int y : {100, 240, 400}) {
+        SCOPED_TRACE(y);
+        make();
+        dlg->set_in_game(true);
+        dlg->add_phrase(phrase("Hello there", xs_center, y));
+        dlg->run(false);
+        const Balloon& b = dlg->balloon();
+        EXPECT_EQ(b.y_snap(), ys_bottom);
+        EXPECT_EQ(b.position().y + b.size().y, 480 - 72);
+    }
 }
 
 // The face stands at its edge; the balloon starts at the face's pivot; the text and the picture

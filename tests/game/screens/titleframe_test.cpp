@@ -191,6 +191,30 @@ TEST_F(TitleFlow, TheTitleShowsTheCurrentProfileAStepAfterASelectionAndTheVersio
     EXPECT_EQ(version, "1.0.0");
 }
 
+// Deleting the current player from the menu's list: the title behind it no longer names them.
+TEST_F(TitleFlow, DeletingTheCurrentPlayerTakesTheirNameOffTheTitle)
+{
+    Application program("Velmora", "Brindlewood", "1.0.0");
+    make_profiles({"Ann", "Bea"}, "Ann");
+    std::string before, after = "unread";
+    answer("dialogs.main", [&](Dialog& menu) {
+        before = shown_text(*title_text("player"));
+        press_on(dynamic_cast<MainDlg&>(menu).profiles());
+    });
+    answer("dialogs.select_profile",
+           [&](Dialog& d) { press_on(dynamic_cast<SelectProfileDlg&>(d).delete_button()); });
+    answer("dialogs.profile_delete", click("ok"));
+    answer("dialogs.select_profile", [&](Dialog& d) {
+        after = shown_text(*title_text("player"));
+        d.end(StrCache("cancel"));
+    });
+    answer("dialogs.main", end_with("cancel"));
+    run_title();
+    EXPECT_EQ(before, "Ann");
+    EXPECT_EQ(after, "");
+    EXPECT_EQ(profiles().find("Ann"), nullptr);
+}
+
 // ---- the main menu --------------------------------------------------------------------------
 
 TEST_F(TitleFlow, PlayAsksTheKindOfANewGameAndPlaysOnTheAnswer)
@@ -315,7 +339,7 @@ TEST_F(TitleFlow, TheCreditsShowLineAfterLineOverTheHiddenTitleUntilTheLastOrAPr
         MainDlg* menu = nullptr;
         OptionsDlg* options = nullptr;
         MusicRequest before;
-        int lines = 0;
+        int lines = 0, most_lines_seen = 0;
         bool pressed = false, hidden = true, title_hidden = true, final_music = true;
         answer("dialogs.main", [&](Dialog& d) {
             menu = &dynamic_cast<MainDlg&>(d);
@@ -330,6 +354,14 @@ TEST_F(TitleFlow, TheCreditsShowLineAfterLineOverTheHiddenTitleUntilTheLastOrAPr
             if (!menu || menu->credits_done())
                 return;
             lines = std::max(lines, menu->credit_index());
+            // One line at a time: the one before has faded out before the next shows.
+            int seen_now = 0;
+            if (menu->sprite())
+                menu->sprite()->for_each_child([&](Sprite* s) {
+                    if (dynamic_cast<TextSprite*>(s) && s->visibility() == Sprite::visible && s->color().a > 0.05f)
+                        ++seen_now;
+                });
+            most_lines_seen = std::max(most_lines_seen, seen_now);
             hidden = hidden && !options->is_shown() && !menu->play().is_shown() && !options->exclusive();
             title_hidden = title_hidden && title()->sprite()->state(StrCache("hide")) == 1;
             const MusicRequest& playing =
@@ -355,6 +387,10 @@ TEST_F(TitleFlow, TheCreditsShowLineAfterLineOverTheHiddenTitleUntilTheLastOrAPr
         });
         run_title();
         EXPECT_EQ(lines, c.lines);
+        EXPECT_LE(most_lines_seen, 1) << "credit lines shown over each other";
+        if (c.lines > 1) {
+            EXPECT_EQ(most_lines_seen, 1) << "no credit line seen";
+        }
         EXPECT_TRUE(hidden);
         EXPECT_TRUE(title_hidden);
         EXPECT_TRUE(final_music);

@@ -463,11 +463,13 @@ TEST_F(Castle, ThePortraitFollowsTheQueensThirdTask)
     EXPECT_EQ(pointed("portrait"), "portrait take");
     forget();
     click("portrait");
-    EXPECT_EQ(host.calls, Strings{});
+    // No step takes it: only the engine's idle answer.
+    EXPECT_EQ(host.calls, Strings{"sound zone_idle"});
     EXPECT_FALSE(quest().m_state.m_handled);
 
     set_global("queen_task3", 1);
     EXPECT_EQ(hints(), (Hints{{20, "*portrait"}}));
+    forget();
     click("portrait");
     EXPECT_EQ(calls("sound"), (Strings{"tear_paper", "take_thing"}));
     EXPECT_EQ(scene_state(20, "picture_f"), 1);
@@ -663,8 +665,8 @@ TEST_F(Castle, TheNecklaceAndThePickOpenTheHidingPlaces)
     visit(21);
     quest().add_task(StrCache("hiding_place"));
     forget();
-    click("hiding_place2"); // only shown yet
-    EXPECT_EQ(host.calls, Strings{});
+    click("hiding_place2"); // only shown yet: the idle answer
+    EXPECT_EQ(host.calls, Strings{"sound zone_idle"});
     hold("necklace");
     click("hiding_place");
     EXPECT_EQ(host.talks(), Strings{"loc21_use_necklace_hiding_place"});
@@ -875,7 +877,7 @@ TEST_F(Castle, WithTheKeySetTheDrumRaisesTheLiftAndOpensTheSteelDoor)
     EXPECT_EQ(tag("quest.24.tag15"), 1);
     forget();
     click("drum");
-    EXPECT_EQ(host.calls, Strings{});
+    EXPECT_EQ(host.calls, Strings{"sound zone_idle"});
 
     // Back in location 21 the door stands open and the passage is there.
     leave();

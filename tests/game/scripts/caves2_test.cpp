@@ -389,7 +389,8 @@ TEST_F(Caves16, TheFourthMushroomOnlyAfterTheStone)
     EXPECT_EQ(pointed("mushroom4"), "- default");
     forget();
     click("mushroom4");
-    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.calls, Strings{"sound zone_idle"});
+    forget();
     click("stone");
     EXPECT_EQ(host.calls, (Strings{"sound stone_move", "wait 1000"}));
     EXPECT_EQ(tag("quest.16.stone_pos"), 1);
