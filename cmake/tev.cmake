@@ -32,15 +32,19 @@ function(tev_library_part name folder)
   target_link_libraries(tev_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tev_test(<folder> DEPS ... [ENV ...] [POINTER test ...]): the test executable test_<folder with _>
-# from tests/<folder>/*.cpp, each test registered with ctest separately so they run in parallel.
+# tev_test(<folder> DEPS ... [ENV ...] [POINTER test ...] [EXCLUDE file ...]): the test executable
+# test_<folder with _> from tests/<folder>/*.cpp less the files named (a library builds them), each
+# test registered with ctest separately so they run in parallel.
 # POINTER names the tests (Suite.Name) that move the X server's pointer and read it back: the
 # server has one pointer for every program under it, so those tests never run at the same time
 # (sharded, the program's shards take turns).
 function(tev_test folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;ENV;POINTER" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;ENV;POINTER;EXCLUDE" ${ARGN})
   string(REPLACE "/" "_" name "test_${folder}")
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  foreach(file IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/tests/${folder}/${file})
+  endforeach()
   if(NOT sources)
     return()
   endif()
