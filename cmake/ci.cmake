@@ -8,6 +8,9 @@ set(CMAKE_CXX_COMPILER clang++ CACHE STRING "")
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG" CACHE STRING "")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG" CACHE STRING "")
 set(TEV_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "")
+# The content tools (they run for seconds), the story's scripts and the level editor (run little by
+# the tests) take two to four times as long to compile at -O1 under the sanitizers as at -O0.
+set(TEV_COLD_COMPILE_OPTIONS "-O0" CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS "-fuse-ld=gold" CACHE STRING "")
 set(TEV_FUZZ_LIBFUZZER OFF CACHE BOOL "")
 # The test files' common headers (gtest, gmock, the standard library) parsed once per test program.

@@ -17,15 +17,19 @@ function(tev_library folder)
   endif()
 endfunction()
 
-# tev_test(<folder> DEPS ... [ENV ...] [POINTER test ...]): the test executable test_<folder with _>
-# from tests/<folder>/*.cpp, each test registered with ctest separately so they run in parallel.
+# tev_test(<folder> DEPS ... [ENV ...] [POINTER test ...] [EXCLUDE file ...]): the test executable
+# test_<folder with _> from tests/<folder>/*.cpp less the files named (a library builds them), each
+# test registered with ctest separately so they run in parallel.
 # POINTER names the tests (Suite.Name) that move the X server's pointer and read it back: the
 # server has one pointer for every program under it, so those tests never run at the same time
 # (sharded, the program's shards take turns).
 function(tev_test folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;ENV;POINTER" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;ENV;POINTER;EXCLUDE" ${ARGN})
   string(REPLACE "/" "_" name "test_${folder}")
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  foreach(file IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/tests/${folder}/${file})
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -53,8 +57,13 @@ function(tev_test folder)
     endif()
     math(EXPR last "${shards} - 1")
     math(EXPR timeout "${ARG_TIMEOUT} * 10")
+    # Under the sanitizers a test takes many times its normal length, up to half an hour; a program
+    # that asks more than that (the walkthrough) gets what it asks.
     if(timeout GREATER 1800)
       set(timeout 1800)
+      if(ARG_TIMEOUT GREATER 1800)
+        set(timeout ${ARG_TIMEOUT})
+      endif()
     endif()
     foreach(i RANGE ${last})
       add_test(NAME ${name}/${i} COMMAND ${name})

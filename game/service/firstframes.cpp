@@ -10,7 +10,7 @@
 #include "engine/ui/controliniter.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
-#include "game/data/resourcegroups.h"
+#include "game/service/resourcegroups.h"
 #include "game/screens/introframe.h"
 #include "game/screens/titleframe.h"
 #include "game/service/game.h"

@@ -102,9 +102,9 @@ public:
     static constexpr int settle_ms = 3000;
     // A walk that takes longer than this on the wall clock is stopped as a failure. Only a backstop
     // (a walk that stalls fails on its virtual clock within settle_ms), kept under ctest's limit for
-    // the program so that the trace is printed: a sanitizer build on a heavily loaded machine took
-    // fourteen minutes for 23 chapters of the story's boards.
-    static constexpr int wall_limit_s = 1680;
+    // the program so that the trace is printed: a sanitizer build on a loaded machine took over
+    // fourteen minutes for 23 chapters of the story's boards, at a frame every 10 ms.
+    static constexpr int wall_limit_s = 2100;
 
     Walker(Zarn& app, std::vector<Chapter> plan, std::uint32_t seed);
     ~Walker();
