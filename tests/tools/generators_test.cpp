@@ -182,9 +182,9 @@ TEST(Generators, TheArtRendererRendersWhatChangedAndRefusesBadSources)
         {"sizeless", R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="0"/>)"},
         {"huge", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"/>)"},
     };
-    for (const auto& [name, text] : bad) {
+    for (const auto& [name, source] : bad) {
         {
-            std::ofstream(src / (std::string(name) + ".svg"), std::ios::binary) << text;
+            std::ofstream(src / (std::string(name) + ".svg"), std::ios::binary) << source;
         }
         const std::string err = (tmp.path() / "err").string();
         const int status = std::system((quoted(TEV_ARTRENDER) + " " + quoted(src.string()) + " " + quoted(out.string()) +
