@@ -1101,10 +1101,9 @@ TEST_F(IntegrationTest, TheBoardLooksTheSameFromTheAtlasPagesAsFromThePictureFil
     int differ = 0, worst = 0, compared = 0;
     for (std::size_t i = 0; i < packed.pixels.size(); ++i) {
         const int x = int(i % std::size_t(packed.width)), y = int(i / std::size_t(packed.width));
-        // The cells, the changing numbers, and the clock, whose sector shows the time left: the
-        // two runs come to rest at other times.
-        if ((x >= 274 && x < 751 && y >= 146 && y < 623) || (x >= 800 && y < 110) ||
-            (x >= 20 && x < 164 && y >= 60 && y < 204))
+        // The cells, the changing numbers, and the clock in the lower left corner, whose hand shows
+        // the time left: the two runs come to rest at other times.
+        if ((x >= 274 && x < 751 && y >= 146 && y < 623) || (x >= 800 && y < 110) || (x < 204 && y >= 600))
             continue;
         ++compared;
         const Rgb a = rgb_of(packed.pixels[i]), b = rgb_of(files.pixels[i]);
