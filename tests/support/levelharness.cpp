@@ -350,6 +350,25 @@ std::optional<Vector2<int>> Bot::pick_target(Field& field)
     return cells[static_cast<std::size_t>(draw(static_cast<int>(cells.size())))];
 }
 
+// ---- level texts -------------------------------------------------------------------------------
+
+Vector2<int> level_text_size(const std::string& text)
+{
+    Vector2<int> size(0, 0);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("row ", 0) != 0)
+            continue;
+        ++size.y;
+        std::istringstream cells(line.substr(4));
+        int n = 0;
+        for (std::string cell; cells >> cell;)
+            ++n;
+        size.x = std::max(size.x, n);
+    }
+    return size;
+}
+
 // ---- hash --------------------------------------------------------------------------------------
 
 std::uint64_t board_hash(const Field& field)

@@ -176,4 +176,7 @@ private:
 // FNV-1a (64-bit) over the bytes Field::write gives, then the state as 4 little-endian bytes.
 std::uint64_t board_hash(const Field& field);
 
+// A level text's size in cells: its "row" lines, and the most cells in one of them.
+Vector2<int> level_text_size(const std::string& text);
+
 } // namespace tev::test

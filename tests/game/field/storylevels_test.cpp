@@ -160,17 +160,8 @@ TEST_P(StoryLevels, DISABLED_FirstTriesAtAModestPace)
     const int tries = env ? std::max(1, std::atoi(env)) : 12;
     const std::string board = board_text(m.id);
     const std::string kind = kind_of(board);
-    int rows = 0, columns = 0;
-    std::istringstream lines(board);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("row ", 0) == 0) {
-            ++rows;
-            std::istringstream cells(line.substr(4));
-            int n = 0;
-            for (std::string cell; cells >> cell;)
-                ++n;
-            columns = std::max(columns, n);
-        }
+    const Vector2<int> size = level_text_size(board);
+    const int rows = size.y, columns = size.x;
     constexpr int move_ms = 2000;
     int wins = 0;
     int limit_s = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -33,6 +34,7 @@
 #include "tests/engine/ui/readingcursor.h"
 #include "tests/game/screens/programscreen.h"
 #include "tests/game/screens/screengl.h"
+#include "tests/support/levelharness.h"
 #include "tests/support/uitest.h"
 
 namespace tev::test {
@@ -75,21 +77,11 @@ std::vector<StoryBoard> story_boards()
     std::vector<StoryBoard> boards;
     for (const auto& entry : std::filesystem::directory_iterator(TEV_STORY_BOARDS_DIR)) {
         std::ifstream in(entry.path());
-        int rows = 0, columns = 0;
-        bool trail = false;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("start ", 0) == 0)
-                trail = true;
-            if (line.rfind("row ", 0) != 0)
-                continue;
-            ++rows;
-            std::istringstream cells(line.substr(4));
-            int n = 0;
-            for (std::string cell; cells >> cell;)
-                ++n;
-            columns = std::max(columns, n);
-        }
-        const float w = float(columns) * Field::cell_size, h = float(rows) * Field::cell_size;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A trail's board scrolls under the whole view.
+        const bool trail = text.find("\nstart ") != std::string::npos || text.rfind("start ", 0) == 0;
+        const Vector2<int> size = level_text_size(text);
+        const float w = float(size.x) * Field::cell_size, h = float(size.y) * Field::cell_size;
         boards.push_back({entry.path().filename().string(),
                           trail ? Field::view_area
                                 : Rect<float>(Field::screen_centre.x - w / 2, Field::screen_centre.y - h / 2, w, h)});
