@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/base/log.h"
-#include "engine/sprites/sprite.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
 #include "game/data/questhost.h"
@@ -149,8 +148,7 @@ bool Quest::shown_zone_under_mouse()
     std::vector<Zone*> zones;
     all_zones(zones);
     return std::any_of(zones.begin(), zones.end(), [this](Zone* zone) {
-        const SharedPtr<Sprite> sprite = zone->sprite();
-        return zone->state() != 0 && sprite && sprite->pick(m_state.m_mouse) != nullptr;
+        return zone->state() != Zone::hidden && zone->drawn_at(m_state.m_mouse);
     });
 }
 
