@@ -17,14 +17,20 @@ function(tev_library folder)
   endif()
 endfunction()
 
-# tev_test(<folder> DEPS ... [ENV ...] [POINTER test ...] [EXCLUDE file ...]): the test executable
-# test_<folder with _> from tests/<folder>/*.cpp less the files named (a library builds them), each
-# test registered with ctest separately so they run in parallel.
+# tev_test(<folder> DEPS ... [PROGRAM name] [ENV ...] [POINTER test ...] [EXCLUDE file ...]): the
+# tests of tests/<folder>/*.cpp less the files named (a library builds them), as the executable
+# test_<folder with _>, each test registered with ctest separately so they run in parallel.
+# With sharding (TEV_TEST_SHARDS, CI's sanitizer build) a folder that names a PROGRAM is the object
+# library test_<folder with _>, linked with the other folders of that name into one test program:
+# a few links per layer, not one per folder. Its ctest entries run the program on the folder's
+# tests alone (TEV_TEST_FOLDER, tests/support/test_main.cpp), with the folder's environment, shards
+# and timeout. The folders of one program must not share a test suite's name, nor a class's name
+# outside an anonymous namespace.
 # POINTER names the tests (Suite.Name) that move the X server's pointer and read it back: the
 # server has one pointer for every program under it, so those tests never run at the same time
 # (sharded, the program's shards take turns).
 function(tev_test folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;ENV;POINTER;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;PROGRAM" "DEPS;ENV;POINTER;EXCLUDE" ${ARGN})
   string(REPLACE "/" "_" name "test_${folder}")
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   foreach(file IN LISTS ARG_EXCLUDE)
@@ -36,7 +42,19 @@ function(tev_test folder)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${name} ${sources})
+  set(program ${name})
+  if(TEV_TEST_SHARDS GREATER 0 AND ARG_PROGRAM)
+    # The folder keeps its target's name, so its objects and their build commands stay as they were.
+    add_library(${name} OBJECT ${sources})
+    set(program ${ARG_PROGRAM})
+    if(NOT TARGET ${program})
+      add_executable(${program})
+      target_link_libraries(${program} PRIVATE tev_test_main tev_test_support GTest::gtest GTest::gmock)
+    endif()
+    target_link_libraries(${program} PRIVATE ${name})
+  else()
+    add_executable(${name} ${sources})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tev_test_main tev_test_support GTest::gtest GTest::gmock)
   if(TEV_TEST_PCH)
     # Every test file parses these first; the engine's own headers stay out, as a program's files
@@ -45,6 +63,9 @@ function(tev_test folder)
       <map> <memory> <string> <vector>)
   endif()
   set(env "BRINDLEWOOD_NO_MESSAGEBOX=1" ${ARG_ENV})
+  if(NOT program STREQUAL name)
+    list(APPEND env "TEV_TEST_FOLDER=${folder}")
+  endif()
   if(TEV_TEST_SHARDS GREATER 0)
     # A sanitizer process takes a good part of a second to start and end, longer than most tests
     # take: here a few processes run all of a program's tests (gtest's sharding), and a failure
@@ -66,7 +87,7 @@ function(tev_test folder)
       endif()
     endif()
     foreach(i RANGE ${last})
-      add_test(NAME ${name}/${i} COMMAND ${name})
+      add_test(NAME ${name}/${i} COMMAND ${program})
       set_tests_properties(${name}/${i} PROPERTIES TIMEOUT ${timeout}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};${env}")
       if(DEFINED TEV_TEST_COST_${name})

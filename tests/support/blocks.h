@@ -1,9 +1,9 @@
 #pragma once
 
-// The registration blocks of a test executable. Each test executable that registers types
-// defines linked_blocks once (tests/<folder>/blocks.cpp), naming the block of every library it
-// links; register_blocks runs them in the program's fixed order, and the registry tests check
-// exactly these blocks' names.
+// The registration blocks of a test executable. Each test folder whose tests register types names
+// the block of every library its tests link, once (tests/<folder>/blocks.cpp, a FolderBlocks);
+// register_blocks runs them in the program's fixed order, and the registry tests check exactly
+// these blocks' names. A test program may hold several folders: the running test's folder decides.
 
 #include <span>
 
@@ -13,7 +13,14 @@ namespace tev::test {
 
 using Block = RegistrationBlock;
 
-// Defined by each test executable: the blocks of what it links (foundation is implied).
+// A folder's blocks: `file` is a file of the folder (__FILE__), `blocks` what its tests link
+// (foundation is implied).
+struct FolderBlocks {
+    FolderBlocks(const char* file, std::span<const BlockEntry> (*blocks)());
+};
+
+// The blocks of the running test's folder (or TEV_TEST_FOLDER's, outside a test; or the only
+// folder's).
 std::span<const BlockEntry> linked_blocks();
 
 // Whether this executable links the block.

@@ -3,6 +3,6 @@
 namespace tev::test {
 
 // The sprite-file and register tests make sprites and animations over the program folder.
-std::span<const BlockEntry> linked_blocks() { return animation_blocks(); }
+const FolderBlocks folder_blocks(__FILE__, []() -> std::span<const BlockEntry> { return animation_blocks(); });
 
 } // namespace tev::test

@@ -3,6 +3,6 @@
 namespace tev::test {
 
 // engine/app registers no types of its own: its foundation block is implied.
-std::span<const BlockEntry> linked_blocks() { return {}; }
+const FolderBlocks folder_blocks(__FILE__, []() -> std::span<const BlockEntry> { return {}; });
 
 } // namespace tev::test

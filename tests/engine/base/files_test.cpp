@@ -500,7 +500,8 @@ TEST_F(FileBufferTest, CreatesNestedFolders)
 TEST(Folders, ExecutableAndPersonalFolders)
 {
     const FilePath exe = get_exe_path();
-    EXPECT_EQ(exe.file_name(), "test_engine_base");
+    // The name the program was started by (CI links these tests into a program with other folders').
+    EXPECT_EQ(exe.file_name(), program_invocation_short_name);
     EXPECT_EQ(exe.directory(), os::program_dir());
 
     // test_main points XDG_DATA_HOME into the test's own folder.

@@ -3,6 +3,6 @@
 
 namespace tev::test {
 
-std::span<const BlockEntry> linked_blocks() { return program_blocks(); }
+const FolderBlocks folder_blocks(__FILE__, []() -> std::span<const BlockEntry> { return program_blocks(); });
 
 } // namespace tev::test

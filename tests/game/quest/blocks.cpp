@@ -2,7 +2,7 @@
 
 namespace tev::test {
 
-// The blocks of the libraries this executable links.
-std::span<const BlockEntry> linked_blocks() { return game_blocks(); }
+// The blocks of the libraries this folder's tests link.
+const FolderBlocks folder_blocks(__FILE__, []() -> std::span<const BlockEntry> { return game_blocks(); });
 
 } // namespace tev::test
