@@ -65,4 +65,4 @@ BENCHMARK(BM_ArtistSpriteQuads)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // The registration blocks of the libraries this benchmark links.
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return render_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::render_blocks(); });

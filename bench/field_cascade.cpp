@@ -99,4 +99,4 @@ BENCHMARK(BM_FieldStillStepCold)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return field_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::field_blocks(); });

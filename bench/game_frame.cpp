@@ -77,4 +77,4 @@ BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 } // namespace
 
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return field_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::field_blocks(); });

@@ -318,4 +318,4 @@ BENCHMARK(BM_ImageSpritesInterleaved)->Unit(benchmark::kMillisecond)->MinTime(2.
 } // namespace
 
 // The registration blocks of the libraries this benchmark links.
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return sprite_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::sprite_blocks(); });

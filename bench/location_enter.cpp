@@ -172,4 +172,4 @@ BENCHMARK(BM_ProfileSave_NoFsync)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return game_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::game_blocks(); });

@@ -108,4 +108,4 @@ BENCHMARK(BM_EmitterSteadyState)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 // The registration blocks of the libraries this benchmark links.
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return animation_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::animation_blocks(); });

@@ -184,4 +184,4 @@ BENCHMARK(BM_CreateToken)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return field_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::field_blocks(); });

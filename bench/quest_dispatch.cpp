@@ -159,4 +159,4 @@ BENCHMARK(BM_AllHints)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return game_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::game_blocks(); });

@@ -165,4 +165,4 @@ BENCHMARK(BM_CompletionOfTheStory)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return script_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::script_blocks(); });

@@ -156,4 +156,4 @@ BENCHMARK(BM_SpriteTreeTickAndDraw)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // The registration blocks of the libraries this benchmark links.
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return sprite_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::sprite_blocks(); });

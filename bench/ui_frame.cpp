@@ -96,4 +96,4 @@ BENCHMARK(BM_UiFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-std::span<const tev::BlockEntry> tev::test::linked_blocks() { return ui_blocks(); }
+const tev::test::FolderBlocks bench_blocks(__FILE__, [] { return tev::test::ui_blocks(); });
