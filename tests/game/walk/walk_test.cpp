@@ -103,11 +103,11 @@ protected:
         Audio::init_params() = audio::InitParams{};
         Audio::init_params().output = audio::OutputKind::null;
         // The recording device presents at once: with vertical sync the game would draw at every
-        // 10 ms task, a hundred frames a second of game time, most of the walk's cost. A 20 Hz
-        // display without it paces drawing to one frame in 50 ms; the game's timers still run at
-        // every task.
+        // 10 ms task, a hundred frames a second of game time, most of the walk's cost. A 5 Hz
+        // display without it paces drawing to one frame in 200 ms; the game's timers still run at
+        // every task. Slower still, the walker's moves wait on frames and the boards take longer.
         adapter.vertical_sync = false;
-        adapter.desktop.refresh_rate = 20;
+        adapter.desktop.refresh_rate = 5;
         gfx::set_driver_factory([this] { return gfx::create_rec_driver(adapter); });
         for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
             const char* value = std::getenv(name);
