@@ -1,15 +1,16 @@
 // The replay driver: a main for a fuzz target that needs no libFuzzer, so GCC's sanitizers can
 // run the corpora in CI.
 //
-//   fuzz_replay_<target> [--sweep] [--sweep-max BYTES] [--sweep-dense BYTES --sweep-stride BYTES]
-//                        [--timeout SECONDS] [--verbose] PATH...
+//   fuzz_replay_<target> [--sweep] [--sweep-max BYTES] [--sweep-dense BYTES --sweep-stride BYTES
+//                        [--sweep-cuts N]] [--timeout SECONDS] [--verbose] PATH...
 //   fuzz_replay_<target> --seeds FOLDER
 //
 // Each file (folders are walked) is one case: the whole input, then with --sweep its prefixes:
 // every one of a file up to --sweep-max bytes; with --sweep-dense, every one shorter than that many
 // bytes and beyond it one every --sweep-stride bytes, and the last --sweep-stride of the file again
 // each one, whatever the file's size (a stride that is prime and no longer than the format's
-// smallest record cuts every record, at every phase of any power-of-two alignment). A case fails on an exception outside the system's own family, on a hang past the timeout,
+// smallest record cuts every record, at every phase of any power-of-two alignment); with
+// --sweep-cuts, a long file's stride widens to the least prime that keeps its strided cuts to N. A case fails on an exception outside the system's own family, on a hang past the timeout,
 // and for targets whose records read to their last byte, on a prefix of an accepted input that is
 // accepted too. Crashes, sanitizer reports and huge allocations end the process with the input
 // named. The last line reads "N passed, N failed"; the exit code is 1 when any case failed.
@@ -137,12 +138,38 @@ int write_seeds(const std::string& folder)
 }
 
 // The prefix length after n: every one when no stride is set; else every one below the dense
-// limit and in the last stride of the file, and one every stride between.
-std::size_t next_cut(std::size_t n, std::size_t size, std::size_t dense, std::size_t stride)
+// limit and in the last `tail` bytes of the file, and one every stride between.
+std::size_t next_cut(std::size_t n, std::size_t size, std::size_t dense, std::size_t stride, std::size_t tail)
 {
-    if (dense == 0 || stride == 0 || n + 1 < dense || n + 1 + stride >= size)
+    if (dense == 0 || stride == 0 || n + 1 < dense || n + 1 + tail >= size)
         return n + 1;
-    return std::min(n + stride, size - stride);
+    return std::min(n + stride, size - tail);
+}
+
+bool is_prime(std::size_t n)
+{
+    if (n < 2)
+        return false;
+    for (std::size_t d = 2; d * d <= n; ++d)
+        if (n % d == 0)
+            return false;
+    return true;
+}
+
+// The stride for a file: the given one, or for a long file the least prime that keeps its strided
+// cuts to `most` (each cut reads the prefix again, so a dense stride costs a long file the square
+// of its length).
+std::size_t file_stride(std::size_t size, std::size_t dense, std::size_t stride, std::size_t most)
+{
+    if (most == 0 || stride == 0 || size <= dense + stride)
+        return stride;
+    const std::size_t span = size - dense - stride;
+    if (span / stride <= most)
+        return stride;
+    std::size_t wider = (span + most - 1) / most;
+    while (!is_prime(wider))
+        ++wider;
+    return wider;
 }
 
 int usage()
@@ -150,7 +177,7 @@ int usage()
     std::fprintf(
         stderr,
         "usage: fuzz_replay_<target> [--sweep] [--sweep-max BYTES] [--sweep-dense BYTES "
-        "--sweep-stride BYTES] [--timeout SECONDS] [--verbose] PATH...\n       fuzz_replay_<target> --seeds FOLDER\n");
+        "--sweep-stride BYTES [--sweep-cuts N]] [--timeout SECONDS] [--verbose] PATH...\n       fuzz_replay_<target> --seeds FOLDER\n");
     return 2;
 }
 
@@ -163,6 +190,7 @@ int main(int argc, char** argv)
     std::size_t sweep_max = 64 * 1024;
     std::size_t sweep_dense = 0;
     std::size_t sweep_stride = 0;
+    std::size_t sweep_cuts = 0;
     unsigned timeout = 20;
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
@@ -177,6 +205,8 @@ int main(int argc, char** argv)
             sweep_dense = std::strtoull(argv[++i], nullptr, 10);
         } else if (arg == "--sweep-stride" && i + 1 < argc) {
             sweep_stride = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--sweep-cuts" && i + 1 < argc) {
+            sweep_cuts = std::strtoull(argv[++i], nullptr, 10);
         } else if (arg == "--timeout" && i + 1 < argc) {
             timeout = unsigned(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--seeds" && i + 1 < argc) {
@@ -217,7 +247,9 @@ int main(int argc, char** argv)
         std::size_t accepted_prefixes = 0;
         const bool strided = sweep_dense > 0 && sweep_stride > 0;
         if (ok && sweep && (strided || data.size() <= sweep_max)) {
-            for (std::size_t n = 0; n < data.size() && ok; n = next_cut(n, data.size(), sweep_dense, sweep_stride)) {
+            const std::size_t stride = file_stride(data.size(), sweep_dense, sweep_stride, sweep_cuts);
+            for (std::size_t n = 0; n < data.size() && ok;
+                 n = next_cut(n, data.size(), sweep_dense, stride, sweep_stride)) {
                 set_current(name, n, data.size());
                 ok = run_one(data.data(), n, timeout, why);
                 ++prefixes;
