@@ -57,10 +57,9 @@ function(tev_test folder)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tev_test_main tev_test_support GTest::gtest GTest::gmock)
   if(TEV_TEST_PCH)
-    # Every test file parses these first; the engine's own headers stay out, as a program's files
-    # differ in their definitions.
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional>
-      <map> <memory> <string> <vector>)
+    # Every test file parses the framework's and the standard library's headers first: one
+    # precompiled header serves every folder (tests/CMakeLists.txt).
+    target_precompile_headers(${name} REUSE_FROM tev_test_pch)
   endif()
   set(env "BRINDLEWOOD_NO_MESSAGEBOX=1" ${ARG_ENV})
   if(NOT program STREQUAL name)
