@@ -139,6 +139,7 @@ protected:
         std::filesystem::copy_file(program_dir() / "default.root", bin / "default.root");
         copy_authored(program_dir() / "skin", bin / "skin");
         copy_authored(program_dir() / "data" / "skin", bin / "data" / "skin");
+        put_kept_twins(bin);
         program.emplace(bin);
         cwd.emplace(bin);
         Mainframe::create(std::make_unique<FakeClock>());
@@ -146,6 +147,7 @@ protected:
         Skin::start_service();
         Skin::instance()->root().merge(*parse_skin(k_field_test_skin));
         GameData::load();
+        keep_twins(bin);
         use_marked_decorations(*GameData::instance());
         profile.activate();
     }

@@ -1,8 +1,8 @@
 #include "tests/support/levelharness.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iomanip>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -215,9 +215,13 @@ std::string LevelHarness::fault_text() const
 std::vector<std::string> LevelHarness::check_invariants(const Field& field)
 {
     std::vector<std::string> broken;
-    std::set<const Item*> listed;
+    // Sorted once per step: a node per item would be most of a whole level's cost in the sanitizer build.
+    std::vector<const Item*> listed;
+    listed.reserve(field.m_items.size());
     for (const SharedPtr<Item>& item : field.m_items)
-        listed.insert(item.get());
+        listed.push_back(item.get());
+    std::sort(listed.begin(), listed.end());
+    const auto is_listed = [&listed](const Item* item) { return std::binary_search(listed.begin(), listed.end(), item); };
 
     int blocks = 0;
     for (const SharedPtr<Item>& item : field.m_items) {
@@ -242,7 +246,7 @@ std::vector<std::string> LevelHarness::check_invariants(const Field& field)
     for (int y = 0; y < field.m_grid.y; ++y)
         for (int x = 0; x < field.m_grid.x; ++x) {
             const SharedPtr<Cell> c = field.cell({x, y});
-            if (c && c->m_token && !listed.count(c->m_token.get()))
+            if (c && c->m_token && !is_listed(c->m_token.get()))
                 broken.push_back("cell " + cell_text({x, y}) + " holds an unlisted " + item_text(*c->m_token));
         }
 
@@ -252,7 +256,7 @@ std::vector<std::string> LevelHarness::check_invariants(const Field& field)
 
     for (const auto& [layer, items] : field.m_by_layer)
         for (const Item* item : items)
-            if (!listed.count(item))
+            if (!is_listed(item))
                 broken.push_back("layer " + std::to_string(layer) + " indexes an unlisted item");
     return broken;
 }

@@ -1,6 +1,9 @@
 #include "tests/support/tempdir.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -66,6 +69,49 @@ void copy_authored(const std::filesystem::path& from, const std::filesystem::pat
     }
     if (ec)
         throw fs::filesystem_error("cannot copy content", from, to, ec);
+}
+
+namespace {
+
+// Relative path -> bytes; empty until the first fixture keeps its twins.
+std::map<std::filesystem::path, std::string>& kept_twins()
+{
+    static std::map<std::filesystem::path, std::string> twins;
+    return twins;
+}
+
+} // namespace
+
+void keep_twins(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    if (!kept_twins().empty())
+        return;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path().extension() != ".sdb")
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad() || bytes.empty())
+            continue;
+        kept_twins()[fs::relative(it->path(), folder)] = std::move(bytes);
+    }
+}
+
+void put_kept_twins(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    for (const auto& [relative, bytes] : kept_twins()) {
+        fs::path text = folder / relative;
+        text.replace_extension(".sdt");
+        std::error_code ec;
+        if (!fs::exists(text, ec))
+            continue;
+        std::ofstream out(folder / relative, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
 }
 
 } // namespace tev::test

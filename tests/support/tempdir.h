@@ -49,4 +49,11 @@ public:
 // and a file that vanishes during the walk is skipped. Throws when the walk itself fails.
 void copy_authored(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The binary twins a fixture's services wrote under `folder`, kept once a process, and put back
+// beside the texts of a later fixture's copy of the same content (newer than its texts): each
+// fixture after the first reads its documents in their binary form instead of parsing them and
+// writing their twins again. Only for fixtures whose content never changes within a process.
+void keep_twins(const std::filesystem::path& folder);
+void put_kept_twins(const std::filesystem::path& folder);
+
 } // namespace tev::test

@@ -34,10 +34,15 @@ inline constexpr const char* game_documents[] = {
 // Keeps a 1024 x 768 shot (ARGB) as an opaque PNG in the build folder, for a look by eye.
 inline bool keep_shot(const std::vector<u32>& shot, const std::string& name)
 {
-    std::vector<unsigned char> rgba;
-    rgba.reserve(shot.size() * 4);
-    for (u32 px : shot)
-        rgba.insert(rgba.end(), {u8(px >> 16), u8(px >> 8), u8(px), 255});
+    // Written in place: a growing insert per pixel takes seconds in the sanitizer build.
+    std::vector<unsigned char> rgba(shot.size() * 4);
+    for (std::size_t i = 0; i < shot.size(); ++i) {
+        const u32 px = shot[i];
+        rgba[i * 4] = u8(px >> 16);
+        rgba[i * 4 + 1] = u8(px >> 8);
+        rgba[i * 4 + 2] = u8(px);
+        rgba[i * 4 + 3] = 255;
+    }
     const std::filesystem::path png = std::filesystem::path(TEV_PROGRAM_DIR).parent_path() / name;
     return stbi_write_png(png.c_str(), 1024, 768, 4, rgba.data(), 1024 * 4) != 0;
 }
