@@ -129,11 +129,13 @@ TEST_F(PropertyDialogTest, TheButtonsEndOnALaterStepAndTheFirstEndWins)
 }
 
 // The chosen rule's line carries the skin's mark, and only that line: the quads drawn in the mark's
-// colour, in screen pixels, against each line's place.
+// colour, in screen pixels, against each line's middle.
 TEST_F(PropertyDialogTest, TheChosenRuleAloneIsMarked)
 {
     open();
-    const u32 mark = DXArtist::pack(Color(0.8f, 0.65f, 0.2f, 0.8f));
+    const Sprite* mark_sprite = dialog->m_rules.item(0)->find(StrCache("mark"), false);
+    ASSERT_NE(mark_sprite, nullptr);
+    const u32 mark = DXArtist::pack(mark_sprite->color());
     for (int chosen : {0, 2, 1}) {
         SCOPED_TRACE(chosen);
         dialog->m_rules.select(chosen);
