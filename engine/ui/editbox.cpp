@@ -26,7 +26,7 @@ EditBox::~EditBox() { detach_from_parent(); }
 void EditBox::read_skin()
 {
     static const StrCache k_max_chars("max_chars"), k_multiline("multiline"), k_permanent_focus("permanent_focus"),
-        k_caption("caption");
+        k_caption("caption"), k_text_inset("text_inset");
     Control::read_skin();
     SkinPath p(m_path);
     int max_chars = 0;
@@ -35,6 +35,11 @@ void EditBox::read_skin()
     read_skin_child(p, k_multiline, m_multiline);
     read_skin_child(p, k_permanent_focus, m_permanent_focus);
     m_caption.load(p + k_caption);
+    if (skin_node_exists(p + k_text_inset, true)) {
+        read_skin_child(p, k_text_inset, m_text_inset);
+        m_text_inset = std::max(0, m_text_inset);
+    }
+    m_caption.set_rect(text_rect());
 }
 
 // ---- text and caret --------------------------------------------------------------------------

@@ -15,7 +15,8 @@
 // single-line box, which then stops editing and gives up the focus.
 //
 // Ownership: the caption is a text sprite held by value and drawn by the box under the text
-// rectangle's scissor (the box inset by 2 pixels).
+// rectangle's scissor: the box inset by 2 pixels at the top and bottom and by "text_inset" (2
+// unless the skin says) at the sides, so that the text keeps off the edges of the box's art.
 
 #include <string>
 
@@ -31,7 +32,7 @@ public:
     ~EditBox() override;
 
     // The control's keys, then "max_chars", "multiline", "permanent_focus" and "caption" (the
-    // caption's text sprite node).
+    // caption's text sprite node); "text_inset" when the node has it.
     void read_skin() override;
     // The own sprite, then the caption clipped to the text rectangle.
     void draw(Artist& artist) override;
@@ -65,7 +66,8 @@ public:
     bool multiline() const { return m_multiline; }
     bool permanent_focus() const { return m_permanent_focus; }
     TextSprite& caption() { return m_caption; }
-    Recti text_rect() const { return Recti(2, 2, m_size.x - 4, m_size.y - 4); }
+    Recti text_rect() const { return Recti(m_text_inset, 2, m_size.x - 2 * m_text_inset, m_size.y - 4); }
+    int text_inset() const { return m_text_inset; }
 
     Socket<void()> m_entered;
     Socket<void()> m_text_changed;
@@ -84,6 +86,7 @@ protected:
     unsigned m_max_chars = 0;
     bool m_multiline = false;
     bool m_permanent_focus = false;
+    int m_text_inset = 2;
     TextSprite m_caption;
 };
 

@@ -62,6 +62,9 @@ int ListBox::insert(const SharedPtr<Sprite>& item, int index)
     }
     if (index < 0 || index > count())
         index = count();
+    // The list sets the item's selection bit itself: a state word handed down from the fragment
+    // at its next layout would wipe it.
+    item->set_inherit_bits(IF_STATE, 0);
     m_items.insert(m_items.begin() + index, item);
     m_container->add_child(item);
     if (m_selected >= index)

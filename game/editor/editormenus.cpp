@@ -10,6 +10,8 @@
 #include "engine/ui/controliniter.h"
 #include "engine/ui/framemanager.h"
 #include "engine/ui/messagedialog.h"
+#include "engine/ui/ui.h"
+#include "engine/window/window.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamehost.h"
 #include "game/data/gamerecords.h"
@@ -206,6 +208,11 @@ void EditorFrame::test_level()
     const std::string previous = profiles.m_current_name;
     profiles.remove(test_profile);
     profiles.create(test_profile);
+    // Selecting a profile applies its window mode. The test plays in the window as it stands: a
+    // blank profile (no player yet) wishes full screen, and with no player to go back to nothing
+    // would switch the editor back afterwards.
+    if (Profile* made = profiles.find(test_profile); made && m_ui && m_ui->window())
+        made->window.fullscreen = m_ui->window()->fullscreen();
     profiles.select(test_profile);
     // With no player to copy the blank profile knows no token kind, and a board drawing from
     // the known kinds would have none to drop.

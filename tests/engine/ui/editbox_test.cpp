@@ -229,20 +229,31 @@ TEST_F(EditBoxTest, PermanentFocusEditsFromAttachmentUntilDetach)
     EXPECT_FALSE(listening());
 }
 
+// The text rectangle keeps 2 pixels off the top and bottom and the skin's inset off the sides: the
+// content's edit box keeps 8, a node may say otherwise.
 TEST_F(EditBoxTest, TheCaptionFillsTheTextRectangleAndIsDrawnClippedToIt)
 {
+    attach("t_wide : t_edit { text_inset 20 }\nt_flush : t_edit { text_inset -3 }\n");
+    struct Case {
+        const char* node;
+        float inset;
+    };
     ScissorArtist artist;
     artist.screen = {0, 0, 640, 480};
     box.reset();
     catcher.detach_from_parent();
     start_ui(&artist);
     stand_in_content_textures();
-    EditBox& b = make("t_edit");
-    b.set_text("abc");
-    EXPECT_EQ(b.caption().position(), (Vector2<float>{2, 2}));
-    EXPECT_EQ(b.caption().size(), (Vector2<float>{196, 20}));
-    ui->draw();
-    EXPECT_THAT(artist.bound, testing::Contains(Rect<float>{102, 102, 196, 20}));
+    for (const Case& c : {Case{"t_edit", 8}, Case{"t_wide", 20}, Case{"t_flush", 0}}) {
+        SCOPED_TRACE(c.node);
+        artist.bound.clear();
+        EditBox& b = make(c.node);
+        b.set_text("abc");
+        EXPECT_EQ(b.caption().position(), (Vector2<float>{c.inset, 2}));
+        EXPECT_EQ(b.caption().size(), (Vector2<float>{200 - 2 * c.inset, 20}));
+        ui->draw();
+        EXPECT_THAT(artist.bound, testing::Contains(Rect<float>{100 + c.inset, 102, 200 - 2 * c.inset, 20}));
+    }
 }
 
 // The clipboard under Xvfb, with the modifiers held through the control's key query.

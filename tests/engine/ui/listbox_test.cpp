@@ -120,6 +120,19 @@ TEST_F(ListBoxTest, OwnersChangesMoveTheSelectionSilently)
     EXPECT_THAT(chosen, IsEmpty());
 }
 
+// The fragment hands its state down as it is laid out again (a new item, a draw): the selection's
+// bit stays on its item all the same.
+TEST_F(ListBoxTest, TheSelectionsMarkOutlivesTheFragmentsLayout)
+{
+    list->select(0);
+    list->insert(row(10, 10), 3);
+    list->fragment()->set_state_bits(ListBox::selected_bit, 0);
+    list->fragment()->prepare();
+    EXPECT_TRUE(marked(0));
+    EXPECT_FALSE(marked(1));
+    EXPECT_FALSE(marked(3));
+}
+
 TEST_F(ListBoxTest, ArrowsStepThroughTheItemsAndWrapWhileTheListHasTheFocus)
 {
     key(key_down);

@@ -128,6 +128,51 @@ TEST_F(PropertyDialogTest, TheButtonsEndOnALaterStepAndTheFirstEndWins)
     EXPECT_EQ(edited.m_time_limit, 30000);
 }
 
+// The chosen rule's line carries the skin's mark, and only that line: the quads drawn in the mark's
+// colour, in screen pixels, against each line's middle.
+TEST_F(PropertyDialogTest, TheChosenRuleAloneIsMarked)
+{
+    open();
+    const Sprite* mark_sprite = dialog->m_rules.item(0)->find(StrCache("mark"), false);
+    ASSERT_NE(mark_sprite, nullptr);
+    const u32 mark = DXArtist::pack(mark_sprite->color());
+    for (int chosen : {0, 2, 1}) {
+        SCOPED_TRACE(chosen);
+        dialog->m_rules.select(chosen);
+        adapter.device->clear_draws();
+        ASSERT_TRUE(artist->begin_scene());
+        ui->root()->render(*artist);
+        artist->end_scene();
+        std::vector<int> marked;
+        for (int i = 0; i < dialog->m_rules.count(); ++i) {
+            // The line's middle on screen.
+            const Recti line = dialog->m_rules.item(i)->parent_rect();
+            Vector2<int> middle(line.x + line.width / 2, line.y + line.height / 2);
+            dialog->m_rules.to_screen(middle);
+            for (const gfx::DrawRecord& d : adapter.device->draws()) {
+                const std::vector<gfx::DeviceVertex> v = d.primitive_vertices();
+                bool covers = false;
+                for (std::size_t q = 0; q + 6 <= v.size() && !covers; q += 6) {
+                    if (v[q].color != mark)
+                        continue;
+                    float x0 = v[q].x, y0 = v[q].y, x1 = x0, y1 = y0;
+                    for (std::size_t j = q; j < q + 6; ++j) {
+                        x0 = std::min(x0, v[j].x), x1 = std::max(x1, v[j].x);
+                        y0 = std::min(y0, v[j].y), y1 = std::max(y1, v[j].y);
+                    }
+                    covers = x0 <= float(middle.x) && float(middle.x) <= x1 && y0 <= float(middle.y) &&
+                             float(middle.y) <= y1;
+                }
+                if (covers) {
+                    marked.push_back(i);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(marked, std::vector<int>{chosen});
+    }
+}
+
 TEST_F(PropertyDialogTest, ThePropertiesCommandRunsTheDialogOverTheEditor)
 {
     board(3, 3);

@@ -1,14 +1,17 @@
 // The program with "--editor" on a copy of the built program folder, under the X server that
 // scripts/test starts: the first frames end in the level editor in place of the title; a room's
 // mission chosen from its menus with clicks through the window's pump shows its board and
-// statistics; its rules set to the trail in the properties dialog, a road painted on it; F8 leaves
-// the editor and the run ends with 0. Screenshots go to the build folder.
+// statistics; F5 plays it and, the play left through its menu, the editor takes clicks again: its
+// rules set to the trail in the properties dialog, a road painted on it; F8 leaves the editor and
+// the run ends with 0. Screenshots go to the build folder.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@
 #include "engine/render/texture.h"
 #include "engine/sound/audio.h"
 #include "engine/sprites/sprite.h"
+#include "engine/ui/button.h"
+#include "engine/ui/dialog.h"
 #include "engine/ui/framemanager.h"
 #include "engine/ui/menu.h"
 #include "engine/ui/rootcontrol.h"
@@ -29,6 +34,7 @@
 #include "game/editor/propertydialog.h"
 #include "game/field/cell.h"
 #include "game/field/field.h"
+#include "game/screens/gameframe.h"
 #include "engine/ui/listbox.h"
 #include "game/main/zarn.h"
 #include "platform/audio/soundlib.h"
@@ -80,6 +86,30 @@ std::string caption_of(const Menu::Option& option)
     return text ? text->text() : "";
 }
 
+// The shown, enabled button of that name under the control.
+Control* shown_button(Control& under, const std::string& name)
+{
+    Control* found = nullptr;
+    std::function<void(Control*)> walk = [&](Control* c) {
+        if (found || !c->visible())
+            return;
+        if (dynamic_cast<Button*>(c) && c->enabled() && !c->path().empty() && c->path().back().str() == name)
+            found = c;
+        c->for_each_child(walk);
+    };
+    walk(&under);
+    return found;
+}
+
+// The screen point of a board cell's centre: its index times the cell size, less the view point.
+Vector2<int> cell_point(EditorFrame& editor, Vector2<int> cell)
+{
+    const Vector2<float> view = editor.m_field->m_view_point;
+    Vector2<int> p(int(float(cell.x) * Field::cell_size - view.x), int(float(cell.y) * Field::cell_size - view.y));
+    editor.to_screen(p);
+    return p;
+}
+
 class EditorProgramTest : public testing::Test {
 protected:
     void SetUp() override
@@ -110,7 +140,7 @@ protected:
     test::CurrentDirGuard cwd;
 };
 
-TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRulesToTheTrailPaintARoadAndF8EndsTheRun)
+TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardTestPlayItSetItsRulesToTheTrailPaintARoadAndF8EndsTheRun)
 {
     Zarn app;
     app.set_editor(true);
@@ -119,6 +149,8 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRules
     bool started_shot = false, menu_shot = false, board_shot = false, properties_shot = false;
     PropertyDialog* dialog = nullptr;
     Vector2<int> road_cell;
+    bool test_play_shot = false;
+    std::set<bool> modes;
     std::uintptr_t watch = 0;
     const auto started = std::chrono::steady_clock::now();
     app.set_first_frame_handler([&] {
@@ -136,15 +168,49 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRules
                     return;
                 }
                 FrameManager& frames = app.shell()->frame_manager();
-                auto* editor = dynamic_cast<EditorFrame*>(frames.top());
-                if (!editor || frames.is_fading() || ++wait < 10)
+                if (frames.is_fading() || ++wait < 10)
                     return;
-                wait = 0;
-                const auto click = [&](const Vector2<int>& p) {
+                // A click at a design point, in the window's pixels as the server sends it.
+                const auto click = [&](const Vector2<int>& design) {
+                    const Vector2<int> p = APIWindow::instance()->map_point(Vector2<float>(float(design.x), float(design.y)));
                     sdl::inject::motion(input_id, p.x, p.y);
                     sdl::inject::button(input_id, 1, true, p.x, p.y);
                     sdl::inject::button(input_id, 1, false, p.x, p.y);
                 };
+                // The window's mode in each phase that shows a screen.
+                modes.insert(APIWindow::instance()->fullscreen());
+                // The test play, left as a player leaves it: its menu button (pressed again until
+                // the board takes it), then "abort" in the menu it opens.
+                if (phase == 4) {
+                    auto* game = dynamic_cast<GameFrame*>(frames.top());
+                    if (!game || wait < 50)
+                        return;
+                    wait = 0;
+                    Control* button = nullptr;
+                    for (Control* c : app.ui()->root()->children())
+                        if (auto* d = dynamic_cast<Dialog*>(c); d && d->path().str() == "dialogs.game_frame_menu")
+                            button = shown_button(*d, "abort");
+                    if (button) {
+                        steps.push_back("abort");
+                        ++phase;
+                    } else {
+                        button = shown_button(*game, "menu");
+                        if (!button)
+                            return;
+                        if (!test_play_shot) {
+                            steps.push_back("test play");
+                            test_play_shot = save_screen(app, from().parent_path() / "editor_test_play.png");
+                        }
+                    }
+                    Vector2<int> p(button->size().x / 2, button->size().y / 2);
+                    button->to_screen(p);
+                    click(p);
+                    return;
+                }
+                auto* editor = dynamic_cast<EditorFrame*>(frames.top());
+                if (!editor)
+                    return;
+                wait = 0;
                 Menu* rooms = dynamic_cast<Menu*>(editor->m_menu.submenu(StrCache("rooms")));
                 switch (phase) {
                 case 0:
@@ -184,13 +250,20 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRules
                     steps.push_back("level " + std::to_string(editor->m_level));
                     board_shot = save_screen(app, from().parent_path() / "editor_board.png");
                     statistics = editor->m_info.text();
-                    // "Properties" opens the level's dialog.
+                    // F5 plays the level.
+                    sdl::inject::key(input_id, 0x74, true);
+                    sdl::inject::key(input_id, 0x74, false);
+                    ++phase;
+                    break;
+                case 5:
+                    // Back from the test play: "Properties" opens the level's dialog.
+                    steps.push_back("editor again");
                     for (const Menu::Option& o : editor->m_menu.options())
                         if (o.id == StrCache("properties"))
                             click(option_centre(editor->m_menu, o));
                     ++phase;
                     break;
-                case 4: {
+                case 6: {
                     PropertyDialog* properties = nullptr;
                     for (Control* c : editor->children())
                         if (auto* d = dynamic_cast<PropertyDialog*>(c); d && d->is_shown())
@@ -211,7 +284,7 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRules
                     ++phase;
                     break;
                 }
-                case 5: {
+                case 7: {
                     if (dialog->m_rules.selected() != 1)
                         return;
                     steps.push_back("rules Trail");
@@ -221,7 +294,7 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRules
                     ++phase;
                     break;
                 }
-                case 6:
+                case 8:
                     if (!editor->m_field || editor->m_field->m_rules != gr_trail)
                         return;
                     steps.push_back("trail");
@@ -230,21 +303,17 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRules
                     sdl::inject::key(input_id, 0x52, false);
                     ++phase;
                     break;
-                case 7: {
-                    // A cell of the board's middle row; a cell's centre is its index times the cell size.
+                case 9: {
+                    // A cell of the board's middle row.
                     Field& board = *editor->m_field;
                     road_cell = Vector2<int>(board.m_size.x / 2, board.m_size.y / 2);
                     for (int x = 0; x < board.m_size.x && !board.cell(road_cell); ++x)
                         road_cell.x = x;
-                    const Vector2<float> view = board.m_view_point;
-                    Vector2<int> p(int(float(road_cell.x) * Field::cell_size - view.x),
-                                   int(float(road_cell.y) * Field::cell_size - view.y));
-                    editor->to_screen(p);
-                    click(p);
+                    click(cell_point(*editor, road_cell));
                     ++phase;
                     break;
                 }
-                case 8: {
+                case 10: {
                     const SharedPtr<Cell> cell = editor->m_field->cell(road_cell);
                     if (!cell || cell->m_road == 0)
                         return;
@@ -262,11 +331,14 @@ TEST_F(EditorProgramTest, OpensTheEditorWhereClickedMenusChooseABoardSetItsRules
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(steps,
               (std::vector<std::string>{"editor", "rooms 1 ({#location.room1})", "missions {#missions.m101}(1)",
-                                        "level 101", "rules Trail", "trail", "road"}));
+                                        "level 101", "test play", "abort", "editor again", "rules Trail",
+                                        "trail", "road"}));
     EXPECT_TRUE(properties_shot);
     EXPECT_TRUE(started_shot);
     EXPECT_TRUE(menu_shot);
     EXPECT_TRUE(board_shot);
+    EXPECT_TRUE(test_play_shot);
+    EXPECT_EQ(modes.size(), 1u) << "the test play switched the window's mode";
     EXPECT_EQ(statistics.rfind("Map: \"m101\" Size: (", 0), 0u) << statistics;
 }
 

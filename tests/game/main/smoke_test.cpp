@@ -2,7 +2,8 @@
 // 1280 x 1024, with a fresh per-user folder, driven by real X input (xdotool) from the logos through the
 // title's first-run profile dialog, the options and their credits, play and the game kind to the
 // opening story, the map, the game frame of room 7's own mission and, the mission given up, the map
-// again, whose top bar shows nothing of the board. The program says when a screen has settled and where its
+// again, whose top bar shows nothing of the board; switched to full screen, the map is reported
+// again with its new window points. The program says when a screen has settled and where its
 // buttons and rooms are (BRINDLEWOOD_SCREEN_REPORT); each stage is photographed from the X server
 // into the build folder ("smoke/"). Closing the window ends the run with 0 and leaves a profile
 // file whose player has begun the game.
@@ -10,6 +11,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +226,29 @@ TEST(Smoke, RealXInputLeadsFromTheTitleThroughTheStoryAndTheMapToRoomSevensMissi
     ASSERT_NO_FATAL_FAILURE(photograph_stage("map-after-board"));
     EXPECT_LT(differing_rows(map_shot, before, 0, map_shot.height / 8), map_shot.width / 50)
         << "the map's top bar differs from the map's first picture";
+
+    // Alt+Enter switches to full screen: the map is reported again, with its points where the
+    // window now shows them, the windowed picture (one window pixel a design point) scaled and
+    // letterboxed into the new client area.
+    {
+        XWindowAttributes windowed{}, full{};
+        ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &windowed));
+        const ReportedScreen map_windowed = s;
+        ASSERT_EQ(xdotool(server.display(), {"key", "alt+Return"}), 0);
+        ASSERT_NO_FATAL_FAILURE(reach("map", "-", s));
+        ASSERT_TRUE(XGetWindowAttributes(x.display(), w, &full));
+        ASSERT_NE(full.width, windowed.width) << "no switch: " << s.line;
+        const double scale = std::min(double(full.width) / windowed.width, double(full.height) / windowed.height);
+        const double left = (full.width - windowed.width * scale) / 2, top = (full.height - windowed.height * scale) / 2;
+        EXPECT_EQ(s.points.size(), map_windowed.points.size()) << map_windowed.line << "\n" << s.line;
+        for (const auto& [name, at] : map_windowed.points) {
+            const auto now = s.points.find(name);
+            ASSERT_NE(now, s.points.end()) << name << " gone: " << s.line;
+            EXPECT_NEAR(now->second.first, left + at.first * scale, 2.0) << name << ": " << s.line;
+            EXPECT_NEAR(now->second.second, top + at.second * scale, 2.0) << name << ": " << s.line;
+        }
+        ASSERT_NO_FATAL_FAILURE(photograph_stage("map-full-screen"));
+    }
 
     x.close(w);
     EXPECT_EQ(wait_exit(c.pid, kWait), 0) << trail();
