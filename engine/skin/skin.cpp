@@ -178,6 +178,8 @@ Skin::Found Skin::lookup(const SkinPath& path, bool need_value)
     if (m_cached_changes != s_changes) {
         m_cache.clear();
         m_value_cache.clear();
+        for (auto& table : m_inherited)
+            table.clear();
         m_cached_changes = s_changes;
     }
     auto& cache = need_value ? m_value_cache : m_cache;
@@ -194,10 +196,11 @@ Skin::Found Skin::lookup(const SkinPath& path, bool need_value)
     if (!path.empty()) {
         const Found parent = find_parent(path);
         if (parent.node) {
-            const StrCache id = path.back();
-            if (SkinNode* node = parent.node->find(path, need_value, path.size() - 1)) {
-                const SkinNode& p = *parent.node;
-                const auto own = p.find_child(id);
+            SkinNode& p = *parent.node;
+            const auto own = p.find_child(path.back());
+            SkinNode* node = own == p.children().end() ? find_inherited(p, path, need_value)
+                                                       : p.find(path, need_value, path.size() - 1);
+            if (node) {
                 const Found result{node, parent.plain && p.parents().empty() && own != p.children().end() &&
                                              own->node.get() == node};
                 if (!need_value || !node->children().empty())
@@ -215,6 +218,48 @@ Skin::Found Skin::lookup(const SkinPath& path, bool need_value)
     return result;
 }
 
+namespace {
+
+// The key of a search that leaves a node through its parents only: the last id of the path, then
+// each parent path after an empty id. Null when the search depends on more than that: a relative
+// or empty parent resolves against the path, and an empty id inside a parent path would make two
+// lists of parents look alike.
+bool inherited_key(const SkinNode& node, const SkinPath& path, SkinPath& key)
+{
+    const std::vector<SkinPath>& parents = node.parents();
+    if (parents.empty())
+        return false;
+    key.push_back(path.back());
+    for (const SkinPath& parent : parents) {
+        if (parent.empty() || std::find(parent.begin(), parent.end(), StrCache()) != parent.end())
+            return false;
+        key.push_back(StrCache());
+        key.append(parent);
+    }
+    return true;
+}
+
+} // namespace
+
+SkinNode* Skin::find_inherited(SkinNode& parent, const SkinPath& path, bool need_value)
+{
+    // The sprites of a large table all name one base node: their keys are found through it, alike
+    // for every one of them, so the answer is kept by the parents' paths and the key.
+    SkinPath key;
+    if (!inherited_key(parent, path, key))
+        return parent.find(path, need_value, path.size() - 1);
+    SkinPathTable<SkinNode*>& table = m_inherited[need_value ? 1 : 0];
+    const std::size_t hash = hash_skin_path(key);
+    if (SkinNode** found = table.find(key, hash))
+        return *found;
+    const u64 missing = skin_parents_not_found();
+    SkinNode* node = parent.find(path, need_value, path.size() - 1);
+    // A parent that leads nowhere is logged at every search, as it is without the table.
+    if (skin_parents_not_found() == missing)
+        table.insert(key, hash, node);
+    return node;
+}
+
 Skin::Found Skin::find_parent(const SkinPath& path)
 {
     const u32 n = path.size() - 1;
@@ -226,7 +271,7 @@ Skin::Found Skin::find_parent(const SkinPath& path)
     return lookup(path.sub_path(0, n), false);
 }
 
-void Skin::value(std::string& out, const SkinPath& path)
+SkinNode& Skin::value_node(const SkinPath& path)
 {
     SkinNode* node = find_node(path, true);
     if (!node)
@@ -236,8 +281,25 @@ void Skin::value(std::string& out, const SkinPath& path)
             fail("variable refers to itself at node [" + path.str() + "]");
     if (m_evaluating.size() >= max_skin_depth)
         fail("variables nested deeper than 256 levels at node [" + path.str() + "]");
+    return *node;
+}
+
+void Skin::value(std::string& out, const SkinPath& path)
+{
+    SkinNode& node = value_node(path);
     EvaluationGuard guard(m_evaluating, &path);
-    out = node->value_text(path);
+    out = node.value_text(path);
+}
+
+const ConstantAtom* Skin::constant_or_value(std::string& out, const SkinPath& path)
+{
+    SkinNode& node = value_node(path);
+    if (const SharedPtr<ValueAtom>& atom = node.value().atom())
+        if (const ConstantAtom* constant = atom->as_constant())
+            return constant;
+    EvaluationGuard guard(m_evaluating, &path);
+    out = node.value_text(path);
+    return nullptr;
 }
 
 void Skin::enum_ids(const SkinPath& path, std::vector<StrCache>& out, const std::string& filter)

@@ -48,6 +48,9 @@ public:
     // The value text of the node at the path, evaluated with the path as context;
     // "node not found [<path>]" when no node with a value is there.
     void value(std::string& out, const SkinPath& path);
+    // As value, except that a node whose value is a plain constant hands out its atom (out is then
+    // untouched); null when the text was evaluated into out.
+    const ConstantAtom* constant_or_value(std::string& out, const SkinPath& path);
     void enum_ids(const SkinPath& path, std::vector<StrCache>& out, const std::string& filter);
 
     // "redifinition of name [<quoted name>]" when the name exists.
@@ -112,9 +115,16 @@ private:
     Found lookup(const SkinPath& path, bool need_value);
     // The node of the path without its last id (not empty).
     Found find_parent(const SkinPath& path);
+    // The node whose value the path reads, after the checks every value read makes.
+    SkinNode& value_node(const SkinPath& path);
 
     SkinPathTable<Found> m_cache;
     SkinPathTable<Found> m_value_cache;
+    // What a search of a node without the key as an own child finds through its parents, by
+    // need_value (see find_inherited).
+    SkinPathTable<SkinNode*> m_inherited[2];
+    // The search of the parent for the path's last id, which is not an own child of the parent.
+    SkinNode* find_inherited(SkinNode& parent, const SkinPath& path, bool need_value);
     static u64 s_changes;
     // The count the caches were filled under.
     u64 m_cached_changes = 0;

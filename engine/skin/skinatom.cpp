@@ -1,6 +1,7 @@
 #include "engine/skin/skinatom.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/base/exception.h"
 #include "engine/base/rtti.h"
@@ -147,6 +148,15 @@ void ConstantAtom::read(BStream& s)
 {
     detail::skip_version(s);
     s >> m_text;
+    m_parsed_tag = nullptr;
+}
+
+void ConstantAtom::keep_parsed(const void* tag, const void* value, std::size_t size) const
+{
+    if (size > max_parsed_size)
+        return;
+    std::memcpy(m_parsed, value, size);
+    m_parsed_tag = tag;
 }
 
 void write_word(TStream& s, const std::string& text)
@@ -193,7 +203,11 @@ void ConstantAtom::write_text(TStream& s) const
     s << "]";
 }
 
-void ConstantAtom::read_text(TStream& s) { m_text = s.read_token(); }
+void ConstantAtom::read_text(TStream& s)
+{
+    m_text = s.read_token();
+    m_parsed_tag = nullptr;
+}
 
 // Variable ---------------------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 namespace tev {
 
 class TStream;
+class ConstantAtom;
 
 // Atoms carry their own count block like every shared object of the engine, so a handle read back
 // from a binary stream always shares the one count of its atom.
@@ -27,6 +28,8 @@ public:
     virtual bool is_constant() const = 0;
     // The text is computed: a constant atom of this kind may be replaced by its text.
     virtual bool is_foldable() const = 0;
+    // This atom when it is a plain constant text, else null.
+    virtual const ConstantAtom* as_constant() const { return nullptr; }
 
     using SharedObject::read;
     using SharedObject::write;
@@ -56,16 +59,26 @@ public:
     std::string evaluate(const SkinPath& context) const override;
     bool is_constant() const override { return true; }
     bool is_foldable() const override { return false; }
+    const ConstantAtom* as_constant() const override { return this; }
     void write(BStream& s) const override;
     void read(BStream& s) override;
     void write_text(TStream& s) const override;
-    // Takes the current token's text.
+    // Takes the current token's text (and forgets a kept parse).
     void read_text(TStream& s) override;
 
     const std::string& text() const { return m_text; }
 
+    // The text parsed as one small value type, kept by the reader that parsed it, since the text
+    // parses alike every time: a skin's base nodes are read thousands of times over. The tag
+    // names the type; the value is that type's bytes (trivially copyable, at most 16 bytes).
+    static constexpr std::size_t max_parsed_size = 16;
+    const void* parsed(const void* tag) const { return m_parsed_tag == tag ? m_parsed : nullptr; }
+    void keep_parsed(const void* tag, const void* value, std::size_t size) const;
+
 private:
     std::string m_text;
+    mutable const void* m_parsed_tag = nullptr;
+    alignas(8) mutable unsigned char m_parsed[max_parsed_size];
 };
 
 // "*" path: the value of the node the path names, resolved against the container of the node

@@ -28,6 +28,7 @@ std::vector<const SkinNode*> g_reading;
 // Inheritance steps and search steps under way: a cycle of parent paths would never end.
 u32 g_inherit_depth = 0;
 u32 g_visit_depth = 0;
+u64 g_parents_not_found = 0;
 constexpr u32 max_visit_depth = 4096;
 // States finished by the lookups an inheritance step makes for its parents, by need_value, kept
 // until the outermost search ends (the tree does not change meanwhile). A parent that is missing
@@ -324,6 +325,7 @@ bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32
         resolved.resolve(parent);
         SkinNode* node = skin->find_node(resolved, false);
         if (!node) {
+            ++g_parents_not_found;
             log_error("Invalid inheritance.\r\nNode path: " + path.sub_path(0, index).str() +
                           "\r\nParent path: " + parent.str() + "\r\nResult path: " + resolved.str() + "\r\n",
                       __FILE__, __LINE__);
@@ -337,6 +339,8 @@ bool SkinNode::visit_parents(const SkinPath& path, SkinNodeFunctor& functor, u32
     }
     return false;
 }
+
+u64 skin_parents_not_found() { return g_parents_not_found; }
 
 SkinNode* SkinNode::find(const SkinPath& path, bool need_value, u32 index)
 {

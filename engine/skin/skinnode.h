@@ -262,6 +262,9 @@ SkinPath node_path(const SkinNode* node);
 // followed by one lookup.
 constexpr u32 max_skin_depth = 256;
 
+// Counts the inheritance steps whose parent path led nowhere (each is logged as it happens).
+u64 skin_parents_not_found();
+
 // The text form of a whole tree (the root's entries), as a document is stored.
 std::string skin_tree_text(const SkinNode& root);
 

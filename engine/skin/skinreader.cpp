@@ -33,6 +33,15 @@ void read_skin_text(const SkinPath& path, std::string& out)
     out.swap(text);
 }
 
+const ConstantAtom* read_skin_constant(const SkinPath& path, std::string& out)
+{
+    if (Skin* skin = Skin::instance())
+        return skin->constant_or_value(out, path);
+    // Fails as every read without a skin service does.
+    read_skin_text(path, out);
+    return nullptr;
+}
+
 bool skin_values_constant(const SkinPath& path, std::initializer_list<StrCache> keys)
 {
     Skin* skin = Skin::instance();

@@ -20,16 +20,19 @@
 //             read_skin_child(p, k_tip, m_tip);
 //     }
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "engine/base/enumdesc.h"
+#include "engine/base/geometry.h"
 #include "engine/base/sharedptr.h"
 #include "engine/base/storage.h"
 #include "engine/base/strcache.h"
 #include "engine/base/tstream.h"
 #include "engine/res/reshandle.h"
+#include "engine/skin/skinatom.h"
 #include "engine/skin/skinobject.h"
 #include "engine/skin/skinpath.h"
 
@@ -51,6 +54,10 @@ private:
 // The value text of the node at the path, evaluated, not tokenized. Fails with the skin service's
 // "node not found [<path>]" (and without a skin service); out is then unchanged.
 void read_skin_text(const SkinPath& path, std::string& out);
+
+// As read_skin_text, except that a node whose value is a plain constant hands out its atom (out is
+// then untouched); null when the text was read into out.
+const ConstantAtom* read_skin_constant(const SkinPath& path, std::string& out);
 
 // True when the skin has a node at the path; with need_value only a node with a value (its own or
 // inherited) counts. False without a skin service.
@@ -94,6 +101,38 @@ void read_text_value(TStream& s, T& out)
     } else {
         static_assert(std::is_enum_v<T>, "the type has no text reader");
     }
+}
+
+// Value types whose text readers use nothing but the text and set the whole value, so that what a
+// constant parses to can be kept with it and handed out again.
+template <class T>
+inline constexpr bool parse_is_kept =
+    std::is_trivially_copyable_v<T> && sizeof(T) <= ConstantAtom::max_parsed_size &&
+    (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, Vector2<int>> ||
+     std::is_same_v<T, Vector2<float>> || std::is_same_v<T, Color> || std::is_same_v<T, Color3> ||
+     std::is_same_v<T, Rect<int>> || std::is_same_v<T, Rect<float>>);
+
+// One address per kept type.
+template <class T>
+inline constexpr char parse_tag = 0;
+
+template <class T>
+void read_kept_value(const SkinPath& path, T& out)
+{
+    std::string text;
+    const ConstantAtom* constant = read_skin_constant(path, text);
+    if (constant) {
+        if (const void* kept = constant->parsed(&parse_tag<T>)) {
+            std::memcpy(&out, kept, sizeof(T));
+            return;
+        }
+        StringStream s(constant->text());
+        read_text_value(s.stream(), out);
+        constant->keep_parsed(&parse_tag<T>, &out, sizeof(T));
+        return;
+    }
+    StringStream s(text);
+    read_text_value(s.stream(), out);
 }
 
 } // namespace skin_detail
@@ -145,6 +184,8 @@ void read_skin_value(const SkinPath& path, T& out)
         U* made = SkinValueMaker<U>::make(path);
         if (made != out.get())
             out = T(made);
+    } else if constexpr (skin_detail::parse_is_kept<T>) {
+        skin_detail::read_kept_value(path, out);
     } else {
         std::string text;
         read_skin_text(path, text);

@@ -136,6 +136,54 @@ TEST_F(SkinNodeTest, KeysFoundFromTheirParentAgreeWithASearchFromTheRoot)
     EXPECT_EQ(value("outer.inner.m"), "4");
 }
 
+// Nodes that name the same parents and lack the key themselves are answered alike; each answer is
+// still what a search from the root finds: own children first, the parents in their order, one
+// parent path apart from two, a relative parent against where the node is, need_value apart.
+TEST_F(SkinNodeTest, KeysReachedOnlyThroughParentsAgreeWithASearchFromTheRoot)
+{
+    attach("p { k 1\n holder { sub 1 } }\n"
+           "q { k 2\n holder 3\n only_q 4 }\n"
+           "a { b { k 5 }\n k 6 }\n"
+           "b { k 10 }\n"
+           "t { one : p\n two : p\n own : p { k 7 }\n pq : p : q\n qp : q : p\n dotted : a.b\n split : a : b\n"
+           "    rel : .d\n d { k 8 } }\n"
+           "u { rel : .d\n d { k 9 } }\n");
+    const struct {
+        const char* path;
+        bool need_value;
+        const char* value;
+    } cases[] = {
+        {"t.one.k", true, "1"},       {"t.two.k", true, "1"},         {"t.own.k", true, "7"},
+        {"t.pq.k", true, "1"},        {"t.qp.k", true, "2"},          {"t.pq.holder", false, nullptr},
+        {"t.pq.holder", true, "3"},   {"t.qp.only_q", true, "4"},     {"t.one.only_q", true, nullptr},
+        {"t.two.only_q", false, nullptr}, {"t.dotted.k", true, "5"},  {"t.split.k", true, "6"},
+        {"t.rel.k", true, "8"},       {"u.rel.k", true, "9"},         {"t.two.holder.sub", true, "1"},
+    };
+    // The searches from the root first: handing out the root for a search drops the lookups' memory.
+    std::vector<SkinNode*> from_root;
+    for (const auto& c : cases)
+        from_root.push_back(skin->root().find(SkinPath(c.path), c.need_value));
+    EXPECT_EQ(from_root[5], raw("p.holder"));
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            SCOPED_TRACE(std::string(c.path) + (c.need_value ? " with value" : ""));
+            EXPECT_EQ(find(c.path, c.need_value), from_root[i]);
+            if (c.value)
+                EXPECT_EQ(value(c.path), c.value);
+            else if (c.need_value)
+                EXPECT_EQ(from_root[i], nullptr);
+        }
+
+    // A parent that leads nowhere is logged for every node that names it.
+    attach("n1 : missing : p\nn2 : missing : p\n");
+    test::LogCapture errors("error");
+    EXPECT_EQ(value("n1.k"), "1");
+    EXPECT_EQ(value("n2.k"), "1");
+    EXPECT_THAT(errors.text(), HasSubstr("Node path: n1\r\n"));
+    EXPECT_THAT(errors.text(), HasSubstr("Node path: n2\r\n"));
+}
+
 TEST_F(SkinNodeTest, MergeUnitesChildrenAndRefusesDoubleValues)
 {
     attach("a { b 1\n c { d 2 } }\n");

@@ -237,6 +237,31 @@ TEST_F(SkinReaderTest, TypedReads)
     EXPECT_EQ(pair.second, "right");
 }
 
+// A constant read again as the same type answers as at first, through any node that inherits it;
+// another type, a computed value and a text that does not parse are read afresh each time.
+TEST_F(SkinReaderTest, RepeatedTypedReadsAgree)
+{
+    attach("base { n 7\n pos \"(1.5, 2)\"\n col \"(1, 0.5, 0)\"\n bad \"(1 2)\"\n var *.own\n def #TEN }\n"
+           "a : base { own 3 }\nb : base { own 4 }\n");
+    skin->define(StrCache("TEN"), "10");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(read<int>("a.n"), 7);
+        EXPECT_EQ(read<int>("b.n"), 7);
+        EXPECT_EQ(read<float>("a.n"), 7.0f);
+        EXPECT_EQ(read<bool>("b.n", true), false);
+        EXPECT_EQ(read<Vector2<float>>("a.pos"), (Vector2<float>{1.5f, 2}));
+        EXPECT_EQ(read<Vector2<float>>("b.pos"), (Vector2<float>{1.5f, 2}));
+        // A colour without alpha is opaque, whatever the target held.
+        EXPECT_EQ(read<Color>("a.col", Color{0, 0, 0, 0.25f}), (Color{1, 0.5f, 0, 1}));
+        EXPECT_EQ(read<Color>("b.col", Color{0, 0, 0, 0.5f}), (Color{1, 0.5f, 0, 1}));
+        EXPECT_EQ(read<int>("a.var"), 3);
+        EXPECT_EQ(read<int>("b.var"), 4);
+        EXPECT_EQ(read<int>("a.def"), 10);
+        EXPECT_THAT(read_failure_of([&] { read<Vector2<float>>("a.bad"); }), HasSubstr("Text stream [(1 2)]"));
+    }
+}
+
 TEST_F(SkinReaderTest, ListReadsUpToItsClosingBrace)
 {
     register_foundation_types();
