@@ -27,5 +27,9 @@ endforeach()
 set(TEV_TEST_COST_test_game_walk 1000 CACHE STRING "")
 set(TEV_TEST_COST_test_engine_sprites 50 CACHE STRING "")
 # Each target's files compiled in batches (the headers they share parsed once a batch): this build
-# takes half the time on two cores.
+# takes half the time on two cores. A library's batch of 16 files costs a sixth less than two of 8;
+# a test folder's 32 files, which share the framework's templates and the engine's headers, a half
+# less than four of 8 (about 1.3 GB at the most for one compiler).
 set(TEV_UNITY_BUILD ON CACHE BOOL "")
+set(TEV_UNITY_BATCH 16 CACHE STRING "")
+set(TEV_TEST_UNITY_BATCH 32 CACHE STRING "")

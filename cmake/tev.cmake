@@ -56,6 +56,7 @@ function(tev_test folder)
     add_executable(${name} ${sources})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tev_test_main tev_test_support GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TEV_TEST_UNITY_BATCH})
   if(TEV_TEST_PCH)
     # Every test file parses the framework's and the standard library's headers first: one
     # precompiled header serves every folder (tests/CMakeLists.txt).
