@@ -121,18 +121,14 @@ void read_kept_value(const SkinPath& path, T& out)
 {
     std::string text;
     const ConstantAtom* constant = read_skin_constant(path, text);
-    if (constant) {
-        if (const void* kept = constant->parsed(&parse_tag<T>)) {
-            std::memcpy(&out, kept, sizeof(T));
-            return;
-        }
-        StringStream s(constant->text());
-        read_text_value(s.stream(), out);
-        constant->keep_parsed(&parse_tag<T>, &out, sizeof(T));
+    if (const void* kept = constant ? constant->parsed(&parse_tag<T>) : nullptr) {
+        std::memcpy(&out, kept, sizeof(T));
         return;
     }
-    StringStream s(text);
+    StringStream s(constant ? constant->text() : text);
     read_text_value(s.stream(), out);
+    if (constant)
+        constant->keep_parsed(&parse_tag<T>, &out, sizeof(T));
 }
 
 } // namespace skin_detail
