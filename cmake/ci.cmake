@@ -19,7 +19,8 @@ set(TEV_TEST_PCH ON CACHE BOOL "")
 # few processes, not one per test.
 set(TEV_TEST_SHARDS 4 CACHE STRING "")
 # The programs whose tests take longest under the sanitizers run as more shards, started first;
-# the walkthrough is one long test (about three minutes), so its program starts before all others.
+# the walkthrough is one long test (about six minutes on two cores), so its program starts before
+# all others.
 foreach(program test_game_screens test_game_main test_game_field)
   set(TEV_TEST_SHARDS_${program} 8 CACHE STRING "")
   set(TEV_TEST_COST_${program} 100 CACHE STRING "")

@@ -44,15 +44,6 @@ bool talk_visible()
     return talk && talk->visible();
 }
 
-// Visibility 2 is left alone everywhere.
-void show_sprite(Sprite* sprite, bool shown)
-{
-    if (sprite && !sprite->is_dead()) {
-        sprite->set_hidden(!shown);
-        sprite->update_visible();
-    }
-}
-
 } // namespace
 
 GameFrame::GameFrame(int mission, SpriteClock* room, bool rewarded, ControlIniter* initer)
