@@ -114,15 +114,32 @@ inline int xdotool(const std::string& display, const std::vector<std::string>& a
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A left click of the real pointer at a point of the window's client area.
-// The real pointer moved to a point of the window's client area.
+// Whether the real pointer stands at a point of the window's client area.
+inline bool pointer_at(const std::string& display, ::Window w, std::pair<int, int> at)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    ::Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = -1, y = -1;
+    unsigned mask = 0;
+    const bool same_screen = XQueryPointer(d, w, &root, &child, &root_x, &root_y, &x, &y, &mask);
+    XCloseDisplay(d);
+    return same_screen && x == at.first && y == at.second;
+}
+
+// The real pointer moved to a point of the window's client area. xdotool's --sync waits for the
+// pointer to leave where it was, for 15 s when it is there already: no move is asked then.
 inline void hover(const std::string& display, ::Window w, std::pair<int, int> at)
 {
+    if (pointer_at(display, w, at))
+        return;
     const std::string window = std::to_string(w);
     ASSERT_EQ(xdotool(display, {"mousemove", "--sync", "--window", window, std::to_string(at.first), std::to_string(at.second)}),
               0);
 }
 
+// A left click of the real pointer at a point of the window's client area.
 inline void click(const std::string& display, ::Window w, std::pair<int, int> at)
 {
     ASSERT_NO_FATAL_FAILURE(hover(display, w, at));
