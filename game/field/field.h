@@ -629,6 +629,15 @@ public:
         std::vector<ResHandleBase*> handles;
     };
     HeldTextures m_effect_textures;
+
+    // The trail's active window as last worked out, with the board size and view cell it came from:
+    // every token asks for it in every frame.
+    struct ActiveRectMemo {
+        Vector2<int> size{-1, -1};
+        Vector2<int> cell;
+        Rect<int> rect;
+    };
+    mutable ActiveRectMemo m_active_memo;
 };
 
 // Scrolls a background layer across the design screen: 0 shows its left (top) edge, 1 its right

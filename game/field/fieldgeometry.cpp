@@ -51,7 +51,10 @@ Rect<int> Field::active_rect() const
     // The 17 x 11 window around the cell the view comes to rest on, and every cell the free part of
     // the screen shows there. Near the board's edges the view stops short of road_view_cell; a
     // window around that cell would leave rows the player sees without play.
-    const Vector2<float> view = clamp_view(cell_to_pixel(road_view_cell()) - screen_centre);
+    const Vector2<int> at = road_view_cell();
+    if (m_active_memo.size == m_size && m_active_memo.cell == at)
+        return m_active_memo.rect;
+    const Vector2<float> view = clamp_view(cell_to_pixel(at) - screen_centre);
     const Vector2<int> c = pixel_to_cell(view + screen_centre);
     const float half = cell_size * 0.5f;
     // A cell spans its centre +- half; it shows when that span meets the free part of the screen.
@@ -61,7 +64,8 @@ Rect<int> Field::active_rect() const
     const int y0 = std::min(c.y - 5, first(view.y + view_area.y - cell_size));
     const int x1 = std::max(c.x + 8, last(view.x + view_area.right() + cell_size));
     const int y1 = std::max(c.y + 5, last(view.y + view_area.bottom() + cell_size));
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    m_active_memo = {m_size, at, {x0, y0, x1 - x0 + 1, y1 - y0 + 1}};
+    return m_active_memo.rect;
 }
 
 Vector2<int> Field::road_view_cell() const

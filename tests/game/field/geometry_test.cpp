@@ -60,6 +60,15 @@ TEST_F(FieldLookupTest, TheActiveRectangleIsTheBoardOrTheTrailWindow)
     EXPECT_EQ(field->road_view_cell(), Vector2<int>(3, 2));
     // ... and takes in every cell the free part of the screen shows there: 21 columns of it.
     EXPECT_EQ(field->active_rect(), Rect<int>(-7, 2 - 5, 21, 11));
+    // Asked again after the board changed, it answers as a board that was never asked.
+    std::string row = ".";
+    for (int x = 1; x < 40; ++x)
+        row += " .";
+    SharedPtr<Field> wide = build_board(std::vector<std::string>(30, row));
+    wide->m_rules = gr_trail;
+    field->m_size = wide->m_size;
+    EXPECT_EQ(field->active_rect(), wide->active_rect());
+    EXPECT_NE(field->active_rect(), Rect<int>(-7, 2 - 5, 21, 11));
 }
 
 TEST_F(FieldLookupTest, LightCoversTheViewWindow)
