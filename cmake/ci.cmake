@@ -1,13 +1,15 @@
 # Initial cache of CI's sanitizer build (.ci/run passes it with -C). clang: under the sanitizers it
 # compiles this code in about two thirds of GCC's time, and its -O0 in half (scripts/setup installs
-# it for CI). The libraries (the code the tests and the fuzz replay run) build at -O1; the tests' own
-# code, which mostly calls them, at -O0. Reports need only the line tables. gold links the sanitizer
+# it for CI). The libraries (the code the tests and the fuzz replay run) build at -O1 with the line
+# tables that reports need; the tests' and the fuzz targets' own code, which mostly calls them, at
+# -O0 without debug information: line tables there cost a fifth of its compile time, and a report's
+# frames in that code still name their functions. gold links the sanitizer
 # programs faster than the default linker. No libFuzzer hooks: CI only replays the corpora.
 set(CMAKE_C_COMPILER clang CACHE STRING "")
 set(CMAKE_CXX_COMPILER clang++ CACHE STRING "")
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG" CACHE STRING "")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG" CACHE STRING "")
-set(TEV_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "")
+set(TEV_TEST_COMPILE_OPTIONS "-O0;-g0" CACHE STRING "")
 # The content tools (they run for seconds), the story's scripts and the level editor (run little by
 # the tests) take two to four times as long to compile at -O1 under the sanitizers as at -O0.
 set(TEV_COLD_COMPILE_OPTIONS "-O0" CACHE STRING "")
