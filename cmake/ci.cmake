@@ -3,8 +3,8 @@
 # it for CI). The libraries (the code the tests and the fuzz replay run) build at -O1 with the line
 # tables that reports need; the tests' and the fuzz targets' own code, which mostly calls them, at
 # -O0 without debug information: line tables there cost a fifth of its compile time, and a report's
-# frames in that code still name their functions. gold links the sanitizer
-# programs faster than the default linker. No libFuzzer hooks: CI only replays the corpora.
+# frames in that code still name their functions. gold links the sanitizer programs faster than the
+# default linker. No libFuzzer hooks: CI only replays the corpora.
 set(CMAKE_C_COMPILER clang CACHE STRING "")
 set(CMAKE_CXX_COMPILER clang++ CACHE STRING "")
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG" CACHE STRING "")
