@@ -25,6 +25,20 @@ FilePath part_name(const FilePath& name, const char* suffix, const char* extensi
     return out;
 }
 
+// An empty entry on the manager's chain for the fallbacks' own loads, taken off however they end:
+// left behind by a damaged atlas index, it would keep every later top-level load out of a managed
+// registry.
+class ChainEntry {
+public:
+    explicit ChainEntry(Res& res) : m_res(res) { m_res.push_chain(); }
+    ~ChainEntry() { m_res.pop_chain(); }
+    ChainEntry(const ChainEntry&) = delete;
+    ChainEntry& operator=(const ChainEntry&) = delete;
+
+private:
+    Res& m_res;
+};
+
 } // namespace
 
 SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
@@ -46,6 +60,8 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
     if ((key.id.number & request_mask) != 0)
         return {};
 
+    // The atlases and split images loaded below are this texture's parts, not loads of their own.
+    const ChainEntry entry(*res);
     // An empty failure handler on top while the fallbacks run: a failed component load throws to
     // us instead of being answered by an outer handler.
     const Res::ScopedFallback guard(*res, Res::Fallback());

@@ -139,6 +139,17 @@ public:
     // is already being loaded further out is a circular dependency.
     void load_references(const SharedPtr<ResRecord>& record, const ResKey& key);
 
+    // An empty entry on the chain of loads in progress: the loads under it are no top-level loads,
+    // so a managed registry does not take them. A loader that loads other resources on its own
+    // account (the texture loader's atlases and split images) pushes one around them.
+    void push_chain() { m_chain.emplace_back(); }
+    // Takes the last entry off the chain; does nothing on an empty chain.
+    void pop_chain()
+    {
+        if (!m_chain.empty())
+            m_chain.pop_back();
+    }
+
     // --- State, for the console and tests
 
     const std::vector<FilePath>& paths() const { return m_paths; }

@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/base/exception.h"
+#include "engine/render/textureatlas.h"
 #include "engine/render/textureloader.h"
 #include "tests/engine/render/rendertest.h"
-#include "tests/support/logcapture.h"
 #include "tests/support/imagefiles.h"
+#include "tests/support/logcapture.h"
 
 namespace tev::test {
 namespace {
@@ -29,6 +31,10 @@ protected:
         std::filesystem::create_directories((dir.path() / name).parent_path());
         std::ofstream f(dir.path() / name, std::ios::binary);
         f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    }
+    void write_text(const std::string& name, const std::string& text)
+    {
+        write(name, std::vector<u8>(text.begin(), text.end()));
     }
     void image(const std::string& name, int w, int h, u32 px) { write(name, tga_file(w, h, std::vector<u32>(w * h, px))); }
 
@@ -150,11 +156,54 @@ TEST_F(TextureLoaderTest, ABrokenAtlasIndexIsNamedWithItsFault)
     for (const Case& c : cases) {
         std::filesystem::remove(dir.path() / "atl" / "default.tah");
         if (c.index)
-            write("atl/default.tah", std::vector<u8>(c.index, c.index + std::strlen(c.index)));
+            write_text("atl/default.tah", c.index);
         LogCapture errors("error");
         EXPECT_FALSE(load("atl/star.png")) << c.cause;
         EXPECT_TRUE(errors.contains(c.cause)) << errors.text();
     }
+}
+
+// Under a managed register the fallbacks' loads are parts of the texture asked for, not loads of
+// their own: the atlas (and its page) and the split images stay out of the registry, the asked
+// names go in. Whichever way the fallbacks end, a damaged atlas index included, the chain is left
+// as it was, so later top-level loads are registered still.
+TEST_F(TextureLoaderTest, AManagedRegisterTakesTheTextureAskedForNotItsParts)
+{
+    write_text("files.reg", std::string());
+    write_text("default.root", "SOURCE 100 FILE \"\"\nREGISTER \"files.reg\" MANAGE\n");
+    res().read_root(FilePath("default.root"));
+    ASSERT_TRUE(res().manage());
+    image("atl/page.tga", 8, 4, 0xFF102030u);
+    write_text("atl/default.tah", "ATLAS pack.res FILTER \"atl/.*\"");
+    write_text("atl/pack.res",
+          "Texture t { filename = \"atl/page.tga\" resgroup = g }\n"
+          "Sprite \"atl/star.png\" { texture = t rect = 4, 0, 4, 2 resgroup = g }");
+    image("pics/back_rgb.jpg", 2, 2, 0xFF102030u);
+    image("pics/back_a.png", 2, 2, 0xFF0000FFu);
+    // The registered textures as "name number".
+    const auto registered_textures = [this] {
+        std::set<std::string> out;
+        if (const auto it = res().registry().find(type()); it != res().registry().end())
+            for (const ResID& id : it->second)
+                out.insert(id.name.str() + " " + std::to_string(id.number));
+        return out;
+    };
+
+    EXPECT_TRUE(load("atl/star.png"));
+    EXPECT_TRUE(load("pics/back.png"));
+    EXPECT_TRUE(res().chain().empty());
+    EXPECT_EQ(registered_textures(), (std::set<std::string>{"atl/star.png 0", "pics/back.png 0"}));
+    EXPECT_EQ(res().registry().count(rtti::TypeName<TextureAtlas>::get()), 0u);
+
+    EXPECT_FALSE(load("pics/none.png"));
+    EXPECT_TRUE(res().chain().empty());
+    write_text("bad/default.tah", "ATLAS a.res\nFILT");
+    EXPECT_FALSE(load("bad/tile.png"));
+    EXPECT_TRUE(res().chain().empty());
+    EXPECT_EQ(res().fallback_count(), 0u);
+    image("pics/late.tga", 1, 1, 0xFF000000u);
+    EXPECT_TRUE(load("pics/late.tga"));
+    EXPECT_EQ(registered_textures().count("pics/late.tga 0"), 1u);
 }
 
 TEST_F(TextureLoaderTest, AFailedImageNamesItsFileAndCauseBesideTheManagersMessage)
