@@ -7,11 +7,6 @@
 
 namespace tev {
 
-std::int64_t level_limit(int time_limit, int rate)
-{
-    return std::min<std::int64_t>(std::int64_t(time_limit) * rate / 100, longest_level_limit);
-}
-
 int level_time_bonus(std::int64_t remaining, std::int64_t nominal, std::int64_t limit)
 {
     if (limit <= 0)
@@ -51,7 +46,8 @@ LevelResult level_result(const LevelEnd& end, const Profile* profile)
         if (profile && profile->m_game_kind == gk_relaxed) {
             result.gold = GameData::mission(end.mission).m_rlx_bonus;
         } else {
-            const std::int64_t nominal = end.extra + std::min<std::int64_t>(end.time_limit, longest_level_limit);
+            // The limit at the nominal rate.
+            const std::int64_t nominal = end.extra + level_limit(end.time_limit, 100);
             result.gold = level_time_bonus(result.remaining, nominal, result.all);
         }
     }

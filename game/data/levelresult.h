@@ -6,16 +6,13 @@
 
 #include <cstdint>
 
+#include "game/data/leveltime.h"
+
 namespace tev {
 
 class Profile;
 struct GameKindData;
 
-// The longest time a level's limit reaches under any rate: ten minutes.
-inline constexpr std::int64_t longest_level_limit = 600000;
-
-// The level's limit under a rate: its own time scaled, at most ten minutes.
-std::int64_t level_limit(int time_limit, int rate);
 // The gold a won level pays for its time: remaining × nominal limit × 30 / limit / 60000, in 64
 // bits (30 for each nominal minute left); 0 for a limit of 0.
 int level_time_bonus(std::int64_t remaining, std::int64_t nominal, std::int64_t limit);

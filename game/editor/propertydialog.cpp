@@ -1,12 +1,11 @@
 #include "game/editor/propertydialog.h"
 
-#include <algorithm>
-
 #include "engine/app/mainframe.h"
 #include "engine/base/signal.h"
 #include "engine/base/textutil.h"
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
+#include "game/data/leveltime.h"
 #include "game/field/field.h"
 
 namespace tev {
@@ -61,7 +60,8 @@ void PropertyDialog::on_end(StrCache result)
 {
     if (result != result_ok())
         return;
-    m_field->m_time_limit = std::min(parse_int(m_time.text()), max_time);
+    // The level's own time, at the nominal rate.
+    m_field->m_time_limit = int(level_limit(parse_int(m_time.text()), 100));
     // A click on the list's empty part leaves nothing selected: the rules stay as they were.
     if (m_rules.selected() >= 0)
         m_field->m_rules = static_cast<GameRules>(m_rules.selected());

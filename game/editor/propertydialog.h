@@ -5,8 +5,8 @@
 // when it ends with "ok"; "cancel", or a main loop stopped under it, leaves the field alone.
 //
 // Ends are posted: the buttons' clicks reach Dialog::end on a later scheduler step, and the first
-// end wins. The time is read with parse_int and capped at 600000 ms; the token count is stored as
-// read. Ending "ok" with no rules item selected keeps the field's rules.
+// end wins. The time is read with parse_int and capped at a level's longest limit, ten minutes; the
+// token count is stored as read. Ending "ok" with no rules item selected keeps the field's rules.
 //
 // Ownership: the five children are members; the field is the caller's and outlives the dialog.
 
@@ -25,8 +25,6 @@ class PropertyDialog : public Dialog {
 public:
     // The dialog's node in the skin.
     static constexpr const char* skin_path = "dialogs.properties";
-    // The longest time limit a level may have.
-    static constexpr int max_time = 600000;
 
     PropertyDialog(Field* field, ControlIniter* initer);
     ~PropertyDialog() override;

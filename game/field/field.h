@@ -199,8 +199,8 @@ public:
     void run_later_unguarded(int delay_ms, std::function<void()> work);
 
     // ---- time limit ------------------------------------------------------------------------
-    // The level time, times the profile's time factor unless raw, at most 600000 ms, plus the
-    // extra time; computed in 64 bits.
+    // The level time, times the profile's time factor unless raw, at most ten minutes
+    // (level_limit), plus the extra time; computed in 64 bits.
     int time_limit(bool raw) const;
     int time_left(bool raw) const;
     // 30 s or less left in a timed level (normal kind, not a fight) that is still played.
@@ -475,7 +475,7 @@ public:
     void launch_frog(int x, int y);
     // The tokens the armed powerup would hit tremble under the mouse.
     void preview_powerup();
-    // More time for the level, never more than 600000 ms left.
+    // More time for the level, never more than ten minutes (longest_level_limit) left.
     void add_time(int ms);
     // The quake decays and shakes the board; the view follows the head.
     void update_camera(int dt);

@@ -15,6 +15,7 @@
 #include "engine/sprites/spritetimer.h"
 #include "game/data/gamehost.h"
 #include "game/data/gamerecords.h"
+#include "game/data/leveltime.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
 #include "game/field/nippers.h"
@@ -23,7 +24,6 @@ namespace tev {
 
 namespace {
 
-constexpr int k_longest_time_left = 600000;
 constexpr int k_hammer_delay = 450;
 constexpr int k_frog_interval = 500;
 constexpr int k_pickup_interval = 200;
@@ -415,7 +415,7 @@ void Field::add_time(int ms)
 {
     // Never taken away: a level already past the cap (or a negative amount) keeps its time.
     const int left = time_left(false);
-    m_extra_time += std::max(std::min(k_longest_time_left - left, ms), 0);
+    m_extra_time += std::max(std::min(int(longest_level_limit) - left, ms), 0);
 }
 
 } // namespace tev

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "game/data/leveltime.h"
 #include "game/data/profile.h"
 #include "game/field/field.h"
 
@@ -10,17 +11,12 @@ namespace tev {
 
 namespace {
 
-constexpr std::int64_t k_longest_limit = 600000;
-
 // The limit in 64 bits: a large factor on a large level time must not wrap.
 std::int64_t limit64(const Field& field, bool raw)
 {
-    std::int64_t t = field.m_time_limit;
-    if (!raw) {
-        const Profile* profile = Profile::current();
-        t = t * (profile ? profile->m_rate : 100) / 100;
-    }
-    return std::int64_t(field.m_extra_time) + std::min(t, k_longest_limit);
+    const Profile* profile = Profile::current();
+    const int rate = !raw && profile ? profile->m_rate : 100;
+    return std::int64_t(field.m_extra_time) + level_limit(field.m_time_limit, rate);
 }
 
 int clamp_to_int(std::int64_t v)

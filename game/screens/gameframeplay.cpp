@@ -13,6 +13,7 @@
 #include "engine/ui/tooltip.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamehost.h"
+#include "game/data/leveltime.h"
 #include "game/data/profile.h"
 #include "game/field/prize.h"
 #include "game/screens/gameframe.h"
@@ -460,7 +461,7 @@ int GameFrame::clock_tick_count(int remaining)
 {
     if (remaining <= 0)
         return 0;
-    const float f = float(remaining) / 600000.0f;
+    const float f = float(remaining) / float(longest_level_limit);
     return 1 + int(59.0f * f);
 }
 
@@ -469,7 +470,7 @@ void GameFrame::draw_clock(Artist& artist)
     if (m_clock_back)
         m_clock_back->draw(artist);
     const int remaining = remaining_time();
-    const float f = float(remaining) / 600000.0f;
+    const float f = float(remaining) / float(longest_level_limit);
     const int n = clock_tick_count(remaining);
     static const StrCache k_arrow("arrow");
     Sprite* arrow = m_clock_front ? m_clock_front->find(k_arrow, false) : nullptr;
