@@ -83,8 +83,7 @@ TEST(Generators, RunAgainTheyWriteTheSameBytes)
     // The story's records, music and location scenes (its boards are the level tests').
     TempDir story("story");
     const std::string story_dir = quoted(story.path().string());
-    ASSERT_EQ(0, run_tool(quoted(TEV_STORYGEN) + " " + dir + " " + quoted(TEV_STORY_MANIFEST) + " " + story_dir + " " +
-                     quoted(TEV_LEVEL_TEXTS_DIR)));
+    ASSERT_EQ(0, run_tool(quoted(TEV_STORYGEN) + " " + dir + " " + quoted(TEV_STORY_MANIFEST) + " " + story_dir));
     ASSERT_EQ(0, run_tool(quoted(TEV_SPRITEGEN) + " " + dir + " " + quoted((story.path() / "scenes.sdt").string())));
     for (const char* text : {"skin/game/story.sdt", "skin/main/story__en.xml"})
         EXPECT_EQ(read_resource(text), read_bytes(out.path() / text)) << text;

@@ -111,10 +111,8 @@ TEST_F(ContentLevels, EveryMapLoadsAsItsMissionAndMatchesItsText)
         EXPECT_GE(view.x + view.width, loaded.m_size.x);
         EXPECT_GE(view.y + view.height, loaded.m_size.y);
     };
-    int checked = 0;
-    for (const fs::path& dir : {fs::path(TEV_LEVELS_DIR), test_data_dir() / "levels"})
-        checked += for_each_level(dir, check);
-    EXPECT_GT(checked, 0);
+    EXPECT_GT(for_each_level(TEV_STORY_BOARDS_DIR, check), 0) << "no board in " << TEV_STORY_BOARDS_DIR;
+    EXPECT_GT(for_each_level(test_data_dir() / "levels", check), 0);
 }
 
 // The story's boards, which the build writes from the story manifest: each loads as its mission's
@@ -139,20 +137,13 @@ TEST_F(ContentLevels, EveryStoryMapLoadsWithATokenForEachPrize)
     EXPECT_EQ(checked, 55);
 }
 
-// Every picture of an item the content's and the fixtures' maps place moves with its item: a child that does not
-// take its parent's transformation is drawn at the field's origin, away from its cell.
+// Every picture of an item the story's and the fixtures' maps place moves with its item: a child
+// that does not take its parent's transformation is drawn at the field's origin, away from its cell.
 TEST_F(ContentLevels, EveryPlacedItemsPicturesAreDrawnWhereTheItemStands)
 {
-    std::vector<fs::directory_entry> texts;
-    for (const fs::path& dir : {fs::path(TEV_LEVELS_DIR), test_data_dir() / "levels"})
-        if (fs::is_directory(dir))
-            texts.insert(texts.end(), fs::directory_iterator(dir), fs::directory_iterator());
-    for (const fs::directory_entry& entry : texts) {
-        if (entry.path().extension() != ".level")
-            continue;
-        SCOPED_TRACE(entry.path().filename().string());
+    const auto check = [&](int number, const LevelText&) {
         Field field;
-        field.load_level(std::stoi(entry.path().stem().string().substr(1)));
+        field.load_level(number);
         std::vector<std::pair<const Item*, Sprite*>> roots;
         for (const SharedPtr<Item>& item : field.m_items) {
             if (item->m_sprite)
@@ -176,7 +167,9 @@ TEST_F(ContentLevels, EveryPlacedItemsPicturesAreDrawnWhereTheItemStands)
             for (const auto& [child, at] : before)
                 EXPECT_EQ(child->world_position(), at + Vector2<float>(100.0f, 50.0f)) << child->name().c_str();
         }
-    }
+    };
+    EXPECT_GT(for_each_level(TEV_STORY_BOARDS_DIR, check), 0) << "no board in " << TEV_STORY_BOARDS_DIR;
+    EXPECT_GT(for_each_level(test_data_dir() / "levels", check), 0);
 }
 
 // The fixture plates mission: a normal 9 x 9 board whose goals are plates and ice, filled with the
