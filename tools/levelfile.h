@@ -1,7 +1,7 @@
 #pragma once
 
-// A content level written as text, tools/levels/m<N>.level, which the level writer turns into
-// the level map "maps/m<N>.map". One statement per line; blank lines and lines starting with "//"
+// A level written as text, m<N>.level (the story's boards, tools/story/boards/), which the level
+// writer turns into the level map "maps/m<N>.map". One statement per line; blank lines and lines starting with "//"
 // are skipped:
 //
 //     row <words>              one board row, top first, in the words of tools/boardrows.h

@@ -1,6 +1,7 @@
-// The level writer: turns the content's level texts (tools/levels/m<N>.level) into the level maps
-// "maps/m<N>.map" of the program folder, through the field's own map writer, over the resource
-// manager and the skin of that folder (items are made from its nodes).
+// The level writer: turns level texts (m<N>.level: the story's boards, tools/story/boards/, as the
+// story generator hands them on) into the level maps "maps/m<N>.map" of the program folder,
+// through the field's own map writer, over the resource manager and the skin of that folder
+// (items are made from its nodes).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

@@ -1,5 +1,5 @@
-// The level writer's texts (tools/levels/m<N>.level), read as the writer reads them, and the
-// board of an accepted text built from its rows.
+// The level writer's texts (m<N>.level, the story's boards in tools/story/boards/), read as the
+// writer reads them, and the board of an accepted text built from its rows.
 
 #include <string>
 
