@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,20 +28,34 @@ namespace {
 
 using namespace tev;
 
+// A program folder without the story's game data would refuse every input as a game without it
+// and test nothing: the run stops before the first input, naming the folder.
+[[noreturn]] void no_story(const std::string& why)
+{
+    std::fprintf(stderr, "game_cfg_story: no game data of the story in the program folder %s: %s\n",
+                 TEV_FUZZ_PROGRAM_DIR, why.c_str());
+    std::abort();
+}
+
 // The services read their root and documents from the working folder: the program folder while
 // they start, then the replay's own again, so that inputs named relative to it are found.
 const GameData& story_once()
 {
     static const GameData* data = [] {
         const FilePath before = get_current_dir();
-        if (!set_current_dir(FilePath(std::string(TEV_FUZZ_PROGRAM_DIR) + "/"))) {
-            std::fprintf(stderr, "no program folder %s\n", TEV_FUZZ_PROGRAM_DIR);
-            std::abort();
+        if (!set_current_dir(FilePath(std::string(TEV_FUZZ_PROGRAM_DIR) + "/")))
+            no_story("the folder cannot be entered");
+        try {
+            Mainframe::create();
+            Res::start_service();
+            Skin::start_service();
+            require_generated_game_data();
+            GameData::load();
+        } catch (const std::exception& e) {
+            no_story(e.what());
         }
-        Mainframe::create();
-        Res::start_service();
-        Skin::start_service();
-        GameData::load();
+        if (GameData::instance()->m_rooms.empty())
+            no_story("its game data has no room");
         set_current_dir(before);
         return GameData::instance();
     }();
