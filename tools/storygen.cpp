@@ -77,13 +77,21 @@ struct Thing {
     std::string icon;
 };
 
+// A token kind: what it gives, how much, and its picture among the generated tokens
+// (data/images/gems/<picture>.png), which no other kind shares.
+struct Cargo {
+    std::string type;
+    int count = 0;
+    std::string picture;
+};
+
 struct Manifest {
     tev::tools::StoryArt art; // the scene file beside the manifest
     std::vector<Room> rooms;
     std::vector<std::pair<int, int>> links;
     std::map<std::string, Thing> things;
-    std::map<std::string, std::pair<std::string, int>> cargo; // type, count
-    std::map<std::string, std::vector<std::string>> talks;    // id -> replies
+    std::map<std::string, Cargo> cargo;
+    std::map<std::string, std::vector<std::string>> talks; // id -> replies
     std::vector<std::string> tasks, sounds, music, pictures, dictionary;
     std::vector<std::string> map_fields;
     std::vector<std::string> cursors;
@@ -135,8 +143,15 @@ Manifest read_manifest(const fs::path& file)
     }
     for (const auto& [id, t] : tree.get_child("things"))
         m.things[id] = Thing{t.get<int>("components"), t.get<bool>("selectable"), t.get<std::string>("icon")};
-    for (const auto& [id, c] : tree.get_child("cargo"))
-        m.cargo[id] = {c.get<std::string>("type"), c.get<int>("count")};
+    std::map<std::string, std::string> drawn; // picture -> kind
+    for (const auto& [id, c] : tree.get_child("cargo")) {
+        Cargo cargo{c.get<std::string>("type"), c.get<int>("count"), c.get<std::string>("picture")};
+        if (cargo.picture.empty() || cargo.picture.find_first_of("/\\.") != std::string::npos)
+            throw std::runtime_error(file.string() + ": cargo " + id + ": a picture is a token picture's name");
+        if (const auto [at, fresh] = drawn.emplace(cargo.picture, id); !fresh)
+            throw std::runtime_error(file.string() + ": cargo " + id + " and " + at->second + " share a picture");
+        m.cargo[id] = cargo;
+    }
     for (const auto& [id, t] : tree.get_child("talks"))
         m.talks[id] = strings(t.get_child("replies"));
     m.tasks = strings(tree.get_child("tasks"));
@@ -312,11 +327,11 @@ std::string story_text(const Manifest& m, const Authored& a, const tev::tools::S
     for (const auto& [id, c] : m.cargo) {
         if (a.cargo.count(id))
             continue;
-        out << "  " << id << " <cargo> [class tev::Cargo] : token\n  {\n    editor_group cargo\n    type " << c.first
-            << "\n    count " << c.second << "\n    color " << (c.first == "gold" ? 5 : 0) << "\n    gen " << gen++
+        out << "  " << id << " <cargo> [class tev::Cargo] : token\n  {\n    editor_group cargo\n    type " << c.type
+            << "\n    count " << c.count << "\n    color " << (c.type == "gold" ? 5 : 0) << "\n    gen " << gen++
             << "\n    name \"{#cargo." << id << ".name}\"\n    desc \"{#cargo." << id << ".desc}\"\n"
-            << "    sprite [class tev::ImageSprite] : token_picture { texture \"data/images/gems/"
-            << (c.first == "gold" ? "yellow" : "white") << ".png\" }\n  }\n";
+            << "    sprite [class tev::ImageSprite] : token_picture { texture \"data/images/gems/" << c.picture
+            << ".png\" }\n  }\n";
     }
     out << "}\n\ntalks\n{\n";
     for (const auto& [id, replies] : m.talks) {
