@@ -59,6 +59,7 @@ struct Mission {
     bool fight = false;
     std::vector<std::string> prizes;
     int health = 0;         // a fight's opponent; 0 keeps the weak one of the base
+    int iq = 0;             // that opponent's skill in percent: 0 plays any move, 100 the best
     bool creatures = false; // liana that grows and demons that come with new tokens
 };
 
@@ -128,9 +129,13 @@ Manifest read_manifest(const fs::path& file)
             mission.fight = mi.get<bool>("fight");
             mission.prizes = strings(mi.get_child("prizes"));
             mission.health = mi.get<int>("health", 0);
+            mission.iq = mi.get<int>("iq", 0);
             mission.creatures = mi.get<bool>("creatures", false);
             if (mission.health < 0 || (mission.health > 0 && !mission.fight))
                 throw std::runtime_error("mission " + std::to_string(mission.id) + ": health is a fight's");
+            if (mission.iq < 0 || mission.iq > 100 || (mission.iq > 0 && mission.health == 0))
+                throw std::runtime_error("mission " + std::to_string(mission.id) +
+                                         ": iq is a skill from 0 to 100 of a fight's opponent with its health");
             room.missions.push_back(mission);
         }
         m.rooms.push_back(room);
@@ -223,7 +228,8 @@ void mission_text(std::ostringstream& out, const std::string& name, const Missio
     out << "    " << name << " : story_" << (m.fight ? "fight" : "level") << "\n    {\n"
         << "      desc \"{#missions.m" << m.id << "}\"\n";
     if (m.health > 0)
-        out << "      enemy { health " << m.health << " iq 0 spell none sprite \"data/field/fighter_enemy.spr\" }\n";
+        out << "      enemy { health " << m.health << " iq " << m.iq
+            << " spell none sprite \"data/field/fighter_enemy.spr\" }\n";
     if (m.creatures)
         out << "      growing_share 10\n      growing_time 12000\n      growing_limit 4\n      demons_limit 2\n"
             << "      demons_on_screen 1\n";
