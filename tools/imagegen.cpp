@@ -92,6 +92,11 @@ void panels(const path& root)
     write_file(root, "data/images/filler.png", encode_png(filler));
 }
 
+Sdf poly(std::vector<float> p)
+{
+    return [p = std::move(p)](float x, float y) { return sdf::polygon(x, y, p); };
+}
+
 // ---- gems -------------------------------------------------------------------------------------
 
 // A token: dark rim, body lit from the top left and a highlight, alpha outside the shape.
@@ -176,10 +181,151 @@ Canvas gem_image(int i)
     return c;
 }
 
+// ---- the story's token kinds --------------------------------------------------------------------
+
+// Each kind the story adds to the boards shows the thing it is named after, in a shape and colour
+// no other token has: tokens that look alike must match. Drawn as the gems are, a part at a time.
+
+// The shape turned by the angle (radians, clockwise on screen) round the picture's middle.
+Sdf turned(Sdf shape, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    return [shape = std::move(shape), c, s](float x, float y) {
+        const float dx = x - 32, dy = y - 32;
+        return shape(32 + dx * c + dy * s, 32 - dx * s + dy * c);
+    };
+}
+
+// A round band: a disc of radius r with a hole of radius hole.
+Sdf band(float cx, float cy, float r, float hole)
+{
+    return [=](float x, float y) { return std::max(sdf::circle(x, y, cx, cy, r), -sdf::circle(x, y, cx, cy, hole)); };
+}
+
+// A lighter facet or glint over a drawn part.
+void glint(Canvas& c, const Sdf& shape, std::uint8_t alpha)
+{
+    fill(c, 0, 0, 64, 64, shape, Rgba{255, 255, 255, alpha});
+}
+
+// A shard of crystal standing on its point, a bright facet down its middle.
+Canvas crystal_token()
+{
+    Canvas c(64, 64);
+    gem(c, 0, 0, 64, poly({32, 2, 48, 17, 44, 50, 32, 62, 20, 50, 16, 17}), {90, 225, 170, 255});
+    glint(c, poly({32, 9, 38, 19, 36, 47, 32, 54, 28, 47, 26, 19}), 90);
+    return c;
+}
+
+// A leather purse of gold, a coin showing at its front.
+Canvas purse_token()
+{
+    Canvas c(64, 64);
+    gem(c, 0, 0, 64,
+        [](float x, float y) {
+            return std::min({sdf::circle(x, y, 32, 40, 22), sdf::polygon(x, y, {22, 22, 42, 22, 48, 8, 16, 8})});
+        },
+        {150, 95, 55, 255});
+    gem(c, 0, 0, 64, [](float x, float y) { return sdf::circle(x, y, 32, 42, 11); }, {245, 200, 40, 255});
+    return c;
+}
+
+// A hammer lying across the cell: a wooden handle under a steel head.
+Canvas hammer_token()
+{
+    Canvas c(64, 64);
+    const float turn = 0.7854f;
+    gem(c, 0, 0, 64, turned([](float x, float y) { return sdf::box(x, y, 32, 40, 6, 22, 3); }, turn),
+        {150, 95, 50, 255});
+    gem(c, 0, 0, 64, turned([](float x, float y) { return sdf::box(x, y, 32, 15, 24, 10, 3); }, turn),
+        {150, 160, 180, 255});
+    return c;
+}
+
+// A healer's cross.
+Canvas cross_token()
+{
+    Canvas c(64, 64);
+    gem(c, 0, 0, 64,
+        [](float x, float y) { return std::min(sdf::box(x, y, 32, 32, 10, 28, 4), sdf::box(x, y, 32, 32, 28, 10, 4)); },
+        {130, 215, 45, 255});
+    return c;
+}
+
+// A pendant: a stone hanging from its loop.
+Canvas pendant_token()
+{
+    Canvas c(64, 64);
+    gem(c, 0, 0, 64, band(32, 11, 10, 4.5f), {225, 185, 60, 255});
+    gem(c, 0, 0, 64,
+        [](float x, float y) {
+            return std::min(sdf::circle(x, y, 32, 36, 19), sdf::polygon(x, y, {17, 44, 47, 44, 32, 63}));
+        },
+        {215, 55, 150, 255});
+    return c;
+}
+
+// A dish seen at a slant: a wide rim round a sunken middle.
+Canvas plate_token()
+{
+    Canvas c(64, 64);
+    const auto ellipse = [](float x, float y, float rx, float ry) {
+        const float k = std::hypot((x - 32) / rx, (y - 33) / ry);
+        return (k - 1) * std::min(rx, ry);
+    };
+    gem(c, 0, 0, 64, [ellipse](float x, float y) { return ellipse(x, y, 30, 19); }, {235, 215, 175, 255});
+    fill(
+        c, 0, 0, 64, 64, [ellipse](float x, float y) { return ellipse(x, y, 18, 10.5f); }, Rgba{120, 150, 200, 200});
+    return c;
+}
+
+// A jade ring with its stone on top.
+Canvas ring_token()
+{
+    Canvas c(64, 64);
+    gem(c, 0, 0, 64, band(32, 36, 24, 13), {40, 165, 130, 255});
+    gem(c, 0, 0, 64, poly({32, 1, 42, 11, 32, 21, 22, 11}), {230, 50, 80, 255});
+    return c;
+}
+
+// A knight's shield with a boss in the middle.
+Canvas shield_token()
+{
+    Canvas c(64, 64);
+    gem(c, 0, 0, 64,
+        [](float x, float y) {
+            return std::min(sdf::box(x, y, 32, 20, 26, 17, 4), sdf::polygon(x, y, {6, 28, 58, 28, 32, 62}));
+        },
+        {60, 90, 195, 255});
+    gem(c, 0, 0, 64, [](float x, float y) { return sdf::circle(x, y, 32, 28, 9); }, {200, 205, 215, 255});
+    return c;
+}
+
+// A four-pointed twinkle.
+Canvas sparkle_token()
+{
+    Canvas c(64, 64);
+    gem(c, 0, 0, 64, poly(sdf::star(32, 32, 31, 11, 4)), {120, 185, 255, 255});
+    return c;
+}
+
+struct StoryToken {
+    const char* name;
+    Canvas (*draw)();
+};
+
+const StoryToken kStoryTokens[] = {
+    {"crystal", crystal_token}, {"purse", purse_token},     {"hammer", hammer_token},
+    {"cross", cross_token},     {"pendant", pendant_token}, {"plate", plate_token},
+    {"ring", ring_token},       {"shield", shield_token},   {"sparkle", sparkle_token},
+};
+
 void gems(const path& root)
 {
     for (int i = 0; i < int(std::size(kGems)); ++i)
         write_file(root, std::string("data/images/gems/") + kGems[i].name + ".png", encode_png(gem_image(i)));
+    for (const StoryToken& t : kStoryTokens)
+        write_file(root, std::string("data/images/gems/") + t.name + ".png", encode_png(t.draw()));
 }
 
 // ---- frame and cursor -------------------------------------------------------------------------
@@ -483,11 +629,6 @@ Canvas icon(int size, const Sdf& shape, Rgba colour)
         return scale(colour, 0.7f + 0.5f * light + 0.1f * clamp01(-d / 3));
     });
     return c;
-}
-
-Sdf poly(std::vector<float> p)
-{
-    return [p = std::move(p)](float x, float y) { return sdf::polygon(x, y, p); };
 }
 
 std::vector<Sprite> icons()

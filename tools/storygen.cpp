@@ -59,6 +59,7 @@ struct Mission {
     bool fight = false;
     std::vector<std::string> prizes;
     int health = 0;         // a fight's opponent; 0 keeps the weak one of the base
+    int iq = 0;             // that opponent's skill in percent: 0 plays any move, 100 the best
     bool creatures = false; // liana that grows and demons that come with new tokens
 };
 
@@ -77,13 +78,21 @@ struct Thing {
     std::string icon;
 };
 
+// A token kind: what it gives, how much, and its picture among the generated tokens
+// (data/images/gems/<picture>.png), which no other kind shares.
+struct Cargo {
+    std::string type;
+    int count = 0;
+    std::string picture;
+};
+
 struct Manifest {
     tev::tools::StoryArt art; // the scene file beside the manifest
     std::vector<Room> rooms;
     std::vector<std::pair<int, int>> links;
     std::map<std::string, Thing> things;
-    std::map<std::string, std::pair<std::string, int>> cargo; // type, count
-    std::map<std::string, std::vector<std::string>> talks;    // id -> replies
+    std::map<std::string, Cargo> cargo;
+    std::map<std::string, std::vector<std::string>> talks; // id -> replies
     std::vector<std::string> tasks, sounds, music, pictures, dictionary;
     std::vector<std::string> map_fields;
     std::vector<std::string> cursors;
@@ -120,9 +129,13 @@ Manifest read_manifest(const fs::path& file)
             mission.fight = mi.get<bool>("fight");
             mission.prizes = strings(mi.get_child("prizes"));
             mission.health = mi.get<int>("health", 0);
+            mission.iq = mi.get<int>("iq", 0);
             mission.creatures = mi.get<bool>("creatures", false);
             if (mission.health < 0 || (mission.health > 0 && !mission.fight))
                 throw std::runtime_error("mission " + std::to_string(mission.id) + ": health is a fight's");
+            if (mission.iq < 0 || mission.iq > 100 || (mission.iq > 0 && mission.health == 0))
+                throw std::runtime_error("mission " + std::to_string(mission.id) +
+                                         ": iq is a skill from 0 to 100 of a fight's opponent with its health");
             room.missions.push_back(mission);
         }
         m.rooms.push_back(room);
@@ -135,8 +148,15 @@ Manifest read_manifest(const fs::path& file)
     }
     for (const auto& [id, t] : tree.get_child("things"))
         m.things[id] = Thing{t.get<int>("components"), t.get<bool>("selectable"), t.get<std::string>("icon")};
-    for (const auto& [id, c] : tree.get_child("cargo"))
-        m.cargo[id] = {c.get<std::string>("type"), c.get<int>("count")};
+    std::map<std::string, std::string> drawn; // picture -> kind
+    for (const auto& [id, c] : tree.get_child("cargo")) {
+        Cargo cargo{c.get<std::string>("type"), c.get<int>("count"), c.get<std::string>("picture")};
+        if (cargo.picture.empty() || cargo.picture.find_first_of("/\\.") != std::string::npos)
+            throw std::runtime_error(file.string() + ": cargo " + id + ": a picture is a token picture's name");
+        if (const auto [at, fresh] = drawn.emplace(cargo.picture, id); !fresh)
+            throw std::runtime_error(file.string() + ": cargo " + id + " and " + at->second + " share a picture");
+        m.cargo[id] = cargo;
+    }
     for (const auto& [id, t] : tree.get_child("talks"))
         m.talks[id] = strings(t.get_child("replies"));
     m.tasks = strings(tree.get_child("tasks"));
@@ -208,7 +228,8 @@ void mission_text(std::ostringstream& out, const std::string& name, const Missio
     out << "    " << name << " : story_" << (m.fight ? "fight" : "level") << "\n    {\n"
         << "      desc \"{#missions.m" << m.id << "}\"\n";
     if (m.health > 0)
-        out << "      enemy { health " << m.health << " iq 0 spell none sprite \"data/field/fighter_enemy.spr\" }\n";
+        out << "      enemy { health " << m.health << " iq " << m.iq
+            << " spell none sprite \"data/field/fighter_enemy.spr\" }\n";
     if (m.creatures)
         out << "      growing_share 10\n      growing_time 12000\n      growing_limit 4\n      demons_limit 2\n"
             << "      demons_on_screen 1\n";
@@ -312,11 +333,11 @@ std::string story_text(const Manifest& m, const Authored& a, const tev::tools::S
     for (const auto& [id, c] : m.cargo) {
         if (a.cargo.count(id))
             continue;
-        out << "  " << id << " <cargo> [class tev::Cargo] : token\n  {\n    editor_group cargo\n    type " << c.first
-            << "\n    count " << c.second << "\n    color " << (c.first == "gold" ? 5 : 0) << "\n    gen " << gen++
+        out << "  " << id << " <cargo> [class tev::Cargo] : token\n  {\n    editor_group cargo\n    type " << c.type
+            << "\n    count " << c.count << "\n    color " << (c.type == "gold" ? 5 : 0) << "\n    gen " << gen++
             << "\n    name \"{#cargo." << id << ".name}\"\n    desc \"{#cargo." << id << ".desc}\"\n"
-            << "    sprite [class tev::ImageSprite] : token_picture { texture \"data/images/gems/"
-            << (c.first == "gold" ? "yellow" : "white") << ".png\" }\n  }\n";
+            << "    sprite [class tev::ImageSprite] : token_picture { texture \"data/images/gems/" << c.picture
+            << ".png\" }\n  }\n";
     }
     out << "}\n\ntalks\n{\n";
     for (const auto& [id, replies] : m.talks) {

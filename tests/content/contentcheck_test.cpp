@@ -736,6 +736,25 @@ TEST_F(ContentCheck, EveryThingHasAnIconOfItsOwnFromTheArt)
         EXPECT_TRUE(art.get_child("talks").count(picture)) << picture;
 }
 
+// Tokens that look alike must match: every token kind of the game, the story's included, is drawn
+// with a picture no other kind has, and the picture is one the build drew. So no board, of the
+// story or the editor, holds a row that looks like a run but is none.
+TEST_F(ContentCheck, EveryTokenKindHasAPictureOfItsOwn)
+{
+    std::map<std::string, std::string> owner;
+    for (const auto& [id, cargo] : GameData::instance()->m_cargo) {
+        const std::string texture = texture_of(cargo.m_sprite.get());
+        EXPECT_EQ(texture.rfind("data/images/gems/", 0), 0u) << id.str() << ": " << texture;
+        EXPECT_TRUE(in_program(texture) || fs::is_regular_file(fs::path(TEV_PACKED_DIR) / texture))
+            << id.str() << ": " << texture;
+        const auto [it, fresh] = owner.emplace(texture, id.str());
+        EXPECT_TRUE(fresh) << id.str() << " looks like " << it->second << ": " << texture;
+    }
+    const pt::ptree story = manifest();
+    for (const auto& [id, cargo] : story.get_child("cargo"))
+        EXPECT_TRUE(GameData::instance()->m_cargo.count(StrCache(id))) << id;
+}
+
 // What a scene shows, composed on the processor from the pixels of its visible pictures (the scenes
 // are upright and unscaled but for their pictures' own rectangles): a picture of each location
 // with the states a new game gives it, and of the whole map, left in the build's "smoke" folder

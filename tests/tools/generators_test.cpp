@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,20 @@ TEST(Generators, TheArtRendererRendersWhatChangedAndRefusesBadSources)
     EXPECT_EQ(1, run_tool(quoted(TEV_ARTRENDER) + " " + quoted(src.string())));
 }
 
+// Runs the story generator with the manifest (an empty program folder beside it, so it stops at
+// its first refusal) and gives what it printed; the run must fail with exit code 1.
+std::string story_refusal(const fs::path& out, const fs::path& manifest)
+{
+    const fs::path errors = out / "errors.txt";
+    const int status =
+        std::system((quoted(TEV_STORYGEN) + " " + quoted((out / "bin").string()) + " " + quoted(manifest.string()) +
+                     " " + quoted((out / "gen").string()) + " 2>" + quoted(errors.string()))
+                        .c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    std::ifstream in(errors);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A scene laid out against the rules stops the story generator before it writes anything: a zone
 // without a picture, a zone outside its zoomed view, a picture chosen by a field the room does not
 // bind or by a value its field cannot hold. Zones may overlap: each is hit by its own picture.
@@ -246,20 +261,59 @@ TEST(Generators, TheStoryGeneratorRefusesABrokenSceneLayout)
         c.change(scenes);
         pt::write_json((out.path() / "scenes.json").string(), scenes);
         // An empty program folder: the manifest is read first, and a sound layout fails only later.
-        const fs::path errors = out.path() / "errors.txt";
-        const int status = std::system((quoted(TEV_STORYGEN) + " " + quoted((out.path() / "bin").string()) + " " +
-                                        quoted(file.string()) + " " + quoted((out.path() / "gen").string()) + " 2>" +
-                                        quoted(errors.string()))
-                                           .c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-        std::ifstream in(errors);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = story_refusal(out.path(), file);
         if (*c.refused) {
             EXPECT_NE(text.find(std::string("room 92: ") + c.refused), std::string::npos) << text;
         } else {
             EXPECT_EQ(text.find("room 92"), std::string::npos) << text;
         }
         EXPECT_FALSE(fs::exists(out.path() / "gen" / "scenes.sdt"));
+    }
+}
+
+// A manifest that would put two token kinds in one picture, or give a fight's opponent a skill it
+// cannot have, stops the story generator before it writes anything.
+TEST(Generators, TheStoryGeneratorRefusesLookAlikeKindsAndASkillOutOfRange)
+{
+    namespace pt = boost::property_tree;
+    const auto first_fight = [](pt::ptree& story) -> pt::ptree& {
+        for (auto& [k, room] : story.get_child("rooms"))
+            for (auto& [n, mission] : room.get_child("missions"))
+                if (mission.get<bool>("fight"))
+                    return mission;
+        throw std::runtime_error("the story has no fight");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(pt::ptree&)> change;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"two kinds share a picture", [](pt::ptree& story) { story.put("cargo.ring.picture", "crystal"); },
+         "cargo ring and crystal share a picture"},
+        {"a picture is a path", [](pt::ptree& story) { story.put("cargo.ring.picture", "gems/ring.png"); },
+         "cargo ring: a picture is a token picture's name"},
+        {"a skill above 100", [&](pt::ptree& story) { first_fight(story).put("iq", 101); },
+         "iq is a skill from 0 to 100"},
+        {"a skill without an opponent",
+         [&](pt::ptree& story) {
+             pt::ptree& fight = first_fight(story);
+             fight.erase("health");
+             fight.put("iq", 50);
+         },
+         "iq is a skill from 0 to 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir out("story");
+        fs::copy_file(fs::path(TEV_STORY_MANIFEST).parent_path() / "scenes.json", out.path() / "scenes.json");
+        pt::ptree story;
+        pt::read_json(TEV_STORY_MANIFEST, story);
+        c.change(story);
+        const fs::path file = out.path() / "story.json";
+        pt::write_json(file.string(), story);
+        EXPECT_NE(story_refusal(out.path(), file).find(c.refused), std::string::npos);
+        EXPECT_FALSE(fs::exists(out.path() / "bin" / "skin" / "game" / "story.sdt"));
     }
 }
 
@@ -325,14 +379,7 @@ TEST(Generators, TheStoryGeneratorRefusesMissingAndPlaceholderTexts)
         pt::read_json(texts_file.string(), texts);
         c.change(texts);
         pt::write_json((out.path() / "texts.json").string(), texts);
-        const fs::path errors = out.path() / "errors.txt";
-        const int status = std::system((quoted(TEV_STORYGEN) + " " + quoted((out.path() / "bin").string()) + " " +
-                                        quoted((out.path() / "story.json").string()) + " " +
-                                        quoted((out.path() / "gen").string()) + " 2>" + quoted(errors.string()))
-                                           .c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-        std::ifstream in(errors);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = story_refusal(out.path(), out.path() / "story.json");
         EXPECT_NE(text.find(c.refused), std::string::npos) << text;
         EXPECT_FALSE(fs::exists(out.path() / "gen" / "scenes.sdt"));
     }

@@ -48,8 +48,10 @@ TEST(GeneratedImages, EveryPictureDecodes)
     EXPECT_GE(count, 30);
 }
 
-const char* const kGems[] = {"red",   "green",   "blue", "yellow", "purple", "orange",
-                             "white", "crimson", "pink", "cyan",   "violet"};
+// The basic and reward kinds' gems, then the story's kinds, each the thing it is named after.
+const char* const kGems[] = {"red",     "green",   "blue",  "yellow", "purple",  "orange", "white",
+                             "crimson", "pink",    "cyan",  "violet", "crystal", "purse",  "hammer",
+                             "cross",   "pendant", "plate", "ring",   "shield",  "sparkle"};
 
 TEST(GeneratedImages, GemsAreDistinctTokensWithAlpha)
 {
@@ -62,7 +64,12 @@ TEST(GeneratedImages, GemsAreDistinctTokensWithAlpha)
         EXPECT_EQ(0, p.alpha(0, 0));
         EXPECT_EQ(0, p.alpha(63, 0));
         EXPECT_EQ(0, p.alpha(0, 63));
-        EXPECT_EQ(255, p.alpha(32, 32));
+        // Solid round the middle (a ring's middle is its hole).
+        int middle = 0;
+        for (int y = 16; y < 48; ++y)
+            for (int x = 16; x < 48; ++x)
+                middle += p.alpha(x, y) == 255;
+        EXPECT_GT(middle, 32 * 32 / 4);
         // Soft edges: some pixels partly covered.
         int partial = 0;
         std::vector<double> mean(3, 0);

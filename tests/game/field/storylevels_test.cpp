@@ -149,7 +149,8 @@ TEST_P(StoryLevels, TheBotWinsTheMissionInTimeAndTakesEveryPrize)
 
 // The difficulty table: each mission tried afresh on several generator seeds by a modest player
 // (one move every two seconds of game time, the first listed useful move), with its first-try win
-// rate and, for a duel, the player's moves. One line per mission goes to the build folder's
+// rate, the player's moves and, for a duel, the player's lowest health over the tries (of the
+// health it starts with). One line per mission goes to the build folder's
 // story_difficulty.txt (appended; remove it before a run) and to the output. Outside the suite for
 // its length: run it with --gtest_also_run_disabled_tests --gtest_filter='*FirstTries*', and
 // DIFFICULTY_TRIES=n for other than 12 tries.
@@ -165,7 +166,8 @@ TEST_P(StoryLevels, DISABLED_FirstTriesAtAModestPace)
     constexpr int move_ms = 2000;
     int wins = 0;
     int limit_s = 0;
-    std::vector<int> moves;
+    std::vector<int> moves, lowest;
+    int full = 0;
     for (int t = 0; t < tries; ++t) {
         const auto seed = static_cast<std::uint32_t>(m.id * 1000 + t);
         crt_srand(seed);
@@ -178,13 +180,17 @@ TEST_P(StoryLevels, DISABLED_FirstTriesAtAModestPace)
         Bot bot(seed);
         bot.first_useful(true);
         int last = -move_ms;
+        full = field->m_fighters[0].current;
+        int low = full;
         const int frames = field->time_limit(false) / 40 + 20000;
         for (int f = 0; f < frames && field->m_state < 6; ++f) {
             const int now = harness.frame() * 40;
             if (now - last >= move_ms && Bot::can_move(*field) && bot.play(*field))
                 last = now;
             harness.step();
+            low = std::min(low, field->m_fighters[0].current);
         }
+        lowest.push_back(low);
         const std::vector<int>& states = harness.states();
         const bool won = std::find(states.begin(), states.end(), int(gs_win)) != states.end();
         wins += won ? 1 : 0;
@@ -196,6 +202,11 @@ TEST_P(StoryLevels, DISABLED_FirstTriesAtAModestPace)
     row << "m" << m.id << "\t" << kind << "\t" << columns << "x" << rows << "\t" << limit_s << " s\t" << wins << "/"
         << tries << "\tmoves " << moves.front() << ".." << moves.back() << " (median " << moves[moves.size() / 2]
         << ")";
+    if (kind == "duel") {
+        std::sort(lowest.begin(), lowest.end());
+        row << "\tlowest health " << lowest.front() << ".." << lowest.back() << " (median " << lowest[lowest.size() / 2]
+            << ") of " << full;
+    }
     std::cout << row.str() << "\n";
     const fs::path build = fs::path(TEV_PROGRAM_DIR).parent_path();
     std::ofstream(build / "story_difficulty.txt", std::ios::app) << row.str() << "\n";

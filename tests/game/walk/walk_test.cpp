@@ -319,8 +319,8 @@ TEST_F(Walkthrough, DISABLED_AModestPlayerIsNeverShortAtTheStore)
                   << ", virtual " << run.virtual_ms / 1000 << " s, wall " << run.wall_s << " s\n";
         std::ofstream tries(build / ("walkthrough_modest_tries_" + std::to_string(seed) + ".txt"), std::ios::trunc);
         for (const walk::Walker::FirstTry& t : run.first_tries)
-            tries << t.mission << " " << (t.won ? "won" : "lost") << " " << t.moves << " moves " << t.ms / 1000
-                  << " s\n";
+            tries << t.mission << " " << (t.won ? "won" : "lost") << " " << t.moves << " moves " << t.ms / 1000 << " s"
+                  << (t.lowest_health >= 0 ? ", lowest health " + std::to_string(t.lowest_health) : "") << "\n";
     }
 }
 

@@ -337,12 +337,17 @@ void Walker::watch_screens()
     Frame* top = frames.top();
     // A mission's result as the board decided it; a restarted level is another field.
     if (m_board && frames.contains(m_board)) {
+        // Until its result is noted: a lost duel's field stays on screen until the restart.
+        if (const Field* field = m_board->field().get();
+            field && field->m_rules == gr_fight && m_board_result == gs_play)
+            m_board_low = std::min(m_board_low, field->m_fighters[0].current);
         if (m_board->m_result != m_board_result && m_board->m_result != gs_play) {
             m_board_result = m_board->m_result;
             m_missions.emplace_back(m_board_mission, m_board_result);
             end_first_try(m_board_result == gs_win);
             const char* how = m_board_result == gs_win ? " won" : " lost";
             m_trace.push_back("mission " + std::to_string(m_board_mission) + how);
+            note_duel();
         } else if (m_board->field() && m_board->field()->m_state == gs_fail && m_board_result != gs_fail &&
                    m_board->m_result == gs_play) {
             // A fail the player answers with a restart never leaves the frame.
@@ -350,6 +355,7 @@ void Walker::watch_screens()
             m_missions.emplace_back(m_board_mission, gs_fail);
             end_first_try(false);
             m_trace.push_back("mission " + std::to_string(m_board_mission) + " lost");
+            note_duel();
         } else if (m_board->field() && m_board->field()->m_state != gs_fail && m_board_result == gs_fail &&
                    m_board->m_result == gs_play) {
             m_board_result = gs_play;
@@ -378,6 +384,7 @@ void Walker::watch_screens()
             m_played_boards.push_back(m_board_mission);
         m_board_moves = 0;
         m_board_start = now_ms();
+        m_board_low = std::numeric_limits<int>::max();
     } else if (auto* loc = dynamic_cast<LocationFrame*>(top)) {
         m_trace.push_back("room " + std::to_string(loc->room()));
     } else if (dynamic_cast<TitleFrame*>(top) && m_played) {
@@ -476,6 +483,9 @@ void Walker::play_board(GameFrame& frame)
         return;
     if (modest && now_ms() - m_last_move < modest_move_ms)
         return;
+    // In a duel the player goes for the swords and the balm, as the board shows them: a duel's
+    // opponent with some skill beats moves made at random.
+    m_bot.aim(!modest && field->m_rules == gr_fight);
     const std::optional<test::Bot::Move> move = m_bot.pick(*field);
     if (!move)
         return;
@@ -490,7 +500,20 @@ void Walker::end_first_try(bool won)
     if (!m_board_first)
         return;
     m_board_first = false;
-    m_first_tries.push_back({m_board_mission, won, m_board_moves, now_ms() - m_board_start});
+    const int low = m_board_low == std::numeric_limits<int>::max() ? -1 : m_board_low;
+    m_first_tries.push_back({m_board_mission, won, m_board_moves, now_ms() - m_board_start, low});
+}
+
+void Walker::note_duel()
+{
+    if (m_board_low == std::numeric_limits<int>::max())
+        return;
+    const Field* field = m_board->field().get();
+    m_trace.push_back("  the player's health: lowest " + std::to_string(m_board_low) + ", at the end " +
+                      std::to_string(field ? field->m_fighters[0].current : -1) + "; the opponent's " +
+                      std::to_string(field ? field->m_fighters[1].current : -1));
+    // A restart plays the duel again from its start.
+    m_board_low = std::numeric_limits<int>::max();
 }
 
 bool Walker::waiting_for_player() const

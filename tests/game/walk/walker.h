@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -178,12 +179,14 @@ public:
     };
     const std::vector<Purchase>& purchases() const { return m_purchases; }
     // Each board's first play, in play order: the mission, whether it was won without a restart,
-    // the player's moves on it and the game time it took.
+    // the player's moves on it, the game time it took and, in a duel, the player's lowest health
+    // (-1 on other boards).
     struct FirstTry {
         int mission = 0;
         bool won = false;
         int moves = 0;
         int ms = 0;
+        int lowest_health = -1;
     };
     const std::vector<FirstTry>& first_tries() const { return m_first_tries; }
 
@@ -194,6 +197,8 @@ private:
     bool answer_title(Control& title);
     void play_board(GameFrame& frame);
     void end_first_try(bool won);
+    // A duel's end: the player's lowest health and both fighters' health, noted in the trace.
+    void note_duel();
     void watch_screens();
     // The map or a location waits for the player: no fade, no talk, the quest idle.
     bool waiting_for_player() const;
@@ -252,6 +257,8 @@ private:
     int m_last_move = -1000000;
     int m_board_moves = 0;
     int m_board_start = 0;
+    // The player's lowest health on the duel on screen; the int's maximum on other boards.
+    int m_board_low = std::numeric_limits<int>::max();
     bool m_board_first = false;
     std::vector<int> m_played_boards;
     std::vector<Purchase> m_purchases;
