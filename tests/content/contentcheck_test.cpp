@@ -806,6 +806,27 @@ TEST_F(ContentQuest, ASceneOutOfStepWithItsTableIsReported)
               "room 4: grapnel is not drawn at demon 1\n");
 }
 
+// A thing's tooltip names it as its talks do: every thing of the story, authored record or not, is
+// described by the story's own word for it (tools/story/texts.json), and no authored word takes
+// its place (once a talk gave "An ice pick" whose tooltip said "A stone pick.").
+TEST_F(ContentCheck, EveryThingOfTheStoryIsDescribedByTheStorysWords)
+{
+    pt::ptree texts;
+    pt::read_json(TEV_STORY_TEXTS, texts);
+    ResHandle<Dictionary> story(FilePath("skin/main/story__en.xml"));
+    ResHandle<Dictionary> authored(FilePath("skin/main/dic__en.xml"));
+    ASSERT_NE(story.get(), nullptr);
+    ASSERT_NE(authored.get(), nullptr);
+    for (const auto& [id, words] : texts.get_child("things")) {
+        ASSERT_TRUE(GameData::instance()->m_things.count(StrCache(id))) << id;
+        EXPECT_EQ(GameData::thing(StrCache(id)).m_desc, "{#things." + id + "}") << id;
+        const std::u16string key = to_wide("things." + id);
+        EXPECT_FALSE(authored->words().count(key)) << id;
+        ASSERT_TRUE(story->words().count(key)) << id;
+        EXPECT_EQ(to_narrow(story->words().at(key)), words.get_value<std::string>()) << id;
+    }
+}
+
 // Every thing has a picture of its own, drawn from the art's sources, and so has every talk
 // picture and every speaker's face.
 TEST_F(ContentCheck, EveryThingHasAnIconOfItsOwnFromTheArt)
