@@ -120,12 +120,13 @@ std::string scene_disagreements(Sprite& room, const SceneStates& states)
             out += where + "no sprite shows " + place + "\n";
             continue;
         }
-        const bool drawn = draws(room, place);
-        if (sprite->visibility() != Sprite::visible && !drawn)
+        // A zone its quest state hides draws nothing, whatever its fields.
+        if (sprite->visibility() != Sprite::visible)
             continue;
-        const std::vector<std::string> deciding = states.deciding(place);
+        const bool drawn = draws(room, place);
         if (drawn == states.there(place, value))
             continue;
+        const std::vector<std::string> deciding = states.deciding(place);
         if (deciding.empty())
             out += where + place + " is not drawn, and no field decides it\n";
         else
