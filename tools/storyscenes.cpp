@@ -2,6 +2,7 @@
 #include "tools/storyscenes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -105,6 +106,9 @@ void logic_text(std::ostringstream& out, const std::vector<std::pair<std::string
 
 std::string vec(int x, int y) { return "\"(" + std::to_string(x) + "," + std::to_string(y) + ")\""; }
 
+// A state word's bits as the skin's integers read them: signed 32-bit, which saturate past the
+// top, so the fields at bits 30 and 31 are written as the negative number of the same bits.
+std::string bits(unsigned word) { return std::to_string(static_cast<std::int32_t>(word)); }
 
 ScenePlace place_of(const pt::ptree& node, const std::string& name, const std::string& where)
 {
@@ -148,36 +152,49 @@ void image_text(std::ostringstream& out, const std::string& indent, const std::s
 {
     out << indent << "[class tev::ImageSprite] : image_sprite\n" << indent << "{\n" << indent << "  inherit 97\n";
     if (state.first)
-        out << indent << "  state_mask " << state.first << "\n" << indent << "  state_value " << state.second << "\n";
+        out << indent << "  state_mask " << bits(state.first) << "\n"
+            << indent << "  state_value " << bits(state.second) << "\n";
     out << indent << "  position " << (at_origin ? vec(0, 0) : vec(r.x, r.y)) << "\n" << indent << "  size "
         << vec(r.w, r.h) << "\n" << indent << "  texture \"" << art_texture(picture) << "\"\n" << indent
         << "  placement full\n" << indent << "  shape visible\n" << indent << "}\n";
 }
 
-// A zone: its one picture, hit where that picture is drawn; or, when state fields choose among its
-// pictures, a holder of one child per look, each hit by its own shape and shown only while its
-// fields hold its values. The look children are picked by themselves, so the zone is found through
-// them. A text under the zone (an offer's price) stays a text.
-void zone_text(std::ostringstream& out, const std::string& indent, const std::string& zone, const ScenePlace& place,
-               const Scene& scene, const StateWord& word, const std::string& where, std::vector<std::string>& picked)
+// A place of the scene under its own name: its one picture; or, when state fields choose among its
+// pictures, a holder of one child per look, each shown only while its fields hold its values. A
+// zone's look children are picked by themselves (picked given), so the zone is found through them,
+// each hit by its own shape.
+void place_text(std::ostringstream& out, const std::string& indent, const ScenePlace& place, const StateWord& word,
+                const std::string& where, std::vector<std::string>* picked)
 {
     const SceneRect& r = place.rect;
     const bool single = place.looks.size() == 1 && place.looks[0].when.empty();
     if (single) {
-        out << indent << zone << " <child> ";
+        out << indent << place.name << " <child> ";
         image_text(out, indent, place.looks[0].picture, r, {0, 0}, false);
-    } else {
-        out << indent << zone << " <child> [class tev::Sprite] : sprite\n" << indent << "{\n" << indent
-            << "  inherit 97\n" << indent << "  position " << vec(r.x, r.y) << "\n" << indent << "  size "
-            << vec(r.w, r.h) << "\n" << indent << "  shape visible\n";
-        for (std::size_t i = 0; i < place.looks.size(); ++i) {
-            const std::string name = zone + "_look" + std::to_string(i);
-            picked.push_back(name);
-            out << indent << "  " << name << " <child> ";
-            image_text(out, indent + "  ", place.looks[i].picture, r, look_state(place.looks[i], word, where), true);
-        }
-        out << indent << "}\n";
+        return;
     }
+    out << indent << place.name << " <child> [class tev::Sprite] : sprite\n"
+        << indent << "{\n"
+        << indent << "  inherit 97\n"
+        << indent << "  position " << vec(r.x, r.y) << "\n"
+        << indent << "  size " << vec(r.w, r.h) << "\n"
+        << indent << "  shape visible\n";
+    for (std::size_t i = 0; i < place.looks.size(); ++i) {
+        const std::string name = place.name + "_look" + std::to_string(i);
+        if (picked)
+            picked->push_back(name);
+        out << indent << "  " << name << " <child> ";
+        image_text(out, indent + "  ", place.looks[i].picture, r, look_state(place.looks[i], word, where), true);
+    }
+    out << indent << "}\n";
+}
+
+// A zone, hit where its picture is drawn. A text under the zone (an offer's price) stays a text.
+void zone_text(std::ostringstream& out, const std::string& indent, const std::string& zone, const ScenePlace& place,
+               const Scene& scene, const StateWord& word, const std::string& where, std::vector<std::string>& picked)
+{
+    const SceneRect& r = place.rect;
+    place_text(out, indent, place, word, where, &picked);
     if (const auto text = scene.texts.find(zone); text != scene.texts.end())
         out << indent << zone << "_text <child> [class tev::TextSprite] : text_sprite { inherit 97 position "
             << vec(r.x + 2, r.y + r.h - 20) << " size " << vec(r.w - 4, 20)
@@ -300,10 +317,7 @@ std::string scenes_text(const ScenesInput& in)
         body << "  floor <child> ";
         image_text(body, "  ", drawn.background, SceneRect{0, 0, 1024, 768}, {0, 0}, false);
         for (const ScenePlace& decor : drawn.decor)
-            for (std::size_t i = 0; i < decor.looks.size(); ++i) {
-                body << "  " << decor.name << i << " <child> ";
-                image_text(body, "  ", decor.looks[i].picture, decor.rect, look_state(decor.looks[i], word, where), false);
-            }
+            place_text(body, "  ", decor, word, where, nullptr);
         std::set<std::string> in_view;
         for (const SceneView& view : scene.views)
             in_view.insert(view.zones.begin(), view.zones.end());
@@ -324,8 +338,8 @@ std::string scenes_text(const ScenesInput& in)
                     mask = ((1u << at.first) - 1u) << at.second;
                     shift = unsigned(at.second);
                 }
-            body << "  zoom" << view.id << " <child> [class tev::Sprite] : sprite\n  {\n    state_mask " << mask
-                 << "\n    state_value " << (1u << shift) << "\n    backdrop <child> ";
+            body << "  zoom" << view.id << " <child> [class tev::Sprite] : sprite\n  {\n    state_mask " << bits(mask)
+                 << "\n    state_value " << bits(1u << shift) << "\n    backdrop <child> ";
             image_text(body, "    ", drawn.views.at(view.id), view.rect, {0, 0}, false);
             for (const std::string& zone : view.zones)
                 zone_text(body, "    ", zone, drawn.zones.at(zone), scene, word, where, picked);

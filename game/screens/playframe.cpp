@@ -319,6 +319,8 @@ bool PlayFrame::advance_pickup(Pickup& pickup)
         if (clone->visibility() != 0 && !clone->is_dead())
             clone->set_hidden(false);
         clone->reset_state_condition();
+        // The scene's state word stays the clone's: the picture a state field chose leaves.
+        clone->set_inherit_bits(IF_STATE, 0);
         add_effect(clone);
         const SharedPtr<Sprite> disappear = make_sprite<Sprite>(effect_path(pickup.effect, "disappear"));
         clone->merge(disappear);

@@ -182,7 +182,9 @@ void QuestPanel::on_thing_given(StrCache thing, unsigned slot, const SharedPtr<S
             copy->clear_controllers();
             copy->for_each_child([](Sprite* c) { c->clear_controllers(); }, true);
             copy->set_position(source->world_position());
-            copy->set_inherit_bits(IF_TRANSFORMATION, 0);
+            // Free of the scene's transform, and keeping the scene's state word, so a zone whose
+            // picture a state field chooses leaves with the picture it showed.
+            copy->set_inherit_bits(IF_TRANSFORMATION | IF_STATE, 0);
             if (!copy->is_dead())
                 copy->set_hidden(false);
             if (SharedPtr<Sprite> effect = effect_sprite(SkinPath("effects.pickup_thing.disappear"))) {

@@ -42,14 +42,15 @@
 #include "game/scripts/scriptframe.h"
 #include "platform/gfx/image.h"
 
-#include <stb_image_write.h>
+#include "tests/content/contentcheck.h"
 #include "tests/support/blocks.h"
 #include "tests/support/enginetest.h"
 #include "tests/support/gamedatatest.h"
 #include "tests/support/logcapture.h"
-#include "tests/content/contentcheck.h"
+#include "tests/support/scenestates.h"
 #include "tests/support/tempdir.h"
 #include "tools/services.h"
+#include <stb_image_write.h>
 
 namespace tev::test {
 namespace {
@@ -711,6 +712,121 @@ TEST_F(ContentQuest, EveryZoneIsDrawnFromTheArtAndEachStateValueShowsItsPicture)
     }
 }
 
+// Every state field of every location shows only the pictures of the state it is in: each place of
+// each scene (its zones and its decor) is drawn in every state of the fields that decide it or choose
+// among its pictures exactly where the story's table of states has it there, whatever the zone's
+// quest state (which only hides it). The table gives every field the scripts bind its values.
+TEST_F(ContentQuest, EveryFieldOfEveryLocationShowsOnlyThePicturesOfItsState)
+{
+    const std::map<int, SceneStates> tables = read_scene_states(TEV_STORY_MANIFEST);
+    EXPECT_EQ(tables.size(), 23u);
+    const auto bound = census_by_room(Kind::location_state);
+    int states = 0;
+    for (const auto& [id, table] : tables) {
+        SCOPED_TRACE("room " + std::to_string(id));
+        if (const auto it = bound.find(id); it != bound.end()) {
+            for (const std::string& field : it->second)
+                EXPECT_TRUE(table.fields.count(field)) << "the table gives no values of " << field;
+        }
+        load(id);
+        ASSERT_TRUE(holder.sprite);
+        Sprite& room = *holder.sprite;
+        for (const auto& [field, values] : table.fields) {
+            ASSERT_NE(room.state_field(StrCache(field)), nullptr) << field;
+            room.set_state(StrCache(field), int(values.size()) - 1);
+            EXPECT_EQ(room.state(StrCache(field)), int(values.size()) - 1) << field << " holds its last value";
+        }
+        for (const std::string& place : table.places) {
+            Sprite* sprite = room.find(StrCache(place), false);
+            ASSERT_NE(sprite, nullptr) << place;
+            sprite->set_hidden(false);
+            u32 masks = 0;
+            for (Sprite* up = sprite; up && up != &room; up = up->parent_sprite())
+                masks |= up->state_mask();
+            sprite->for_each_child([&masks](Sprite* c) { masks |= c->state_mask(); }, true);
+            std::vector<std::string> fields = table.deciding(place);
+            for (const auto& [field, values] : table.fields)
+                if ((room.state_field(StrCache(field))->mask() & masks) &&
+                    std::find(fields.begin(), fields.end(), field) == fields.end())
+                    fields.push_back(field);
+            // Every state of those fields, the others at 0.
+            std::vector<int> at(fields.size(), 0);
+            for (bool more = true; more;) {
+                room.set_state_word(0);
+                std::string text;
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    room.set_state(StrCache(fields[i]), at[i]);
+                    text += " " + fields[i] + " " + std::to_string(at[i]);
+                }
+                ++states;
+                const bool drawn = draws(room, place);
+                EXPECT_EQ(drawn, table.there(place, [&room](const std::string& f) { return room.state(StrCache(f)); }))
+                    << place << (drawn ? " is drawn at" : " is not drawn at") << (text.empty() ? " any state" : text);
+                more = false;
+                for (std::size_t i = 0; i < fields.size() && !more; ++i) {
+                    more = ++at[i] < int(table.fields.at(fields[i]).size());
+                    if (!more)
+                        at[i] = 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(states, 500);
+}
+
+// What the walkthrough reports of a scene out of step with its table: a place drawn where the table
+// has none, a place missing where it has one, a value the table does not give; a zone its quest state
+// hides is left out.
+TEST_F(ContentQuest, ASceneOutOfStepWithItsTableIsReported)
+{
+    SceneStates table = read_scene_states(TEV_STORY_MANIFEST).at(4);
+    load(4);
+    ASSERT_TRUE(holder.sprite);
+    Sprite& room = *holder.sprite;
+    for (const char* place : {"man_frozed", "man_opened", "grapnel"})
+        room.find(StrCache(place), false)->set_hidden(false);
+    room.set_state(StrCache("man"), 1);
+    room.set_state(StrCache("demon"), 2);
+    EXPECT_EQ(scene_disagreements(room, table), "");
+
+    // The climber freed at the start, the grapnel won with the Warden still out.
+    table.fields["man"] = {{"man_opened"}, {"man_frozed"}};
+    table.fields["demon"][2].erase("grapnel");
+    table.fields["demon"][1].insert("grapnel");
+    room.set_state(StrCache("man"), 0);
+    room.set_state(StrCache("demon"), 1);
+    EXPECT_EQ(scene_disagreements(room, table),
+              "room 4: grapnel is not drawn at demon 1\n"
+              "room 4: man_frozed is drawn at man 0\n"
+              "room 4: man_opened is not drawn at man 0\n");
+    room.find(StrCache("man_opened"), false)->set_hidden(true);
+    room.set_state(StrCache("man"), 3);
+    EXPECT_EQ(scene_disagreements(room, table),
+              "room 4: man holds 3, a value the table does not give it\n"
+              "room 4: grapnel is not drawn at demon 1\n");
+}
+
+// A thing's tooltip names it as its talks do: every thing of the story, authored record or not, is
+// described by the story's own word for it (tools/story/texts.json), and no authored word takes
+// its place (once a talk gave "An ice pick" whose tooltip said "A stone pick.").
+TEST_F(ContentCheck, EveryThingOfTheStoryIsDescribedByTheStorysWords)
+{
+    pt::ptree texts;
+    pt::read_json(TEV_STORY_TEXTS, texts);
+    ResHandle<Dictionary> story(FilePath("skin/main/story__en.xml"));
+    ResHandle<Dictionary> authored(FilePath("skin/main/dic__en.xml"));
+    ASSERT_NE(story.get(), nullptr);
+    ASSERT_NE(authored.get(), nullptr);
+    for (const auto& [id, words] : texts.get_child("things")) {
+        ASSERT_TRUE(GameData::instance()->m_things.count(StrCache(id))) << id;
+        EXPECT_EQ(GameData::thing(StrCache(id)).m_desc, "{#things." + id + "}") << id;
+        const std::u16string key = to_wide("things." + id);
+        EXPECT_FALSE(authored->words().count(key)) << id;
+        ASSERT_TRUE(story->words().count(key)) << id;
+        EXPECT_EQ(to_narrow(story->words().at(key)), words.get_value<std::string>()) << id;
+    }
+}
+
 // Every thing has a picture of its own, drawn from the art's sources, and so has every talk
 // picture and every speaker's face.
 TEST_F(ContentCheck, EveryThingHasAnIconOfItsOwnFromTheArt)
@@ -757,8 +873,8 @@ TEST_F(ContentCheck, EveryTokenKindHasAPictureOfItsOwn)
 
 // What a scene shows, composed on the processor from the pixels of its visible pictures (the scenes
 // are upright and unscaled but for their pictures' own rectangles): a picture of each location
-// with the states a new game gives it, and of the whole map, left in the build's "smoke" folder
-// beside the smoke run's pictures for a person to look at.
+// with the states a new game gives it and once its missions are won, and of the whole map, left in
+// the build's "smoke" folder beside the smoke run's pictures for a person to look at.
 class Photo {
 public:
     // A page of one colour (0xRRGGBB).
@@ -845,6 +961,26 @@ TEST_F(ContentQuest, EveryLocationAndTheMapArePhotographedForALook)
         ++n;
     }
     EXPECT_TRUE(things.save(shots / "knapsack-things.png"));
+
+    // Each location again once its missions are won (the wins posted as the location frame posts
+    // them, the scripts' own win steps run), to see what the story changes there.
+    for (const SceneRoom& room : scene_rooms()) {
+        const RoomData& record = GameData::instance()->room(room.id);
+        std::vector<int> missions;
+        if (record.m_mission)
+            missions.push_back(room.id);
+        for (const auto& [n, mission] : record.m_missions)
+            missions.push_back(room.id * 100 + n);
+        if (missions.empty())
+            continue;
+        load(room.id);
+        ASSERT_TRUE(holder.sprite);
+        for (int mission : missions)
+            quest().complete_mission(mission, gs_win);
+        Photo won;
+        won.draw(holder.sprite.get());
+        EXPECT_TRUE(won.save(shots / ("location-" + std::to_string(room.id) + "-won.png"))) << room.id;
+    }
 }
 
 } // namespace

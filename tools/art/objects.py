@@ -103,12 +103,20 @@ def fireplace(lit, branches, stones=True):
     return (100, 100, body)
 
 
-def hanging_pot(state, potion):
-    liquid = "#8a4ad0" if potion else ("#6aa0a0" if state >= 1 else None)
+def hanging_pot(state):
+    """The crossbar over the fire; from state 1 the pot hangs from it, with water in it."""
     body = line(10, 8, 90, 8, 4, "#5a4a3a") + line(50, 8, 50, 30, 2)
-    body += path("M22 34 Q16 62 28 80 Q50 92 72 80 Q84 62 78 34 Z", "#3a3a40") + ellipse(50, 34, 28, 6, liquid or "#2a2a2a")
-    if state >= 2:
-        body += path("M40 26 Q34 14 42 6 M58 26 Q52 14 60 4", "none", 2, 'stroke="#e0e0f0"')
+    if state >= 1:
+        body += path("M22 34 Q16 62 28 80 Q50 92 72 80 Q84 62 78 34 Z", "#3a3a40") + ellipse(50, 34, 28, 6, "#6aa0a0")
+    return (100, 100, body)
+
+
+def pot_contents(potion):
+    """What boils in the hanging pot, in hanging_pot's box: water under steam, or the violet potion."""
+    liquid = "#8a4ad0" if potion else "#6aa0a0"
+    body = ellipse(50, 34, 28, 6, liquid) + path("M40 26 Q34 14 42 6 M58 26 Q52 14 60 4", "none", 2, 'stroke="#e0e0f0"')
+    if potion:
+        body += circle(40, 33, 3, "#b07ae8", 1) + circle(58, 35, 2, "#b07ae8", 1)
     return (100, 100, body)
 
 
@@ -240,7 +248,12 @@ def bat():
             poly([(52, 28), (54, 18), (58, 28)], "#4a4050", 1.5) + poly([(62, 28), (66, 18), (68, 28)], "#4a4050", 1.5))
 
 
-def cupboard(overgrown):
+def cupboard(overgrown, open_=False):
+    if open_:
+        # The doors swung out to the sides, the shelves inside.
+        body = rect(8, 8, 84, 132, "#3a2618", 4) + line(8, 70, 92, 70, 3, "#7a5030") + \
+            path("M8 10 L-2 18 L-2 132 L8 138 Z", "#7a5030") + path("M92 10 L102 18 L102 132 L92 138 Z", "#7a5030")
+        return (104, 150, group(body, "translate(2 0)"))
     body = rect(8, 8, 84, 132, "#7a5030", 4) + line(50, 12, 50, 136, 2) + circle(44, 74, 3, "#d8b44a", 1) + circle(56, 74, 3, "#d8b44a", 1)
     if overgrown:
         body += liana_strands(100, 150)
@@ -275,6 +288,11 @@ def portrait_frame(question=False):
     if question:
         body = rect(14, 8, 72, 86, "#c89a20", 4) + rect(24, 18, 52, 66, "#3a3a4a", 2) + text(50, 64, "?", 36, "#d8d8e8")
     return (w, h, body)
+
+
+def doorway():
+    """The dark way through an open door, in the opening that door(True) leaves."""
+    return (72, 146, rect(0, 0, 72, 146, "#140e0a", 0, 0) + path("M6 146 L20 60 L52 60 L66 146 Z", "#241a14", 0))
 
 
 def door(open_=False, iron=False):
@@ -387,11 +405,14 @@ def elevator():
             "".join(line(20, 100 + 22 * i, 120, 100 + 22 * i, 2) for i in range(4)) + line(70, 0, 70, 80, 3, "#9aa0a8"))
 
 
-def drum(handles=False):
-    body = rect(10, 30, 100, 50, "#8a5a32", 6) + "".join(line(10, 40 + 10 * i, 110, 40 + 10 * i, 2) for i in range(4)) + ellipse(10, 55, 8, 25, "#a06a3a") + ellipse(110, 55, 8, 25, "#a06a3a")
-    if handles:
-        body += line(118, 55, 118, 90, 5, "#8a6a3a") + line(110, 90, 126, 90, 6, "#8a6a3a") + line(2, 55, 2, 20, 5, "#8a6a3a")
-    return (130, 100, body)
+def drum():
+    return (130, 100, rect(10, 30, 100, 50, "#8a5a32", 6) + "".join(line(10, 40 + 10 * i, 110, 40 + 10 * i, 2) for i in range(4)) +
+            ellipse(10, 55, 8, 25, "#a06a3a") + ellipse(110, 55, 8, 25, "#a06a3a"))
+
+
+def drum_handles():
+    """The two cranks made of sticks, in drum's box."""
+    return (130, 100, line(118, 55, 118, 90, 5, "#8a6a3a") + line(110, 90, 126, 90, 6, "#8a6a3a") + line(2, 55, 2, 20, 5, "#8a6a3a"))
 
 
 def pulley_place(set_=False, chain=False):
@@ -570,11 +591,6 @@ def moth_kind(wing="#b8a890"):
 
 def portrait_frame_q():
     return lambda: portrait_frame(True)
-
-
-def boom():
-    pts = [(50 + (46 if i % 2 == 0 else 20) * math.cos(math.pi * i / 8), 50 + (46 if i % 2 == 0 else 20) * math.sin(math.pi * i / 8)) for i in range(16)]
-    return (100, 100, poly(pts, "#f0a020") + circle(50, 50, 14, "#fff060", 1.5))
 
 
 # The shop's six lines, one picture per offer level (icons.py's things and the glasses).

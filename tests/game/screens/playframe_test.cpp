@@ -155,7 +155,14 @@ TEST_F(PlayFrameTest, GoldFromASourceIsCreditedWhenItArrives)
     EXPECT_TRUE(frame->layer().children().empty());
     EXPECT_TRUE(frame->pickups().empty());
 
+    // Coins whose picture a state field of the scene chooses.
+    const SharedPtr<Sprite> scene(new Sprite);
     const SharedPtr<Sprite> source = scene_sprite({400, 300});
+    const SharedPtr<Sprite> coins(new Sprite);
+    coins->set_state_condition(0x300, 0x100);
+    source->add_child(coins);
+    scene->add_child(source);
+    scene->set_state_word(0x100);
     quest().m_gold_given.emit(7, source);
     ASSERT_EQ(named(*frame, "floating_text").size(), 1u);
     auto* text = dynamic_cast<TextSprite*>(named(*frame, "floating_text")[0]);
@@ -166,6 +173,10 @@ TEST_F(PlayFrameTest, GoldFromASourceIsCreditedWhenItArrives)
     ASSERT_EQ(frame->pickups().size(), 1u);
     EXPECT_EQ(frame->pickups().front().state, 1);
     EXPECT_EQ(frame->pickups().front().to, PlayFrame::gold_target);
+    // The copy leaving the source shows the picture the scene's state chose.
+    const SharedPtr<Sprite> leaving = frame->pickups().front().sprite.lock();
+    ASSERT_TRUE(leaving && leaving->first_child());
+    EXPECT_TRUE(leaving->first_child()->is_active(true));
 
     int waited = 0;
     while (profile().m_gold[ct_gold] == 125 && waited < 5000) {

@@ -230,8 +230,8 @@ TEST_F(QuestPanelScreenTest, WhileHiddenThePanelFollowsAtOnceWithoutEffects)
 }
 
 // A thing picked from the scene: a copy of its sprite plays the disappear effect on the frame's
-// layer where the sprite stood, free of the scene's transform, state and animations; the thing
-// appears in its slot.
+// layer where the sprite stood, free of the scene's transform, its own state test and animations,
+// showing the look the scene's state chose; the thing appears in its slot.
 TEST_F(QuestPanelScreenTest, AThingGivenFromTheSceneLeavesItThroughTheFramesLayer)
 {
     show();
@@ -246,8 +246,10 @@ TEST_F(QuestPanelScreenTest, AThingGivenFromTheSceneLeavesItThroughTheFramesLaye
     source->add_controller(SharedPtr<SpriteBase>(new SpriteController));
     SharedPtr<Sprite> wick(new Sprite);
     wick->add_controller(SharedPtr<SpriteBase>(new SpriteController));
+    wick->set_state_condition(0x300, 0x100);
     source->add_child(wick);
     scene->add_child(source);
+    scene->set_state_word(0x100);
 
     quest().m_thing_given.emit(StrCache("cup"), 0, source);
     EXPECT_TRUE(layer().empty()) << "deferred";
@@ -265,6 +267,7 @@ TEST_F(QuestPanelScreenTest, AThingGivenFromTheSceneLeavesItThroughTheFramesLaye
     Sprite* copied_wick = copy.first_child();
     ASSERT_NE(copied_wick, nullptr);
     EXPECT_TRUE(copied_wick->controllers().empty());
+    EXPECT_TRUE(copied_wick->is_active(true)) << "the look the scene's state chose";
     EXPECT_TRUE(played(&copy, "disappear"));
     // It runs on the effect's clock and goes when that has run out.
     EXPECT_TRUE(copy.transient());

@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "tests/game/walk/plan.h"
 #include "tests/game/walk/walker.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/scenestates.h"
 #include "tests/support/tempdir.h"
 
 namespace tev {
@@ -71,6 +73,7 @@ struct WalkRun {
     int completion_total = 0;
     std::vector<walk::Walker::Purchase> purchases;
     std::vector<walk::Walker::FirstTry> first_tries;
+    int scene_checks = 0;
 };
 
 // The plan the content carries; with WALK_PLAN=all, also the chapters it does not carry yet, to see
@@ -158,6 +161,7 @@ protected:
             Zarn app;
             walk::Walker walker(app, std::move(chapters), seed);
             walker.modest = modest;
+            walker.scene_states = &scene_tables();
             walker.begin();
             // Long runs keep no draws and no calls of the recording device.
             Mainframe::instance()->add_task(
@@ -180,6 +184,7 @@ protected:
             run.missions_not_won = walker.missions_not_won();
             run.purchases = walker.purchases();
             run.first_tries = walker.first_tries();
+            run.scene_checks = walker.scene_checks();
         }
         run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
         remove_debug_listener(listener);
@@ -193,6 +198,13 @@ protected:
                 run.saved_profile_started = player->game_started();
             }
         return run;
+    }
+
+    // The story's tables of what each location shows in each state, read once.
+    static const std::map<int, test::SceneStates>& scene_tables()
+    {
+        static const std::map<int, test::SceneStates> tables = test::read_scene_states(TEV_STORY_MANIFEST);
+        return tables;
     }
 
     test::TempDir tmp{"walk"};
@@ -215,12 +227,15 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     // The trace sits in the build folder for reading after the run.
     const fs::path build = fs::path(BRINDLEWOOD_EXE).parent_path().parent_path();
     std::ofstream(build / "walkthrough_trace.txt", std::ios::trunc) << text_of(run.trace);
-    std::cout << "walkthrough: " << run.chapters.size() << " chapters, " << run.missions.size()
-              << " missions played, virtual " << run.virtual_ms / 1000 << " s, wall " << run.wall_s << " s\n";
+    std::cout << "walkthrough: " << run.chapters.size() << " chapters, " << run.missions.size() << " missions played, "
+              << run.scene_checks << " scenes held to their tables, virtual " << run.virtual_ms / 1000 << " s, wall "
+              << run.wall_s << " s\n";
 
     ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
     EXPECT_TRUE(run.finished) << text_of(run.trace);
     EXPECT_EQ(run.exit_code, 0);
+    // The location on top was held to its table of states before every step taken there.
+    EXPECT_GT(run.scene_checks, 200);
     const std::vector<walk::Chapter> chapters = plan();
     ASSERT_EQ(run.chapters.size(), chapters.size());
     for (std::size_t i = 0; i < chapters.size(); ++i)

@@ -550,6 +550,8 @@ void Walker::next_step()
     }
     Chapter& chapter = m_plan[m_chapter];
     if (m_step >= chapter.steps.size()) {
+        if (!scene_in_step())
+            return;
         for (const Milestone& m : chapter.milestones)
             if (!m.holds(*this)) {
                 fail("milestone \"" + m.what + "\" of chapter \"" + chapter.name + "\" does not hold" +
@@ -565,6 +567,8 @@ void Walker::next_step()
     }
     Step& step = chapter.steps[m_step];
     if (!m_acted) {
+        if (!scene_in_step())
+            return;
         // A check alone looks at the talks of the step before, whose work it checks.
         if (step.act) {
             m_talks_at_step = m_talks.size();
@@ -584,6 +588,22 @@ void Walker::next_step()
     }
     if (now - m_idle_since >= settle_ms)
         fail("the step did not do what the plan expects");
+}
+
+bool Walker::scene_in_step()
+{
+    LocationFrame* loc = location();
+    if (!scene_states || !loc || !loc->room_holder().sprite)
+        return true;
+    const auto table = scene_states->find(loc->room());
+    if (table == scene_states->end())
+        return true;
+    ++m_scene_checks;
+    const std::string off = test::scene_disagreements(*loc->room_holder().sprite, table->second);
+    if (off.empty())
+        return true;
+    fail("the scene is out of step with the story's table of states:\n" + off);
+    return false;
 }
 
 void Walker::fail(const std::string& why)

@@ -28,6 +28,7 @@
 #include "engine/base/strcache.h"
 #include "game/data/questhost.h"
 #include "tests/support/levelharness.h"
+#include "tests/support/scenestates.h"
 
 namespace tev {
 
@@ -165,6 +166,11 @@ public:
     bool won(int mission) const;
     // The thing the quest says is held; empty for none.
     std::string held;
+    // The story's tables of what each location shows in each state, set before begin(): before
+    // each step and at each chapter's end, the location on top must show what its table says.
+    const std::map<int, test::SceneStates>* scene_states = nullptr;
+    // How many times a location's scene was held to its table.
+    int scene_checks() const { return m_scene_checks; }
 
     // ---- the modest player ------------------------------------------------------------------
     // Set before begin(): one move every modest_move_ms of game time, the first listed useful
@@ -203,6 +209,8 @@ private:
     // The map or a location waits for the player: no fade, no talk, the quest idle.
     bool waiting_for_player() const;
     void next_step();
+    // False, after failing the walk, when the location on top is out of step with its table.
+    bool scene_in_step();
     void fail(const std::string& why);
     void stop_program();
     void take_census();
@@ -263,6 +271,7 @@ private:
     std::vector<int> m_played_boards;
     std::vector<Purchase> m_purchases;
     std::vector<FirstTry> m_first_tries;
+    int m_scene_checks = 0;
 
     // The talk or dialog answered last, and when (each is answered once per showing).
     const void* m_answered = nullptr;
