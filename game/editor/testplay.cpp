@@ -18,7 +18,7 @@ bool tell_unplayable(const Frame& frame, Control* parent)
 
 void report_unplayable(int level, const std::string& cause, Control* parent)
 {
-    GameFrame::log_unplayable(level, cause);
+    GameFrame::log_unplayable(level, GameFrame::map_of(level), cause);
     GameFrame::show_unplayable(parent);
 }
 

@@ -91,6 +91,13 @@ GameFrame::~GameFrame()
 
 void GameFrame::read_skin()
 {
+    // The frame's own files are the first its missions load: one that cannot be loaded leaves the
+    // frame unplayable, and it leaves as soon as it is attached.
+    watched(LoadWatch::sounds_fail, std::string(), [this] { read_frame_skin(); });
+}
+
+void GameFrame::read_frame_skin()
+{
     PlayFrame::read_skin();
     static const StrCache k_clock_back("clock_back"), k_clock_front("clock_front"), k_arrow("arrow"),
         k_alert_texture("time_alert_texture"), k_appear("appear_alert_color"), k_start("start_alert_color"),
@@ -184,11 +191,11 @@ bool GameFrame::tell_unplayable(Control* parent) const
     return m_unplayable;
 }
 
-void GameFrame::log_unplayable(int mission, const std::string& cause)
+std::string GameFrame::map_of(int mission) { return "map " + quote_text("maps/m" + std::to_string(mission) + ".map"); }
+
+void GameFrame::log_unplayable(int mission, const std::string& what, const std::string& cause)
 {
-    log_error("Level " + std::to_string(mission) + " cannot start: map " +
-                  quote_text("maps/m" + std::to_string(mission) + ".map") + ": " + cause,
-              __FILE__, __LINE__);
+    log_given_up("Level " + std::to_string(mission) + " cannot be played", what, cause);
 }
 
 void GameFrame::show_unplayable(Control* parent)
@@ -198,6 +205,40 @@ void GameFrame::show_unplayable(Control* parent)
         return;
     MessageDialog told(CIIndependent(SkinPath("dialogs.level_unplayable")));
     told.run_modal(parent);
+}
+
+void GameFrame::watched(LoadWatch::Sounds sounds, const std::string& blame, const std::function<void()>& work)
+{
+    run_watched(sounds, work, blame,
+                [this](const std::string& what, const std::string& cause) { give_up(what, cause); });
+}
+
+void GameFrame::give_up(const std::string& what, const std::string& cause)
+{
+    if (m_unplayable)
+        return;
+    log_unplayable(m_mission, what, cause);
+    m_unplayable = true;
+    // Nothing of the level stays: no half level is saved on detach, the room looks as it did, and
+    // a resumed level waits in the profile as it was.
+    set_warning(false);
+    const bool begun = m_field && m_field->m_state >= gs_play;
+    const bool decided = m_field && m_field->m_state >= gs_fail;
+    if (m_field) {
+        disconnect_field();
+        if (m_factors_applied)
+            apply_factors(true);
+        m_field = nullptr;
+    }
+    if (Profile* profile = Profile::current()) {
+        if (!m_resumed.empty() && !decided)
+            profile->m_saved_level = m_resumed;
+        if (m_tags_at_start && !begun)
+            profile->m_tags = *m_tags_at_start;
+    }
+    m_resumed.clear();
+    m_tags_at_start.reset();
+    leave_undecided();
 }
 
 void GameFrame::leave_undecided()
@@ -216,26 +257,42 @@ void GameFrame::leave_undecided()
 
 void GameFrame::start_level()
 {
+    // A frame whose own files could not be loaded plays nothing.
+    if (m_unplayable) {
+        leave_undecided();
+        return;
+    }
+    // The game goes on whatever the start meets: the player is told, and is back where the mission
+    // was started. Until the board has been read, a failure that names no file is the map's.
+    std::string blame;
+    watched(LoadWatch::sounds_fail, blame, [this, &blame] { begin_level(blame); });
+}
+
+void GameFrame::begin_level(std::string& blame)
+{
+    // A level start marks the profile (its prizes not yet taken): a level that cannot be played
+    // before it has begun takes the marks back.
+    if (const Profile* profile = Profile::current())
+        m_tags_at_start = profile->m_tags;
     // The level, new or resumed.
     SharedPtr<Field> field;
     if (m_mission != 0) {
+        m_resumed.clear();
         field = SharedPtr<Field>(new Field);
-        try {
-            field->load_level(m_mission);
-            // A map that is not there leaves the board empty, which no level can be played on.
-            if (field->m_grid.x <= 0 || field->m_grid.y <= 0)
-                TEV_THROW(Exception, "file not found.");
-            field->start_new();
-        } catch (const std::exception& e) {
-            // The game goes on: the player is told, and is back where the mission was started.
-            log_unplayable(m_mission, e.what());
-            m_unplayable = true;
-            leave_undecided();
-            return;
-        }
+        blame = map_of(m_mission);
+        field->load_level(m_mission);
+        // A map that is not there leaves the board empty, which no level can be played on.
+        if (field->m_grid.x <= 0 || field->m_grid.y <= 0)
+            TEV_THROW(Exception, "file not found.");
+        field->start_new();
+        blame.clear();
     } else {
+        // Kept until the level has gone: a resumed level that cannot be played stays saved.
+        if (const Profile* profile = Profile::current())
+            m_resumed = profile->m_saved_level;
         field = take_saved_game();
         if (!field) {
+            m_resumed.clear();
             leave_undecided();
             return;
         }
@@ -347,6 +404,7 @@ void GameFrame::apply_factors(bool restore)
     if (!m_room || !m_room->sprite || m_factors.empty())
         return;
     Sprite& room = *m_room->sprite;
+    m_factors_applied = !restore;
     for (auto& [name, factor] : m_factors) {
         if (restore) {
             room.set_state(name, factor.saved_value);
@@ -361,6 +419,11 @@ void GameFrame::apply_factors(bool restore)
 // ---- clock and coordinates ----------------------------------------------------------------------
 
 void GameFrame::update()
+{
+    watched(LoadWatch::sounds_silent, std::string(), [this] { advance_level(); });
+}
+
+void GameFrame::advance_level()
 {
     if (m_room)
         advance_sprite_clock(*m_room, m_dt);
@@ -509,6 +572,12 @@ StrCache GameFrame::cursor_id(GameState state, PowerupMode mode, const Profile* 
 
 void GameFrame::draw(Artist& artist)
 {
+    // A picture is loaded when it is first drawn.
+    watched(LoadWatch::sounds_silent, std::string(), [this, &artist] { draw_level(artist); });
+}
+
+void GameFrame::draw_level(Artist& artist)
+{
     if (m_room && m_room->sprite)
         m_room->sprite->draw(artist);
     if (m_field) {
@@ -525,6 +594,11 @@ void GameFrame::draw(Artist& artist)
 }
 
 void GameFrame::draw_over(Artist& artist)
+{
+    watched(LoadWatch::sounds_silent, std::string(), [this, &artist] { draw_level_over(artist); });
+}
+
+void GameFrame::draw_level_over(Artist& artist)
 {
     if (m_field) {
         // The overlay's effects stand at field pixels, like the board.

@@ -9,9 +9,12 @@
 //
 // The pusher reads m_mission, m_result and m_end_time after the modal run. Leaving an undecided
 // level (the menu, or the game quit) saves it into the profile's saved game; "abort" drops it.
-// A new level that cannot start (its map missing or damaged) is logged with the level, the map and
-// the cause; the frame leaves at once undecided (gs_play) with m_unplayable set, the profile untouched,
-// and the pusher tells the player (tell_unplayable) instead of reporting the mission.
+// A level that cannot be played is given up: its map missing or damaged, or a file the frame or
+// the level loads (a picture, a sprite file, a sound its start plays) that cannot be loaded, at the
+// start or when first drawn or used in play. The error line names the level, the file and the
+// cause; the frame leaves at once undecided (gs_play) with m_unplayable set, nothing of the level
+// kept (a resumed level stays saved as it was), and the pusher tells the player (tell_unplayable)
+// instead of reporting the mission. A sound that cannot be loaded in play only stays silent.
 //
 // A decided level ends on this frame (gameframeoutcome.cpp): its effect, the closing of the
 // board after a win, the time bonus and the drained clock, the adapted time rate, then the frame
@@ -29,15 +32,17 @@
 //
 // Failures: the skin of "frames.game_frame" must give exactly nine "informer" children (an
 // Exception naming the node otherwise); a missing "arrow" of "clock_front" or "indicator" of the
-// frame sprite is logged. A new level that cannot start (an unknown mission, a missing or
-// unreadable map) leaves the frame at once, as told above. A saved game that cannot be read back is logged, is gone
-// from the profile, and the frame leaves at once with result 2. An end entered with an undecided
-// result, and an opening prize's cargo without its prize, are logged and go on.
+// frame sprite is logged. A level that cannot be played (an unknown mission, a missing or
+// unreadable map or other file) leaves the frame at once, as told above. A saved game that cannot
+// be read back is logged, is gone from the profile, and the frame leaves at once with result 2. An
+// end entered with an undecided result, and an opening prize's cargo without its prize, are logged
+// and go on.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +53,7 @@
 #include "engine/sprites/textsprite.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/field/field.h"
+#include "game/screens/loadwatch.h"
 #include "game/screens/playframe.h"
 #include "game/screens/poweruppanel.h"
 
@@ -157,13 +163,16 @@ public:
 
     const SharedPtr<Field>& field() const { return m_field; }
     int mission() const { return m_mission; }
-    // The level could not start; the frame left without playing.
+    // The level could not be played; the frame left without deciding it.
     bool unplayable() const { return m_unplayable; }
-    // When the level could not start: "dialogs.level_unplayable" runs modally under the parent.
+    // When the level could not be played: "dialogs.level_unplayable" runs modally under the parent.
     // True when it was told.
     bool tell_unplayable(Control* parent) const;
-    // The error line of a level that cannot start: the level, its map and the cause.
-    static void log_unplayable(int mission, const std::string& cause);
+    // The mission's map as the error line names it: "map" and its file, quoted.
+    static std::string map_of(int mission);
+    // The error line of a level that cannot be played: the level, what failed (the map or a file,
+    // quoted; may be empty) and the cause.
+    static void log_unplayable(int mission, const std::string& what, const std::string& cause);
     // "dialogs.level_unplayable" modally under the parent, unless the loop has stopped.
     static void show_unplayable(Control* parent);
     int pressed_key() const { return m_pressed_key; }
@@ -213,12 +222,29 @@ public:
     // gs_play while undecided, gs_fail on a fail or an abort, gs_win.
     GameState m_result = gs_play;
     bool m_unplayable = false;
+    // The mission's states are on the room sprite.
+    bool m_factors_applied = false;
+    // The saved game a resumed level came from, until the level has gone.
+    std::vector<unsigned char> m_resumed;
+    // The profile's tags before the level's start, until the level has gone.
+    std::optional<std::map<std::string, int>> m_tags_at_start;
     // The field's elapsed time when the level was decided.
     int m_end_time = 0;
     // The mouse key held on the field since its press: 0 none, 1 left, 2 right.
     int m_pressed_key = 0;
 
 private:
+    // The frame's skin read, the level's start and each step of play and of drawing run watched
+    // (run_watched): a file that cannot be loaded, or any failure while `blame` names the map, gives
+    // the level up. Sounds fail the start and stay silent in play.
+    void watched(LoadWatch::Sounds sounds, const std::string& blame, const std::function<void()>& work);
+    // Logs the failure, drops the level and leaves undecided; once.
+    void give_up(const std::string& what, const std::string& cause);
+    void read_frame_skin();
+    void begin_level(std::string& blame);
+    void advance_level();
+    void draw_level(Artist& artist);
+    void draw_level_over(Artist& artist);
     // The end's first half (fail, win) and its second (gone, or a trail win, or a fail).
     void begin_end(GameState state);
     void finish_end();

@@ -19,6 +19,7 @@
 #include "game/data/profile.h"
 #include "game/data/quest.h"
 #include "game/screens/gameframe.h"
+#include "game/screens/loadwatch.h"
 #include "game/screens/locationframe.h"
 
 namespace tev {
@@ -400,8 +401,27 @@ void MapFrame::go_to_room(int room)
     reach(SavePoint::room_chosen);
 }
 
+bool MapFrame::scene_loads(int room)
+{
+    const ResHandle<Sprite>& scene = GameData::instance()->room(room).m_sprite;
+    if (scene.name().str().empty())
+        return true;
+    return run_watched(
+        LoadWatch::sounds_fail, [&scene] { scene.resolve(); }, std::string(),
+        [this, room](const std::string& what, const std::string& cause) {
+            log_given_up("Location " + std::to_string(room) + " cannot be entered", what, cause);
+            GameFrame::show_unplayable(this);
+        });
+}
+
 void MapFrame::arrive_at_room(int room)
 {
+    // A location whose scene cannot be loaded is not entered: the player is told and stays where
+    // they stood, the profile as it was.
+    if (!scene_loads(room)) {
+        refresh_map();
+        return;
+    }
     if (Profile* profile = Profile::current()) {
         profile->room_opened(room) = true;
         profile->m_current_room = room;

@@ -25,7 +25,10 @@
 // Failures: a room the game data lacks fails in GameData::room ("No room found: "). A skin without
 // "map", "mark" or the sprite's "progress" child is logged when read; then no room can be hovered,
 // no mark drawn, or no completion tooltip shown. A room without a room sprite cannot be hovered
-// or clicked, and its mark stands where the template stands.
+// or clicked, and its mark stands where the template stands. A room whose scene (its sprite file,
+// the pictures and sounds in it) cannot be loaded is not entered: the error line names the room,
+// the file and the cause, "dialogs.level_unplayable" tells the player, who stays on the map with
+// the profile as it was.
 
 #include <map>
 #include <vector>
@@ -69,6 +72,9 @@ public:
     // saved level resumed, the profile saved.
     void start();
     void go_to_room(int room);
+    // The room's scene loaded (with its pictures and sounds), or none to load; otherwise the player
+    // is told and the answer is false.
+    bool scene_loads(int room);
     void arrive_at_room(int room);
     // The room's location, run modally; the room asked for on leaving it, or -1.
     int enter_location(int room);

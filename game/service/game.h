@@ -6,7 +6,8 @@
 // an emergency), the one talk dialog and the one tooltip of the game, the talk gate (how many
 // screens allow talks, how many holders silence them) and the resource groups. Its first task
 // shows the first frames: the black frame, the logos and the title frame (the base group loading
-// behind it), whose leaving ends the program.
+// behind it), whose leaving ends the program. From its start to its stop a sound that cannot be
+// loaded plays as silence, with an error line (game/screens/loadwatch.h).
 //
 // The layers below the service (the field, the screens, the quest engine's host) reach it only as
 // the GameHost the game data declares (game/data/gamehost.h).
@@ -140,6 +141,9 @@ private:
 
     // The talk dialog as a control, for the layers below the screens that cannot see its class.
     Control* m_talk_control = nullptr;
+    // From the start to the stop a sound that cannot be loaded stays silent (the resource
+    // manager's lowest failure handler): the player never loses the game over a sound.
+    bool m_sounds_silenced = false;
 };
 
 // Creates the game service from the node and registers it with the Mainframe, which starts it.

@@ -1,10 +1,12 @@
 #include "engine/app/application.h"
 #include "engine/app/mainframe.h"
+#include "engine/res/res.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
+#include "game/screens/loadwatch.h"
 #include "game/screens/talkdlg.h"
 #include "game/service/game.h"
 
@@ -34,6 +36,10 @@ Game::~Game()
 
 void Game::start()
 {
+    if (Res* res = Res::instance(); res && !m_sounds_silenced) {
+        res->push_fallback(silence_unloadable_sample);
+        m_sounds_silenced = true;
+    }
     Shell::start();
     // The loop sleeps until its next task is due, paused or not: here a sleep wakes on time, so
     // running the tasks back to back only burns a core (the draw task keeps to the display).
@@ -60,6 +66,9 @@ void Game::stop()
     m_profiles.m_save_failed.disconnect_owner(this);
     Shell::stop();
     GameData::unload();
+    if (Res* res = Res::instance(); res && m_sounds_silenced)
+        res->pop_fallback();
+    m_sounds_silenced = false;
     // The last save failed: the session's progress is lost, which the exit code says.
     Application* application = Application::instance();
     if (!save_at(SavePoint::service_stopped) && m_profiles.save_error() && application)

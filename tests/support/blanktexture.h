@@ -3,6 +3,9 @@
 // A texture of a given size with no device texture behind it: for layout and texture-window
 // tests that need a size but draw nothing.
 
+#include <set>
+#include <string>
+
 #include "engine/render/texture.h"
 #include "engine/res/resource.h"
 
@@ -22,14 +25,18 @@ public:
 };
 
 // Makes every texture asked for a blank 64 x 64 one, for whole levels played on the program's
-// content without a draw service: add it to the resource manager for the type Texture.
+// content without a draw service: add it to the resource manager for the type Texture. The names
+// in `missing` are pictures whose file is not there: it makes nothing for them.
 class BlankTextureLoader : public ResLoader {
 public:
     SharedPtr<ResRecord> load(ResKey& key) override
     {
-        (void)key;
+        if (missing.count(key.id.name.str()) != 0)
+            return {};
         return make_record(SharedPtr<Resource>(new BlankTexture(64, 64)), 0, WeakPtr<ResSource>());
     }
+
+    std::set<std::string> missing;
 };
 
 } // namespace tev::test

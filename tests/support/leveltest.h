@@ -146,7 +146,8 @@ protected:
         Audio::init_params().output = audio::OutputKind::null;
         Audio::start_service(SkinPath("audio"));
         // The token kinds' pictures: nothing is drawn.
-        Res::instance()->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(new BlankTextureLoader));
+        blank_textures = new BlankTextureLoader;
+        Res::instance()->add_loader(rtti::TypeName<Texture>::get(), SharedPtr<ResLoader>(blank_textures));
         write_level_texts(test_data_dir() / "levels", tmp.path() / "bin");
         profile.new_game();
         game.emplace();
@@ -198,6 +199,9 @@ protected:
 
     std::optional<Game> game;
     std::optional<LogCapture> errors;
+    // The loader of every texture (held by the resource manager): a name put in its `missing` is a
+    // picture whose file is not there.
+    BlankTextureLoader* blank_textures = nullptr;
 };
 
 } // namespace tev::test

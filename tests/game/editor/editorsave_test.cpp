@@ -251,7 +251,7 @@ TEST_F(EditorSaveTest, AMapThatCannotBeReadIsToldAndTheEditorGoesOn)
     EXPECT_TRUE(press(key_f7));
     EXPECT_EQ(messages, 1);
     EXPECT_EQ(frame->m_field, nullptr);
-    EXPECT_TRUE(errors->contains("Level 9601 cannot start: map \"maps/m9601.map\": ")) << errors->text();
+    EXPECT_TRUE(errors->contains("Level 9601 cannot be played: map \"maps/m9601.map\": ")) << errors->text();
     EXPECT_TRUE(errors->contains("unexpected end of buffer.")) << errors->text();
     // Another level, or the same once its map is whole again, loads as before.
     std::filesystem::remove(map);

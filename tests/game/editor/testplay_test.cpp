@@ -9,6 +9,9 @@
 
 #include "engine/sound/audio.h"
 #include "engine/ui/framemanager.h"
+#include "engine/ui/messagedialog.h"
+#include "game/data/gamedata.h"
+#include "game/data/gamerecords.h"
 #include "game/data/profile.h"
 #include "game/editor/editorframe.h"
 #include "game/screens/gameframe.h"
@@ -249,6 +252,34 @@ TEST_F(TestPlayTest, TheEditedMapIsSavedFirstAndAFailedSaveIsShownBeforeThePlay)
     Field old;
     old.load_level(level);
     EXPECT_EQ(old.m_size, Vector2<int>(6, 6));
+}
+
+TEST_F(TestPlayTest, ALevelThatCannotBePlayedIsToldAndTheEditorGoesOn)
+{
+    profiles().select("Mia");
+    GameData::sound(StrCache("game_start"))->m_sample.set_name(FilePath("data/field/sounds/gone.wav"));
+    std::string told;
+    Mainframe::instance()->add_task(
+        [&] {
+            for (Control* c : editor->children())
+                if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none()) {
+                    told = m->path().str();
+                    m->end(Dialog::result_ok());
+                }
+        },
+        0, 10, Mainframe::periodic);
+    editor->on_command(StrCache("test"));
+    int steps = 0;
+    Mainframe::instance()->run_while([&] { return told.empty() && ++steps < 10000; });
+    for (int i = 0; i < 5; ++i)
+        Mainframe::instance()->step();
+    EXPECT_EQ(told, "dialogs.level_unplayable");
+    EXPECT_TRUE(errors->contains("Level 9601 cannot be played: file \"data/field/sounds/gone.wav\": "))
+        << errors->text();
+    EXPECT_EQ(service->frame_manager().top(), editor.get());
+    EXPECT_NE(editor->m_field, nullptr);
+    EXPECT_TRUE(service->said.empty());
+    EXPECT_EQ(profiles().m_current_name, "Mia");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The player's progress through the real program, as a user meets it: a program folder without its
 // story, progress the game data does not know, a per-user folder that is full, a profile file the
 // system will not let the game read, the temp file of a first save that was cut short, and a story
-// mission whose board is missing. Each run has an X server of its own and a per-user folder with a
-// saved player, and is driven through the screens the program reports.
+// mission whose board or start sound is missing. Each run has an X server of its own and a per-user
+// folder with a saved player, and is driven through the screens the program reports.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -35,8 +35,8 @@ using namespace tev::test;
 using Bytes = std::vector<unsigned char>;
 
 // A program folder beside the built one: the executable copied (the program folder is the folder
-// of the executable), everything else linked, except the entries named, which are copied whole so
-// that a test may take files out of them.
+// of the executable), everything else linked, except the entries named, whose folders are made
+// anew with every file in them linked, so that a test may take files out of them.
 fs::path program_copy(const fs::path& dest, const std::vector<std::string>& copied)
 {
     const fs::path from = fs::path(BRINDLEWOOD_EXE).parent_path();
@@ -45,10 +45,18 @@ fs::path program_copy(const fs::path& dest, const std::vector<std::string>& copi
         const std::string name = e.path().filename().string();
         if (name == "brindlewood" || name.rfind("test_", 0) == 0 || name.rfind("bench_", 0) == 0)
             continue;
-        if (std::find(copied.begin(), copied.end(), name) != copied.end())
-            fs::copy(e.path(), dest / name, fs::copy_options::recursive);
-        else
+        if (std::find(copied.begin(), copied.end(), name) == copied.end()) {
             fs::create_symlink(e.path(), dest / name);
+            continue;
+        }
+        fs::create_directories(dest / name);
+        for (const fs::directory_entry& f : fs::recursive_directory_iterator(e.path())) {
+            const fs::path to = dest / name / fs::relative(f.path(), e.path());
+            if (f.is_directory())
+                fs::create_directories(to);
+            else
+                fs::create_symlink(f.path(), to);
+        }
     }
     fs::copy_file(BRINDLEWOOD_EXE, dest / "brindlewood");
     return dest / "brindlewood";
@@ -163,6 +171,7 @@ TEST(Progress, AProgramFolderWithoutItsStoryStopsTheStartAndLeavesTheSavedPlayer
     const std::string text = read_text(run.err);
     EXPECT_NE(text.find("Application error:"), std::string::npos) << text;
     EXPECT_NE(text.find("skin/game/story.sdt"), std::string::npos) << text;
+    EXPECT_NE(text.find("Please contact support."), std::string::npos) << text;
     EXPECT_EQ(text.find("Profile \"Ann\""), std::string::npos) << "the profiles were read: " << text;
     EXPECT_EQ(read_file(run.cfg()), saved);
 }
@@ -276,37 +285,51 @@ TEST(Progress, APartOfAFirstSaveIsKeptAsideNotTaken)
     EXPECT_EQ(wait_exit(run.child.pid, kWait), 0) << run.trail();
 }
 
-TEST(Progress, AStoryMissionWithoutItsBoardIsToldAndThePlayerStaysOnTheMap)
+// The castle's mission without its board, or without the sound its start plays: told on the map,
+// where the player stays, the game going on to a normal end with the profile as it was.
+TEST(Progress, AStoryMissionWithoutItsBoardOrASoundIsToldAndThePlayerStaysOnTheMap)
 {
-    ProgramRun run;
-    save_player(run.cfg());
-    const fs::path exe = program_copy(run.tmp.path() / "bin", {"maps"});
-    fs::remove(run.tmp.path() / "bin" / "maps" / "m7.map");
-    ASSERT_TRUE(run.start(exe.string())) << "no window: " << read_text(run.err);
-    ReportedScreen s;
-    ASSERT_TRUE(run.reach("title", "dialogs.main", s));
-    ASSERT_NO_FATAL_FAILURE(run.press(s, "play"));
-    ASSERT_TRUE(run.reach("map", "-", s));
-    tev::ProfileManager before;
-    ASSERT_EQ(before.load(run.cfg().string()), 0);
-    ASSERT_NO_FATAL_FAILURE(run.press(s, "room7"));
-    ASSERT_TRUE(run.reach("map", "dialogs.level_unplayable", s));
-    const std::string text = read_text(run.err);
-    EXPECT_NE(text.find("Level 7 cannot start: map \"maps/m7.map\""), std::string::npos) << run.trail();
-    ASSERT_NO_FATAL_FAILURE(run.press(s, "ok"));
-    ASSERT_TRUE(run.reach("map", "-", s));
-    EXPECT_EQ(run.close(), 0) << run.trail();
+    const struct {
+        const char* folder;
+        const char* file;
+        const char* named;
+    } cases[] = {
+        {"maps", "maps/m7.map", "map \"maps/m7.map\""},
+        {"data", "data/field/sounds/swoosh.wav", "file \"data/field/sounds/swoosh.wav\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ProgramRun run;
+        save_player(run.cfg());
+        const fs::path exe = program_copy(run.tmp.path() / "bin", {c.folder});
+        fs::remove(run.tmp.path() / "bin" / c.file);
+        ASSERT_TRUE(run.start(exe.string())) << "no window: " << read_text(run.err);
+        ReportedScreen s;
+        ASSERT_TRUE(run.reach("title", "dialogs.main", s));
+        ASSERT_NO_FATAL_FAILURE(run.press(s, "play"));
+        ASSERT_TRUE(run.reach("map", "-", s));
+        tev::ProfileManager before;
+        ASSERT_EQ(before.load(run.cfg().string()), 0);
+        ASSERT_NO_FATAL_FAILURE(run.press(s, "room7"));
+        ASSERT_TRUE(run.reach("map", "dialogs.level_unplayable", s));
+        const std::string text = read_text(run.err);
+        EXPECT_NE(text.find(std::string("Level 7 cannot be played: ") + c.named + ": "), std::string::npos)
+            << run.trail();
+        ASSERT_NO_FATAL_FAILURE(run.press(s, "ok"));
+        ASSERT_TRUE(run.reach("map", "-", s));
+        EXPECT_EQ(run.close(), 0) << run.trail();
 
-    tev::ProfileManager after;
-    ASSERT_EQ(after.load(run.cfg().string()), 0);
-    const tev::Profile* was = before.find("Ann");
-    const tev::Profile* is = after.find("Ann");
-    ASSERT_TRUE(was && is);
-    EXPECT_EQ(is->m_rooms, was->m_rooms);
-    EXPECT_EQ(is->m_current_room, was->m_current_room);
-    EXPECT_EQ(is->m_tags, was->m_tags);
-    EXPECT_EQ(is->m_saved_level, was->m_saved_level);
-    EXPECT_EQ(is->m_gold, was->m_gold);
+        tev::ProfileManager after;
+        ASSERT_EQ(after.load(run.cfg().string()), 0);
+        const tev::Profile* was = before.find("Ann");
+        const tev::Profile* is = after.find("Ann");
+        ASSERT_TRUE(was && is);
+        EXPECT_EQ(is->m_rooms, was->m_rooms);
+        EXPECT_EQ(is->m_current_room, was->m_current_room);
+        EXPECT_EQ(is->m_tags, was->m_tags);
+        EXPECT_EQ(is->m_saved_level, was->m_saved_level);
+        EXPECT_EQ(is->m_gold, was->m_gold);
+    }
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "game/field/block.h"
 #include "game/field/head.h"
 #include "game/field/prize.h"
+#include "game/screens/loadwatch.h"
 #include "game/screens/mainpanel.h"
 #include "game/screens/optionsdlg.h"
 #include "tests/engine/render/probeartist.h"
@@ -363,37 +364,108 @@ TEST_F(GameFrameTest, TheSelectionAndHoverLooksSitOnTheirCellsAndNothingIsLitBef
     EXPECT_EQ(lit[0].centre(), cell_centre({5, 6}));
 }
 
-// A level whose map is damaged or missing does not start: the error channel names the level, its
-// map and the cause, and the frame leaves at once, with no field and the profile untouched.
-TEST_F(GameFrameTest, ALevelWhoseMapIsDamagedOrMissingLeavesAtOnceAndTouchesNothing)
+// A level that cannot be played does not end the game: its map damaged or missing, a sound its
+// start plays, a picture first drawn, the frame's own sprite file. The error channel names the
+// level, the file and the cause, and the frame leaves at once undecided, with no field and the
+// profile as it was.
+TEST_F(GameFrameTest, ALevelWithAFileMissingOrDamagedLeavesAtOnceAndTouchesNothing)
 {
-    const fs::path map = tmp.path() / "bin" / "maps" / "m8902.map";
+    const fs::path map = tmp.path() / "bin" / "maps" / "m8901.map";
+    const fs::path whole = tmp.path() / "m8901.whole";
+    fs::copy_file(map, whole);
+    const auto put_map_back = [&] { fs::copy_file(whole, map, fs::copy_options::overwrite_existing); };
+    SoundData& start_sound = *GameData::sound(StrCache("game_start"));
+    const FilePath start_sample = start_sound.m_sample.name();
+    const SkinPath frame_node("frames.game_frame");
+    std::string frame_sprite;
+    read_skin_child(frame_node, StrCache("sprite"), frame_sprite);
+    const auto frame_sprite_is = [&](const std::string& name) {
+        overlay_skin(Skin::instance()->root(), *parse_skin("frames { game_frame { sprite \"" + name + "\" } }"));
+    };
     const struct {
         const char* what;
         std::function<void()> damage;
+        std::function<void()> mend;
+        const char* named;
         const char* cause;
     } cases[] = {
-        {"damaged", [&] { fs::resize_file(map, fs::file_size(map) / 2); }, "unexpected end of buffer."},
-        {"missing", [&] { fs::remove(map); }, "file not found."},
+        {"damaged map", [&] { fs::resize_file(map, fs::file_size(map) / 2); }, put_map_back, "map \"maps/m8901.map\"",
+         "unexpected end of buffer."},
+        {"missing map", [&] { fs::remove(map); }, put_map_back, "map \"maps/m8901.map\"", "file not found."},
+        {"the start's sound", [&] { start_sound.m_sample.set_name(FilePath("data/field/sounds/gone.wav")); },
+         [&] { start_sound.m_sample.set_name(start_sample); }, "file \"data/field/sounds/gone.wav\"", "unable to load"},
+        {"a picture first drawn",
+         [&] {
+             Res::instance()->unload(make_type_filter(rtti::TypeName<Texture>::get()));
+             blank_textures->missing.insert("data/images/clock_dial.png");
+         },
+         [&] { blank_textures->missing.clear(); }, "file \"data/images/clock_dial.png\"", "unable to load"},
+        {"the frame's sprite file", [&] { frame_sprite_is("data/field/gone.spr"); },
+         [&] { frame_sprite_is(frame_sprite); }, "file \"data/field/gone.spr\"", "unable to load"},
     };
+    push_bottom();
+    keep_drawing();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.damage();
         errors.reset();
         errors.emplace("error");
         const int gold = profile.m_gold[0];
-        show(KindLevel::duel);
+        const int rate = profile.m_rate;
+        const std::map<std::string, int> tags = profile.m_tags;
+        show(KindLevel::plates);
+        run(100);
         EXPECT_TRUE(frame->unplayable());
         EXPECT_EQ(frame->field(), nullptr);
-        const std::size_t line = error_text().find("Level 8902 cannot start: map \"maps/m8902.map\": ");
+        const std::size_t line = error_text().find(std::string("Level 8901 cannot be played: ") + c.named + ": ");
         EXPECT_NE(line, std::string::npos) << error_text();
         EXPECT_NE(error_text().find(c.cause, line), std::string::npos) << error_text();
-        run(10);
-        EXPECT_FALSE(frames().contains(frame.get()));
+        EXPECT_EQ(frames().top(), bottom.get());
         EXPECT_EQ(frame->m_result, gs_play);
         EXPECT_TRUE(profile.m_saved_level.empty());
         EXPECT_EQ(profile.m_gold[0], gold);
+        EXPECT_EQ(profile.m_rate, rate);
+        EXPECT_EQ(profile.m_tags, tags);
+        c.mend();
     }
+    // Mended, the level plays.
+    show(KindLevel::plates);
+    run(100);
+    EXPECT_FALSE(frame->unplayable());
+    EXPECT_NE(frame->field(), nullptr);
+}
+
+// In play a sound that cannot be loaded stays silent and the level goes on; a resumed level that
+// cannot be played stays saved as it was.
+TEST_F(GameFrameTest, ASoundInPlayStaysSilentAndAResumedLevelThatCannotBePlayedStaysSaved)
+{
+    // As the game service answers from its start.
+    const Res::ScopedFallback silence(*Res::instance(), silence_unloadable_sample);
+    push_bottom();
+    keep_drawing();
+    show(KindLevel::plates);
+    run_until_play();
+    Field& field = *frame->field();
+    for (ResHandle<Sample>* sample : {&field.m_select_sample, &field.m_swap_sample, &field.m_mismatch_sample})
+        sample->set_name(FilePath("data/field/sounds/gone.wav"));
+    drag({0, 4}, {1, 4});
+    run(600);
+    EXPECT_TRUE(errors->contains("Sound \"data/field/sounds/gone.wav\" stays silent: ")) << error_text();
+    EXPECT_FALSE(frame->unplayable());
+    ASSERT_TRUE(frames().contains(frame.get()));
+
+    // Left undecided, the level is saved; resumed with a picture of the frame gone, it stays saved.
+    frames().pop(frame.get(), FrameFade());
+    const std::vector<unsigned char> saved = profile.m_saved_level;
+    ASSERT_FALSE(saved.empty());
+    Res::instance()->unload(make_type_filter(rtti::TypeName<Texture>::get()));
+    blank_textures->missing.insert("data/images/clock_dial.png");
+    show(0);
+    run(100);
+    EXPECT_TRUE(frame->unplayable());
+    EXPECT_EQ(frame->mission(), KindLevel::plates);
+    EXPECT_EQ(frames().top(), bottom.get());
+    EXPECT_EQ(profile.m_saved_level, saved);
 }
 
 // The harness's bot picks its moves, and plays each as a drag through the frame's own handlers,

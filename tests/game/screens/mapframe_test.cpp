@@ -22,10 +22,14 @@
 #include "engine/base/crtrand.h"
 #include "engine/render/texture.h"
 #include "engine/res/res.h"
+#include "engine/sound/sound.h"
+#include "engine/sprites/imagesprite.h"
+#include "engine/sprites/soundsprite.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/framemanager.h"
+#include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
@@ -170,11 +174,13 @@ protected:
         WholeLevelTest::TearDown();
     }
 
-    // A plain scene for the fixture's locations.
-    static void write_scene(const fs::path& file)
+    // A plain scene for the fixture's locations, with the child given.
+    static void write_scene(const fs::path& file, const SharedPtr<Sprite>& child = SharedPtr<Sprite>())
     {
         SharedPtr<Sprite> scene(new Sprite);
         scene->set_size(Vector2<float>(1024.0f, 768.0f));
+        if (child)
+            scene->add_child(child);
         fs::create_directories(file.parent_path());
         const std::vector<u8> bytes = tools::sprite_bytes(scene);
         std::ofstream(file, std::ios::binary)
@@ -637,6 +643,82 @@ TEST_F(MapFrameTest, AnExitChainGoesFromLocationToLocationWithoutStoppingOnTheMa
     EXPECT_EQ(seen(qc_map_shown), 1);
     // One location over the map at a time: no modal run waits under another.
     EXPECT_EQ(script.deepest_stack, 2u);
+}
+
+// A location whose scene cannot be loaded (its sprite file, or a picture or a sound in it) is not
+// entered: the error channel names the room, the file and the cause, the player is told on the map
+// and stays there, the profile as it was.
+TEST_F(MapFrameTest, ALocationWhoseSceneCannotBeLoadedIsToldAndThePlayerStaysOnTheMap)
+{
+    const fs::path scene = tmp.path() / "bin" / "loc96" / "room.spr";
+    const auto scene_with = [&](Sprite* child) {
+        fs::remove(scene);
+        write_scene(scene, SharedPtr<Sprite>(child));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        const char* named;
+    } cases[] = {
+        {"its sprite file", [&] { fs::remove(scene); }, "loc96/room.spr"},
+        {"a picture in it",
+         [&] {
+             auto* wall = new ImageSprite;
+             wall->set_texture(ResHandle<Texture>("loc96/wall.png"));
+             scene_with(wall);
+             blank_textures->missing.insert("loc96/wall.png");
+         },
+         "loc96/wall.png"},
+        {"a sound in it",
+         [&] {
+             auto* drip = new SoundSprite;
+             drip->set_sample(ResHandle<Sample>("loc96/drip.wav"));
+             scene_with(drip);
+         },
+         "loc96/drip.wav"},
+    };
+    MapFrame& f = show_map();
+    int told = 0;
+    Mainframe::instance()->add_task(
+        [&] {
+            for (Control* c : f.children())
+                if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none()) {
+                    EXPECT_EQ(m->path().str(), "dialogs.level_unplayable");
+                    ++told;
+                    m->end(Dialog::result_ok());
+                }
+        },
+        owner_id(&script), 10, Mainframe::periodic);
+    const std::map<int, bool> rooms = player().m_rooms;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        // The scene is read again.
+        Res::instance()->unload(make_type_filter(rtti::TypeName<Sprite>::get()));
+        errors.reset();
+        errors.emplace("error");
+        trace.clear();
+        const int before = told;
+        click(point_of(quiet));
+        run(100);
+        EXPECT_EQ(told, before + 1);
+        EXPECT_EQ(manager().top(), &f);
+        EXPECT_TRUE(errors->contains(std::string("Location 94 cannot be entered: file \"") + c.named + "\": "))
+            << errors->text();
+        EXPECT_EQ(player().m_current_room, start_room);
+        EXPECT_EQ(player().m_rooms, rooms);
+        EXPECT_FALSE(player().m_in_location);
+        EXPECT_EQ(seen(qc_load_location), 0);
+    }
+    // Whole again, the location opens.
+    write_scene(scene);
+    Res::instance()->unload(make_type_filter(rtti::TypeName<Sprite>::get()));
+    int entered = -1;
+    leave_location_later(500, &entered);
+    click(point_of(quiet));
+    run(1000);
+    EXPECT_EQ(entered, quiet);
+    EXPECT_EQ(player().m_current_room, quiet);
 }
 
 TEST_F(MapFrameTest, HintPointsNameRoomsOnTheMap)

@@ -112,7 +112,8 @@ TEST_F(FirstFrames, WithoutLogosTheTitleFollowsTheBlackFrameAtOnce)
     EXPECT_TRUE(title_left);
     EXPECT_TRUE(mainframe().stopped());
     EXPECT_EQ(game().frame_manager().frame_count(), 0u);
-    EXPECT_EQ(Res::instance()->fallback_count(), 0u);
+    // The game service's own alone: a sound that cannot be loaded stays silent.
+    EXPECT_EQ(Res::instance()->fallback_count(), 1u);
 }
 
 TEST_F(FirstFrames, EachLogoShowsInItsIntroUpToTheFirstMissingOne)

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/app/application.h"
+#include "engine/render/texture.h"
+#include "engine/res/reshandle.h"
+#include "engine/sound/sound.h"
 #include "engine/ui/dialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "game/data/gamehost.h"
@@ -100,6 +103,23 @@ TEST_F(GameService, AnUnreadableProfileFileIsToldAndTheGameGoesOn)
     EXPECT_TRUE(g.profiles().m_profiles.empty());
     mainframe().step();
     EXPECT_EQ(g.first_frames, 1);
+}
+
+// From its start to its stop a sound that cannot be loaded plays as silence, with an error line;
+// any other file that cannot be loaded still fails.
+TEST_F(GameService, FromItsStartToItsStopASoundThatCannotBeLoadedStaysSilent)
+{
+    const std::size_t handlers = Res::instance()->fallback_count();
+    LogCapture errors("error");
+    start_game();
+    const ResHandle<Sample> sound("data/sounds/gone.ogg");
+    EXPECT_EQ(sound.get(), nullptr);
+    EXPECT_TRUE(errors.contains("Sound \"data/sounds/gone.ogg\" stays silent: ")) << errors.text();
+    const ResHandle<Texture> picture("data/images/gone.png");
+    EXPECT_THROW(picture.get(), ResException);
+    stop_game();
+    EXPECT_EQ(Res::instance()->fallback_count(), handlers);
+    EXPECT_THROW(sound.get(), ResException);
 }
 
 TEST_F(GameService, AFailedSaveIsToldOverTheScreenAndAFailedLastSaveEndsTheRunWithTwo)
