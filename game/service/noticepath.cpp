@@ -31,12 +31,14 @@ std::string fit_path(const std::string& path, const Font& font, int width)
 
 void set_path_var(MessageDialog& dialog, const std::string& key, const std::string& path)
 {
+    // A text sprite without a size of its own fills its control.
     const auto* text = dynamic_cast<const TextSprite*>(dialog.legend().sprite().get());
-    if (!text || !text->font() || text->size().x <= 0) {
+    const int width = text && text->size().x > 0 ? static_cast<int>(text->size().x) : dialog.legend().size().x;
+    if (!text || !text->font() || width <= 0) {
         dialog.set_var(key, path);
         return;
     }
-    dialog.set_var(key, fit_path(path, *text->font(), static_cast<int>(text->size().x)));
+    dialog.set_var(key, fit_path(path, *text->font(), width));
 }
 
 } // namespace tev

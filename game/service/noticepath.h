@@ -15,7 +15,8 @@ class MessageDialog;
 // The path itself when it fits the width; else its end that fits behind "…".
 std::string fit_path(const std::string& path, const Font& font, int width);
 // The dialog's text variable `key` set to the path as its legend's text shows it: fitted to the
-// legend's text sprite, or as it is when the legend has none.
+// width of the legend's text sprite (its control's when it has none of its own), or as it is when
+// the legend shows no text.
 void set_path_var(MessageDialog& dialog, const std::string& key, const std::string& path);
 
 } // namespace tev

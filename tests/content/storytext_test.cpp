@@ -173,8 +173,11 @@ TEST_F(StoryText, EveryTextFitsItsBox)
         EXPECT_TRUE(legend && legend->font()) << dialog;
         if (!legend || !legend->font())
             return std::vector<std::string>{};
+        // The legend's text fills its control, as the game fits the path to it.
+        int width = 0;
+        read_skin_value(SkinPath(std::string("dialogs.") + dialog + ".legend.sx"), width);
         const std::string path = "/home/" + std::string(48, 'w') + "/.local/share/velmora/brindlewood/game.cfg";
-        const std::string fitted = fit_path(path, *legend->font(), round_int(legend->size().x));
+        const std::string fitted = fit_path(path, *legend->font(), width);
         EXPECT_EQ(fitted.rfind("\u2026/", 0), 0u) << fitted;
         EXPECT_TRUE(fitted.ends_with("/brindlewood/game.cfg")) << fitted;
         std::string text = to_narrow(authored->words().at(to_wide(key)));
