@@ -331,26 +331,33 @@ void gems(const path& root)
 // ---- frame and cursor -------------------------------------------------------------------------
 
 // Nine-piece source: 49 x 49 with borders of 16; the last column and row are never shown, so they
-// repeat their neighbours.
-void frame(const path& root)
+// repeat their neighbours. The middle's fill has the given opacity.
+Canvas nine_piece(std::uint8_t fill_alpha)
 {
     Canvas c(49, 49);
     fill(c, 0, 0, 48, 48, [](float x, float y) { return sdf::box(x, y, 24, 24, 24, 24, 10); },
-         [](float, float, float d) {
+         [fill_alpha](float, float, float d) {
              if (d > -2)
                  return Rgba{60, 40, 20, 255};
              if (d > -5)
                  return Rgba{210, 170, 90, 255};
              if (d > -6)
                  return Rgba{90, 60, 30, 255};
-             return Rgba{25, 30, 55, 215};
+             return Rgba{25, 30, 55, fill_alpha};
          });
     for (int i = 0; i < 48; ++i) {
         c.set(48, i, c.at(47, i));
         c.set(i, 48, c.at(i, 47));
     }
     c.set(48, 48, c.at(47, 47));
-    write_file(root, "data/images/frame9.png", encode_png(c));
+    return c;
+}
+
+// The frames of boxes, and the talk's balloon, whose words must not show the scene through them.
+void frame(const path& root)
+{
+    write_file(root, "data/images/frame9.png", encode_png(nine_piece(215)));
+    write_file(root, "data/images/balloon9.png", encode_png(nine_piece(255)));
 }
 
 Canvas arrow_image()

@@ -102,6 +102,13 @@ void Tooltip::follow_mouse(Vector2<int> mouse)
     }
 }
 
+void Tooltip::draw(Artist& artist)
+{
+    if (m_cover && m_cover->visible())
+        return;
+    Control::draw(artist);
+}
+
 void Tooltip::on_hover_changed(Control* hovered)
 {
     if (!m_owner || hovered == m_owner)

@@ -11,6 +11,9 @@
 // The connections to the window's mouse moves and the UI's hover exist exactly while attached;
 // a tooltip destroyed while attached drops them itself.
 //
+// A cover (the game's talk) is a control the tooltip never lies over: while the cover is shown the
+// tooltip is not drawn, though it keeps its owner and shows again once the cover has gone.
+//
 // Failures: a sprite without its canvas or caption logs the error and leaves the tooltip hidden.
 
 #include <string>
@@ -37,6 +40,10 @@ public:
     // where it was when none does.
     void follow_mouse(Vector2<int> mouse);
     void on_hover_changed(Control* hovered);
+    // Null for none. The cover is only pointed to: whoever sets it clears it before it goes.
+    void set_cover(const Control* cover) { m_cover = cover; }
+    // Nothing while the cover is shown; otherwise as Control.
+    void draw(Artist& artist) override;
 
     Control* owner() const { return m_owner; }
     int max_length() const { return m_max_length; }
@@ -47,6 +54,7 @@ private:
     void disconnect();
 
     Control* m_owner = nullptr;
+    const Control* m_cover = nullptr;
     int m_max_length = 100;
     float m_aspect = 1.0f;
     Vector2<int> m_shift{10, 10};

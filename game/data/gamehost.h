@@ -107,6 +107,27 @@ private:
     static inline GameHost* s_instance = nullptr;
 };
 
+// Keeps the game host's talks muted for its lifetime, so an error on the way never leaves them
+// muted.
+class TalkMute {
+public:
+    TalkMute() : m_game(GameHost::instance())
+    {
+        if (m_game)
+            m_game->mute_talks(true);
+    }
+    ~TalkMute()
+    {
+        if (m_game)
+            m_game->mute_talks(false);
+    }
+    TalkMute(const TalkMute&) = delete;
+    TalkMute& operator=(const TalkMute&) = delete;
+
+private:
+    GameHost* m_game;
+};
+
 class GameQuestHost : public QuestHost {
 public:
     // The game's talk; the empty reply while there is no game host.

@@ -245,8 +245,11 @@ public:
     // first road neighbour that does not turn back; -1 for none.
     int next_road_direction(const Vector2<int>& at, int previous) const;
     // Nothing moved in the last step and no run stands on the active rectangle: what a talk over
-    // the board may wait for, so that it freezes no run half resolved.
+    // the board waits for, so that it freezes no run half resolved.
     bool at_rest() const;
+    // A talk over the board (a tip of the board, the mission's talk): started by the update once
+    // the board is at rest in play; the same talk asked twice meanwhile is started once.
+    void talk_at_rest(StrCache talk);
 
     // ---- fight mode and the other setters --------------------------------------------------
     void charge_spell(int fighter, int amount);
@@ -415,6 +418,8 @@ public:
     // The board came to rest: the bad move judged, the moves listed, a strike when there are none,
     // else the fight turn and the hint timer.
     void on_settled();
+    // The talks asked for with talk_at_rest, once the board is at rest in play.
+    void start_due_talks();
     // Raises the quake, at most to 3.0.
     void add_quake(float amount);
     // The side whose turn just ended loses one shield charge.
@@ -531,6 +536,8 @@ public:
     std::vector<Rect<float>> m_outline;
     int m_bad_move = -1;
     StrCache m_bad_talk;
+    // The talks waiting for the board at rest, in the order asked.
+    std::vector<StrCache> m_due_talks;
     int m_bad_move_debt = 0;
     int m_bad_moves = 0;
     GameState m_state = gs_play;

@@ -101,6 +101,24 @@ bool Field::at_rest() const
     return !find_matches(MatchCallback(), grid);
 }
 
+void Field::talk_at_rest(StrCache talk)
+{
+    if (!talk.empty() && std::find(m_due_talks.begin(), m_due_talks.end(), talk) == m_due_talks.end())
+        m_due_talks.push_back(talk);
+}
+
+void Field::start_due_talks()
+{
+    // A talk over a board still resolving would hold its tokens between the cells.
+    if (m_due_talks.empty() || m_state != gs_play || !at_rest())
+        return;
+    std::vector<StrCache> due;
+    due.swap(m_due_talks);
+    if (GameHost* game = GameHost::instance())
+        for (StrCache talk : due)
+            game->talk(talk, false);
+}
+
 void Field::add_quake(float amount)
 {
     m_quake = std::min(m_quake + amount, 3.0f);

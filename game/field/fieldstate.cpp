@@ -23,26 +23,6 @@ void play_result(const ResHandle<Sample>& sample)
     sound.play(false, sample.get(), 0.0f, 1.0f, 0);
 }
 
-// Keeps talks muted for its lifetime, so an error on the way never leaves them muted.
-class TalkMute {
-public:
-    TalkMute() : m_game(GameHost::instance())
-    {
-        if (m_game)
-            m_game->mute_talks(true);
-    }
-    ~TalkMute()
-    {
-        if (m_game)
-            m_game->mute_talks(false);
-    }
-    TalkMute(const TalkMute&) = delete;
-    TalkMute& operator=(const TalkMute&) = delete;
-
-private:
-    GameHost* m_game;
-};
-
 } // namespace
 
 void Field::set_state(GameState state)

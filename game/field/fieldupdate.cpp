@@ -50,6 +50,7 @@ void Field::update(int dt, bool paused)
             purge_items();
             update_road(dt);
         }
+        start_due_talks();
     }
     update_motion(dt);
     update_camera(dt);

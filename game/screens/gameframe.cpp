@@ -44,6 +44,14 @@ bool talk_visible()
     return talk && talk->visible();
 }
 
+// The items' waits finished as the board is left: what they would tell then (a prize that has
+// just appeared) would stay over the screen the player goes to.
+void settle_quietly(Field& field)
+{
+    TalkMute mute;
+    field.settle_items();
+}
+
 } // namespace
 
 GameFrame::GameFrame(int mission, SpriteClock* room, bool rewarded, ControlIniter* initer)
@@ -307,7 +315,6 @@ void GameFrame::begin_level(std::string& blame)
     ++m_level_count;
 
     m_talk_shown = false;
-    m_talk_due = false;
     m_result = gs_play;
     m_end_time = 0;
     const MissionData& mission = GameData::mission(m_mission);
@@ -432,7 +439,6 @@ void GameFrame::advance_level()
     // Keep the field while it runs: a handler may not end it, but a level start may.
     const SharedPtr<Field> field = m_field;
     field->update(m_dt, talk_visible());
-    show_due_talk(*field);
     // The warning runs while the time is short in a game going on with no talk over it.
     GameHost* game = GameHost::instance();
     const bool paused = game && game->shell().pause_count() > 0;
@@ -443,17 +449,6 @@ void GameFrame::advance_level()
         set_warning(false);
     }
     update_informers();
-}
-
-void GameFrame::show_due_talk(const Field& field)
-{
-    // A talk over a board still resolving would hold a run half made under it.
-    if (!m_talk_due || talk_visible() || field.m_state != gs_play || !field.at_rest())
-        return;
-    m_talk_due = false;
-    m_talk_shown = true;
-    if (GameHost* game = GameHost::instance())
-        game->talk(GameData::mission(m_mission).m_talk, false);
 }
 
 Vector2<float> GameFrame::frame_to_field(const Vector2<int>& p) const
@@ -638,7 +633,7 @@ void GameFrame::on_detach()
     // An undecided level waits in the profile for its resumption.
     if (m_field && m_field->m_state < gs_fail) {
         if (Profile* profile = Profile::current()) {
-            m_field->settle_items();
+            settle_quietly(*m_field);
             MemBuffer out;
             BStream s(&out);
             write_shared(s, m_field.get());
@@ -660,9 +655,10 @@ void GameFrame::show_menu()
 {
     // On "menu" the level goes into the saved game as the frame is detached.
     static const SkinPath k_menu("dialogs.game_frame_menu");
-    if (run_menu(k_menu, SavePoint::level_menu_left, false) != StrCache("abort") || !m_field || m_field->m_state >= gs_fail)
+    if (run_menu(k_menu, SavePoint::level_menu_left, false) != StrCache("abort") || !m_field ||
+        m_field->m_state >= gs_fail)
         return;
-    m_field->settle_items();
+    settle_quietly(*m_field);
     apply_factors(true);
     disconnect_field();
     m_field = nullptr;

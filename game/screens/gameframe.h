@@ -112,8 +112,8 @@ public:
     static StrCache cursor_id(GameState state, PowerupMode mode, const Profile* profile);
 
     // ---- the end of a level (gameframeoutcome.cpp) ------------------------------------------
-    // The field's state: the border in "go", play the mission's talk once, fail and win the end,
-    // gone the end's second half after the board has closed.
+    // The field's state: the border in "go", play the mission's talk once (when the board is at
+    // rest), fail and win the end, gone the end's second half after the board has closed.
     void on_game_state(GameState state);
 
     // ---- play: cargo, informers, lock, warning, clock (gameframeplay.cpp) ------------------
@@ -193,8 +193,6 @@ public:
     // 'b' "(" powerup ")": the centre of that powerup's indicator on the screen.
     void read_hint_point(char code, TStream& text, std::vector<Vector2<int>>& points) override;
     void update() override;
-    // The mission's talk, once it is due and the board has come to rest in play.
-    void show_due_talk(const Field& field);
     // "dialogs.game_frame_menu": "menu" back to the bottom frame (the level saved on detach),
     // "options", "abort" (the level dropped, result 4).
     void show_menu() override;
@@ -213,9 +211,8 @@ public:
     bool m_rewarded = true;
     bool m_skip = false;
     bool m_effect_done = false;
+    // The mission's talk has been handed to the field, which starts it once the board is at rest.
     bool m_talk_shown = false;
-    // The mission's talk waits for the board at rest once play has begun.
-    bool m_talk_due = false;
     SpriteClock* m_room = nullptr;
     std::map<StrCache, Factor> m_factors;
     SharedPtr<Field> m_field;

@@ -52,8 +52,10 @@ void GameFrame::on_game_state(GameState state)
     }
     case gs_play: {
         const MissionData& mission = GameData::mission(m_mission);
-        if (!m_talk_shown && !mission.m_talk.empty())
-            m_talk_due = true;
+        if (!m_talk_shown && !mission.m_talk.empty()) {
+            m_talk_shown = true;
+            m_field->talk_at_rest(mission.m_talk);
+        }
         break;
     }
     case gs_fail:
@@ -168,9 +170,6 @@ void GameFrame::finish_end()
         if (m_rewarded && !fight) {
             if (profile)
                 profile->add_counter(ct_gold, result.gold);
-            // The win's summary: what the time left paid, under the gold it counts into.
-            if (result.gold > 0)
-                show_floating_text(gold_target + Vector2<float>(0.0f, 40.0f), "+" + std::to_string(result.gold));
             // The clock runs out while the gold counts up.
             bool skipped = false;
             for (;;) {

@@ -14,6 +14,7 @@
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/ui/controliniter.h"
+#include "engine/ui/tooltip.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamehost.h"
 #include "game/data/profile.h"
@@ -120,6 +121,10 @@ void PowerupPanel::on_attached()
             if (*alive)
                 m_chosen.emit(p);
         });
+        sign_deffered(indicator->m_hover, this, [this, alive, p](bool hovered) {
+            if (*alive && hovered)
+                show_tip(p);
+        });
         if (Sprite* sprite = indicator->sprite().get()) {
             sign_deffered(sprite->logic_for_edit()->event_socket, this, [this, alive, p](SpriteLogic::Event) {
                 if (!*alive)
@@ -135,8 +140,10 @@ void PowerupPanel::on_attached()
     if (!m_profile)
         return;
     sign_deffered(m_profile->m_charge_changed, this, [this, alive](Powerup p, float charge) {
+        // A charge that lands as the screen goes (its pickups finish then) comes here as the
+        // panel is detached: announced, its readiness talk would stay over the next screen.
         if (*alive)
-            show_charge(p, charge, true);
+            show_charge(p, charge, is_attached());
     });
     sign_deffered(m_profile->m_level_changed, this, [this, alive](Powerup p, int level) {
         if (*alive)
@@ -161,11 +168,23 @@ void PowerupPanel::disconnect()
     m_profile = nullptr;
     for (auto& entry : m_indicators) {
         entry.second->m_pressed.disconnect_owner(this);
+        entry.second->m_hover.disconnect_owner(this);
         if (Sprite* sprite = entry.second->sprite().get()) {
             if (SpriteLogic* logic = sprite->own_logic())
                 logic->event_socket.disconnect_owner(this);
         }
     }
+}
+
+void PowerupPanel::show_tip(Powerup p)
+{
+    Indicator* indicator = this->indicator(p);
+    GameHost* game = GameHost::instance();
+    if (!indicator || !game || !indicator->visible())
+        return;
+    StringStream name;
+    name << p;
+    game->tooltip().show(indicator, "{#powerups." + name.str() + "}");
 }
 
 Indicator* PowerupPanel::indicator(Powerup p) const

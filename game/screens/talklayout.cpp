@@ -22,8 +22,10 @@ namespace tev {
 
 namespace {
 
-// How far above the screen's bottom a talk over the board ends.
-constexpr int in_game_rise = 72;
+// How far above the screen's bottom a talk over the board ends: clear of the row of the board's
+// counters (its top 120 above the bottom, the duel's health among them) and of the click prompt
+// that hangs 10 below the balloon.
+constexpr int in_game_rise = 136;
 // Room between the text and the picture.
 constexpr int picture_gap = 8;
 // Room below the text for the reply buttons.

@@ -9,6 +9,7 @@
 #include "game/screens/loadwatch.h"
 #include "game/screens/talkdlg.h"
 #include "game/service/game.h"
+#include "game/service/noticepath.h"
 
 // The game service's construction, start and stop, its talk dialog, and the points of the play at
 // which it saves.
@@ -31,6 +32,7 @@ Game::~Game()
     leave();
     m_talk_control = nullptr;
     m_tooltip.detach_from_parent();
+    m_tooltip.set_cover(nullptr);
     m_talk_dlg = nullptr;
 }
 
@@ -52,12 +54,15 @@ void Game::start()
     RootControl* root = m_ui->root();
     root->attach(m_talk_dlg.get());
     m_tooltip.set_path(SkinPath("controls.tooltip"));
+    // A talk lies over the screens, and a tooltip of what lies beneath would cover its words.
+    m_tooltip.set_cover(m_talk_dlg.get());
     root->attach(&m_tooltip);
 }
 
 void Game::stop()
 {
     m_tooltip.detach_from_parent();
+    m_tooltip.set_cover(nullptr);
     if (m_talk_dlg)
         m_talk_dlg->detach_from_parent();
     // The frames read the game data and the profile as they go: they leave before either.
@@ -106,13 +111,13 @@ void Game::tell_profile_notices(Control* parent)
     if (m_profiles_broken && !mainframe->stopped()) {
         m_profiles_broken = false;
         MessageDialog broken(CIIndependent(SkinPath("dialogs.profile_broken")));
-        broken.set_var("file", m_profiles.kept_as());
+        set_path_var(broken, "file", m_profiles.kept_as());
         broken.run_modal(parent);
     }
     if (m_profiles_unreadable && !mainframe->stopped()) {
         m_profiles_unreadable = false;
         MessageDialog unreadable(CIIndependent(SkinPath("dialogs.profile_unreadable")));
-        unreadable.set_var("file", m_profiles.m_file);
+        set_path_var(unreadable, "file", m_profiles.m_file);
         unreadable.set_var("cause", profile_error_words(m_profiles.read_error()));
         unreadable.run_modal(parent);
     }

@@ -598,11 +598,15 @@ TEST_F(ContentCheck, ThingsOfOnePieceGroupHaveItsCountAndTheBuyingRepliesExist)
         ASSERT_TRUE(data.m_things.count(StrCache(id))) << id;
         EXPECT_FALSE(data.m_things.at(StrCache(id)).m_selectable) << id;
     }
-    for (const char* id : {"loc12_click_mine", "store_buy"}) {
+    // The store's offer can be taken or turned down; the mine's question is only asked to be dug.
+    for (const auto& [id, replies] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+             {"loc12_click_mine", {"yes"}}, {"store_buy", {"yes", "no"}}}) {
         const TalkData* talk = GameData::talk(StrCache(id));
         ASSERT_NE(talk, nullptr) << id;
-        ASSERT_EQ(talk->m_replies.size(), 1u) << id;
-        EXPECT_EQ(talk->m_replies[0].m_id.str(), "yes") << id;
+        std::vector<std::string> ids;
+        for (const TalkReply& reply : talk->m_replies)
+            ids.push_back(reply.m_id.str());
+        EXPECT_EQ(ids, replies) << id;
     }
     const CargoData& gold = GameData::cargo(StrCache("gold"));
     EXPECT_EQ(gold.m_type, ct_gold);

@@ -14,6 +14,7 @@
 #include "engine/skin/skinreader.h"
 #include "engine/skin/textpreprocessor.h"
 #include "engine/sprites/textsprite.h"
+#include "game/service/noticepath.h"
 #include "tests/content/contentcheck.h"
 #include "tools/storytexts.h"
 
@@ -163,6 +164,31 @@ TEST_F(StoryText, EveryTextFitsItsBox)
     // The tooltip's longest caption: its 240 less the frame's two 16-unit borders.
     const int tooltip_width = 240 - 2 * 16;
     const std::vector<std::string> kind_answers{"{#menu.relaxed}", "{#menu.normal}"};
+    // The notices that name the players' file, with a long path in them as the game fits it into
+    // the notice, and the longest cause.
+    ResHandle<Dictionary> authored{FilePath("skin/main/dic__en.xml")};
+    ASSERT_NE(authored.get(), nullptr);
+    const auto notice = [&](const char* dialog, const char* key) {
+        SharedPtr<TextSprite> legend = box_of(std::string("dialogs.") + dialog + ".legend.sprite", "");
+        EXPECT_TRUE(legend && legend->font()) << dialog;
+        if (!legend || !legend->font())
+            return std::vector<std::string>{};
+        // The legend's text fills its control, as the game fits the path to it.
+        int width = 0;
+        read_skin_value(SkinPath(std::string("dialogs.") + dialog + ".legend.sx"), width);
+        const std::string path = "/home/" + std::string(48, 'w') + "/.local/share/velmora/brindlewood/game.cfg";
+        const std::string fitted = fit_path(path, *legend->font(), width);
+        EXPECT_EQ(fitted.rfind("\u2026/", 0), 0u) << fitted;
+        EXPECT_TRUE(fitted.ends_with("/brindlewood/game.cfg")) << fitted;
+        std::string text = to_narrow(authored->words().at(to_wide(key)));
+        for (const auto& [macro, value] :
+             {std::pair<std::string, std::string>{"{&file}", fitted}, {"{&cause}", "{#profiles.cause.denied}"}})
+            if (const std::size_t at = text.find(macro); at != std::string::npos)
+                text.replace(at, macro.size(), value);
+        return std::vector<std::string>{text};
+    };
+    const std::vector<std::string> unreadable = notice("profile_unreadable", "profiles.unreadable");
+    const std::vector<std::string> broken = notice("profile_broken", "profiles.broken");
     const Box boxes[] = {
         {"task line", "panels.quest.notepad.task", "", &tasks, 0, 0, 0},
         {"knapsack caption", "panels.quest.knapsack.thing_caption", "", &captions, 0, 0, 0},
@@ -178,6 +204,8 @@ TEST_F(StoryText, EveryTextFitsItsBox)
         {"reply button", "dialogs.talk.balloon.button.sprite", "caption", &replies, 0, 0, 0},
         {"mode question", "dialogs.kind.legend.sprite", "", &kind, 0, 0, 0},
         {"mode answer", "dialogs.kind.relaxed.sprite", "label", &kind_answers, 0, 0, 0},
+        {"unreadable players notice", "dialogs.profile_unreadable.legend.sprite", "", &unreadable, 0, 0, 0},
+        {"broken players notice", "dialogs.profile_broken.legend.sprite", "", &broken, 0, 0, 0},
     };
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.what);

@@ -130,6 +130,12 @@ TEST(GeneratedImages, NinePieceFrame)
     for (int y = 16; y < 32; ++y)
         for (int x = 16; x < 32; ++x)
             ASSERT_EQ(0, std::memcmp(p.at(x, y), p.at(16, 16), 4)) << x << "," << y;
+    // The talk's balloon: the same frame, its middle opaque.
+    const Pixels b = decode_resource("data/images/balloon9.png");
+    ASSERT_EQ(49, b.width);
+    EXPECT_EQ(255, b.alpha(24, 24));
+    EXPECT_EQ(0, std::memcmp(b.at(24, 0), p.at(24, 0), 4));
+    EXPECT_EQ(0, b.alpha(0, 0));
 }
 
 TEST(GeneratedImages, CursorImageAndFile)

@@ -10,6 +10,7 @@
 #include "engine/sprites/canvassprite.h"
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/tooltip.h"
+#include "tests/engine/render/probeartist.h"
 #include "tests/engine/ui/programfile.h"
 #include "tests/support/uitest.h"
 
@@ -115,6 +116,37 @@ TEST_F(TooltipTest, TheHoverLeavingTheOwnerHidesItAtOnce)
         EXPECT_EQ(tip.is_shown(), c.stays) << c.to;
         EXPECT_EQ(tip.owner(), c.stays ? &owner : nullptr) << c.to;
     }
+}
+
+// While its cover (the game's talk) is shown the tooltip is not drawn; it keeps its owner, and is
+// drawn again once the cover has gone.
+TEST_F(TooltipTest, ACoverShownKeepsItUndrawnButOwned)
+{
+    struct CountingSprite : Sprite {
+        int drawn = 0;
+        void draw_post(Artist&) override { ++drawn; }
+    };
+    Probe cover{journal, "cover"};
+    root().attach(&cover);
+    cover.set_hidden(true);
+    tip.set_cover(&cover);
+    move({130, 130});
+    tip.show(&owner, "hint");
+    SharedPtr<CountingSprite> look(new CountingSprite);
+    tip.set_sprite(look);
+    ProbeArtist artist;
+    tip.render(artist);
+    ASSERT_EQ(look->drawn, 1);
+    cover.set_hidden(false);
+    tip.render(artist);
+    EXPECT_EQ(look->drawn, 1);
+    EXPECT_TRUE(tip.is_shown());
+    EXPECT_EQ(tip.owner(), &owner);
+    cover.set_hidden(true);
+    tip.render(artist);
+    EXPECT_EQ(look->drawn, 2);
+    tip.set_cover(nullptr);
+    root().detach(&cover);
 }
 
 TEST_F(TooltipTest, ItListensExactlyWhileAttached)

@@ -5,6 +5,7 @@
 
 #include "game/data/gamedata.h"
 #include "game/data/gamerecords.h"
+#include "game/service/game.h"
 #include "tests/game/field/matchfixture.h"
 
 namespace tev::test {
@@ -203,6 +204,38 @@ TEST_F(FieldMatchTest, AGroupOfFourDuringAFightTurnGivesAnExtraMove)
     // The text floats once, from the first hit; the others find the turn already kept.
     ASSERT_EQ(field->m_layers[1].children().size(), 1u);
     EXPECT_EQ(field->m_layers[1].children().front()->position(), Vector2<float>(0.0f, 0.0f));
+}
+
+// The extra move's tip waits for the board at rest: a talk shown sooner would hold the run's
+// tokens between the cells; asked again meanwhile, it comes once.
+TEST_F(FieldMatchTest, TheExtraMovesTipWaitsForTheBoardAtRest)
+{
+    const StrCache tip("m3_fight_4x");
+    TalkData* talk = GameData::talk(tip);
+    ASSERT_NE(talk, nullptr);
+    // A once-talk leaves its mark in the profile when it is given.
+    talk->m_once = true;
+    watch_sound("extra_move");
+    Game game;
+    game.m_talk_screens = 1;
+    profile.m_talks_shown.clear();
+    SharedPtr<Field> field = board({". . . . .", ". . . . .", ". . . . ."}, {"a a a a b", "c d c d c", "d c d c d"});
+    field->m_rules = gr_fight;
+    field->m_powerup_mode = pm_turn;
+    frame(*field);
+    field->talk_at_rest(tip);
+    EXPECT_EQ(field->m_due_talks, std::vector<StrCache>{tip});
+    field->start_due_talks();
+    EXPECT_FALSE(field->at_rest());
+    EXPECT_EQ(profile.m_talks_shown.count(tip), 0u) << "the run has not gone yet";
+    for (int i = 0; i < 500 && !field->m_due_talks.empty(); ++i) {
+        frame(*field);
+        field->start_due_talks();
+        if (profile.m_talks_shown.count(tip))
+            EXPECT_TRUE(field->at_rest());
+    }
+    EXPECT_EQ(profile.m_talks_shown.count(tip), 1u);
+    EXPECT_TRUE(field->m_due_talks.empty());
 }
 
 TEST_F(FieldMatchTest, AGroupOfThreeOrNoTurnGivesNoExtraMove)

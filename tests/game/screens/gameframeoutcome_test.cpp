@@ -97,13 +97,9 @@ TEST_F(GameFrameOutcomeTest, AWinShowsItsEffectClosesTheBoardAndDrainsTheClock)
     std::vector<std::pair<int, int>> states;
     sign_instant(field.m_state_changed, this, [&](GameState s) { states.push_back({s, now()}); });
     std::vector<int> drained;
-    bool summary = false;
     every(10, [&] {
         if (field.m_state == gs_gone && (drained.empty() || drained.back() != field.m_elapsed))
             drained.push_back(field.m_elapsed);
-        for (const SharedPtr<Sprite>& s : frame->layer().children())
-            if (const auto* text = dynamic_cast<const TextSprite*>(s.get()); text && text->text() == "+250")
-                summary = true;
     });
     field.m_elapsed = 100000;
     const int won = now();
@@ -127,7 +123,6 @@ TEST_F(GameFrameOutcomeTest, AWinShowsItsEffectClosesTheBoardAndDrainsTheClock)
         EXPECT_LE(drained[i] - drained[i - 1], GameFrame::drain_step);
     EXPECT_EQ(drained.back(), 600000);
     EXPECT_EQ(profile.m_gold[0], 250);
-    EXPECT_TRUE(summary) << "the bonus is shown where the gold counts";
     EXPECT_EQ(error_text(), "");
 }
 
@@ -250,6 +245,7 @@ TEST_F(GameFrameOutcomeTest, TheMissionsTalkComesOnceAndAnUndecidedEndIsLogged)
     game->talk_dialog()->clear();
     profile.m_talks_shown.clear();
     frame->on_game_state(GameState(2));
+    run(200);
     EXPECT_EQ(profile.m_talks_shown.count(StrCache("m3_first_prize")), 0u) << "once per level";
 
     game->m_talk_screens = 0;

@@ -112,6 +112,79 @@ TEST_F(GameFramePlayTest, GoldAndChargeFlyToThePanelsAndCountWhenTheyLand)
     EXPECT_EQ(error_text(), "");
 }
 
+// A talk over the board keeps clear of the board's counters: in a duel the extra move's tip leaves
+// both fighters' health in sight.
+TEST_F(GameFramePlayTest, ATalkOverTheBoardKeepsClearOfItsCounters)
+{
+    show(KindLevel::duel);
+    run_until_play();
+    ASSERT_EQ(frame->field()->m_rules, gr_fight);
+    game->talk(StrCache("m3_fight_4x"), false);
+    run(10);
+    ASSERT_TRUE(game->talk_shown());
+    const Balloon& balloon = game->talk_dialog()->balloon();
+    Vector2<int> top(0, 0);
+    balloon.to_screen(top);
+    // The click prompt hangs 10 below the balloon.
+    const int bottom = top.y + balloon.size().y + 10;
+    for (int i : {5, 7}) {
+        const Control& counter = *frame->informers()[std::size_t(i)].control;
+        ASSERT_TRUE(counter.visible()) << i;
+        Vector2<int> at(0, 0);
+        counter.to_screen(at);
+        EXPECT_LT(bottom, at.y) << "informer " << i;
+    }
+}
+
+// Charge still flying when the level is given up lands as the board goes, and the powerup it
+// fills up tells of it nowhere: no talk is left over the screen the player goes back to.
+TEST_F(GameFramePlayTest, ChargeLandingAsTheLevelIsGivenUpStartsNoTalk)
+{
+    push_bottom();
+    show(KindLevel::plates);
+    run_until_play();
+    Profile::PowerupState& bomb = profile.m_powerups[pu_bomb];
+    bomb.level = 1;
+    const float need = float(profile.powerup_level_info(pu_bomb).m_param1);
+    bomb.charge = need - 2.0f;
+    frame->field()->give_cargo(ct_powerup, 2, {300.0f, 200.0f}, 0);
+    run(10);
+    ASSERT_EQ(frame->pickups().size(), 1u);
+    answer_menus({"abort"});
+    frame->show_menu();
+    stop_answering();
+    run(1500);
+    EXPECT_FALSE(frames().contains(frame.get()));
+    EXPECT_EQ(bomb.charge, need) << "the charge in flight is counted";
+    EXPECT_FALSE(game->talk_shown());
+    EXPECT_EQ(error_text(), "");
+}
+
+// A prize that is still appearing when the player goes back to the menu has appeared as the board
+// is put away for later, and tells nothing then: its talk waits for the prize's next appearance.
+TEST_F(GameFramePlayTest, APrizeAppearingAsTheLevelIsLeftTellsNothing)
+{
+    push_bottom();
+    show(KindLevel::prize);
+    run_until_play();
+    tev::Block* block = nullptr;
+    frame->field()->for_each_item([&](Item* item) {
+        if (!block)
+            block = dynamic_cast<tev::Block*>(item);
+    });
+    ASSERT_NE(block, nullptr);
+    profile.m_talks_shown.clear();
+    block->appear();
+    answer_menus({"menu"});
+    frame->show_menu();
+    stop_answering();
+    run(1500);
+    EXPECT_FALSE(frames().contains(frame.get()));
+    EXPECT_FALSE(game->talk_shown());
+    EXPECT_EQ(profile.m_talks_shown.count(StrCache("m3_first_prize")), 0u);
+    EXPECT_EQ(error_text(), "");
+}
+
 // With every powerup full the charge flies off near the frame's edge and is lost; more than 25
 // such units in a level, with the hammer owned, tell the player every time, and a charge that
 // finds a powerup starts the count again. Without the hammer nothing is counted.

@@ -248,5 +248,46 @@ TEST_F(GameScreenGlTest, InTheLastMinuteTheClockShowsItsEndRampAndTheHandAndTheI
     Mainframe::instance()->unregister_service(ui);
 }
 
+// A won board's banner stands inside the window, centred over the board.
+TEST_F(GameScreenGlTest, AWonBoardShowsItsBannerInsideTheWindow)
+{
+    start_screen([this] {
+        profile.m_game_kind = gk_normal;
+        profile.m_rate = 100;
+    });
+    frame = SharedPtr<GameFrame>(new GameFrame(101, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
+    manager->push(FrameFade(), frame);
+    for (int t = 0; t < 10000 && frame->field()->m_state != gs_play; t += 10)
+        Mainframe::instance()->wait(10);
+    ASSERT_EQ(frame->field()->m_state, 2) << "the level did not start";
+    // The win's effect holds the main loop in a wait of its own: the banner is looked at inside
+    // it, half a second in, corner to corner on the screen.
+    std::optional<std::pair<Vector2<float>, Vector2<float>>> banner;
+    Mainframe::instance()->add_task(
+        [&] {
+            for (const SharedPtr<Sprite>& effect : frame->layer().children()) {
+                auto* text = dynamic_cast<TextSprite*>(effect ? effect->find(StrCache("text"), false) : nullptr);
+                if (!text || text->text() != "{#outcome.victory}")
+                    continue;
+                const Rect<float> r = text->local_rect();
+                banner.emplace(text->world_matrix().transform_point({r.x, r.y}),
+                               text->world_matrix().transform_point({r.x + r.width, r.y + r.height}));
+            }
+        },
+        owner_id(&banner), 500, Mainframe::run_once);
+    frame->field()->force_win();
+    for (int t = 0; t < 5000 && !banner; t += 10)
+        Mainframe::instance()->wait(10);
+    ASSERT_TRUE(banner) << "no victory banner";
+    const auto [a, b] = *banner;
+    EXPECT_TRUE(inside(Rect<float>(a.x, a.y, b.x - a.x, b.y - a.y), Rect<float>(0, 0, 1024, 768)))
+        << a.x << "," << a.y << " " << b.x << "," << b.y;
+    EXPECT_NEAR((a.x + b.x) / 2, 512.0f, 2.0f);
+
+    manager->pop(nullptr, FrameFade());
+    manager->detach_from_parent();
+    Mainframe::instance()->unregister_service(ui);
+}
+
 } // namespace
 } // namespace tev::test

@@ -13,6 +13,7 @@
 
 #include "engine/app/mainframe.h"
 #include "engine/res/reshandle.h"
+#include "engine/skin/dictionary.h"
 #include "engine/sound/audio.h"
 #include "engine/sprites/canvassprite.h"
 #include "engine/sprites/sprite.h"
@@ -213,6 +214,63 @@ TEST_F(StoryLocationGlTest, TheHomeShowsTheKnapsacksTooltipTheTasksAndTheFinalTa
     }
     talk.detach_from_parent();
     game->tooltip().detach_from_parent();
+    manager->pop(nullptr, FrameFade());
+    manager->detach_from_parent();
+    Mainframe::instance()->unregister_service(ui);
+}
+
+// The store's offer as the shipped talk shows it over the store: the offer's words and picture, and
+// its two answers, "Buy" and "Not now", side by side inside the balloon. Kept as a picture.
+TEST_F(StoryLocationGlTest, TheStoresOfferShowsItsTwoAnswers)
+{
+    start_screen([&] {
+        // The game service with its talk dialog, as the program starts it.
+        game.emplace(SkinPath("brindlewood.game"), ui);
+        game->m_talk_screens = 1;
+    });
+    // The words as the game shows them.
+    std::vector<ResHandle<Dictionary>> words;
+    for (const char* file : {"skin/main/story__en.xml", "skin/main/dic__en.xml"}) {
+        words.emplace_back(FilePath(file));
+        ASSERT_NE(words.back().get(), nullptr) << file;
+        words.back()->make_current();
+    }
+    ui->root()->attach(game->talk_dialog());
+    frame = SharedPtr<LocationFrame>(new LocationFrame(CIIndependent(SkinPath("frames.location_frame")), 91));
+    manager->push(FrameFade(), frame);
+    Mainframe::instance()->wait(300);
+    // Without the store's script the room has nothing to do and says so first.
+    game->talk_dialog()->clear();
+    // As the store names its offer: the thing's own words.
+    game->set_talk_param("commodity", GameData::thing(StrCache("dynamite")).m_desc);
+    game->set_talk_param("cost", "750");
+    game->set_talk_sprite(ResHandle<Sprite>("talks/c3_0.spr").shared());
+    game->talk(StrCache("store_buy"), false);
+    Mainframe::instance()->wait(800);
+    TalkDlg& talk = *game->talk_dialog();
+    ASSERT_TRUE(talk.visible());
+    SharedPtr<ReadingCursor> reader = install_reading_cursor(*frame);
+    std::vector<u32> shot;
+    reader->on_drawn = [&] { shot = read({0, 0, 1024, 768}); };
+    ui->draw();
+    ASSERT_EQ(shot.size(), 1024u * 768u);
+    EXPECT_TRUE(keep_smoke_shot(shot, "store-offer.png"));
+
+    std::vector<std::string> ids;
+    for (const TalkReply& reply : talk.replies())
+        ids.push_back(reply.m_id.str());
+    EXPECT_EQ(ids, (std::vector<std::string>{"yes", "no"}));
+    const auto& buttons = talk.balloon().buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->vars().at("caption"), "{#talks.store_buy.yes}");
+    EXPECT_EQ(buttons[1]->vars().at("caption"), "{#talks.store_buy.no}");
+    // Side by side, apart, inside the balloon.
+    EXPECT_LT(buttons[0]->position().x + buttons[0]->size().x, buttons[1]->position().x);
+    EXPECT_GE(buttons[0]->position().x, 0);
+    EXPECT_LE(buttons[1]->position().x + buttons[1]->size().x, talk.balloon().size().x);
+
+    talk.clear();
+    talk.detach_from_parent();
     manager->pop(nullptr, FrameFade());
     manager->detach_from_parent();
     Mainframe::instance()->unregister_service(ui);

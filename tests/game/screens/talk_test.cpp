@@ -314,7 +314,8 @@ TEST_F(TalkTest, TheBalloonHangsFromTheScreenHalfOfItsPhrase)
             EXPECT_EQ(b.position().y + b.size().y, c.bottom);
         EXPECT_EQ(b.position().x, (640 - b.size().x) / 2);
     }
-    // Over a board every phrase hangs low, its balloon ending 72 above the screen's bottom.
+    // Over a board every phrase hangs low, its balloon ending 136 above the screen's bottom, clear
+    // of the board's counters.
     for (int y : {100, 240, 400}) {
         SCOPED_TRACE(y);
         make();
@@ -323,7 +324,7 @@ TEST_F(TalkTest, TheBalloonHangsFromTheScreenHalfOfItsPhrase)
         dlg->run(false);
         const Balloon& b = dlg->balloon();
         EXPECT_EQ(b.y_snap(), ys_bottom);
-        EXPECT_EQ(b.position().y + b.size().y, 480 - 72);
+        EXPECT_EQ(b.position().y + b.size().y, 480 - 136);
     }
 }
 

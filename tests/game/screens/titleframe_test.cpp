@@ -89,17 +89,23 @@ TEST_F(TitleFlow, TheFlowMakesSureOfAProfileBeforeTheMenu)
         std::filesystem::remove(cfg);
         seen.clear();
         c.prepare();
-        // The notices name the file: where a damaged one was kept, or the one left in place.
+        // The notices name the file: where a damaged one was kept, or the one left in place; a path
+        // wider than the notice keeps its end behind "…".
+        const auto names = [](const std::string& shown, const std::string& path) {
+            const std::string dots = "\u2026", name = path.substr(path.rfind('/'));
+            return shown == path ||
+                (shown.rfind(dots, 0) == 0 && path.ends_with(shown.substr(dots.size())) && shown.ends_with(name));
+        };
         answer("dialogs.profile_broken", [&](Dialog& d) {
             std::string file;
             EXPECT_TRUE(d.find_var("file", file));
-            EXPECT_EQ(file, cfg + ".broken");
+            EXPECT_TRUE(names(file, cfg + ".broken")) << file;
             click("ok")(d);
         });
         answer("dialogs.profile_unreadable", [&](Dialog& d) {
             std::string file;
             EXPECT_TRUE(d.find_var("file", file));
-            EXPECT_EQ(file, cfg);
+            EXPECT_TRUE(names(file, cfg)) << file;
             click("ok")(d);
         });
         answer("dialogs.new_profile", [&](Dialog&) { key_of(key_enter); });
