@@ -5,7 +5,7 @@
 // (BRINDLEWOOD_START_REPORT=1); the counters are the medians over the runs of the whole wait and
 // of each step's share, "exec" being the time before the program's own clock starts. A second
 // benchmark waits for the title frame's first drawn frame: on a program folder without the logo
-// files (the black frame, the game data, then the title with the base group loading behind it),
+// files (the black frame, the base group behind the load frame, the game data, then the title),
 // and on the built folder with its logos, each shown for its full time; each of its runs follows
 // one of the least SDL2 + GL program's, exec to its first frame, as the yardstick of the same run.
 #include <benchmark/benchmark.h>

@@ -97,15 +97,6 @@ Vector2<int> Slider::value_to_pos(int value) const
     return m_direction == vertical ? Vector2<int>(0, along) : Vector2<int>(along, 0);
 }
 
-bool Slider::find_var(const std::string& name, std::string& value) const
-{
-    if (name == "value") {
-        value = std::to_string(m_value);
-        return true;
-    }
-    return Control::find_var(name, value);
-}
-
 void Slider::update_pin()
 {
     Vector2<int> p = value_to_pos(m_value);
@@ -114,7 +105,6 @@ void Slider::update_pin()
     else
         p.x -= length() / 2;
     m_pin.set_position(p);
-    refresh_vars();
 }
 
 void Slider::set_value(int v)

@@ -48,14 +48,12 @@ public:
     // the minimum. The pin is placed by the next resize.
     void read_skin() override;
     void on_resized() override;
-    // "value": the value in decimal, for the texts of its sprites; the rest as Control's.
-    bool find_var(const std::string& name, std::string& value) const override;
 
     // The local point of a value on the track: along the direction the border plus the value's
     // share of the track between the borders, truncated; 0 across it.
     Vector2<int> value_to_pos(int value) const;
     // Centres the pin on the value's point (the pin's declared position, measured from the
-    // slider's centre) and lays it out; texts showing the value follow it.
+    // slider's centre) and lays it out.
     void update_pin();
     // Clamped to the range; silent.
     void set_value(int v);

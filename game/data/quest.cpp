@@ -1,6 +1,5 @@
 #include "game/data/quest.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,7 +7,6 @@
 #include "engine/sprites/uicursorset.h"
 #include "game/data/profile.h"
 #include "game/data/questhost.h"
-#include "game/data/zone.h"
 
 namespace tev {
 
@@ -123,12 +121,8 @@ void Quest::apply_way_rules(QDRoomsConnected& query)
 void Quest::process_fallback(int code, QuestData* data)
 {
     if (code == qc_mouse_click) {
-        if (m_state.m_held_thing.empty()) {
-            // A thing of the scene that no step wants now (not yet, or no more) still answers.
-            if (!m_state.m_handled && (m_state.m_pointed_zone || shown_zone_under_mouse()))
-                host().play_sound(StrCache("zone_idle"));
+        if (m_state.m_held_thing.empty())
             return;
-        }
         const auto* click = dynamic_cast<QDMouseClick*>(data);
         if (!click || !click->m_keep_held)
             drop_thing();
@@ -139,17 +133,6 @@ void Quest::process_fallback(int code, QuestData* data)
         if (click && !m_state.m_handled)
             select_thing(click->m_thing);
     }
-}
-
-bool Quest::shown_zone_under_mouse()
-{
-    if (!m_state.m_location)
-        return false;
-    std::vector<Zone*> zones;
-    all_zones(zones);
-    return std::any_of(zones.begin(), zones.end(), [this](Zone* zone) {
-        return zone->state() != Zone::hidden && zone->drawn_at(m_state.m_mouse);
-    });
 }
 
 void Quest::start(Sprite* map_scene)

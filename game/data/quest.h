@@ -120,11 +120,8 @@ public:
     // Offers a message to every receiver at once, without the busy signal; data may be null.
     void process(int code, QuestData* data);
     // What the engine itself does with a message after the scripts: an unhandled click drops the
-    // held thing (and grumbles over a zone), an empty-handed one on a zone that shows answers with
-    // a sound, an unhandled knapsack click picks the thing up.
+    // held thing (and grumbles over a zone), an unhandled knapsack click picks the thing up.
     void process_fallback(int code, QuestData* data);
-    // A zone of the location that shows under the mouse, whether or not it takes clicks now.
-    bool shown_zone_under_mouse();
     void begin_busy();
     void end_busy();
     bool busy() const { return m_busy_depth > 0; }

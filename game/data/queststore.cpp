@@ -215,12 +215,10 @@ int Quest::random_gold_amount()
                                    [](const auto& entry) { return entry.first == 12 && entry.second == "*mine"; });
     if (mine != list.end())
         list.erase(mine);
-    // What the store lacks is always paid: the mine is the one place gold comes from again, and a
-    // player short of a purchase the story needs would otherwise work it until luck covers it.
-    const int s = store_gold_shortage();
-    int extra = s;
+    int extra = 0;
     if (list.empty()) {
         // The draw is made also when s / 4 is 0, so that the sequence after it does not depend on s.
+        const int s = store_gold_shortage();
         extra = s + rand_below(s / 4);
     }
     const int r = 100 + rand_below(200);

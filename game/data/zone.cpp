@@ -36,10 +36,10 @@ Vector2<float> Zone::position() const
     return s ? s->world_center() : Vector2<float>(512.0f, 384.0f);
 }
 
-bool Zone::hit_test(const Vector2<float>& point) const { return state() == active && drawn_at(point); }
-
-bool Zone::drawn_at(const Vector2<float>& point) const
+bool Zone::hit_test(const Vector2<float>& point) const
 {
+    if (state() != active)
+        return false;
     SharedPtr<Sprite> s = sprite();
     // Picking starts at the bound sprite, so whatever it finds is the sprite or inside it.
     return s && s->pick(point) != nullptr;

@@ -38,11 +38,9 @@ struct Zone {
     void show_sprite(int state);
     // The world centre of the bound sprite, (512, 384) without one.
     Vector2<float> position() const;
-    // Active and drawn at the point (below).
+    // Active, bound, and the point picks the bound sprite or one of its descendants; other sprites
+    // covering the point do not block it.
     bool hit_test(const Vector2<float>& point) const;
-    // Bound, and the point picks the bound sprite or one of its descendants, whatever the state;
-    // other sprites covering the point do not block it.
-    bool drawn_at(const Vector2<float>& point) const;
     // The zone's share of every message: reset (0), binding (3), unbinding (5), and the pointed,
     // glint and all-zones queries (19, 20, 21).
     void handle(QuestData* data, int code, QuestState* state);

@@ -158,8 +158,8 @@ public:
     }
     // The 22 x 17 window around the cell under the screen centre.
     Rect<int> view_rect() const;
-    // The whole board; in trail rules the 17 x 11 cells around the cell the view rests on ahead of
-    // road_view_cell, and every cell the free part of the screen shows there.
+    // The whole board; in trail rules the 17 x 11 cells around the cell the view rests on, which is
+    // road_view_cell unless the board's edge stops the view short of it.
     Rect<int> active_rect() const;
     // Two cells ahead of the head; without a head the board's centre.
     Vector2<int> road_view_cell() const;

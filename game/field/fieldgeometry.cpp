@@ -1,8 +1,5 @@
 // The field's geometry: cells to pixels and back, the view and active rectangles, the light of
 // the view window, and the level's mission and fighters.
-#include <algorithm>
-#include <cmath>
-
 #include "game/field/field.h"
 #include "game/field/head.h"
 
@@ -48,23 +45,14 @@ Rect<int> Field::active_rect() const
 {
     if (m_rules != gr_trail)
         return {0, 0, m_size.x, m_size.y};
-    // The 17 x 11 window around the cell the view comes to rest on, and every cell the free part of
-    // the screen shows there. Near the board's edges the view stops short of road_view_cell; a
-    // window around that cell would leave rows the player sees without play.
+    // The 17 x 11 window around the cell the view comes to rest on. That is road_view_cell, except
+    // near the board's edges, where the view stops short of it: a window around road_view_cell
+    // would leave rows the player sees without play while it lies past the board.
     const Vector2<int> at = road_view_cell();
     if (m_active_memo.size == m_size && m_active_memo.cell == at)
         return m_active_memo.rect;
-    const Vector2<float> view = clamp_view(cell_to_pixel(at) - screen_centre);
-    const Vector2<int> c = pixel_to_cell(view + screen_centre);
-    const float half = cell_size * 0.5f;
-    // A cell spans its centre +- half; it shows when that span meets the free part of the screen.
-    const auto first = [half](float lo) { return static_cast<int>(std::floor((lo + half) / cell_size)) + 1; };
-    const auto last = [half](float hi) { return static_cast<int>(std::ceil((hi - half) / cell_size)) - 1; };
-    const int x0 = std::min(c.x - 8, first(view.x + view_area.x - cell_size));
-    const int y0 = std::min(c.y - 5, first(view.y + view_area.y - cell_size));
-    const int x1 = std::max(c.x + 8, last(view.x + view_area.right() + cell_size));
-    const int y1 = std::max(c.y + 5, last(view.y + view_area.bottom() + cell_size));
-    m_active_memo = {m_size, at, {x0, y0, x1 - x0 + 1, y1 - y0 + 1}};
+    const Vector2<int> c = pixel_to_cell(clamp_view(cell_to_pixel(at) - screen_centre) + screen_centre);
+    m_active_memo = {m_size, at, {c.x - 8, c.y - 5, 17, 11}};
     return m_active_memo.rect;
 }
 

@@ -115,9 +115,15 @@ void location12(Script& s)
     TagRecord& stone3 = twelve.tag("stone3").location_state("stone3");
     TagRecord& troll_f = twelve.tag("troll_f").location_state("troll_f");
     ZoneRecord& goldstone = twelve.zone("goldstone", "", Zone::hidden);
-    // The mine is open from the start: it is where the store's gold comes from, whatever the player
-    // did first, and the tambourine the spirit wants may be gone with the second spirit stone.
-    ZoneRecord& mine = twelve.zone("mine", "{#zones.mine}", Zone::active).cursor(QuestCursor::mission);
+    ZoneRecord& mine = twelve.zone("mine", "{#zones.mine}", Zone::shown).cursor(QuestCursor::mission);
+    // The mine opens once the spirit is driven away (below). Every way into the caves passes the
+    // spirit of room 1, which wants the tambourine, and the second spirit stone of the outside takes
+    // it away: in here without it, this spirit can no longer be driven away, and the mine opens all
+    // the same, as it is where the store's gold comes from.
+    mine.state_from([&mine, &troll_f](Step&) {
+        const bool spirit_stays = troll_f.value() == 0 && !Quest::has_thing(StrCache("tambourine"));
+        return spirit_stays ? int(Zone::active) : mine.state();
+    });
     ZoneRecord& mushroom1 = mushroom(twelve, 1, 0, Zone::shown);
     mushroom(twelve, 2, 1, Zone::active);
     mushroom(twelve, 3, 2, Zone::active);

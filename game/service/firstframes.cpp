@@ -10,13 +10,12 @@
 #include "engine/ui/controliniter.h"
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
-#include "game/service/resourcegroups.h"
 #include "game/screens/introframe.h"
 #include "game/screens/titleframe.h"
 #include "game/service/game.h"
 
-// The game service's first task: the black frame, the logos, the game data and the title frame,
-// each in nested main loops, with the base group loading behind the title. Leaving the title ends the program.
+// The game service's first task: the black frame, the logos, the base group behind the load frame,
+// the game data and the title frame, each in nested main loops. Leaving the title ends the program.
 
 namespace tev {
 
@@ -25,9 +24,6 @@ namespace {
 constexpr int k_black_time = 200;
 constexpr int k_logo_fade_in = 1500;
 constexpr int k_title_fade_in = 500;
-// The base group's loading behind the title: a slice of this many milliseconds every period.
-constexpr int k_base_slice = 8;
-constexpr int k_base_period = 20;
 
 // Failed loads yield no resource while it is held: a missing logo ends the logos quietly.
 class QuietLoads {
@@ -43,40 +39,6 @@ public:
     }
     QuietLoads(const QuietLoads&) = delete;
     QuietLoads& operator=(const QuietLoads&) = delete;
-};
-
-// The base group, loaded a slice at a time by a periodic task that ends when nothing of it is
-// left (or no resource manager is). What the title and the main menu show loads when they ask
-// for it; the rest is at hand before the player gets further, and a frame where nothing changed
-// is still not drawn.
-class BaseLoading {
-public:
-    static void start()
-    {
-        if (Mainframe* mainframe = Mainframe::instance())
-            mainframe->add_task([] { step(); }, id(), k_base_period, Mainframe::periodic);
-    }
-
-private:
-    static std::uintptr_t id()
-    {
-        static const char tag = 0;
-        return owner_id(&tag);
-    }
-    static bool in_base(const StrCache&, const ResID& id, const SharedPtr<ResRecord>&)
-    {
-        return groups::in_base(id.name.str());
-    }
-    static void step()
-    {
-        Res* res = Res::instance();
-        if (res) {
-            const int until = clock_ms() + k_base_slice;
-            res->preload(in_base, [until](float) { return clock_ms() - until >= 0; });
-        }
-        if (!res || !res->has_pending(in_base))
-            Mainframe::instance()->remove_task(id());
-    }
 };
 
 } // namespace
@@ -137,14 +99,13 @@ void Game::show_first_frames()
     if (mainframe->stopped())
         return;
 
-    // The base group loads behind the title rather than behind a load frame of its own: the title
-    // follows the black frame (or the last logo) at once.
-    BaseLoading::start();
+    // With the frame stack empty this is the base group, behind the load frame.
+    update_resources();
+    m_frame_manager.wait_fade();
 
     GameData::load();
     m_profiles.check_profiles(*GameData::instance());
     GameData::quest().set_host(&m_quest_host);
-    m_frame_manager.wait_fade();
 
     if (!m_ui->cursor_shown())
         m_ui->show_cursor(true);

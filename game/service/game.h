@@ -5,8 +5,8 @@
 // the shell's furniture it holds the profile manager (loaded at start, saved at a stop that is not
 // an emergency), the one talk dialog and the one tooltip of the game, the talk gate (how many
 // screens allow talks, how many holders silence them) and the resource groups. Its first task
-// shows the first frames: the black frame, the logos and the title frame (the base group loading
-// behind it), whose leaving ends the program. From its start to its stop a sound that cannot be
+// shows the first frames: the black frame, the logos, the base group behind the load frame and the
+// title frame, whose leaving ends the program. From its start to its stop a sound that cannot be
 // loaded plays as silence, with an error line (game/screens/loadwatch.h).
 //
 // The layers below the service (the field, the screens, the quest engine's host) reach it only as
@@ -60,8 +60,8 @@ public:
     void tell_profile_notices(Control* parent) override;
     // The shell's first task: the first frames.
     void play_title_music() override { show_first_frames(); }
-    // The title music, the black frame, the logos, the game data and the title frame, with the
-    // base group loading behind the title; when the title has left, the Mainframe stops.
+    // The title music, the black frame, the logos, the base group behind the load frame, the game
+    // data and the title frame; when the title has left, the Mainframe stops.
     virtual void show_first_frames();
     // Runs the loop until the draw task has presented a frame; at once when it cannot present.
     void wait_first_present();

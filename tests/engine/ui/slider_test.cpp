@@ -157,10 +157,6 @@ TEST_F(SliderTest, OwnersSetValuesAndRangesSilently)
     slider().set_value(-5);
     EXPECT_EQ(slider().value(), 0);
     EXPECT_THAT(emitted, IsEmpty());
-    // The texts of its sprites read the value it holds.
-    std::string shown;
-    EXPECT_TRUE(slider().find_var("value", shown));
-    EXPECT_EQ(shown, "0");
 
     // An unchanged 0..m range does nothing, not even placing the pin again.
     slider().pin().set_position({5, 0});

@@ -196,9 +196,9 @@ TEST_F(FieldInputTest, BlockedTokensAreNeitherSelectedNorSwapped)
         {"gloom", {". g ."}, {"a b c"}, gr_normal, {1, 0}, {0, 0}, false},
         {"falling", {". . ."}, {"a b c"}, gr_normal, {1, 0}, {0, 0}, true},
         {"outside",
-         {". . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . ."},
-         {"a b c d e a b c d e a b c d e a b c d e a b c d e a b c d e a b c d e a b c d e"},
-         gr_trail, {10, 0}, {11, 0}, false}, // the view shows columns 11 to 31
+         {". . . . . . . . . . . . . . . . . . . . . ."},
+         {"a b c d e a b c d e a b c d e a b c d e a b"},
+         gr_trail, {3, 0}, {4, 0}, false},
     };
     for (const Case& c : cases) {
         auto make = [&] {

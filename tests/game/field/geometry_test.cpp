@@ -55,11 +55,10 @@ TEST_F(FieldLookupTest, TheActiveRectangleIsTheBoardOrTheTrailWindow)
     EXPECT_EQ(field->active_rect(), Rect<int>(0, 0, 5, 3));
     field->m_rules = gr_fight;
     EXPECT_EQ(field->active_rect(), Rect<int>(0, 0, 5, 3));
-    // Without a head the trail window centres on (5 / 2 + 1, 3 / 2 + 1) ...
+    // Without a head the trail window centres on (5 / 2 + 1, 3 / 2 + 1).
     field->m_rules = gr_trail;
     EXPECT_EQ(field->road_view_cell(), Vector2<int>(3, 2));
-    // ... and takes in every cell the free part of the screen shows there: 21 columns of it.
-    EXPECT_EQ(field->active_rect(), Rect<int>(-7, 2 - 5, 21, 11));
+    EXPECT_EQ(field->active_rect(), Rect<int>(3 - 8, 2 - 5, 17, 11));
     // Asked again after the board changed, it answers as a board that was never asked.
     std::string row = ".";
     for (int x = 1; x < 40; ++x)
@@ -68,7 +67,7 @@ TEST_F(FieldLookupTest, TheActiveRectangleIsTheBoardOrTheTrailWindow)
     wide->m_rules = gr_trail;
     field->m_size = wide->m_size;
     EXPECT_EQ(field->active_rect(), wide->active_rect());
-    EXPECT_NE(field->active_rect(), Rect<int>(-7, 2 - 5, 21, 11));
+    EXPECT_NE(field->active_rect(), Rect<int>(3 - 8, 2 - 5, 17, 11));
 }
 
 TEST_F(FieldLookupTest, LightCoversTheViewWindow)

@@ -545,13 +545,12 @@ TEST_F(TrailTest, OnlyCellsStraightAheadOfTheHeadEarnTheRoadBonus)
     }
     // The active rectangle centres two cells ahead of the head.
     EXPECT_EQ(f->road_view_cell(), Vector2<int>(4, 1));
-    // Widened to the 21 columns the free part of the screen shows.
-    EXPECT_EQ(f->active_rect(), Rect<int>(-6, -4, 21, 11));
+    EXPECT_EQ(f->active_rect(), Rect<int>(-4, -4, 17, 11));
 }
 
 // A road along the bottom of a board taller than the screen turns upward: once the view has come
-// to rest ahead of the head, every cell the free part of the screen shows plays (its token is lit
-// and can be swapped), down to the bottom row the view still shows.
+// to rest ahead of the head, against the board's top edge, every row it shows plays (its tokens are
+// lit and can be swapped), down to the bottom row the view still shows.
 TEST_F(TrailTest, EveryCellTheViewShowsPlaysAfterTheRoadTurnsUpward)
 {
     std::vector<std::string> rows(14, ". . . . . . . . . . . . . . . . . . . .");
@@ -588,19 +587,24 @@ TEST_F(TrailTest, EveryCellTheViewShowsPlaysAfterTheRoadTurnsUpward)
         f->update_camera(20);
     }
     ASSERT_EQ(f->m_state, 2);
+    // The 17 x 11 window stands where the view rests: a shown token out of play lies only beside it,
+    // in a column the screen shows past the window's sides, never in a row above or below it.
+    const Rect<int> a = f->active_rect();
+    ASSERT_EQ(a.width, 17);
+    ASSERT_EQ(a.height, 11);
     std::vector<std::string> dead;
     for (int y = 0; y < f->m_size.y; ++y)
         for (int x = 0; x < f->m_size.x; ++x) {
             const Vector2<float> on_screen = Field::cell_to_pixel({x, y}) - f->m_view_point;
             const SharedPtr<Cell> c = f->cell({x, y});
-            if (!c || !c->m_token || !Field::view_area.contains(on_screen))
+            if (!c || !c->m_token || !Field::view_area.contains(on_screen) || x < a.x || x >= a.x + a.width)
                 continue;
-            if (!c->m_token->is_visible() || !f->active_rect().contains({x, y}))
+            if (!c->m_token->is_visible())
                 dead.push_back(std::to_string(x) + "," + std::to_string(y));
         }
-    const Rect<int> a = f->active_rect();
     EXPECT_TRUE(dead.empty()) << dead.size() << " cells shown but not playing, the first " << dead.front() << " view "
-        << f->m_view_point.x << "," << f->m_view_point.y << " active " << a.x << "," << a.y << " " << a.width << "x" << a.height;
+                              << f->m_view_point.x << "," << f->m_view_point.y << " active " << a.x << "," << a.y << " "
+                              << a.width << "x" << a.height;
 }
 
 TEST_F(TrailTest, TheViewCreepsAfterTheHeadAtAHundredPixelsASecond)

@@ -468,10 +468,10 @@ void capture(Zarn& app, Frame& frame)
 }
 
 // The program's own start on the real clock: the black frame, both logos (each skipped by a click
-// through the window's pump), then the title frame over its backdrop with the base group loading
-// behind it; closing the window there ends the run with 0 and the profiles saved in the per-user
+// through the window's pump), the load frame with the base group, then the title frame over its
+// backdrop; closing the window there ends the run with 0 and the profiles saved in the per-user
 // folder.
-TEST_F(IntegrationTest, StartsThroughTheLogosToTheTitle)
+TEST_F(IntegrationTest, StartsThroughTheLogosAndTheLoadingToTheTitle)
 {
     Zarn app;
     Frame title;
@@ -524,11 +524,12 @@ TEST_F(IntegrationTest, StartsThroughTheLogosToTheTitle)
     ASSERT_EQ(app.run(), 0);
     // The watch begins with the first presented frame, which a loaded machine may show only after
     // the black frame or the first logo: from there on, every frame comes in order and is shown.
-    ASSERT_GE(seen.size(), 2u) << testing::PrintToString(seen);
-    EXPECT_EQ(std::vector<std::string>(seen.end() - 2, seen.end()), (std::vector<std::string>{"intro", "title"}));
+    ASSERT_GE(seen.size(), 3u) << testing::PrintToString(seen);
+    EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()),
+              (std::vector<std::string>{"intro", "load", "title"}));
     EXPECT_LE(seen.size(), 5u) << testing::PrintToString(seen);
     EXPECT_GE(click_through.clicks, 1);
-    for (const char* kind : {"intro", "title"})
+    for (const char* kind : {"intro", "load", "title"})
         EXPECT_EQ(presented.count(kind), 1u) << kind;
     ASSERT_TRUE(escaped);
     ASSERT_TRUE(title.drawn);

@@ -1,8 +1,6 @@
-// What the engine does after the scripts: unhandled clicks with a thing in hand or on a zone,
-// unhandled knapsack clicks; and picking things up and dropping them.
+// What the engine does after the scripts: unhandled clicks with a thing in hand and unhandled
+// knapsack clicks; and picking things up and dropping them.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include "engine/base/exception.h"
 #include "game/data/quest.h"
@@ -65,9 +63,9 @@ TEST_F(QuestFallback, AnUnhandledClickDropsTheHeldThing)
         EXPECT_EQ(signals->of("held_thing_changed"),
                   dropped ? std::vector<std::string>{"held_thing_changed()"} : std::vector<std::string>{});
         EXPECT_EQ(host.talks(), c.bad_use ? std::vector<std::string>{"common_bad_use"} : std::vector<std::string>{});
-        // An empty hand on a zone no step answers gets a sound.
-        const bool idle = !c.held && c.pointed && !c.handled;
-        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "sound zone_idle"), idle ? 1 : 0);
+        // An empty hand is the scripts' business alone.
+        if (!c.held)
+            EXPECT_TRUE(host.calls.empty()) << testing::PrintToString(host.calls);
     }
 }
 

@@ -251,7 +251,9 @@ TEST_F(QuestStore, TheShortageIsTheLeastMissingForAWantedOffer)
     EXPECT_EQ(quest().store_gold_shortage(), 0);
 }
 
-TEST_F(QuestStore, GiftsOfGoldAreTenfoldAndAlwaysCoverTheShortage)
+// With no other step hinted the gift covers the shortage, with up to a quarter more; while one is,
+// it is a draw of 110 to 300 whatever the store lacks. Always a multiple of ten.
+TEST_F(QuestStore, GiftsOfGoldAreTenfoldAndCoverTheShortageOnlyWhenNothingElseIsHinted)
 {
     take_store_task();
     profile.m_gold[0] = 0; // the second pick is 500 short
@@ -265,15 +267,12 @@ TEST_F(QuestStore, GiftsOfGoldAreTenfoldAndAlwaysCoverTheShortage)
         hints = {{12, "*mine"}}; // does not count as an open step
         crt_srand(seed);
         EXPECT_EQ(quest().random_gold_amount(), amount) << seed;
-        // With other steps open the pay is a draw, yet never less than the shortage.
-        hints = {{3, "*door"}};
-        EXPECT_EQ(quest().random_gold_amount(), 510) << seed;
-        profile.m_gold[0] = 480; // 20 short
-        const int small = quest().random_gold_amount();
-        EXPECT_GE(small, 110) << seed;
-        EXPECT_LE(small, 300) << seed;
-        EXPECT_EQ(small % 10, 0) << seed;
-        profile.m_gold[0] = 0;
+        // Another step open: a draw, whatever the 500 short.
+        hints = {{12, "*mine"}, {3, "*door"}};
+        const int draw = quest().random_gold_amount();
+        EXPECT_GE(draw, 110) << seed;
+        EXPECT_LE(draw, 300) << seed;
+        EXPECT_EQ(draw % 10, 0) << seed;
     }
     // Two draws whether or not the shortage leaves a quarter to draw from.
     for (int gold : {0, 498, 500 + 750 + 1}) {

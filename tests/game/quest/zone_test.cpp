@@ -2,8 +2,6 @@
 // pointer, glint and all-zones queries.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "engine/sprites/sprite.h"
 #include "game/data/quest.h"
 #include "game/data/zone.h"
@@ -137,33 +135,6 @@ TEST_F(Zones, GlintAndAllZoneLists)
     quest().process(qc_get_all_zones, &all);
     EXPECT_EQ(glint.m_zones, (std::vector<Zone*>{&door, &bell})); // ghost is unbound, quiet never glints
     EXPECT_EQ(all.m_zones, (std::vector<Zone*>{&door, &bell, &ghost, &quiet}));
-}
-
-// An empty-handed click that no step takes still answers where a zone shows: on one shown but not
-// active (not yet wanted, or done with) as on an active one; nowhere else.
-TEST_F(Zones, AnEmptyHandedClickOnAShownZoneAnswersWithASound)
-{
-    load();
-    struct Case {
-        const char* name;
-        Vector2<float> at;
-        int bell_state;
-        bool sound;
-    };
-    const Case cases[] = {
-        {"a shown zone", room.center("bell"), Zone::shown, true},
-        {"an active zone", room.center("door"), Zone::shown, true},
-        {"a hidden zone", room.center("bell"), Zone::hidden, false},
-        {"nothing there", Vector2<float>(5.0f, 5.0f), Zone::shown, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bell.set_state(c.bell_state);
-        quest().set_mouse(c.at);
-        host.calls.clear();
-        post(qc_mouse_click, SharedPtr<QuestData>(new QDMouseClick));
-        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "sound zone_idle"), c.sound ? 1 : 0);
-    }
 }
 
 } // namespace

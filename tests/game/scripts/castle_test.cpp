@@ -463,8 +463,7 @@ TEST_F(Castle, ThePortraitFollowsTheQueensThirdTask)
     EXPECT_EQ(pointed("portrait"), "portrait take");
     forget();
     click("portrait");
-    // No step takes it: only the engine's idle answer.
-    EXPECT_EQ(host.calls, Strings{"sound zone_idle"});
+    EXPECT_EQ(host.calls, Strings{});
     EXPECT_FALSE(quest().m_state.m_handled);
 
     set_global("queen_task3", 1);
@@ -665,8 +664,8 @@ TEST_F(Castle, TheNecklaceAndThePickOpenTheHidingPlaces)
     visit(21);
     quest().add_task(StrCache("hiding_place"));
     forget();
-    click("hiding_place2"); // only shown yet: the idle answer
-    EXPECT_EQ(host.calls, Strings{"sound zone_idle"});
+    click("hiding_place2"); // only shown yet
+    EXPECT_EQ(host.calls, Strings{});
     hold("necklace");
     click("hiding_place");
     EXPECT_EQ(host.talks(), Strings{"loc21_use_necklace_hiding_place"});
@@ -877,7 +876,7 @@ TEST_F(Castle, WithTheKeySetTheDrumRaisesTheLiftAndOpensTheSteelDoor)
     EXPECT_EQ(tag("quest.24.tag15"), 1);
     forget();
     click("drum");
-    EXPECT_EQ(host.calls, Strings{"sound zone_idle"});
+    EXPECT_EQ(host.calls, Strings{});
 
     // Back in location 21 the door stands open and the passage is there.
     leave();

@@ -389,7 +389,7 @@ TEST_F(Caves16, TheFourthMushroomOnlyAfterTheStone)
     EXPECT_EQ(pointed("mushroom4"), "- default");
     forget();
     click("mushroom4");
-    EXPECT_EQ(host.calls, Strings{"sound zone_idle"});
+    EXPECT_TRUE(host.calls.empty());
     forget();
     click("stone");
     EXPECT_EQ(host.calls, (Strings{"sound stone_move", "wait 1000"}));

@@ -394,8 +394,10 @@ TEST_F(Caves, TheBlastOpensTheWayOnlyAfterTheExplosion)
 
 TEST_F(Caves, TheSpiritThenTheMineThatPaysWhatTheStoreLacks)
 {
+    give_pieces("tambourine", 1); // the way in asks for it first
     visit(12);
-    EXPECT_EQ(pointed("mine"), "mine mission"); // open before the spirit is driven away
+    EXPECT_EQ(zone(12, "mine"), Zone::shown); // closed while the spirit stands there
+    EXPECT_EQ(pointed("mine"), "- default");
     EXPECT_EQ(pointed("troll"), "troll action");
     hold("tambourine");
     EXPECT_EQ(pointed("troll"), "troll mission");
@@ -448,42 +450,99 @@ TEST_F(Caves, TheSpiritThenTheMineThatPaysWhatTheStoreLacks)
     EXPECT_EQ(host.talks(), (Strings{"loc12_click_mine", "loc12_click_mine", "loc12_mine_win"}));
 }
 
-// A player who reaches the store short of the dynamite's price, with rooms 11 and 12 taken in
-// either order and the spirit of 12 not yet driven away (the tambourine may already be gone with
-// the second spirit stone): the mine is the one way to the gold, so it is hinted and works, and one
-// win pays what the store lacks.
+// The mine waits for the spirit to be driven away, unless the tambourine went first with the
+// second spirit stone of the outside: then the spirit stays for good and the mine opens all the
+// same, hinted while the store lacks gold; each win pays a draw while other steps are open, so a
+// player short of gold works it again.
 struct MineRoute {
-    std::vector<int> rooms;
+    const char* name;
     bool tambourine;
+    int spirit; // troll_f
+    int mine; // the mine's state on entering
 };
 
 class CavesMine : public Caves, public testing::WithParamInterface<MineRoute> {};
 
-TEST_P(CavesMine, CoversTheStoresShortageWhateverTheRoute)
+TEST_P(CavesMine, OpensOnceTheSpiritIsGoneOrCanNoLongerBeDrivenAway)
 {
     quest().m_global_tags[gt_store_task1_t]->set(&quest(), 1);
     profile.m_gold[0] = 607; // the dynamite costs 750
     if (GetParam().tambourine)
         give_pieces("tambourine", 1);
-    for (int room : GetParam().rooms)
-        visit(room);
-    ASSERT_EQ(quest().store_gold_shortage(), 143);
+    profile.set_tag("quest.12.troll_f", GetParam().spirit);
+    if (GetParam().spirit)
+        profile.set_tag("quest.12.mine.state", Zone::active);
+    visit(11);
+    leave();
+    visit(12);
+    ASSERT_EQ(zone(12, "mine"), GetParam().mine);
+    if (GetParam().mine != Zone::active) {
+        EXPECT_EQ(count(hints_of(12), "*mine"), 0);
+        return;
+    }
     EXPECT_EQ(count(hints_of(12), "*mine"), 1);
     EXPECT_EQ(pointed("mine"), "mine mission");
-
-    host.answer("loc12_click_mine", "yes");
     screens->set_mission_result(gs_win);
-    forget();
-    screens->click("mine");
-    EXPECT_EQ(signals->of("start_mission"), Strings{"start_mission(1200)"});
-    screens->settle();
-    const Strings paid = signals->of("gold_given");
-    ASSERT_EQ(paid.size(), 1u);
-    EXPECT_GE(std::stoi(paid[0].substr(std::string("gold_given(").size())), 143) << paid[0];
+    // Other steps are still hinted (location 11's, the mushrooms here): the pay is a draw, and the
+    // mine works again.
+    for (int run = 0; run < 2; ++run) {
+        host.answer("loc12_click_mine", "yes");
+        forget();
+        screens->click("mine");
+        EXPECT_EQ(signals->of("start_mission"), Strings{"start_mission(1200)"});
+        screens->settle();
+        const Strings paid = signals->of("gold_given");
+        ASSERT_EQ(paid.size(), 1u);
+        const int amount = std::stoi(paid[0].substr(std::string("gold_given(").size()));
+        EXPECT_GE(amount, 110) << paid[0];
+        EXPECT_LE(amount, 300) << paid[0];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, CavesMine,
-                         testing::Values(MineRoute{{11, 12}, true}, MineRoute{{12, 11, 12}, false}));
+                         testing::Values(MineRoute{"the spirit before the tambourine", true, 0, Zone::shown},
+                                         MineRoute{"the spirit driven away", true, 1, Zone::active},
+                                         MineRoute{"the tambourine gone first", false, 0, Zone::active},
+                                         MineRoute{"the tambourine gone after", false, 1, Zone::active}),
+                         [](const testing::TestParamInfo<MineRoute>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == ' ')
+                                     c = '_';
+                             return name;
+                         });
+
+// The story's own way to that: the spirits of the outside's two stones driven away before location
+// 12 is first entered, the second fight taking the tambourine with it.
+class CavesAfterTheOutside : public Caves {
+protected:
+    Scripts scripts() const override
+    {
+        return {{"quest_script_part_c", &quest_script_part_c}, {"caves", &quest_script_part_b}};
+    }
+    void shape(test::ScenarioShape& s) const override
+    {
+        Caves::shape(s);
+        s.links.insert(s.links.end(), {{1, 10}, {2, 7}, {2, 5}, {5, 6}, {8, 90}, {2, 3}, {4, 5}, {10, 12}});
+        s.own_missions.insert({2, 3, 4, 6, 7, 10});
+        s.pieces["wood"] = 8;
+    }
+};
+
+TEST_F(CavesAfterTheOutside, TheSecondSpiritOfTheOutsideLeavesLocationTwelvesSpiritForGood)
+{
+    give_pieces("tambourine", 1);
+    win(200);
+    visit(12);
+    EXPECT_EQ(zone(12, "mine"), Zone::shown); // the tambourine is still there for this spirit
+    leave();
+    win(401);
+    ASSERT_FALSE(holds("tambourine"));
+    visit(12);
+    EXPECT_EQ(tag("quest.12.troll_f"), 0);
+    EXPECT_EQ(zone(12, "mine"), Zone::active);
+    EXPECT_EQ(pointed("mine"), "mine mission");
+}
 
 TEST_F(Caves, TheQuarryGivesItsStonesOneAtATime)
 {

@@ -1,6 +1,6 @@
 // The game service's first frames on the fake clock: the black frame, the logos up to the first
-// missing one, the game data and the cursor, then the title frame with the base group loading
-// behind it; the title's leaving stops the Mainframe.
+// missing one, the base group behind the load frame, the game data and the cursor, then the title
+// frame, whose leaving stops the Mainframe.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -57,6 +57,8 @@ protected:
                 }
                 if (game_data_at < 0 && GameData::instance())
                     game_data_at = clock_->now() - start;
+                if (last_kind == "load" && (!top || kind_of(top) != "load") && load_left_at < 0)
+                    load_left_at = clock_->now() - start;
                 last = top;
                 last_kind = top ? kind_of(top) : "";
                 if (dynamic_cast<TitleFrame*>(top) && !frames.is_fading() && !title_left) {
@@ -91,6 +93,7 @@ protected:
     int start = 0;
     std::vector<Seen> frames_seen;
     int game_data_at = -1; // when the game data first existed
+    int load_left_at = -1; // when the load frame left the top
     bool game_data_at_title = false;
     bool cursor_at_title = false;
     bool title_left = false;
@@ -175,7 +178,7 @@ TEST_F(FirstFrames, ALogosTimeCountsFromItsFirstPresentedFrame)
     EXPECT_GE(frames_seen[2].at - first_shown, IntroFrame::show_time);
 }
 
-TEST_F(FirstFrames, TheBaseGroupLoadsBehindTheTitle)
+TEST_F(FirstFrames, TheBaseGroupLoadsBehindTheLoadFrame)
 {
     logo(1, 0xFF808080);
     std::filesystem::create_directories(dir.path() / "program" / "base");
@@ -185,14 +188,25 @@ TEST_F(FirstFrames, TheBaseGroupLoadsBehindTheTitle)
                                               "RES \"base/one.png\" 0\n"
                                               "RES \"data/locations/loc1/room.spr\" 0\n";
     Res::instance()->read_register(FilePath("base.reg"));
-    run_first_frames();
-    // No load frame: the title follows the black frame at once, and the base group is loaded
-    // while the title fades in.
-    ASSERT_EQ(kinds(), (Kinds{"black", "title"}));
-    EXPECT_LE(frames_seen[1].at, 220);
-    EXPECT_TRUE(game_data_at_title);
     const StrCache texture = rtti::TypeName<Texture>::get();
-    EXPECT_TRUE(Res::instance()->find_record(ResKey(texture, ResID("base/one.png"))).lock());
+    bool loaded_at_title = false;
+    mainframe().add_task(
+        [&, this] {
+            if (dynamic_cast<TitleFrame*>(game().frame_manager().top()) && !loaded_at_title)
+                loaded_at_title = bool(Res::instance()->find_record(ResKey(texture, ResID("base/one.png"))).lock());
+        },
+        owner_id(&loaded_at_title), 1, Mainframe::periodic);
+    run_first_frames();
+    mainframe().remove_task(owner_id(&loaded_at_title));
+    ASSERT_EQ(kinds(), (Kinds{"black", "load", "title"}));
+    EXPECT_GE(frames_seen[1].at, 200);
+    // The base group is whole before the title comes; the game data is read once the load frame's
+    // leaving fade has run, and the title follows it.
+    EXPECT_TRUE(loaded_at_title);
+    ASSERT_GE(load_left_at, 0);
+    EXPECT_GE(game_data_at, load_left_at + 2 * LoadFrame::leave_fade);
+    EXPECT_GE(frames_seen[2].at, game_data_at);
+    EXPECT_TRUE(game_data_at_title);
     EXPECT_EQ(Res::instance()->count_pending(Res::Filter()), 1u); // the location waits for its level
 }
 

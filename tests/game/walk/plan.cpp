@@ -654,9 +654,7 @@ Chapter store()
 }
 
 // Location 11: its pot, the stone moved off the gold nugget, its five mushrooms and the blockage
-// blown up with the dynamite, the way to 13. Location 12 beside it: its own mission and its
-// mountain spirit, driven away with the tambourine in mission 1201 before the second spirit stone
-// takes the tambourine.
+// blown up with the dynamite, the way to 13.
 Chapter location11()
 {
     Chapter c{"location 11 and the blockage", {}, {}};
@@ -672,6 +670,9 @@ Chapter location11()
     return c;
 }
 
+// Location 12 beside 10: its own mission and its mountain spirit, driven away with the tambourine in
+// mission 1201 before the second spirit stone takes the tambourine; the mine behind the spirit pays
+// for the store's offers from then on.
 Chapter location12()
 {
     Chapter c{"location 12 and its mountain spirit", {}, {}};
@@ -1289,18 +1290,18 @@ Chapter final_scene()
 
 std::vector<Chapter> story_plan()
 {
-    return {castle(),         location2(), shaman_first_task(),
-            masks(),          gloom(),     deer_cranium(),
-            location3(),      location4(), crystal_flower(),
-            location1(),      mushrooms(), spirit_stones(),
-            cave_morok(),     store(),     location11(),
-            location12(),     grapnel(),   location13(),
-            location19(),     father(),    moths(),
-            moth_potion(),    room20(),    begemot(),
-            location21(),     lift(),      medallion(),
-            mirror(),         pendulum(),  embroidery(),
-            ring(),           mother(),    crystals(),
-            sun_glass_ball(), gabriel(),   final_scene()};
+    return {castle(),         location2(),  shaman_first_task(),
+            masks(),          gloom(),      deer_cranium(),
+            location3(),      location4(),  crystal_flower(),
+            location1(),      mushrooms(),  spirit_stones(),
+            cave_morok(),     location12(), store(),
+            location11(),     grapnel(),    location13(),
+            location19(),     father(),     moths(),
+            moth_potion(),    room20(),     begemot(),
+            location21(),     lift(),       medallion(),
+            mirror(),         pendulum(),   embroidery(),
+            ring(),           mother(),     crystals(),
+            sun_glass_ball(), gabriel(),    final_scene()};
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }
