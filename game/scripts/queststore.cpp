@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/exception.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/gamedata.h"
@@ -22,6 +23,18 @@ using namespace script;
 
 constexpr int store = 91;
 constexpr int shelf_count = 6;
+
+// The picture shown with an offer's talk; a missing or damaged file leaves the talk without it
+// rather than ending the game.
+SharedPtr<Sprite> offer_picture(const StoreCommodity& offer)
+{
+    try {
+        return offer.m_talk_sprite.shared();
+    } catch (const std::exception& e) {
+        log_error(std::string("The offer's picture cannot be shown: ") + e.what(), __FILE__, __LINE__);
+        return SharedPtr<Sprite>();
+    }
+}
 
 // The shelves' records, shared by the refresh and the sales; lives as long as the script's
 // records, which the actions capturing it belong to.
@@ -84,7 +97,7 @@ struct Shop {
         StoreCommodity offer;
         quest.store_commodity(n, l, offer);
         quest.host().set_talk_param("cost", std::to_string(offer.m_price));
-        quest.host().set_talk_sprite(offer.m_talk_sprite.shared());
+        quest.host().set_talk_sprite(offer_picture(offer));
         if (quest.talk(StrCache("store_buy")) != StrCache("yes"))
             return;
         quest.store_buy(n, l, &shelf);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/crtrand.h"
+#include "engine/res/res.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/uicursorset.h"
 #include "game/data/gamedata.h"
 #include "game/scripts/questscripts.h"
 #include "tests/support/scriptscenario.h"
+#include "tests/support/tempdir.h"
 
 namespace tev {
 namespace {
@@ -137,6 +139,23 @@ TEST_F(Store, TheRefreshShowsTheLowestLevelOfEachLineThatCanBeHad)
             store_hints.push_back(hint);
     }
     EXPECT_EQ(store_hints, Strings{"*powerup1"});
+}
+
+// An offer whose picture file is missing still talks and sells, without the picture.
+TEST_F(Store, AnOfferWhosePictureCannotBeLoadedIsMadeWithoutIt)
+{
+    test::TempDir empty("store");
+    const test::CurrentDirGuard inside(empty.path());
+    const bool started = !Res::instance();
+    if (started)
+        Res::start_service();
+    open_shop(600);
+    enter_store();
+    buy("powerup2");
+    EXPECT_EQ(talks(), (Strings{"store_buy", "store_buy_clock1"}));
+    EXPECT_EQ(profile.m_powerups[pu_clock].level, 1);
+    if (started)
+        Res::stop_service();
 }
 
 TEST_F(Store, BuyingTheSandglass)
