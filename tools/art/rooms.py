@@ -55,7 +55,7 @@ ROOMS = {
         ("pylon2", looks("pylon2_f", {0: k(lambda: pylon(None)), 1: k(lambda: pylon("crystal1")), 2: k(lambda: pylon("crystal2")), 3: k(lambda: pylon("crystal3")), 4: k(lambda: pylon("crystal4"))}), 250, 260, 260),
         ("pylon3", looks("pylon3_f", {0: k(lambda: pylon(None)), 1: k(lambda: pylon("crystal1")), 2: k(lambda: pylon("crystal2")), 3: k(lambda: pylon("crystal3")), 4: k(lambda: pylon("crystal4"))}), 660, 260, 260),
         ("pylon4", looks("pylon4_f", {0: k(lambda: pylon(None)), 1: k(lambda: pylon("crystal1")), 2: k(lambda: pylon("crystal2")), 3: k(lambda: pylon("crystal3")), 4: k(lambda: pylon("crystal4"))}), 830, 300, 260),
-        ("king", k(lambda: group_kind(person(coat="#7a7468", skin="#a8a498", hair="#7a7468", crown="#c8c0a0"))), 520, 140, 200),
+        ("king", k(lambda: group_kind(person(coat="#7a7468", skin="#a8a498", hair="#7a7468", crown="#c8c0a0"))), 520, 200, 200),
         ("morok_zone", looks("morok", {0: gloom}), 360, 150, 220),
         ("stick1", stick, 60, 620, 36), ("stick2", stick, 260, 640, 36), ("stick5", stick, 640, 630, 36),
         ("stick6", looks("morok", {1: stick}), 820, 640, 36)]),
