@@ -11,7 +11,6 @@
 #include "engine/base/buffer.h"
 #include "engine/base/crtrand.h"
 #include "engine/base/exception.h"
-#include "engine/base/rtticlone.h"
 #include "engine/base/tstream.h"
 #include "engine/sprites/textsprite.h"
 #include "engine/ui/controliniter.h"
@@ -24,6 +23,7 @@
 #include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/screens/optionsdlg.h"
+#include "game/screens/screeneffects.h"
 #include "game/screens/sceneframe.h"
 #include "game/screens/talkdlg.h"
 
@@ -311,7 +311,8 @@ bool PlayFrame::advance_pickup(Pickup& pickup)
             pickup.state = 2;
             return true;
         }
-        SharedPtr<Sprite> clone(rtti::clone(source.get()));
+        // The scene the source stands in is not copied with it.
+        SharedPtr<Sprite> clone = clone_alone(*source);
         if (!clone) {
             pickup.state = 2;
             return true;
