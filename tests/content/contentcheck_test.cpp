@@ -882,10 +882,13 @@ TEST_F(ContentCheck, EveryTokenKindHasAPictureOfItsOwn)
 class Photo {
 public:
     // A page of one colour (0xRRGGBB).
-    explicit Photo(u32 ground = 0)
+    explicit Photo(u32 ground = 0) : m_rgb(std::size_t(1024) * 768 * 3)
     {
-        for (std::size_t i = 0; i < std::size_t(1024) * 768; ++i)
-            m_rgb.insert(m_rgb.end(), {std::uint8_t(ground >> 16), std::uint8_t(ground >> 8), std::uint8_t(ground)});
+        for (std::size_t i = 0; i < m_rgb.size(); i += 3) {
+            m_rgb[i] = std::uint8_t(ground >> 16);
+            m_rgb[i + 1] = std::uint8_t(ground >> 8);
+            m_rgb[i + 2] = std::uint8_t(ground);
+        }
     }
     void draw(Sprite* sprite)
     {
