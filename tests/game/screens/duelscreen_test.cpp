@@ -4,7 +4,6 @@
 // for a look by eye.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,7 +73,6 @@ TEST_F(DuelScreenGlTest, AfterTheCrystalAndTheBalmEveryKindOnTheDuelsBoardHasIts
     reader->on_drawn = [&] { shot = read({0, 0, 1024, 768}); };
     ui->draw();
     ASSERT_EQ(shot.size(), 1024u * 768u);
-    std::filesystem::create_directories(std::filesystem::path(TEV_PROGRAM_DIR).parent_path() / "smoke");
     EXPECT_TRUE(keep_shot(shot, "smoke/duel-200.png"));
 }
 

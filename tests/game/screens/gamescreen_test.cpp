@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
+#include "engine/skin/dictionary.h"
 #include "engine/sound/audio.h"
 #include "engine/sprites/imagesprite.h"
 #include "engine/sprites/sprite.h"
@@ -255,14 +256,23 @@ TEST_F(GameScreenGlTest, AWonBoardShowsItsBannerInsideTheWindow)
         profile.m_game_kind = gk_normal;
         profile.m_rate = 100;
     });
+    // The words as the game shows them, for the kept picture.
+    std::vector<ResHandle<Dictionary>> words;
+    for (const char* file : {"skin/main/story__en.xml", "skin/main/dic__en.xml"}) {
+        words.emplace_back(FilePath(file));
+        ASSERT_NE(words.back().get(), nullptr) << file;
+        words.back()->make_current();
+    }
     frame = SharedPtr<GameFrame>(new GameFrame(101, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
     manager->push(FrameFade(), frame);
     for (int t = 0; t < 10000 && frame->field()->m_state != gs_play; t += 10)
         Mainframe::instance()->wait(10);
     ASSERT_EQ(frame->field()->m_state, 2) << "the level did not start";
     // The win's effect holds the main loop in a wait of its own: the banner is looked at inside
-    // it, half a second in, corner to corner on the screen.
+    // it, half a second in, corner to corner on the screen, and kept as a picture.
     std::optional<std::pair<Vector2<float>, Vector2<float>>> banner;
+    ui->on_mouse_move({1020, 380});
+    std::vector<u32> shot;
     Mainframe::instance()->add_task(
         [&] {
             for (const SharedPtr<Sprite>& effect : frame->layer().children()) {
@@ -273,6 +283,10 @@ TEST_F(GameScreenGlTest, AWonBoardShowsItsBannerInsideTheWindow)
                 banner.emplace(text->world_matrix().transform_point({r.x, r.y}),
                                text->world_matrix().transform_point({r.x + r.width, r.y + r.height}));
             }
+            SharedPtr<ReadingCursor> reader = install_reading_cursor(*frame);
+            reader->on_drawn = [&] { shot = read({0, 0, 1024, 768}); };
+            ui->draw();
+            reader->on_drawn = nullptr;
         },
         owner_id(&banner), 500, Mainframe::run_once);
     frame->field()->force_win();
@@ -283,6 +297,8 @@ TEST_F(GameScreenGlTest, AWonBoardShowsItsBannerInsideTheWindow)
     EXPECT_TRUE(inside(Rect<float>(a.x, a.y, b.x - a.x, b.y - a.y), Rect<float>(0, 0, 1024, 768)))
         << a.x << "," << a.y << " " << b.x << "," << b.y;
     EXPECT_NEAR((a.x + b.x) / 2, 512.0f, 2.0f);
+    ASSERT_EQ(shot.size(), 1024u * 768u);
+    EXPECT_TRUE(keep_shot(shot, "smoke/board-won-banner.png"));
 
     manager->pop(nullptr, FrameFade());
     manager->detach_from_parent();

@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -131,7 +130,6 @@ protected:
 // Kept in the build's "smoke" folder beside the smoke run's pictures, for a look by eye.
 bool keep_smoke_shot(const std::vector<u32>& shot, const std::string& name)
 {
-    std::filesystem::create_directories(std::filesystem::path(TEV_PROGRAM_DIR).parent_path() / "smoke");
     return keep_shot(shot, "smoke/" + name);
 }
 

@@ -44,6 +44,7 @@ inline bool keep_shot(const std::vector<u32>& shot, const std::string& name)
         rgba[i * 4 + 3] = 255;
     }
     const std::filesystem::path png = std::filesystem::path(TEV_PROGRAM_DIR).parent_path() / name;
+    std::filesystem::create_directories(png.parent_path());
     return stbi_write_png(png.c_str(), 1024, 768, 4, rgba.data(), 1024 * 4) != 0;
 }
 
