@@ -36,10 +36,8 @@ public:
     LoadWatch(const LoadWatch&) = delete;
     LoadWatch& operator=(const LoadWatch&) = delete;
 
-    // The first file whose load failed while watched: a reference that fails while it loads is
-    // met before the file that holds it. Empty when none failed.
-    const std::string& file() const { return m_file; }
-    // "file" and the file quoted, or `otherwise` when no load failed.
+    // "file" and the first file whose load failed while watched, quoted (a reference that fails
+    // while it loads is met before the file that holds it); `otherwise` when no load failed.
     std::string describe(const std::string& otherwise) const;
 
 private:
