@@ -18,11 +18,21 @@ const char* const mushrom_hint = "{#zones.mushrom}";
 // The grapnel's flag goes up once and is never lowered here.
 Action raise_grapnel() { return choose(global_is(gt_grapnel, 0), {set_global(gt_grapnel, 1)}); }
 
+ZoneRecord& mushroom_zone(Block& block, int number, int default_state)
+{
+    return block.zone("mushroom" + std::to_string(number), mushrom_hint, default_state).cursor(QuestCursor::take);
+}
+
+TriggerRecord& take_mushroom(Block& block, int trigger, ZoneRecord& zone)
+{
+    return block.click(trigger, zone)
+        .then({sound("take_thing"), zone_to(zone, Zone::hidden), give_from("mushrooms", zone)});
+}
+
 ZoneRecord& mushroom(Block& block, int number, int trigger, int default_state)
 {
-    ZoneRecord& zone =
-        block.zone("mushroom" + std::to_string(number), mushrom_hint, default_state).cursor(QuestCursor::take);
-    block.click(trigger, zone).then({sound("take_thing"), zone_to(zone, Zone::hidden), give_from("mushrooms", zone)});
+    ZoneRecord& zone = mushroom_zone(block, number, default_state);
+    take_mushroom(block, trigger, zone);
     return zone;
 }
 
@@ -117,14 +127,19 @@ void location12(Script& s)
     ZoneRecord& goldstone = twelve.zone("goldstone", "", Zone::hidden);
     ZoneRecord& mine = twelve.zone("mine", "{#zones.mine}", Zone::shown).cursor(QuestCursor::mission);
     // The mine opens once the spirit is driven away (below). Every way into the caves passes the
-    // spirit of room 1, which wants the tambourine, and the second spirit stone of the outside takes
-    // it away: in here without it, this spirit can no longer be driven away, and the mine opens all
-    // the same, as it is where the store's gold comes from.
-    mine.state_from([&mine, &troll_f](Step&) {
-        const bool spirit_stays = troll_f.value() == 0 && !Quest::has_thing(StrCache("tambourine"));
-        return spirit_stays ? int(Zone::active) : mine.state();
-    });
-    ZoneRecord& mushroom1 = mushroom(twelve, 1, 0, Zone::shown);
+    // spirit of room 1, which wants the tambourine, so whoever has opened this room has had it; the
+    // second spirit stone of the outside takes it away. Without it this spirit stays for good: the
+    // mine opens all the same, as it is where the store's gold comes from, and what lies behind the
+    // spirit no longer counts towards the completion.
+    const Cond spirit_stays = test(
+        [&troll_f](Step&) {
+            return troll_f.value() == 0 && Quest::room_opened(12) && !Quest::has_thing(StrCache("tambourine"));
+        },
+        {thing_id("tambourine")});
+    mine.state_from(
+        [&mine, stays = spirit_stays.test](Step& s) { return stays(s) ? int(Zone::active) : mine.state(); });
+    ZoneRecord& mushroom1 = mushroom_zone(twelve, 1, Zone::shown);
+    take_mushroom(twelve, 0, mushroom1).not_counted_while(spirit_stays);
     mushroom(twelve, 2, 1, Zone::active);
     mushroom(twelve, 3, 2, Zone::active);
     ZoneRecord& troll = twelve.zone("troll", "{#zones.troll}", Zone::active).cursor(QuestCursor::mission, "tambourine");
@@ -151,6 +166,7 @@ void location12(Script& s)
     twelve.click(6, quarry).silent().then({say("loc12_click_quarry")});
     twelve.use(7, troll, "breakfast").silent().then({say("common_use_breakfask_troll")});
     twelve.use(8, troll, "tambourine")
+        .not_counted_while(spirit_stays)
         .then({sound_wait("play_tambourine", 2500), say("common_use_tambourine_mountain_spirit")})
         .mission(1201,
                  {zone_to(troll, Zone::shown), set(troll_f, 1), wait(2300), zone_to(mushroom1, Zone::active),

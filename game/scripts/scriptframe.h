@@ -273,6 +273,9 @@ public:
     // Pending exactly while the condition holds, done or not.
     TriggerRecord& pending_is(Cond cond);
     TriggerRecord& not_counted();
+    // Left out of the completion count while the condition holds: a step the story can no longer
+    // reach on the route taken.
+    TriggerRecord& not_counted_while(Cond cond);
     TriggerRecord& then(Actions actions);
     // A mission step: acting starts the mission instead of finishing; a win of it (qc_complete_mission,
     // result 5) while the conditions hold runs the win actions and finishes the trigger.
@@ -294,6 +297,7 @@ private:
     std::vector<Cond> m_conds;
     std::vector<Cond> m_pending;
     std::vector<Cond> m_pending_is;
+    std::vector<Cond> m_uncounted;
     Actions m_actions;
     int m_mission = 0;
     Actions m_win;

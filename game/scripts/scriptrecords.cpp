@@ -271,6 +271,13 @@ void TriggerRecord::run(Call& call, int room, int sub)
         state.m_pending = false;
     if (m_silent || m_not_counted)
         state.m_counted = false;
+    if (call.code == qc_get_completion) {
+        for (const Cond& cond : m_uncounted) {
+            if (!state.m_counted)
+                break;
+            state.m_counted = !cond.test(step);
+        }
+    }
 
     bool acted = false;
     if (state.m_enabled && state.m_fired) {
@@ -345,6 +352,13 @@ TriggerRecord& TriggerRecord::pending_is(Cond cond)
 TriggerRecord& TriggerRecord::not_counted()
 {
     m_not_counted = true;
+    return *this;
+}
+
+TriggerRecord& TriggerRecord::not_counted_while(Cond cond)
+{
+    note(cond.names);
+    m_uncounted.push_back(std::move(cond));
     return *this;
 }
 

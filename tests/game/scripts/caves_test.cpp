@@ -544,6 +544,74 @@ TEST_F(CavesAfterTheOutside, TheSecondSpiritOfTheOutsideLeavesLocationTwelvesSpi
     EXPECT_EQ(pointed("mine"), "mine mission");
 }
 
+// Location 12 played to its end leaves nothing that the completion counts undone, whichever way the
+// spirit went: driven away with the tambourine, or left for good once the outside's second spirit
+// stone took the tambourine first. Then the spirit and the mushroom behind it are not counted; before
+// that they are, while they can still be done.
+class CavesTwelveToItsEnd : public CavesAfterTheOutside, public testing::WithParamInterface<bool> {
+protected:
+    // The done-tags of location 12 still at 0 that the completion counts: each set for a moment,
+    // counted when the count of the done goes up.
+    Strings counted_undone()
+    {
+        Strings out;
+        for (const std::string& key : census("caves").triggers()) {
+            if (key.rfind("quest.12.", 0) != 0 || tag(key) != 0)
+                continue;
+            const int done = completion().second;
+            profile.set_tag(key, 1);
+            if (completion().second != done)
+                out.push_back(key);
+            profile.set_tag(key, 0);
+        }
+        return out;
+    }
+};
+
+TEST_P(CavesTwelveToItsEnd, LeavesNothingCountedUndone)
+{
+    const bool tambourine_first = GetParam();
+    give_pieces("tambourine", 1);
+    win(200);
+    if (tambourine_first)
+        win(401);
+    ASSERT_EQ(holds("tambourine"), !tambourine_first);
+    // Not yet in the room: the spirit counts on either route.
+    EXPECT_EQ(count(counted_undone(), "quest.12.tag8"), 1);
+    visit(12);
+    screens->set_mission_result(gs_win);
+    if (tambourine_first) {
+        EXPECT_EQ(counted_undone(),
+                  (Strings{"quest.12.tag1", "quest.12.tag2", "quest.12.tag12", "quest.12.tag13", "quest.12.tag14"}));
+    } else {
+        EXPECT_EQ(counted_undone(),
+                  (Strings{"quest.12.tag0", "quest.12.tag1", "quest.12.tag2", "quest.12.tag8", "quest.12.tag12",
+                           "quest.12.tag13", "quest.12.tag14"}));
+        hold("tambourine");
+        click("troll");
+        ASSERT_EQ(tag("quest.12.troll_f"), 1);
+        click("mushroom1");
+    }
+    click("mushroom2");
+    click("mushroom3");
+    host.answer("loc12_click_mine", "yes");
+    screens->click("mine");
+    screens->settle();
+    EXPECT_EQ(count(screens->record, "mission 1200 = 5"), 1);
+    for (int i = 1; i <= 3; ++i) {
+        quest().remove_thing(StrCache("bigstone"));
+        hold("pick3");
+        click("quarry");
+    }
+    ASSERT_EQ(tag("quest.12.stones"), 3);
+    EXPECT_EQ(counted_undone(), Strings{});
+    EXPECT_EQ(tag("quest.12.troll_f"), tambourine_first ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, CavesTwelveToItsEnd, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "TheTambourineGoneFirst" : "TheSpiritDrivenAway";
+});
+
 TEST_F(Caves, TheQuarryGivesItsStonesOneAtATime)
 {
     visit(12);
