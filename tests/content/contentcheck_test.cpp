@@ -37,6 +37,7 @@
 #include "game/data/quest.h"
 #include "game/data/questcursor.h"
 #include "game/data/questdata.h"
+#include "game/data/questhost.h"
 #include "game/data/zone.h"
 #include "game/scripts/questscripts.h"
 #include "game/scripts/scriptframe.h"
@@ -536,6 +537,83 @@ TEST_F(ContentQuest, EveryZoneIsPointedWhereItsPictureIsAndNotWhereItIsClear)
         }
     }
     EXPECT_GT(clear_points, 100);
+}
+
+// The talks and sounds the quest asks for; waits pass at once.
+class HeardHost : public QuestHost {
+public:
+    StrCache talk(StrCache id, bool) override
+    {
+        talks.push_back(id.str());
+        return StrCache();
+    }
+    void play_sound(StrCache id) override { sounds.push_back(id.str()); }
+    void wait(int) override {}
+    void set_talk_param(const std::string&, const std::string&) override {}
+    void set_talk_sprite(const SharedPtr<Sprite>&) override {}
+
+    std::vector<std::string> talks, sounds;
+};
+
+// Location 10's broken ladder answers wherever the player sees it, between its rungs too, and so
+// do the remains at its foot. A thing that nothing takes there is refused in words and goes back
+// to the knapsack; the rope tied to the grapnel mends the ladder at the first click, its story
+// untold.
+TEST_F(ContentQuest, TheLadderOfTenAnswersAllOverAndTheRopeWithGrapnelMendsIt)
+{
+    HeardHost heard;
+    quest().set_host(&heard);
+    struct Unset {
+        ~Unset() { GameData::quest().set_host(nullptr); }
+    } unset;
+    load(10);
+    ASSERT_TRUE(holder.sprite);
+    std::map<std::string, Rect<float>> rects;
+    for (const SceneRoom& room : scene_rooms())
+        if (room.id == 10)
+            rects = room.rects;
+    ASSERT_TRUE(rects.count("broken_ladder") && rects.count("ledder_remains"));
+    // A point of the zone's picture, in the drawing's 100 x 160 (ladder) or 120 x 40 (remains).
+    const auto at = [&rects](const char* zone, float x, float y, float w, float h) {
+        const Rect<float>& r = rects.at(zone);
+        return Vector2<float>(r.x + x * r.width / w, r.y + y * r.height / h);
+    };
+    const auto pointed = [](Vector2<float> point) {
+        quest().set_mouse(point);
+        return quest().m_state.m_pointed_zone ? quest().m_state.m_pointed_zone->m_name : std::string("none");
+    };
+    // Between the rails, on and between the rungs, down to the break; across the heap of remains.
+    for (float x : {32.0f, 50.0f, 68.0f})
+        for (float y : {6.0f, 20.0f, 40.0f, 58.0f})
+            EXPECT_EQ(pointed(at("broken_ladder", x, y, 100, 160)), "broken_ladder") << x << ", " << y;
+    for (float x : {12.0f, 35.0f, 61.0f, 110.0f})
+        EXPECT_EQ(pointed(at("ledder_remains", x, 22, 120, 40)), "ledder_remains") << x;
+
+    const StrCache ropegrapnel("ropegrapnel");
+    profile.m_slots.emplace_back(ropegrapnel, GameData::thing(ropegrapnel).m_components);
+    const auto hold = [&] {
+        quest().select_thing(ropegrapnel);
+        ASSERT_EQ(quest().m_state.m_held_thing, ropegrapnel);
+        heard.sounds.clear();
+    };
+    hold();
+    ASSERT_EQ(pointed(at("ledder_remains", 35, 22, 120, 40)), "ledder_remains");
+    quest().mouse_click();
+    EXPECT_EQ(heard.talks, std::vector<std::string>{"common_bad_use"});
+    EXPECT_TRUE(quest().m_state.m_held_thing.empty());
+    EXPECT_TRUE(Quest::has_thing(ropegrapnel));
+    EXPECT_EQ(profile.tag("quest.10.rope_thrown", 0), 0);
+
+    heard.talks.clear();
+    hold();
+    ASSERT_EQ(pointed(at("broken_ladder", 50, 40, 100, 160)), "broken_ladder");
+    quest().mouse_click();
+    EXPECT_EQ(heard.talks, std::vector<std::string>{});
+    EXPECT_EQ(heard.sounds, std::vector<std::string>{"thrust_wood"});
+    EXPECT_FALSE(Quest::has_thing(ropegrapnel));
+    EXPECT_EQ(profile.tag("quest.10.rope_thrown", 0), 1);
+    EXPECT_EQ(profile.tag("quest.way10to19", 0), 1);
+    EXPECT_EQ(profile.tag("quest.10.broken_ladder.state", 0), Zone::shown);
 }
 
 // The map scene holds a field for each map state the scripts bind, each wide enough for 0 and 1,

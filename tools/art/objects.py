@@ -147,8 +147,16 @@ def signpost():
             line(26, 36, 70, 36, 3, "#5a3a1a"))
 
 
-def ladder(broken, rope=False):
+def hit_area(d):
+    """A faint fill (2 % black, as a zone's hit core) over the gaps of a thin object: a zone is hit
+    where its picture is drawn, and the player points at the whole object, not only at its strokes."""
+    return f'<path d="{d}" fill="#000000" fill-opacity="0.02"/>'
+
+
+def ladder(broken, rope=False, zone=False):
     body = line(30, 4, 30, 150 if not broken else 60, 5, "#8a6a3a") + line(70, 4, 70, 150 if not broken else 80, 5, "#8a6a3a")
+    if zone:
+        body = hit_area("M27 1 H73 V83 L27 63 Z" if broken else "M27 1 H73 V153 H27 Z") + body
     rungs = range(10, 150, 20) if not broken else range(10, 60, 20)
     body += "".join(line(30, y, 70, y, 4, "#9a7a4a") for y in rungs)
     if rope:
@@ -157,7 +165,8 @@ def ladder(broken, rope=False):
 
 
 def ladder_remains():
-    return (120, 40, "".join(line(10 + 26 * i, 30 - 10 * (i % 2), 34 + 26 * i, 36, 4, "#8a6a3a") for i in range(4)))
+    return (120, 40, hit_area("M8 18 H114 V38 H8 Z") +
+            "".join(line(10 + 26 * i, 30 - 10 * (i % 2), 34 + 26 * i, 36, 4, "#8a6a3a") for i in range(4)))
 
 
 def blockage(blasted=False, charge=False):

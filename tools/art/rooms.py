@@ -86,7 +86,7 @@ ROOMS = {
     10: dict(bg="cave", zones=[
         ("pass11", k(cave_mouth, "#6d5e50"), 760, 300, 260),
         ("pass19", looks("cat_rope", {0: k(cave_mouth, "#4a4038"), 1: k(cave_mouth, "#4a4038")}), 420, 110, 140),
-        ("broken_ladder", looks("cat_rope", {0: k(ladder, True), 1: k(ladder, False, True)}), 450, 260, 280),
+        ("broken_ladder", looks("cat_rope", {0: k(ladder, True, zone=True), 1: k(ladder, False, True, True)}), 450, 260, 280),
         ("ledder_remains", ladder_remains, 420, 580, 40),
         ("morok_zone", looks("morok", {0: gloom}), 640, 260, 280),
         ("mushroom1", I("mushroom"), 60, 580, 60), ("mushroom2", I("mushroom"), 160, 620, 50), ("mushroom3", I("mushroom"), 260, 560, 56),
