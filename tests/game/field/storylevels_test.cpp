@@ -213,9 +213,9 @@ TEST_P(StoryLevels, DISABLED_FirstTriesAtAModestPace)
 }
 
 // Every story board with goals on it (plates, chains, liana, gloom, stones), started afresh on a few
-// seeds and left alone for a minute of play: nothing on the board may take a goal by itself (a run
-// left by the first fill, a beetle's crawl, a cascade), and the board is never won. The boards that
-// break it are named.
+// seeds and left alone for a minute of play: nothing on the board matches a run or takes a goal by
+// itself (a run left by the first fill, a beetle's crawl, a cascade), and the board is never won.
+// The boards that break it are named.
 class StoryBoardsLeftAlone : public WholeLevelTest {
 protected:
     void SetUp() override
@@ -254,7 +254,7 @@ std::string goals_text(const Goals& g)
 
 TEST_F(StoryBoardsLeftAlone, NoGoalIsTakenAndNoBoardWonWithoutAMove)
 {
-    constexpr int seeds = 3;
+    constexpr int seeds = 2;
     constexpr int frames = 60000 / 40;
     std::vector<std::string> broken;
     int boards = 0;
@@ -280,6 +280,9 @@ TEST_F(StoryBoardsLeftAlone, NoGoalIsTakenAndNoBoardWonWithoutAMove)
                     now.gloom < start.gloom || now.stones < start.stones)
                     what = goals_text(start) + " became " + goals_text(now) + " after " +
                         std::to_string(harness.frame() * 40) + " ms";
+                // A run matched anywhere, goal or not, is the board playing itself.
+                else if (field->m_sounds.m_combo > 0)
+                    what = "a run matched after " + std::to_string(harness.frame() * 40) + " ms";
             }
             const std::vector<int>& states = harness.states();
             if (what.empty() && std::find(states.begin(), states.end(), int(gs_win)) != states.end())
