@@ -212,6 +212,93 @@ TEST_P(StoryLevels, DISABLED_FirstTriesAtAModestPace)
     std::ofstream(build / "story_difficulty.txt", std::ios::app) << row.str() << "\n";
 }
 
+// Every story board with goals on it (plates, chains, liana, gloom, stones), started afresh on a few
+// seeds and left alone for a minute of play: nothing on the board matches a run or takes a goal by
+// itself (a run left by the first fill, a beetle's crawl, a cascade), and the board is never won.
+// The boards that break it are named.
+class StoryBoardsLeftAlone : public WholeLevelTest {
+protected:
+    void SetUp() override
+    {
+        WholeLevelTest::SetUp();
+        fs::copy(program_dir() / "maps", tmp.path() / "bin" / "maps", fs::copy_options::overwrite_existing);
+        fs::copy(program_dir() / "data" / "field", tmp.path() / "bin" / "data" / "field");
+    }
+};
+
+struct Goals {
+    int plates = 0, chains = 0, liana = 0, gloom = 0, stones = 0;
+    bool any() const { return plates + chains + liana + gloom + stones > 0; }
+};
+
+Goals goals_of(const Field& f)
+{
+    Goals g;
+    for (const SharedPtr<Cell>& c : f.m_cells)
+        if (c && (c->m_ice == 1 || c->m_ice == 2))
+            g.chains += c->m_ice;
+    g.plates = f.count_plates();
+    g.liana = f.count_ice_cells();
+    g.gloom = f.count_gloom_cells();
+    g.stones = f.m_blocks;
+    return g;
+}
+
+std::string goals_text(const Goals& g)
+{
+    std::ostringstream out;
+    out << "plates " << g.plates << ", chains " << g.chains << ", liana " << g.liana << ", gloom " << g.gloom
+        << ", stones " << g.stones;
+    return out.str();
+}
+
+TEST_F(StoryBoardsLeftAlone, NoGoalIsTakenAndNoBoardWonWithoutAMove)
+{
+    constexpr int seeds = 2;
+    constexpr int frames = 60000 / 40;
+    std::vector<std::string> broken;
+    int boards = 0;
+    for (const StoryMission& m : story_missions()) {
+        const std::string kind = kind_of(board_text(m.id));
+        if (kind == "duel" || kind == "trail")
+            continue;
+        ++boards;
+        for (int s = 0; s < seeds; ++s) {
+            crt_srand(static_cast<std::uint32_t>(m.id * 10 + s));
+            LevelSpec spec;
+            spec.level = m.id;
+            spec.kind = gk_normal;
+            const SharedPtr<Field> field = start_level(spec);
+            const Goals start = goals_of(*field);
+            ASSERT_TRUE(start.any()) << "mission " << m.id << " has no goal";
+            LevelHarness harness(field);
+            std::string what;
+            for (int f = 0; f < frames && what.empty() && field->m_state < gs_fail; ++f) {
+                harness.step();
+                const Goals now = goals_of(*field);
+                if (now.plates < start.plates || now.chains < start.chains || now.liana < start.liana ||
+                    now.gloom < start.gloom || now.stones < start.stones)
+                    what = goals_text(start) + " became " + goals_text(now) + " after " +
+                        std::to_string(harness.frame() * 40) + " ms";
+                // A run matched anywhere, goal or not, is the board playing itself.
+                else if (field->m_sounds.m_combo > 0)
+                    what = "a run matched after " + std::to_string(harness.frame() * 40) + " ms";
+            }
+            const std::vector<int>& states = harness.states();
+            if (what.empty() && std::find(states.begin(), states.end(), int(gs_win)) != states.end())
+                what = "won";
+            if (!what.empty())
+                broken.push_back("m" + std::to_string(m.id) + " (seed " + std::to_string(s) + "): " + what);
+            EXPECT_EQ(harness.fault_text(), "") << "mission " << m.id;
+        }
+    }
+    EXPECT_GT(boards, 0);
+    std::string text;
+    for (const std::string& line : broken)
+        text += line + "\n";
+    EXPECT_EQ(text, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Manifest, StoryLevels, testing::ValuesIn(story_missions()),
                          [](const testing::TestParamInfo<StoryMission>& info) {
                              return "m" + std::to_string(info.param.id);
