@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/base/exception.h"
 #include "engine/base/files.h"
 #include "engine/base/log.h"
 #include "engine/base/tstream.h"
@@ -39,6 +40,24 @@ private:
     Res& m_res;
 };
 
+FilePath index_path(const FilePath& name) { return FilePath(name.directory() + "default.tah"); }
+
+// Whether the folder of the name has no atlas index.
+bool index_missing(const FilePath& name)
+{
+    FilePath index = index_path(name);
+    return !Res::instance()->find_file(index);
+}
+
+// What is wrong with an atlas that did not load: its file missing, or why it failed.
+std::string atlas_fault(const FilePath& atlas_name, const std::string& error)
+{
+    FilePath found = atlas_name;
+    if (!Res::instance()->find_file(found))
+        return "is missing";
+    return error.empty() ? "cannot be loaded" : "cannot be loaded: " + error;
+}
+
 } // namespace
 
 SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
@@ -47,7 +66,8 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
     if (!res)
         return {};
 
-    if (SharedPtr<ResFile> file = res->open_read(key.id.name)) {
+    const SharedPtr<ResFile> own = res->open_read(key.id.name);
+    if (SharedPtr<ResFile> file = own) {
         // Oversized files are left to the fallbacks like undecodable ones.
         if (file->buffer && file->buffer->size() > k_max_file_size) {
             error_log() << key.id.name.c_str() << ": file of " << file->buffer->size()
@@ -74,11 +94,21 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
     // The manager blames the texture; the index may be what is broken.
     if (!pair && !why.empty())
         error_log() << why.c_str() << t_io::endl;
+    // The failed load names the file at fault: the index or what it names when there is an index,
+    // else the picture itself and the index that is not there either. A file that is there but
+    // cannot be read has said so above.
+    if (!pair && !own) {
+        if (!index_missing(key.id.name))
+            res->note_cause(why);
+        else if ((key.id.number & no_atlas) == 0)
+            res->note_cause("no file " + quote_text(key.id.name.str()) + ", nor an atlas index " +
+                            quote_text(index_path(key.id.name).str()) + " beside it");
+    }
     return pair;
 }
 
 SharedPtr<ResRecord> TextureLoader::sub_texture_record(const SharedPtr<ResRecord>& atlas_record,
-                                                      const ResHandle<Texture>& page, const AtlasRect& r)
+                                                       const ResHandle<Texture>& page, const AtlasRect& r)
 {
     SharedPtr<SubTexture> sub(new SubTexture);
     sub->set(page, Rect<int>(r.x, r.y, r.width, r.height));
@@ -108,7 +138,7 @@ SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::st
     const FilePath& name = key.id.name;
 
     // The folder's index names the atlas; a damaged index fails the load.
-    const FilePath index_name(name.directory() + "default.tah");
+    const FilePath index_name = index_path(name);
     if (SharedPtr<ResFile> file = res.open_read(index_name)) {
         const FilePath folder(index_name.directory());
         const FilePath texture_name(index_name.directory() + name.file_name());
@@ -133,10 +163,11 @@ SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::st
                 if (SharedPtr<ResRecord> found = find_in_atlas(atlas_name, texture_name.str(), missing))
                     return found;
                 why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names " +
-                      (missing ? "cannot be loaded" : "does not hold \"" + texture_name.str() + "\"");
+                    (missing ? atlas_fault(atlas_name, std::string()) : "does not hold \"" + texture_name.str() + "\"");
             } catch (const std::exception& e) {
                 // Logged by the manager; the numbered atlases may still hold it.
-                why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names cannot be loaded: " + e.what();
+                why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names " +
+                    atlas_fault(atlas_name, e.what());
             }
         }
     } else {
