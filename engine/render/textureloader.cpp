@@ -42,13 +42,6 @@ private:
 
 FilePath index_path(const FilePath& name) { return FilePath(name.directory() + "default.tah"); }
 
-// Whether the folder of the name has no atlas index.
-bool index_missing(const FilePath& name)
-{
-    FilePath index = index_path(name);
-    return !Res::instance()->find_file(index);
-}
-
 // What is wrong with an atlas that did not load: its file missing, or why it failed.
 std::string atlas_fault(const FilePath& atlas_name, const std::string& error)
 {
@@ -86,24 +79,20 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
     // us instead of being answered by an outer handler.
     const Res::ScopedFallback guard(*res, Res::Fallback());
     std::string why;
+    bool named = false;
     if ((key.id.number & no_atlas) == 0) {
-        if (SharedPtr<ResRecord> found = load_from_atlases(key, why))
+        if (SharedPtr<ResRecord> found = load_from_atlases(key, why, named))
             return found;
     }
     SharedPtr<ResRecord> pair = load_split_pair(key);
     // The manager blames the texture; the index may be what is broken.
     if (!pair && !why.empty())
         error_log() << why.c_str() << t_io::endl;
-    // The failed load names the file at fault: the index or what it names when there is an index,
-    // else the picture itself and the index that is not there either. A file that is there but
+    // The failed load names the file at fault: the atlas that the index names for it, else the
+    // picture itself with what the index and the numbered atlases said. A file that is there but
     // cannot be read has said so above.
-    if (!pair && !own) {
-        if (!index_missing(key.id.name))
-            res->note_cause(why);
-        else if ((key.id.number & no_atlas) == 0)
-            res->note_cause("no file " + quote_text(key.id.name.str()) + ", nor an atlas index " +
-                            quote_text(index_path(key.id.name).str()) + " beside it");
-    }
+    if (!pair && !own && !why.empty())
+        res->note_cause(named ? why : "no file " + quote_text(key.id.name.str()) + ", and " + why);
     return pair;
 }
 
@@ -132,14 +121,15 @@ SharedPtr<ResRecord> TextureLoader::find_in_atlas(const FilePath& atlas_name, co
     return sub_texture_record(record, page, rect);
 }
 
-SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::string& why)
+SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::string& why, bool& named)
 {
     Res& res = *Res::instance();
     const FilePath& name = key.id.name;
 
     // The folder's index names the atlas; a damaged index fails the load.
     const FilePath index_name = index_path(name);
-    if (SharedPtr<ResFile> file = res.open_read(index_name)) {
+    const SharedPtr<ResFile> index_file = res.open_read(index_name);
+    if (SharedPtr<ResFile> file = index_file) {
         const FilePath folder(index_name.directory());
         const FilePath texture_name(index_name.directory() + name.file_name());
         AtlasIndex index;
@@ -158,6 +148,7 @@ SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::st
         else if (!index.find(folder, texture_name.str(), atlas_name))
             why = index_name.str() + ": no filter of the atlas index matches \"" + texture_name.str() + "\"";
         else {
+            named = true;
             try {
                 bool missing = false;
                 if (SharedPtr<ResRecord> found = find_in_atlas(atlas_name, texture_name.str(), missing))
@@ -186,7 +177,14 @@ SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::st
                 return found;
             if (missing)
                 break;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The first of them missing beside an index that did not serve, or one that is there
+            // and fails (its page), may be what is at fault.
+            FilePath found = atlas_name;
+            if (res.find_file(found))
+                why += ", and the atlas \"" + atlas_name.str() + "\" cannot be loaded: " + e.what();
+            else if (i == 1 && index_file && !named)
+                why += ", and there is no atlas \"" + atlas_name.str() + "\"";
             break;
         }
     }

@@ -169,19 +169,24 @@ TEST_F(TextureLoaderTest, ABrokenAtlasIndexIsNamedWithItsFault)
 // there but cannot be read keeps the manager's own words (its cause is on the error channel).
 TEST_F(TextureLoaderTest, AFailedLoadNamesTheMissingFileBehindTheName)
 {
-    write_text("atl/default.tah", "ATLAS pack.res FILTER \"atl/.*\"");
+    write_text("atl/default.tah", "ATLAS pack.res FILTER \"atl/s.*\"");
     write_text("atl/pack.res",
                "Texture t { filename = \"atl/page.tga\" resgroup = g }\n"
                "Sprite \"atl/star.png\" { texture = t rect = 0, 0, 2, 2 resgroup = g }");
     write_text("bare/default.tah", "ATLAS gone.res FILTER \"bare/.*\"");
     write("odd/bad.png", {'n', 'o', 'p', 'e'});
+    write_text("num/atlas1.res",
+               "Texture t { filename = \"num/page.tga\" resgroup = g }\n"
+               "Sprite \"num/moon.png\" { texture = t rect = 0, 0, 2, 2 resgroup = g }");
     const struct Case {
         const char* name;
         std::vector<const char*> named; // each in the error's text
     } cases[] = {
         {"atl/star.png", {"atl/star.png", "atl/pack.res", "atl/page.tga"}},
         {"bare/sun.png", {"bare/sun.png", "bare/default.tah: the atlas \"bare/gone.res\" it names is missing"}},
-        {"pics/none.png", {"no file \"pics/none.png\", nor an atlas index \"pics/default.tah\" beside it"}},
+        {"pics/none.png", {"no file \"pics/none.png\", and pics/default.tah: no atlas index in the folder"}},
+        {"num/moon.png", {"num/moon.png", "the atlas \"num/atlas1.res\" cannot be loaded", "num/page.tga"}},
+        {"atl/comet.png", {"atl/comet.png", "no filter", "and there is no atlas \"atl/atlas1.res\""}},
         {"odd/bad.png", {"any loader cannot open file"}},
     };
     for (const Case& c : cases) {
