@@ -54,10 +54,8 @@ void load_play_files()
         load_screen_files(loading);
     }
     if (described("frames.map_frame")) {
-        MapFrame map(CIIndependent(SkinPath("frames.map_frame")));
-        load_screen_files(map);
-        // The frame goes on without a map picture or marks that cannot be made; here they are
-        // needed, with the file that failed.
+        // The frame goes on without a map picture or marks that cannot be made (and logs it); here
+        // they are needed, with the file that failed, before the frame is made.
         for (const char* part : {"frames.map_frame.map", "frames.map_frame.mark"}) {
             if (!described(part))
                 continue;
@@ -65,6 +63,8 @@ void load_play_files()
             if (sprite)
                 sprite->load_references();
         }
+        MapFrame map(CIIndependent(SkinPath("frames.map_frame")));
+        load_screen_files(map);
     }
     // The knapsack on the map shows whichever thing the player holds.
     if (GameData* data = GameData::instance())
