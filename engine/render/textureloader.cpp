@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/base/exception.h"
 #include "engine/base/files.h"
 #include "engine/base/log.h"
 #include "engine/base/tstream.h"
@@ -39,6 +40,17 @@ private:
     Res& m_res;
 };
 
+FilePath index_path(const FilePath& name) { return FilePath(name.directory() + "default.tah"); }
+
+// What is wrong with an atlas that did not load: its file missing, or why it failed.
+std::string atlas_fault(const FilePath& atlas_name, const std::string& error)
+{
+    FilePath found = atlas_name;
+    if (!Res::instance()->find_file(found))
+        return "is missing";
+    return error.empty() ? "cannot be loaded" : "cannot be loaded: " + error;
+}
+
 } // namespace
 
 SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
@@ -47,7 +59,8 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
     if (!res)
         return {};
 
-    if (SharedPtr<ResFile> file = res->open_read(key.id.name)) {
+    const SharedPtr<ResFile> own = res->open_read(key.id.name);
+    if (SharedPtr<ResFile> file = own) {
         // Oversized files are left to the fallbacks like undecodable ones.
         if (file->buffer && file->buffer->size() > k_max_file_size) {
             error_log() << key.id.name.c_str() << ": file of " << file->buffer->size()
@@ -66,19 +79,25 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
     // us instead of being answered by an outer handler.
     const Res::ScopedFallback guard(*res, Res::Fallback());
     std::string why;
+    bool named = false;
     if ((key.id.number & no_atlas) == 0) {
-        if (SharedPtr<ResRecord> found = load_from_atlases(key, why))
+        if (SharedPtr<ResRecord> found = load_from_atlases(key, why, named))
             return found;
     }
     SharedPtr<ResRecord> pair = load_split_pair(key);
     // The manager blames the texture; the index may be what is broken.
     if (!pair && !why.empty())
         error_log() << why.c_str() << t_io::endl;
+    // The failed load names the file at fault: the atlas that the index names for it, else the
+    // picture itself with what the index and the numbered atlases said. A file that is there but
+    // cannot be read has said so above.
+    if (!pair && !own && !why.empty())
+        res->note_cause(named ? why : "no file " + quote_text(key.id.name.str()) + ", and " + why);
     return pair;
 }
 
 SharedPtr<ResRecord> TextureLoader::sub_texture_record(const SharedPtr<ResRecord>& atlas_record,
-                                                      const ResHandle<Texture>& page, const AtlasRect& r)
+                                                       const ResHandle<Texture>& page, const AtlasRect& r)
 {
     SharedPtr<SubTexture> sub(new SubTexture);
     sub->set(page, Rect<int>(r.x, r.y, r.width, r.height));
@@ -102,14 +121,15 @@ SharedPtr<ResRecord> TextureLoader::find_in_atlas(const FilePath& atlas_name, co
     return sub_texture_record(record, page, rect);
 }
 
-SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::string& why)
+SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::string& why, bool& named)
 {
     Res& res = *Res::instance();
     const FilePath& name = key.id.name;
 
     // The folder's index names the atlas; a damaged index fails the load.
-    const FilePath index_name(name.directory() + "default.tah");
-    if (SharedPtr<ResFile> file = res.open_read(index_name)) {
+    const FilePath index_name = index_path(name);
+    const SharedPtr<ResFile> index_file = res.open_read(index_name);
+    if (SharedPtr<ResFile> file = index_file) {
         const FilePath folder(index_name.directory());
         const FilePath texture_name(index_name.directory() + name.file_name());
         AtlasIndex index;
@@ -128,15 +148,17 @@ SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::st
         else if (!index.find(folder, texture_name.str(), atlas_name))
             why = index_name.str() + ": no filter of the atlas index matches \"" + texture_name.str() + "\"";
         else {
+            named = true;
             try {
                 bool missing = false;
                 if (SharedPtr<ResRecord> found = find_in_atlas(atlas_name, texture_name.str(), missing))
                     return found;
                 why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names " +
-                      (missing ? "cannot be loaded" : "does not hold \"" + texture_name.str() + "\"");
+                    (missing ? atlas_fault(atlas_name, std::string()) : "does not hold \"" + texture_name.str() + "\"");
             } catch (const std::exception& e) {
                 // Logged by the manager; the numbered atlases may still hold it.
-                why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names cannot be loaded: " + e.what();
+                why = index_name.str() + ": the atlas \"" + atlas_name.str() + "\" it names " +
+                    atlas_fault(atlas_name, e.what());
             }
         }
     } else {
@@ -155,7 +177,14 @@ SharedPtr<ResRecord> TextureLoader::load_from_atlases(const ResKey& key, std::st
                 return found;
             if (missing)
                 break;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The first of them missing beside an index that did not serve, or one that is there
+            // and fails (its page), may be what is at fault.
+            FilePath found = atlas_name;
+            if (res.find_file(found))
+                why += ", and the atlas \"" + atlas_name.str() + "\" cannot be loaded: " + e.what();
+            else if (i == 1 && index_file && !named)
+                why += ", and there is no atlas \"" + atlas_name.str() + "\"";
             break;
         }
     }

@@ -33,8 +33,8 @@ public:
 
 private:
     // why gets what kept the folder's atlas index from naming the texture, for the error channel
-    // when no other way finds it either.
-    SharedPtr<ResRecord> load_from_atlases(const ResKey& key, std::string& why);
+    // when no other way finds it either; named, whether the index named an atlas for it.
+    SharedPtr<ResRecord> load_from_atlases(const ResKey& key, std::string& why, bool& named);
     // The name in the atlas as a sub-texture record; missing when the atlas itself gave nothing.
     SharedPtr<ResRecord> find_in_atlas(const FilePath& atlas_name, const std::string& name, bool& missing);
     SharedPtr<ResRecord> sub_texture_record(const SharedPtr<ResRecord>& atlas_record, const ResHandle<Texture>& page,

@@ -293,12 +293,22 @@ SharedPtr<ResRecord> Res::load(ResKey& key, bool update_key)
     std::string reason;
     SharedPtr<ResRecord> attempt;
     {
-        // The references' lines are indented one step deeper, whatever the outcome.
+        // The references' lines are indented one step deeper, whatever the outcome; the load's
+        // slot for a loader's cause goes with it.
         struct Indent {
             int& depth;
-            explicit Indent(int& d) : depth(d) { ++depth; }
-            ~Indent() { --depth; }
-        } indent(m_log_depth);
+            std::vector<std::string>& causes;
+            Indent(int& d, std::vector<std::string>& c) : depth(d), causes(c)
+            {
+                ++depth;
+                causes.emplace_back();
+            }
+            ~Indent()
+            {
+                --depth;
+                causes.pop_back();
+            }
+        } indent(m_log_depth, m_causes);
 
         const auto range = m_loaders.equal_range(key.type);
         if (m_sources.empty()) {
@@ -309,6 +319,7 @@ SharedPtr<ResRecord> Res::load(ResKey& key, bool update_key)
             reason = "any loader cannot open file. Possible file absent or file type is incorrect.";
             // Loaders added while this one loads are not asked now.
             std::vector<SharedPtr<ResLoader>> loaders;
+            bool thrown = false;
             for (auto it = range.first; it != range.second; ++it)
                 loaders.push_back(it->second);
             for (const SharedPtr<ResLoader>& loader : loaders) {
@@ -327,9 +338,13 @@ SharedPtr<ResRecord> Res::load(ResKey& key, bool update_key)
                     return record;
                 } catch (const std::exception& e) {
                     reason = e.what();
+                    thrown = true;
                     break;
                 }
             }
+            // Every loader made nothing: the one that said why names the file at fault.
+            if (!thrown && !m_causes.back().empty())
+                reason = m_causes.back();
         }
     }
 

@@ -150,6 +150,15 @@ public:
             m_chain.pop_back();
     }
 
+    // A loader that makes nothing may say why, naming the file that is missing or damaged (an atlas
+    // index, an atlas, its page) rather than the name asked for: when no loader makes the resource,
+    // the failed load gives that as its reason. Only a load in progress takes it.
+    void note_cause(const std::string& cause)
+    {
+        if (!m_causes.empty())
+            m_causes.back() = cause;
+    }
+
     // --- State, for the console and tests
 
     const std::vector<FilePath>& paths() const { return m_paths; }
@@ -182,6 +191,8 @@ private:
     LoadedTable m_loaded;
     std::vector<ResKey> m_chain;
     std::vector<Fallback> m_fallbacks;
+    // The causes noted by the loaders, one for each load in progress, innermost last.
+    std::vector<std::string> m_causes;
     int m_log_depth = 0;
 
     static Res* s_instance;

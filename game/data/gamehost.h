@@ -42,6 +42,8 @@ enum class SavePoint {
     profile_created,
     // The options dialog was accepted.
     options_accepted,
+    // Exit was chosen in the main menu: saved before anything of the leaving is loaded or shown.
+    exit_chosen,
     // The service stops.
     service_stopped,
 };

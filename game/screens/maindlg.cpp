@@ -153,6 +153,10 @@ void MainDlg::on_profiles()
 void MainDlg::on_exit()
 {
     Mainframe* mainframe = Mainframe::instance();
+    // Saved first: a picture of the leaving that cannot be loaded ends the program without the
+    // service's own last save.
+    if (GameHost* game = GameHost::instance())
+        game->save_at(SavePoint::exit_chosen);
     mark(m_exit);
     mainframe->wait(exit_wait);
     FadeMessageDialog confirm(CIIndependent(SkinPath("dialogs.exit_confirm")));

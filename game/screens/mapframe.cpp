@@ -49,12 +49,15 @@ const Names& names()
 
 Quest& map_quest() { return GameData::quest(); }
 
-// A sprite from the skin path; null when the skin has none there (the skin has logged why).
-SharedPtr<Sprite> make_sprite(const SkinPath& path)
+// A sprite from the skin path; null when the skin has none there or a file of it cannot be
+// loaded, which `why` takes when given.
+SharedPtr<Sprite> make_sprite(const SkinPath& path, std::string* why = nullptr)
 {
     try {
         return SharedPtr<Sprite>(create_sprite<Sprite>(path));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (why)
+            *why = e.what();
         return SharedPtr<Sprite>();
     }
 }
@@ -93,12 +96,15 @@ void MapFrame::read_skin()
 {
     PlayFrame::read_skin();
     m_blocker.set_path(path() + StrCache("blocker"));
-    m_map = make_sprite(path() + StrCache("map"));
-    m_mark = make_sprite(path() + StrCache("mark"));
+    std::string map_why, mark_why;
+    m_map = make_sprite(path() + StrCache("map"), &map_why);
+    m_mark = make_sprite(path() + StrCache("mark"), &mark_why);
+    // With the file that failed, when one did: the map's pictures are the player's only way on.
+    const auto because = [](const std::string& why) { return why.empty() ? std::string() : " " + why; };
     if (!m_map)
-        log_error("The map frame has no \"map\": no room can be hovered.", __FILE__, __LINE__);
+        log_error("The map frame has no \"map\": no room can be hovered." + because(map_why), __FILE__, __LINE__);
     if (!m_mark)
-        log_error("The map frame has no \"mark\": no room mark is drawn.", __FILE__, __LINE__);
+        log_error("The map frame has no \"mark\": no room mark is drawn." + because(mark_why), __FILE__, __LINE__);
     if (!sprite() || !sprite()->find(names().progress, false) ||
         sprite()->find(names().progress, false) == sprite().get())
         log_error("The map frame's sprite has no \"progress\": the completion has no tooltip.", __FILE__, __LINE__);

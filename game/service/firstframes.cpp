@@ -13,6 +13,7 @@
 #include "game/screens/introframe.h"
 #include "game/screens/titleframe.h"
 #include "game/service/game.h"
+#include "game/service/playfiles.h"
 
 // The game service's first task: the black frame, the logos, the base group behind the load frame,
 // the game data and the title frame, each in nested main loops. Leaving the title ends the program.
@@ -106,6 +107,10 @@ void Game::show_first_frames()
     GameData::load();
     m_profiles.check_profiles(*GameData::instance());
     GameData::quest().set_host(&m_quest_host);
+
+    // A file that Play or the map would miss ends the start here, named, before anything is played.
+    if (!m_first_screen)
+        load_play_files();
 
     if (!m_ui->cursor_shown())
         m_ui->show_cursor(true);

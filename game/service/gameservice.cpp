@@ -89,7 +89,8 @@ bool Game::saves_at(SavePoint point)
     case SavePoint::location_entered:
     case SavePoint::mission_started:
     case SavePoint::profile_created:
-    case SavePoint::options_accepted: return true;
+    case SavePoint::options_accepted:
+    case SavePoint::exit_chosen: return true;
     // The level in play is already kept in the profile; the next point saves it.
     case SavePoint::level_menu_left: return false;
     // After an emergency the file is left as it was.

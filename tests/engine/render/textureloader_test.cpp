@@ -149,8 +149,9 @@ TEST_F(TextureLoaderTest, ABrokenAtlasIndexIsNamedWithItsFault)
     } cases[] = {
         {nullptr, "atl/default.tah: no atlas index in the folder"},
         {"", "atl/default.tah: the atlas index lists no atlas"},
-        {"ATLAS a.res\nFILTER \"atl/tile_.*\"\n\"#EOF#\"\n", "atl/default.tah: no filter of the atlas index matches \"atl/star.png\""},
-        {"ATLAS a.res\nFILTER \"atl/.*\"\n\"#EOF#\"\n", "atl/default.tah: the atlas \"atl/a.res\" it names cannot be loaded"},
+        {"ATLAS a.res\nFILTER \"atl/tile_.*\"\n\"#EOF#\"\n",
+         "atl/default.tah: no filter of the atlas index matches \"atl/star.png\""},
+        {"ATLAS a.res\nFILTER \"atl/.*\"\n\"#EOF#\"\n", "atl/default.tah: the atlas \"atl/a.res\" it names is missing"},
         {"ATLAS a.res\nFILT", "atl/default.tah: the atlas index cannot be read: "},
     };
     for (const Case& c : cases) {
@@ -160,6 +161,44 @@ TEST_F(TextureLoaderTest, ABrokenAtlasIndexIsNamedWithItsFault)
         LogCapture errors("error");
         EXPECT_FALSE(load("atl/star.png")) << c.cause;
         EXPECT_TRUE(errors.contains(c.cause)) << errors.text();
+    }
+}
+
+// The failed load's error names the file at fault, not only the name asked for: the index's
+// atlas, the atlas's page, or the picture and the index that are both not there. A file that is
+// there but cannot be read keeps the manager's own words (its cause is on the error channel).
+TEST_F(TextureLoaderTest, AFailedLoadNamesTheMissingFileBehindTheName)
+{
+    write_text("atl/default.tah", "ATLAS pack.res FILTER \"atl/s.*\"");
+    write_text("atl/pack.res",
+               "Texture t { filename = \"atl/page.tga\" resgroup = g }\n"
+               "Sprite \"atl/star.png\" { texture = t rect = 0, 0, 2, 2 resgroup = g }");
+    write_text("bare/default.tah", "ATLAS gone.res FILTER \"bare/.*\"");
+    write("odd/bad.png", {'n', 'o', 'p', 'e'});
+    write_text("num/atlas1.res",
+               "Texture t { filename = \"num/page.tga\" resgroup = g }\n"
+               "Sprite \"num/moon.png\" { texture = t rect = 0, 0, 2, 2 resgroup = g }");
+    const struct Case {
+        const char* name;
+        std::vector<const char*> named; // each in the error's text
+    } cases[] = {
+        {"atl/star.png", {"atl/star.png", "atl/pack.res", "atl/page.tga"}},
+        {"bare/sun.png", {"bare/sun.png", "bare/default.tah: the atlas \"bare/gone.res\" it names is missing"}},
+        {"pics/none.png", {"no file \"pics/none.png\", and pics/default.tah: no atlas index in the folder"}},
+        {"num/moon.png", {"num/moon.png", "the atlas \"num/atlas1.res\" cannot be loaded", "num/page.tga"}},
+        {"atl/comet.png", {"atl/comet.png", "no filter", "and there is no atlas \"atl/atlas1.res\""}},
+        {"odd/bad.png", {"any loader cannot open file"}},
+    };
+    for (const Case& c : cases) {
+        ResKey key(type(), ResID(c.name, 0));
+        std::string text;
+        try {
+            res().load(key);
+        } catch (const ResException& e) {
+            text = e.what();
+        }
+        for (const char* part : c.named)
+            EXPECT_NE(text.find(part), std::string::npos) << c.name << ": " << text;
     }
 }
 

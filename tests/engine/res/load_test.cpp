@@ -158,6 +158,55 @@ TEST_F(LoadTest, AThrowingLoaderEndsTheAttemptWithItsText)
     EXPECT_EQ(thrown_text([&] { res->load(b); }), expected_failure(b, "note reader broke"));
 }
 
+// A loader that makes nothing but says why: first it loads the note named in its key's file, as
+// a loader that reads an index or an atlas of its own would, then it names the file at fault.
+class ExplainingLoader : public ResLoader {
+public:
+    SharedPtr<ResRecord> load(ResKey& key) override
+    {
+        Res& res = *Res::instance();
+        if (!inner.empty()) {
+            ResKey part(note_type(), ResID(inner));
+            try {
+                res.load(part);
+            } catch (const std::exception&) {}
+        }
+        if (!cause.empty())
+            res.note_cause(key.id.name.str() + ": " + cause);
+        return {};
+    }
+    bool store(const SharedPtr<ResRecord>&, const ResKey&) override { return false; }
+    bool up_to_date(const SharedPtr<ResRecord>&, const ResKey&) override { return true; }
+    std::string inner;
+    std::string cause;
+};
+
+TEST_F(LoadTest, ALoaderThatSaysWhyNamesTheFileAtFault)
+{
+    res->add_source(100, SharedPtr<ResSource>(new FileResSource(FilePath(""))));
+    SharedPtr<ExplainingLoader> explaining(new ExplainingLoader);
+    res->add_loader(picture_type(), explaining);
+    ResKey key(picture_type(), ResID("p.png"));
+
+    // Said why: that is the reason; the inner load's own failure (it has no loader) is not.
+    explaining->inner = "index.note";
+    explaining->cause = "its index \"index.note\" is missing";
+    EXPECT_EQ(thrown_text([&] { res->load(key); }),
+              expected_failure(key, "p.png: its index \"index.note\" is missing"));
+
+    // Said nothing: the usual reason, with no cause left from before.
+    explaining->cause.clear();
+    EXPECT_EQ(thrown_text([&] { res->load(key); }), expected_failure(key, k_no_loader_reason));
+
+    // A cause noted where no load runs goes nowhere; a loader after one that said why and threw
+    // keeps its error.
+    res->note_cause("stray");
+    SharedPtr<ThrowingLoader> throwing(new ThrowingLoader);
+    res->add_loader(picture_type(), throwing);
+    explaining->cause = "said";
+    EXPECT_EQ(thrown_text([&] { res->load(key); }), expected_failure(key, "loader exploded"));
+}
+
 TEST_F(LoadTest, CircularReferencesAreReportedAndLeaveNoTrace)
 {
     use_notes();

@@ -451,5 +451,25 @@ TEST_F(TitleFlow, ConfirmingTheExitFadesMusicAndTitleToBlackAndQuits)
     EXPECT_EQ(colour.a, 1.0f);
 }
 
+// The players are saved as Exit is chosen, before its question or its fade load anything: a
+// picture of the leaving that cannot be loaded ends the program without the service's last save.
+TEST_F(TitleFlow, ChoosingExitSavesThePlayersFirst)
+{
+    make_profiles({"Ann", "Bo"}, "Bo");
+    ASSERT_FALSE(std::filesystem::exists(cfg));
+    bool saved_when_asked = false;
+    answer("dialogs.main", [&](Dialog& d) { press_on(dynamic_cast<MainDlg&>(d).exit()); });
+    answer("dialogs.exit_confirm", [&](Dialog& d) {
+        saved_when_asked = std::filesystem::exists(cfg);
+        press_on(button_of(d, "ok"));
+    });
+    run_title();
+    EXPECT_TRUE(saved_when_asked);
+    ProfileManager read;
+    ASSERT_EQ(read.load(cfg), 0);
+    EXPECT_EQ(read.m_profiles.size(), 2u);
+    EXPECT_EQ(read.m_current_name, "Bo");
+}
+
 } // namespace
 } // namespace tev::test

@@ -3,6 +3,7 @@
 // frame, whose leaving stops the Mainframe.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -220,6 +221,41 @@ TEST_F(FirstFrames, ClosingTheWindowDuringALogoEndsTheProgramWithoutLoading)
     EXPECT_TRUE(mainframe().stopped());
     EXPECT_EQ(GameData::instance(), nullptr);
     EXPECT_EQ(game().frame_manager().frame_count(), 0u);
+}
+
+// A file that the menu, Play or the map would miss ends the start before the title, with the file
+// named: the program's run loop shows that error and stops, as for the start's own files.
+TEST_F(FirstFrames, AFileThatPlayNeedsMissingStopsTheStartBeforeTheTitleNamingIt)
+{
+    namespace fs = std::filesystem;
+    // The linked program folder without the font: the folders on its way become folders of links.
+    const std::vector<fs::path> parts{"data", "fonts", "sans_16.fnt"};
+    fs::path at = dir.path() / "program";
+    fs::path real = TEV_PROGRAM_DIR;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        at /= parts[i];
+        real /= parts[i];
+        fs::remove(at);
+        if (i + 1 == parts.size())
+            break;
+        fs::create_directory(at);
+        for (const fs::directory_entry& e : fs::directory_iterator(real))
+            fs::create_symlink(e.path(), at / e.path().filename());
+    }
+    TestGame& g = start_game();
+    g.real_first_frames = true;
+    bool title = false;
+    mainframe().add_task([&] { title = title || dynamic_cast<TitleFrame*>(game().frame_manager().top()); },
+                         owner_id(&title), 1, Mainframe::periodic);
+    std::string error;
+    try {
+        mainframe().step();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    mainframe().remove_task(owner_id(&title));
+    EXPECT_NE(error.find("data/fonts/sans_16.fnt"), std::string::npos) << error;
+    EXPECT_FALSE(title);
 }
 
 } // namespace

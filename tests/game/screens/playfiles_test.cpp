@@ -1,0 +1,117 @@
+// What the main menu, Play's loading and the map show, loaded before the title from the program
+// folder: with one file of each kind missing, the load stops with that file named (the start then
+// ends as it does for its own files, before anything is played); with none missing it loads all.
+#include "game/service/playfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "engine/res/filesource.h"
+#include "engine/res/res.h"
+#include "engine/sound/audio.h"
+#include "engine/sprites/art.h"
+#include "game/data/gamedata.h"
+#include "game/data/profile.h"
+#include "tests/engine/ui/widgettest.h"
+#include "tests/game/screens/screengl.h"
+
+namespace tev::test {
+namespace {
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The program folder with one file taken away, as a damaged copy of it would be.
+class FolderWithout : public FileResSource {
+public:
+    FolderWithout(const FilePath& folder, std::string missing)
+        : FileResSource(folder),
+          m_missing(lower(std::move(missing)))
+    {}
+    SharedPtr<ResFile> open_read(const FilePath& name) override
+    {
+        return gone(name) ? SharedPtr<ResFile>() : FileResSource::open_read(name);
+    }
+    bool exists(FilePath& name) override { return !gone(name) && FileResSource::exists(name); }
+
+private:
+    bool gone(const FilePath& name) const
+    {
+        const std::string text = lower(name.str());
+        return !m_missing.empty() && text.size() >= m_missing.size() &&
+            text.compare(text.size() - m_missing.size(), m_missing.size(), m_missing) == 0;
+    }
+    std::string m_missing;
+};
+
+class PlayFiles : public WidgetTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        drop_sprite_prototypes();
+        Audio::init_params() = audio::InitParams{};
+        Audio::init_params().output = audio::OutputKind::null;
+        attach("audio { name audio }\n");
+        Audio::start_service(SkinPath("audio"));
+        draw_on_recording();
+        Art::start_service();
+        Res::instance()->add_source(
+            1, SharedPtr<ResSource>(new FolderWithout(FilePath(std::string(TEV_PROGRAM_DIR) + "/"), GetParam())));
+        attach(content("data/skin/game/field.sdt"));
+        for (const char* file : game_documents)
+            attach(content(file));
+        GameData::load();
+        profile.activate();
+    }
+    void TearDown() override
+    {
+        GameData::unload();
+        drop_sprite_prototypes();
+        WidgetTest::TearDown();
+        if (Audio::instance())
+            Audio::stop_service();
+        Audio::init_params() = audio::InitParams{};
+    }
+
+    Profile profile;
+};
+
+TEST_P(PlayFiles, AMissingFileStopsTheLoadWithItsName)
+{
+    const std::string missing = GetParam();
+    std::string error;
+    try {
+        load_play_files();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (missing.empty())
+        EXPECT_EQ(error, "");
+    else
+        EXPECT_NE(lower(error).find(lower(missing)), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOfEachKind, PlayFiles,
+                         ::testing::Values("",
+                                           // a font
+                                           "data/fonts/sans_16.fnt",
+                                           // the icons atlas: its index, its list, its page
+                                           "data/atlas/default.tah", "data/atlas/icons.res", "data/atlas/icons.png",
+                                           // a picture of the map; the gauge's sprite file and its picture
+                                           "data/locations/art/map/ground.png", "data/map/map_progress.spr",
+                                           "data/images/filler.png",
+                                           // a picture of the panels, and atlas indexes: the tokens', the things'
+                                           "data/images/panel_parchment.png", "data/images/gems/default.tah",
+                                           "data/locations/art/things/default.tah",
+                                           // an atlas of the numbered kind, and the atlas of the pages
+                                           "data/atlas/atlas1.res", "data/pages/pages.ta"));
+
+} // namespace
+} // namespace tev::test
