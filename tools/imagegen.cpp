@@ -658,6 +658,13 @@ std::vector<Sprite> icons()
     add("bomb", [](float x, float y) {
         return std::min(circle(x, y, 15, 19, 10), capsule(x, y, 20, 10, 25, 5, 2));
     }, {70, 75, 90, 255});
+    // A hammer leaning right: the handle from the lower left, the head across its top end.
+    add("hammer",
+        [](float x, float y) {
+            return std::min(capsule(x, y, 7, 27, 19, 12, 2.2f),
+                            polygon(x, y, {29.6f, 12.1f, 24.8f, 17.8f, 12.4f, 7.9f, 17.2f, 2.2f}));
+        },
+        {180, 185, 200, 255});
     add("lock", [](float x, float y) {
         const float shackle = std::max(std::fabs(circle(x, y, 16, 13, 7)) - 2, y - 15);
         return std::min(box(x, y, 16, 21, 10, 8, 2), shackle);

@@ -247,8 +247,12 @@ public:
     // Nothing moved in the last step and no run stands on the active rectangle: what a talk over
     // the board waits for, so that it freezes no run half resolved.
     bool at_rest() const;
-    // A talk over the board (a tip of the board, the mission's talk): started by the update once
-    // the board is at rest in play; the same talk asked twice meanwhile is started once.
+    // Whether a talk may open over the board now: at rest in either side's turn, or lost (a lost
+    // board moves no more). Never while it arrives, nor once won, as it leaves the screen.
+    bool talk_may_open() const;
+    // A talk asked for over the board before it may open: started by the update once it may; the
+    // same talk asked twice meanwhile is started once, and one still waiting when the level is
+    // decided is dropped.
     void talk_at_rest(StrCache talk);
 
     // ---- fight mode and the other setters --------------------------------------------------
@@ -418,7 +422,7 @@ public:
     // The board came to rest: the bad move judged, the moves listed, a strike when there are none,
     // else the fight turn and the hint timer.
     void on_settled();
-    // The talks asked for with talk_at_rest, once the board is at rest in play.
+    // The talks asked for with talk_at_rest, once one may open.
     void start_due_talks();
     // Raises the quake, at most to 3.0.
     void add_quake(float amount);

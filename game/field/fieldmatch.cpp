@@ -49,8 +49,9 @@ void grant_extra_move(Field& f, const Vector2<float>& centre)
     static const StrCache k_extra_move("extra_move");
     GameHost::play_sound(k_extra_move);
     static const StrCache k_talk("m3_fight_4x");
-    if (f.m_state == gs_play)
-        f.talk_at_rest(k_talk);
+    GameHost* game = GameHost::instance();
+    if (game && f.m_state == gs_play)
+        game->talk(k_talk, false);
 }
 
 void break_ice(Field& f, Cell& c, const Vector2<float>& centre)

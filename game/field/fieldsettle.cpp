@@ -107,10 +107,27 @@ void Field::talk_at_rest(StrCache talk)
         m_due_talks.push_back(talk);
 }
 
+bool Field::talk_may_open() const
+{
+    switch (m_state) {
+    case gs_play:
+    case gs_opponent: return at_rest();
+    case gs_fail: return true;
+    default: return false;
+    }
+}
+
 void Field::start_due_talks()
 {
+    if (m_due_talks.empty())
+        return;
+    // A tip about a level already decided has nothing left to say.
+    if (m_state >= gs_fail) {
+        m_due_talks.clear();
+        return;
+    }
     // A talk over a board still resolving would hold its tokens between the cells.
-    if (m_due_talks.empty() || m_state != gs_play || !at_rest())
+    if (!talk_may_open())
         return;
     std::vector<StrCache> due;
     due.swap(m_due_talks);
@@ -119,10 +136,7 @@ void Field::start_due_talks()
             game->talk(talk, false);
 }
 
-void Field::add_quake(float amount)
-{
-    m_quake = std::min(m_quake + amount, 3.0f);
-}
+void Field::add_quake(float amount) { m_quake = std::min(m_quake + amount, 3.0f); }
 
 void Field::spend_aura_charge()
 {

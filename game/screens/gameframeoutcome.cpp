@@ -54,7 +54,8 @@ void GameFrame::on_game_state(GameState state)
         const MissionData& mission = GameData::mission(m_mission);
         if (!m_talk_shown && !mission.m_talk.empty()) {
             m_talk_shown = true;
-            m_field->talk_at_rest(mission.m_talk);
+            if (GameHost* game = GameHost::instance())
+                game->talk(mission.m_talk, false);
         }
         break;
     }

@@ -14,7 +14,6 @@
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/spritelogic.h"
 #include "engine/ui/controliniter.h"
-#include "engine/ui/tooltip.h"
 #include "game/data/gamedata.h"
 #include "game/data/gamehost.h"
 #include "game/data/profile.h"
@@ -121,10 +120,6 @@ void PowerupPanel::on_attached()
             if (*alive)
                 m_chosen.emit(p);
         });
-        sign_deffered(indicator->m_hover, this, [this, alive, p](bool hovered) {
-            if (*alive && hovered)
-                show_tip(p);
-        });
         if (Sprite* sprite = indicator->sprite().get()) {
             sign_deffered(sprite->logic_for_edit()->event_socket, this, [this, alive, p](SpriteLogic::Event) {
                 if (!*alive)
@@ -168,23 +163,11 @@ void PowerupPanel::disconnect()
     m_profile = nullptr;
     for (auto& entry : m_indicators) {
         entry.second->m_pressed.disconnect_owner(this);
-        entry.second->m_hover.disconnect_owner(this);
         if (Sprite* sprite = entry.second->sprite().get()) {
             if (SpriteLogic* logic = sprite->own_logic())
                 logic->event_socket.disconnect_owner(this);
         }
     }
-}
-
-void PowerupPanel::show_tip(Powerup p)
-{
-    Indicator* indicator = this->indicator(p);
-    GameHost* game = GameHost::instance();
-    if (!indicator || !game || !indicator->visible())
-        return;
-    StringStream name;
-    name << p;
-    game->tooltip().show(indicator, "{#powerups." + name.str() + "}");
 }
 
 Indicator* PowerupPanel::indicator(Powerup p) const

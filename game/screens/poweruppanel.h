@@ -4,8 +4,7 @@
 // one powerup of the current profile: hidden while the player does not own it, otherwise the
 // level's background and icon, a 72-pixel filler that rises with the charge, and the state bits
 // of its sprite that the skin turns into looks: 0x300 the level, 0x800 ready, 0x1000 armed.
-// Pressing an indicator chooses its powerup (m_chosen), ready or not; the screen decides. Resting
-// the mouse on one shows the game's tooltip "{#powerups.<powerup>}".
+// Pressing an indicator chooses its powerup (m_chosen), ready or not; the screen decides.
 //
 // The indicators are the children of the panel's node marked "indicator", each named after its
 // powerup and attached in the skin's order. While attached the panel follows the profile's level
@@ -72,8 +71,6 @@ public:
     void update_icon(Powerup p);
     // Arms p (none for no powerup): every icon and armed bit follows.
     void set_selected(Powerup p);
-    // The game's tooltip for p's indicator, while it shows: what the powerup is and does.
-    void show_tip(Powerup p);
     Powerup selected() const { return m_selected; }
 
     // The centre of p's indicator in the panel's coordinates; the panel's own centre when p has

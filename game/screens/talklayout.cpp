@@ -22,10 +22,6 @@ namespace tev {
 
 namespace {
 
-// How far above the screen's bottom a talk over the board ends: clear of the row of the board's
-// counters (its top 120 above the bottom, the duel's health among them) and of the click prompt
-// that hangs 10 below the balloon.
-constexpr int in_game_rise = 136;
 // Room between the text and the picture.
 constexpr int picture_gap = 8;
 // Room below the text for the reply buttons.
@@ -71,8 +67,7 @@ void TalkDlg::show_phrase(Phrase& entry)
     // The design screen, and which half the balloon hangs from.
     const Vector2<int> screen = (m_ui && m_ui->window()) ? m_ui->window()->design_size() : m_size;
     m_balloon.set_x_snap(phrase.m_align);
-    // Over a board the talk hangs low, clear of the board's middle, where the play goes on.
-    const int phrase_y = m_in_game ? screen.y - in_game_rise : phrase.m_y;
+    const int phrase_y = phrase.m_y;
     const bool top = phrase_y < screen.y / 2;
     m_balloon.set_y_snap(top ? ys_top : ys_bottom);
     const int anchor = top ? phrase_y : screen.y - phrase_y;

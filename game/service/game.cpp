@@ -1,7 +1,10 @@
 #include "game/service/game.h"
 
+#include "engine/app/mainframe.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/field/field.h"
+#include "game/screens/gameframe.h"
 
 // The game service's talks and the main menu's play; its construction, start and stop are in
 // gameservice.cpp.
@@ -22,6 +25,22 @@ StrCache Game::talk(StrCache id, bool wait)
 {
     if (!talk_allowed())
         return StrCache();
+    if (!GameData::talk(id))
+        return StrCache();
+    // Opened over a board still moving, the talk would stop it with tokens between the cells.
+    if (Field* board = shown_board(); board && !board->talk_may_open()) {
+        if (!wait) {
+            board->talk_at_rest(id);
+            return StrCache();
+        }
+        if (Mainframe* mainframe = Mainframe::instance())
+            mainframe->run_while([this] {
+                Field* shown = shown_board();
+                return shown && !shown->talk_may_open();
+            });
+        if (!talk_allowed())
+            return StrCache();
+    }
     const TalkData* record = GameData::talk(id);
     if (!record)
         return StrCache();
@@ -41,6 +60,12 @@ void Game::set_talk_param(const std::string& key, const std::string& value)
 }
 
 void Game::set_talk_sprite(const SharedPtr<Sprite>& sprite) { give_talk_sprite(sprite); }
+
+Field* Game::shown_board()
+{
+    auto* frame = dynamic_cast<GameFrame*>(frame_manager().top());
+    return frame ? frame->field().get() : nullptr;
+}
 
 bool Game::talk_shown() const { return m_talk_control && m_talk_control->is_attached() && m_talk_control->is_shown(); }
 

@@ -29,6 +29,7 @@
 
 namespace tev {
 
+class Field;
 class Sprite;
 class TalkDlg;
 class UI;
@@ -86,7 +87,9 @@ public:
     bool talk_allowed() const override { return m_talk_mute <= 0 && m_talk_screens >= 1; }
     void mute_talks(bool on) override { m_talk_mute += on ? 1 : -1; }
     void allow_talks(bool on) override { m_talk_screens += on ? 1 : -1; }
-    // With wait the call returns when the player has clicked through the talk.
+    // With wait the call returns when the player has clicked through the talk. Over a board a talk
+    // opens only once the board may hold it (Field::talk_may_open): one that is not waited for is
+    // left with the board, which asks for it again then; a caller that waits waits for that too.
     StrCache talk(StrCache id, bool wait) override;
     void set_talk_param(const std::string& key, const std::string& value) override;
     void set_talk_sprite(const SharedPtr<Sprite>& sprite) override;
@@ -135,6 +138,9 @@ private:
 
     // The quest engine's way to the talks, sounds and waits; set on the game data it loads.
     GameQuestHost m_quest_host;
+
+    // The board of the game screen on top; null when none is shown.
+    Field* shown_board();
 
     // A failed save, told in "dialogs.save_failed" over whatever is on the screen.
     void tell_save_failed(int error);

@@ -206,27 +206,28 @@ TEST_F(FieldMatchTest, AGroupOfFourDuringAFightTurnGivesAnExtraMove)
     EXPECT_EQ(field->m_layers[1].children().front()->position(), Vector2<float>(0.0f, 0.0f));
 }
 
-// The extra move's tip waits for the board at rest: a talk shown sooner would hold the run's
-// tokens between the cells; asked again meanwhile, it comes once.
-TEST_F(FieldMatchTest, TheExtraMovesTipWaitsForTheBoardAtRest)
+// A talk left with the board waits for it at rest: shown sooner it would hold the run's tokens
+// between the cells; asked again meanwhile, it comes once. One still waiting when the level is
+// decided is dropped.
+TEST_F(FieldMatchTest, ATalkLeftWithTheBoardWaitsForItAtRest)
 {
     const StrCache tip("m3_fight_4x");
     TalkData* talk = GameData::talk(tip);
     ASSERT_NE(talk, nullptr);
     // A once-talk leaves its mark in the profile when it is given.
     talk->m_once = true;
-    watch_sound("extra_move");
     Game game;
     game.m_talk_screens = 1;
     profile.m_talks_shown.clear();
     SharedPtr<Field> field = board({". . . . .", ". . . . .", ". . . . ."}, {"a a a a b", "c d c d c", "d c d c d"});
     field->m_rules = gr_fight;
-    field->m_powerup_mode = pm_turn;
     frame(*field);
+    field->talk_at_rest(tip);
     field->talk_at_rest(tip);
     EXPECT_EQ(field->m_due_talks, std::vector<StrCache>{tip});
     field->start_due_talks();
     EXPECT_FALSE(field->at_rest());
+    EXPECT_FALSE(field->talk_may_open());
     EXPECT_EQ(profile.m_talks_shown.count(tip), 0u) << "the run has not gone yet";
     for (int i = 0; i < 500 && !field->m_due_talks.empty(); ++i) {
         frame(*field);
@@ -236,6 +237,13 @@ TEST_F(FieldMatchTest, TheExtraMovesTipWaitsForTheBoardAtRest)
     }
     EXPECT_EQ(profile.m_talks_shown.count(tip), 1u);
     EXPECT_TRUE(field->m_due_talks.empty());
+
+    profile.m_talks_shown.clear();
+    field->talk_at_rest(tip);
+    field->set_state(gs_win);
+    field->start_due_talks();
+    EXPECT_TRUE(field->m_due_talks.empty());
+    EXPECT_EQ(profile.m_talks_shown.count(tip), 0u);
 }
 
 TEST_F(FieldMatchTest, AGroupOfThreeOrNoTurnGivesNoExtraMove)

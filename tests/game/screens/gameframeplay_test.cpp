@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/crtrand.h"
+#include "game/data/gamehost.h"
+#include "game/data/quest.h"
 #include "tests/game/screens/gameframetest.h"
 
 namespace tev::test {
@@ -53,6 +55,17 @@ protected:
             if (state.level > 0)
                 state.charge = float(profile.powerup_level_info(Powerup(p)).m_param1);
         }
+    }
+
+    // A token struck out of the middle of the board, and the play run until the tokens above it
+    // fall.
+    void strike(Field& field)
+    {
+        const Rect<int> r = field.active_rect();
+        const Vector2<int> at(r.x + r.width / 2, r.y + r.height / 2);
+        field.hit_cell(at, 1, 1);
+        for (int t = 0; t < 500 && field.talk_may_open(); t += 10)
+            run(10);
     }
 
     bool talk_showing(const char* id)
@@ -112,27 +125,166 @@ TEST_F(GameFramePlayTest, GoldAndChargeFlyToThePanelsAndCountWhenTheyLand)
     EXPECT_EQ(error_text(), "");
 }
 
-// A talk over the board keeps clear of the board's counters: in a duel the extra move's tip leaves
-// both fighters' health in sight.
-TEST_F(GameFramePlayTest, ATalkOverTheBoardKeepsClearOfItsCounters)
+// A talk the quest starts over a board, as a script tells of room 7's ice pick when the board's
+// prize is taken in a cascade, opens only once the board is at rest: never over tokens between
+// cells. The script's call waits for that.
+TEST_F(GameFramePlayTest, TheQuestsTalkOverTheBoardWaitsForTheBoardAtRest)
+{
+    GameQuestHost host;
+    GameData::quest().set_host(&host);
+    show(7);
+    run_until_play();
+    Field& field = *frame->field();
+    strike(field);
+    ASSERT_FALSE(field.talk_may_open());
+    const TalkData* pick = GameData::talk(StrCache("loc7_take_pick"));
+    ASSERT_NE(pick, nullptr);
+    struct Told {
+        bool returned = false;
+        bool shown = false;
+        bool at_rest = false;
+        std::string text;
+    } told;
+    at(0, [&] {
+        GameData::quest().talk(StrCache("loc7_take_pick"));
+        told.returned = true;
+        told.shown = game->talk_shown();
+        told.at_rest = frame->field()->talk_may_open();
+        if (told.shown)
+            told.text = game->talk_dialog()->phrases().front().record.m_text;
+    });
+    for (int t = 0; t < 10000 && !told.returned; t += 10)
+        run(10);
+    GameData::quest().set_host(nullptr);
+    ASSERT_TRUE(told.returned);
+    EXPECT_TRUE(told.shown);
+    EXPECT_EQ(told.text, pick->m_phrases.front().m_text);
+    EXPECT_TRUE(told.at_rest);
+    // The board stands still under the talk until it is read.
+    run(500);
+    EXPECT_TRUE(game->talk_shown());
+    EXPECT_TRUE(field.talk_may_open());
+    EXPECT_EQ(error_text(), "");
+}
+
+// A duel's tips wait for the board at rest in either turn: the extra move's in the player's, the
+// answer to a press in the computer's. While that one is read the computer holds its move.
+TEST_F(GameFramePlayTest, TheDuelsTipsWaitForTheBoardAtRestInEitherTurn)
 {
     show(KindLevel::duel);
     run_until_play();
-    ASSERT_EQ(frame->field()->m_rules, gr_fight);
+    Field& field = *frame->field();
+    ASSERT_EQ(field.m_rules, gr_fight);
+    profile.m_talks_shown.clear();
+    struct Opened {
+        bool shown = false;
+        bool at_rest = false;
+        int state = 0;
+    } opened;
+    every(10, [&] {
+        if (opened.shown || !game->talk_shown())
+            return;
+        opened = {true, frame->field()->talk_may_open(), frame->field()->m_state};
+    });
+    const auto run_until_opened = [&] {
+        for (int t = 0; t < 10000 && !opened.shown; t += 10)
+            run(10);
+    };
+
+    strike(field);
+    ASSERT_FALSE(field.talk_may_open());
     game->talk(StrCache("m3_fight_4x"), false);
-    run(10);
-    ASSERT_TRUE(game->talk_shown());
-    const Balloon& balloon = game->talk_dialog()->balloon();
-    Vector2<int> top(0, 0);
-    balloon.to_screen(top);
-    // The click prompt hangs 10 below the balloon.
-    const int bottom = top.y + balloon.size().y + 10;
-    for (int i : {5, 7}) {
-        const Control& counter = *frame->informers()[std::size_t(i)].control;
-        ASSERT_TRUE(counter.visible()) << i;
+    EXPECT_FALSE(game->talk_shown());
+    run_until_opened();
+    ASSERT_TRUE(opened.shown);
+    EXPECT_TRUE(talk_showing("m3_fight_4x"));
+    EXPECT_TRUE(opened.at_rest);
+    EXPECT_EQ(opened.state, gs_play);
+    game->talk_dialog()->clear();
+
+    opened = {};
+    field.set_state(gs_opponent);
+    strike(field);
+    ASSERT_FALSE(field.talk_may_open());
+    field.on_press(field.cell_to_pixel({0, 0}), 1);
+    EXPECT_FALSE(game->talk_shown());
+    run_until_opened();
+    ASSERT_TRUE(opened.shown);
+    EXPECT_TRUE(talk_showing("m3_fight_wait"));
+    EXPECT_TRUE(opened.at_rest);
+    EXPECT_EQ(opened.state, gs_opponent);
+    // The computer's move was due a second after the board came to rest.
+    run(3000);
+    EXPECT_TRUE(game->talk_shown());
+    EXPECT_TRUE(field.talk_may_open()) << "the computer moved under the talk";
+    EXPECT_EQ(field.m_state, gs_opponent);
+    game->talk_dialog()->clear();
+    bool moved = false;
+    for (int t = 0; t < 3000 && !moved; t += 10) {
+        run(10);
+        moved = !field.talk_may_open() || field.m_state != gs_opponent;
+    }
+    EXPECT_TRUE(moved) << "the computer moves once the talk is read";
+    stop_every();
+    EXPECT_EQ(error_text(), "");
+}
+
+// Every talk of the game, each phrase where it was written, leaves the board's counters and the
+// duel's health in sight: its balloon with the click prompt below it and the speaker's face.
+TEST_F(GameFramePlayTest, EveryTalkOverADuelLeavesTheCountersAndTheHealthInSight)
+{
+    show(100);
+    run_until_play();
+    Field& field = *frame->field();
+    ASSERT_EQ(field.m_rules, gr_fight);
+    ASSERT_NE(field.m_pedestal, nullptr);
+    std::vector<std::pair<std::string, Rect<int>>> kept;
+    for (std::size_t i = 0; i < frame->informers().size(); ++i) {
+        const Control& counter = *frame->informers()[i].control;
+        if (!counter.visible())
+            continue;
         Vector2<int> at(0, 0);
         counter.to_screen(at);
-        EXPECT_LT(bottom, at.y) << "informer " << i;
+        kept.push_back({"informer " + std::to_string(i), Rect<int>(at.x, at.y, counter.size().x, counter.size().y)});
+    }
+    ASSERT_GE(kept.size(), 2u);
+    for (const char* name : {"player_health", "enemy_health"}) {
+        const Sprite* health = field.m_pedestal->find(StrCache(name), false);
+        ASSERT_NE(health, nullptr) << name;
+        kept.push_back({name, health->parent_rect()});
+    }
+    const auto covers = [&](const std::string& talk, const std::string& what, Rect<int> r) {
+        for (const auto& [name, counter] : kept) {
+            Rect<int> both = r;
+            both.intersect(counter);
+            EXPECT_TRUE(both.width == 0 || both.height == 0) << talk << ": its " << what << " covers " << name;
+        }
+    };
+    TalkDlg& dlg = *game->talk_dialog();
+    for (const auto& [id, talk] : GameData::instance()->m_talks) {
+        dlg.set_replies(talk.m_replies);
+        dlg.set_complete(talk.m_complete);
+        for (const TalkPhrase& phrase : talk.m_phrases)
+            dlg.add_phrase(phrase);
+        dlg.run(false);
+        for (int n = 0; !dlg.phrases().empty() && n < 20; ++n) {
+            const Balloon& balloon = dlg.balloon();
+            Vector2<int> at(0, 0);
+            balloon.to_screen(at);
+            // The click prompt hangs 10 below the balloon.
+            covers(id.str(), "balloon", Rect<int>(at.x, at.y, balloon.size().x, balloon.size().y + 10));
+            const Control& face = dlg.face();
+            if (face.visible()) {
+                Vector2<int> from(0, 0);
+                face.to_screen(from);
+                covers(id.str(), "face", Rect<int>(from.x, from.y, face.size().x, face.size().y));
+            }
+            if (dlg.phrases().size() == 1 && !dlg.replies().empty())
+                dlg.choose_reply(dlg.replies().front().m_id);
+            else
+                dlg.next();
+        }
+        ASSERT_TRUE(dlg.phrases().empty()) << id.str();
     }
 }
 

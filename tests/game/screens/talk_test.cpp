@@ -314,18 +314,13 @@ TEST_F(TalkTest, TheBalloonHangsFromTheScreenHalfOfItsPhrase)
             EXPECT_EQ(b.position().y + b.size().y, c.bottom);
         EXPECT_EQ(b.position().x, (640 - b.size().x) / 2);
     }
-    // Over a board every phrase hangs low, its balloon ending 136 above the screen's bottom, clear
-    // of the board's counters.
-    for (int y : {100, 240, 400}) {
-        SCOPED_TRACE(y);
-        make();
-        dlg->set_in_game(true);
-        dlg->add_phrase(phrase("Hello there", xs_center, y));
-        dlg->run(false);
-        const Balloon& b = dlg->balloon();
-        EXPECT_EQ(b.y_snap(), ys_bottom);
-        EXPECT_EQ(b.position().y + b.size().y, 480 - 136);
-    }
+    // Over a board a phrase stands where it was written, as anywhere else.
+    make();
+    dlg->set_in_game(true);
+    dlg->add_phrase(phrase("Hello there", xs_center, 100));
+    dlg->run(false);
+    EXPECT_EQ(dlg->balloon().y_snap(), ys_top);
+    EXPECT_EQ(dlg->balloon().position().y, 100);
 }
 
 // The face stands at its edge; the balloon starts at the face's pivot; the text and the picture
