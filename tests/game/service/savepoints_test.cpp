@@ -15,10 +15,9 @@ TEST(SavePoints, EveryPointOfThePlaySavesButTheLevelsOwnMenu)
         bool saves;
     };
     const Case cases[] = {
-        {SavePoint::menu_left, true},        {SavePoint::level_menu_left, false},
-        {SavePoint::map_started, true},      {SavePoint::room_chosen, true},
-        {SavePoint::location_entered, true}, {SavePoint::mission_started, true},
-        {SavePoint::profile_created, true},  {SavePoint::options_accepted, true},
+        {SavePoint::menu_left, true},       {SavePoint::level_menu_left, false}, {SavePoint::map_started, true},
+        {SavePoint::room_chosen, true},     {SavePoint::mission_won, true},      {SavePoint::location_entered, true},
+        {SavePoint::mission_started, true}, {SavePoint::profile_created, true},  {SavePoint::options_accepted, true},
         {SavePoint::service_stopped, true}, // no application, so no emergency
     };
     for (const Case& c : cases) {
