@@ -365,8 +365,8 @@ TEST(Progress, AWonMissionIsKeptWhenAPictureOfItsRoomIsMissing)
     ASSERT_NO_FATAL_FAILURE(run.press(s, "room7"));
     ASSERT_TRUE(run.reach("map", "dialogs.level_unplayable", s));
     const std::string text = read_text(run.err);
-    EXPECT_NE(text.find("Location 7 cannot be entered: file \"data/locations/loc7/sign.png\": "), std::string::npos)
-        << run.trail();
+    const std::string told_line = "Location 7 cannot be entered: file \"data/locations/art/locations/loc7/sign.png\": ";
+    EXPECT_NE(text.find(told_line), std::string::npos) << run.trail();
     tev::ProfileManager told;
     ASSERT_EQ(told.load(run.cfg().string()), 0);
     const tev::Profile* won = told.find("Ann");
