@@ -2,7 +2,8 @@
 // state 2 on every cell, a ten-minute limit) in the game frame, its update (the field's step on
 // the play frame's clock) and its draw into the recording device (draws counted, not kept), as the
 // play frame's tick and the UI's draw task run them. The level's start is outside the timing. The
-// target is under 2 ms a frame on one core.
+// target is under 2 ms a frame on one core. Then the level's start alone, which the frame's own
+// files add to.
 #include <benchmark/benchmark.h>
 
 #include "bench/levelworld.h"
@@ -74,6 +75,31 @@ void BM_GameFrame(benchmark::State& state)
     gfx::set_driver_factory({});
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The board's start as the map or a location pushes it: the frame built from its skin and its level
+// started (the map read, the field filled, what the frame's panels and informers show loaded),
+// with the files already loaded by an earlier start, as they are from the second mission on.
+void BM_GameFrameStart(benchmark::State& state)
+{
+    LevelWorld world;
+    world.start_level(LevelSpec{.level = 9504, .kind = gk_normal, .text = full_board(), .time_limit = 600000});
+    Skin::instance()->root().merge(*parse_skin(
+        "bs_window { name bs_window\n fullscreen false\n color_depth 32\n size \"(1024,768)\"\n fixed true }\n"
+        "bs_ui { name bs_ui\n hw_cursor false\n dblclick_time 400\n root_control : control { } }\n"));
+    SharedPtr<Window> window(new TestWindow(SkinPath("bs_window"), {1920, 1080, 32, 60}));
+    window->initialize();
+    SharedPtr<UI> ui(new UI(SkinPath("bs_ui"), window, nullptr));
+    Mainframe::instance()->register_service(ui);
+    for (auto _ : state) {
+        SharedPtr<BenchFrame> frame(new BenchFrame(9504, nullptr, true, CIIndependent(SkinPath("frames.game_frame"))));
+        frame->start_level();
+        if (frame->unplayable())
+            state.SkipWithError("the level did not start");
+        benchmark::DoNotOptimize(frame.get());
+    }
+    Mainframe::instance()->unregister_all();
+}
+BENCHMARK(BM_GameFrameStart)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -448,13 +448,18 @@ void Res::unload(const Filter& filter)
 
 void Res::preload(const Filter& filter, const Progress& progress)
 {
-    // A resource that cannot be loaded yields nothing; its reason is kept for the log.
+    // A resource that cannot be loaded yields nothing; its reason is kept for the log. A file it
+    // references that cannot be loaded fails it whole: kept with the hole, it would pass for
+    // loaded, and the hole would fail wherever it is first drawn or played.
     std::string reason;
-    const ScopedFallback quiet(*this, [&reason](const ResKey&, SharedPtr<ResRecord>& record, const std::string& why) {
+    const auto answer = [this, &reason](const ResKey&, SharedPtr<ResRecord>& record, const std::string& why) {
+        if (!m_chain.empty())
+            return false;
         reason = why;
         record = SharedPtr<ResRecord>();
         return true;
-    });
+    };
+    const ScopedFallback quiet(*this, answer);
 
     u32 total = count_pending(filter);
     u32 done = 0;

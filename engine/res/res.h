@@ -100,8 +100,8 @@ public:
     void release_record(const SharedPtr<ResRecord>& record);
     // Drops the records the filter accepts.
     void unload(const Filter& filter);
-    // Loads the registered resources the filter accepts; a resource that cannot be loaded leaves
-    // the registry instead of failing.
+    // Loads the registered resources the filter accepts; a resource that cannot be loaded, or one
+    // of whose references cannot be, is not loaded and leaves the registry instead of failing.
     void preload(const Filter& filter, const Progress& progress = Progress());
     // Registered resources the filter accepts that are not loaded.
     u32 count_pending(const Filter& filter) const;

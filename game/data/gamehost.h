@@ -35,6 +35,8 @@ enum class SavePoint {
     // The map frame has started, and the player has gone from the map to a room or its mission.
     map_started,
     room_chosen,
+    // A board was won: its win is written before anything it opens is loaded, which may fail.
+    mission_won,
     // A location has been entered, and a mission started from it.
     location_entered,
     mission_started,

@@ -52,6 +52,20 @@ void settle_quietly(Field& field)
     field.settle_items();
 }
 
+// Loads what a control and its children show (their sounds aside, which may stay silent).
+void load_shown_files(Control& control)
+{
+    if (const SharedPtr<Sprite>& sprite = control.sprite()) {
+        sprite->enum_resources([](ResHandleBase& handle) {
+            if (handle.type() != rtti::TypeName<Sample>::get())
+                handle.resolve();
+        });
+    }
+    for (Control* child : control.children())
+        if (child)
+            load_shown_files(*child);
+}
+
 } // namespace
 
 GameFrame::GameFrame(int mission, SpriteClock* room, bool rewarded, ControlIniter* initer)
@@ -232,6 +246,11 @@ void GameFrame::give_up(const std::string& what, const std::string& cause)
     set_warning(false);
     const bool begun = m_field && m_field->m_state >= gs_play;
     const bool decided = m_field && m_field->m_state >= gs_fail;
+    // A decided level keeps its outcome: a file that fails while a won board closes does not
+    // take the win back.
+    GameState outcome = m_result;
+    if (outcome < gs_fail && decided)
+        outcome = m_field->m_state == gs_fail ? gs_fail : gs_win;
     if (m_field) {
         disconnect_field();
         if (m_factors_applied)
@@ -247,11 +266,16 @@ void GameFrame::give_up(const std::string& what, const std::string& cause)
     m_resumed.clear();
     m_tags_at_start.reset();
     leave_undecided();
+    if (outcome >= gs_fail)
+        m_result = outcome;
 }
 
 void GameFrame::leave_undecided()
 {
     m_result = gs_play;
+    // Nothing of the level is drawn again, its informers and panels neither, while the frame
+    // waits to leave: what they would load may be missing too.
+    hide();
     Mainframe* mainframe = Mainframe::instance();
     if (!mainframe)
         return;
@@ -359,6 +383,13 @@ void GameFrame::begin_level(std::string& blame)
     if (!fight && profile && profile->m_game_kind != gk_relaxed)
         outline.push_back(Rect<float>(0, 600, 204, 168));
     field->set_outline(outline);
+
+    // The panels and the informers are drawn by the control tree, outside the frame's watched
+    // drawing: what they show is loaded with the level, where a missing file refuses it.
+    for (Informer& informer : m_informers)
+        if (informer.control)
+            load_shown_files(*informer.control);
+    load_shown_files(*this);
 
     update_lock();
     GameHost::play_sound(StrCache("game_start"));

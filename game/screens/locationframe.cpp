@@ -284,7 +284,6 @@ void LocationFrame::on_start_mission(int mission)
     if (m_leaving)
         return;
     start_mission(mission);
-    reach(SavePoint::mission_started);
 }
 
 void LocationFrame::start_mission(int mission)
@@ -303,9 +302,11 @@ void LocationFrame::start_mission(int mission)
     if (mutable_ambient && m_ambient_volume != 1.0f)
         set_ambient_volume(1.0f);
     // A level that could not start was never played: the quest hears nothing of it.
-    if (!game->tell_unplayable(this))
+    if (!game->tell_unplayable(this) || game->m_result >= gs_fail)
         quest().complete_mission(game->m_mission, game->m_result);
     --m_missions_running;
+    // Written before the talk of a room with nothing left, or anything else the outcome shows.
+    reach(SavePoint::mission_started);
     check_unusable();
 }
 

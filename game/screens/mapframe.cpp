@@ -423,8 +423,10 @@ bool MapFrame::scene_loads(int room)
 void MapFrame::arrive_at_room(int room)
 {
     // A location whose scene cannot be loaded is not entered: the player is told and stays where
-    // they stood, the profile as it was.
+    // they stood, the profile as it was; a save made inside it resumes on the map.
     if (!scene_loads(room)) {
+        if (Profile* profile = Profile::current())
+            profile->m_in_location = false;
         refresh_map();
         return;
     }
@@ -478,8 +480,13 @@ void MapFrame::play_mission(int mission)
             profile->m_current_room = played;
         }
     }
+    // The win is written as soon as it is known, and again with what the story made of it: what
+    // follows loads the room and whatever the story shows, and a file that fails there must not
+    // take the win with it.
+    reach(SavePoint::mission_won);
     refresh_map();
     map_quest().complete_mission(played, gs_win);
+    reach(SavePoint::mission_won);
     if (own)
         arrive_at_room(played);
 }

@@ -86,6 +86,7 @@ bool Game::saves_at(SavePoint point)
     case SavePoint::menu_left:
     case SavePoint::map_started:
     case SavePoint::room_chosen:
+    case SavePoint::mission_won:
     case SavePoint::location_entered:
     case SavePoint::mission_started:
     case SavePoint::profile_created:

@@ -537,6 +537,35 @@ TEST_F(LoadTest, InnerEmptyHandlerKeepsThePreloadHandlerFromHidingInnerFailures)
     EXPECT_EQ(res->fallback_count(), 0u);
 }
 
+// A file whose reference cannot be loaded is not preloaded with a hole in it: it leaves the
+// register, and a later load of it fails (and names the reference) where it is first needed.
+TEST_F(LoadTest, PreloadFailsAFileWhoseReferenceCannotBeLoaded)
+{
+    use_notes();
+    write("files.reg", "TYPE \"class tev::test::Note\"\nRES \"scene.note\" 0\nRES \"whole.note\" 0\n");
+    write("scene.note", "scene\n@gone.note\n");
+    write("whole.note", "whole\n@part.note\n");
+    write("part.note", "part");
+    res->read_register(FilePath("files.reg"));
+    LogCapture log("res");
+    res->preload(Res::Filter());
+    EXPECT_TRUE(log.contains("Files preloaded: 1 of 1\r\n")) << log.text();
+    EXPECT_FALSE(res->find_record(ResKey(note_type(), ResID("scene.note"))).lock());
+    EXPECT_TRUE(res->find_record(ResKey(note_type(), ResID("whole.note"))).lock());
+    EXPECT_FALSE(res->has_pending(Res::Filter()));
+    EXPECT_EQ(res->fallback_count(), 0u);
+
+    std::string failed;
+    const Res::ScopedFallback watch(*res, [&failed](const ResKey& key, SharedPtr<ResRecord>&, const std::string&) {
+        if (failed.empty())
+            failed = key.id.name.str();
+        return false;
+    });
+    ResKey scene(note_type(), ResID("scene.note"));
+    EXPECT_THROW(res->load(scene, false), ResException);
+    EXPECT_EQ(failed, "gone.note");
+}
+
 TEST_F(LoadTest, FlushFailures)
 {
     use_notes();

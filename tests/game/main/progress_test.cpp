@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -330,6 +331,59 @@ TEST(Progress, AStoryMissionWithoutItsBoardOrASoundIsToldAndThePlayerStaysOnTheM
         EXPECT_EQ(is->m_saved_level, was->m_saved_level);
         EXPECT_EQ(is->m_gold, was->m_gold);
     }
+}
+
+// The castle's mission won with a picture of its room gone: the win is in game.cfg, the player is
+// told that the room cannot be entered and stays on the map, and the game goes on to a normal end.
+// The board is one that is won as soon as it is played (it has no plates), written into the
+// program folder by the level writer.
+TEST(Progress, AWonMissionIsKeptWhenAPictureOfItsRoomIsMissing)
+{
+    ProgramRun run;
+    save_player(run.cfg());
+    const fs::path bin = run.tmp.path() / "bin";
+    const fs::path exe = program_copy(bin, {"maps", "data"});
+    ASSERT_TRUE(fs::remove(bin / "data" / "locations" / "art" / "locations" / "loc7" / "sign.png"));
+    const fs::path level = run.tmp.path() / "m7.level";
+    {
+        std::ofstream out(level);
+        for (int row = 0; row < 6; ++row)
+            out << "row . . . . . .\n";
+    }
+    // A link to the built program's own map: the writer would write through it.
+    fs::remove(bin / "maps" / "m7.map");
+    const std::string write =
+        std::string("\"") + TEV_LEVELGEN + "\" \"" + bin.string() + "\" \"" + level.string() + "\" >/dev/null 2>&1";
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    ASSERT_TRUE(fs::exists(bin / "maps" / "m7.map"));
+
+    ASSERT_TRUE(run.start(exe.string())) << "no window: " << read_text(run.err);
+    ReportedScreen s;
+    ASSERT_TRUE(run.reach("title", "dialogs.main", s));
+    ASSERT_NO_FATAL_FAILURE(run.press(s, "play"));
+    ASSERT_TRUE(run.reach("map", "-", s));
+    ASSERT_NO_FATAL_FAILURE(run.press(s, "room7"));
+    ASSERT_TRUE(run.reach("map", "dialogs.level_unplayable", s));
+    const std::string text = read_text(run.err);
+    const std::string told_line = "Location 7 cannot be entered: file \"data/locations/art/locations/loc7/sign.png\": ";
+    EXPECT_NE(text.find(told_line), std::string::npos) << run.trail();
+    tev::ProfileManager told;
+    ASSERT_EQ(told.load(run.cfg().string()), 0);
+    const tev::Profile* won = told.find("Ann");
+    ASSERT_TRUE(won);
+    EXPECT_TRUE(won->m_rooms.count(7) && won->m_rooms.at(7));
+    EXPECT_EQ(won->m_current_room, 7);
+    ASSERT_NO_FATAL_FAILURE(run.press(s, "ok"));
+    ASSERT_TRUE(run.reach("map", "-", s));
+    EXPECT_EQ(run.close(), 0) << run.trail();
+
+    tev::ProfileManager after;
+    ASSERT_EQ(after.load(run.cfg().string()), 0);
+    const tev::Profile* is = after.find("Ann");
+    ASSERT_TRUE(is);
+    EXPECT_TRUE(is->m_rooms.count(7) && is->m_rooms.at(7));
+    EXPECT_EQ(is->m_current_room, 7);
+    EXPECT_FALSE(is->m_in_location);
 }
 
 } // namespace

@@ -402,6 +402,12 @@ TEST_F(GameFrameTest, ALevelWithAFileMissingOrDamagedLeavesAtOnceAndTouchesNothi
          [&] { blank_textures->missing.clear(); }, "file \"data/images/clock_dial.png\"", "unable to load"},
         {"the frame's sprite file", [&] { frame_sprite_is("data/field/gone.spr"); },
          [&] { frame_sprite_is(frame_sprite); }, "file \"data/field/gone.spr\"", "unable to load"},
+        {"a picture only an informer shows",
+         [&] {
+             Res::instance()->unload(make_type_filter(rtti::TypeName<Texture>::get()));
+             blank_textures->missing.insert("data/images/field/gloom.png");
+         },
+         [&] { blank_textures->missing.clear(); }, "file \"data/images/field/gloom.png\"", "unable to load"},
     };
     push_bottom();
     keep_drawing();
@@ -433,6 +439,60 @@ TEST_F(GameFrameTest, ALevelWithAFileMissingOrDamagedLeavesAtOnceAndTouchesNothi
     run(100);
     EXPECT_FALSE(frame->unplayable());
     EXPECT_NE(frame->field(), nullptr);
+}
+
+// A level refused at its start shows nothing of itself while it leaves, its informers and panels
+// neither (the control tree draws them apart from the frame): with the field's atlas gone every
+// field picture is, and none is asked for again once the level is refused.
+TEST_F(GameFrameTest, ARefusedLevelDrawsNothingOfItselfWhileItLeaves)
+{
+    push_bottom();
+    Res::instance()->unload(make_type_filter(rtti::TypeName<Texture>::get()));
+    for (const char* name :
+         {"data/images/field/plate_0.png", "data/images/field/plate_1.png", "data/images/field/plate_2.png",
+          "data/images/field/plate_3.png", "data/images/field/liana.png", "data/images/field/gloom.png"})
+        blank_textures->missing.insert(name);
+    ProbeArtist artist;
+    artist.screen = {0, 0, 1024, 768};
+    int scenes = 0;
+    Mainframe::instance()->add_task(
+        [&] {
+            if (!frame || !frame->is_attached() || !artist.begin_scene())
+                return;
+            frame->render(artist);
+            artist.end_scene();
+            ++scenes;
+        },
+        owner_id(&artist), 40, Mainframe::periodic);
+    frame = make_frame(KindLevel::plates);
+    frames().push(FrameFade::cross_fade(1000), frame);
+    const bool gone = run_until_gone(3000);
+    Mainframe::instance()->remove_task(owner_id(&artist));
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(frame->unplayable());
+    const std::string text = error_text();
+    const std::size_t first = text.find("Level 8901 cannot be played: file \"data/images/field/");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("cannot be played", first + 30), std::string::npos) << text;
+    blank_textures->missing.clear();
+}
+
+// A file that fails while a won board closes does not take the win back: the frame leaves with
+// the win for the screen that started the mission.
+TEST_F(GameFrameTest, AWonBoardKeepsItsWinWhenAFileFailsWhileItCloses)
+{
+    push_bottom();
+    keep_drawing();
+    show(KindLevel::plates);
+    run_until_play();
+    frame->field()->force_win();
+    run(100);
+    Res::instance()->unload(make_type_filter(rtti::TypeName<Texture>::get()));
+    blank_textures->missing.insert("data/images/clock_dial.png");
+    EXPECT_TRUE(run_until_gone(10000));
+    EXPECT_TRUE(frame->unplayable());
+    EXPECT_EQ(frame->m_result, gs_win);
+    blank_textures->missing.clear();
 }
 
 // In play a sound that cannot be loaded stays silent and the level goes on; a resumed level that

@@ -34,6 +34,7 @@
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
+#include "game/data/profilemanager.h"
 #include "game/data/quest.h"
 #include "game/screens/gameframe.h"
 #include "game/screens/locationframe.h"
@@ -86,6 +87,8 @@ struct MapScript {
     std::pair<int, int> pair{quiet, cave};
     std::size_t deepest_stack = 0;
     std::function<std::size_t()> stack;
+    // Called with a mission's completion, as the scripts hear it.
+    std::function<void(int code)> on_code;
 
     void operator()(Quest* quest, QuestState* state, int code, QuestData* data)
     {
@@ -108,6 +111,10 @@ struct MapScript {
             query->m_done = done;
             break;
         }
+        case qc_complete_mission:
+            if (on_code)
+                on_code(code);
+            break;
         case qc_location_shown:
             if (stack)
                 deepest_stack = std::max(deepest_stack, stack());
@@ -441,8 +448,8 @@ TEST_F(MapFrameTest, TheCompletionGaugeShowsAnEasedShareInTenths)
 // A map frame of the content's parts, the picture, the mark or the gauge's "progress" child left out.
 std::string partial_frame(const std::string& name, bool map, bool mark, bool progress)
 {
-    std::string text = "frames { " + name +
-        " : control {\n sx 0\n sy 0\n sx_snap relative\n sy_snap relative\n music \"empty\"\n";
+    std::string text =
+        "frames { " + name + " : control {\n sx 0\n sy 0\n sx_snap relative\n sy_snap relative\n music \"empty\"\n";
     text += progress ? " sprite \"data/map/map_progress.spr\"\n" : " sprite \"\"\n";
     text += " cursor {\n  default : map_cursor {}\n  move : map_cursor {}\n  mission_move : map_cursor {}\n }\n";
     text += " blocker : dialog {\n  sx 0\n  sy 0\n  sx_snap relative\n  sy_snap relative\n }\n";
@@ -478,8 +485,8 @@ TEST_F(MapFrameTest, AFrameWithoutItsMapMarkOrGaugeLogsItAndRunsWithoutIt)
         EXPECT_EQ(f.marks().empty(), !c.marks);
         if (c.marks) {
             // Without a room sprite the mark stands where the template does.
-            const Vector2<float> at = f.map() ? Vector2<float>(point_of(start_room).x, point_of(start_room).y)
-                                              : f.mark()->position();
+            const Vector2<float> at =
+                f.map() ? Vector2<float>(point_of(start_room).x, point_of(start_room).y) : f.mark()->position();
             EXPECT_EQ(f.marks().at(start_room)->position(), at);
             EXPECT_EQ(mark_state(start_room, "fish"), 1);
         }
@@ -719,6 +726,122 @@ TEST_F(MapFrameTest, ALocationWhoseSceneCannotBeLoadedIsToldAndThePlayerStaysOnT
     run(1000);
     EXPECT_EQ(entered, quiet);
     EXPECT_EQ(player().m_current_room, quiet);
+}
+
+// A picture a location needs that cannot be loaded is told wherever it is first needed, also when
+// the location's files were loaded ahead (as the load frame loads a room's group once the player
+// can reach it): on entering, in a part of the scene only a state shows, after the room's own
+// mission is won, and when a save made inside the location resumes. The player is told and is on
+// the map; a won board is in game.cfg before its room is loaded.
+TEST_F(MapFrameTest, ALocationsPictureThatCannotBeLoadedIsToldWhereverItIsFirstNeeded)
+{
+    const fs::path bin = tmp.path() / "bin";
+    const fs::path scene = bin / "loc96" / "room.spr";
+    std::ofstream(bin / "scenes.reg") << "TYPE \"class tev::Sprite\"\nRES \"loc96/room.spr\" 0\n#EOF#\n";
+    const auto damage = [&](bool only_in_a_state) {
+        auto* wall = new ImageSprite;
+        wall->set_texture(ResHandle<Texture>("loc96/wall.png"));
+        if (only_in_a_state)
+            wall->set_hidden(true);
+        fs::remove(scene);
+        write_scene(scene, SharedPtr<Sprite>(wall));
+        blank_textures->missing.insert("loc96/wall.png");
+        Res& res = *Res::instance();
+        res.unload(make_type_filter(rtti::TypeName<Sprite>::get()));
+        res.read_register(FilePath("scenes.reg"));
+        res.preload(make_type_filter(rtti::TypeName<Sprite>::get()));
+    };
+    // The player as game.cfg holds them; reading the file makes its profile current, so the
+    // game's own is made current again.
+    const auto saved = [&] {
+        Profile* playing = Profile::current();
+        Profile read;
+        {
+            ProfileManager file;
+            EXPECT_EQ(file.load((tmp.path() / "user" / "game.cfg").string()), 0);
+            if (Profile* tester = file.find("tester"))
+                read = *tester;
+        }
+        if (playing)
+            playing->apply();
+        return read;
+    };
+    int told = 0;
+    Mainframe::instance()->add_task(
+        [&] {
+            if (!frame)
+                return;
+            for (Control* c : frame->children())
+                if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none()) {
+                    EXPECT_EQ(m->path().str(), "dialogs.level_unplayable");
+                    ++told;
+                    m->end(Dialog::result_ok());
+                }
+        },
+        owner_id(&script), 10, Mainframe::periodic);
+    const auto told_on_the_map = [&](int before) {
+        EXPECT_EQ(told, before + 1);
+        EXPECT_EQ(manager().top(), frame.get());
+        EXPECT_TRUE(errors->contains("cannot be entered: file \"loc96/wall.png\": ")) << errors->text();
+        EXPECT_FALSE(player().m_in_location);
+        EXPECT_EQ(seen(qc_load_location), 0);
+    };
+    const struct {
+        const char* what;
+        bool only_in_a_state;
+    } entering[] = {{"on entering", false}, {"in a part only a state shows", true}};
+    show_map();
+    for (const auto& c : entering) {
+        SCOPED_TRACE(c.what);
+        damage(c.only_in_a_state);
+        errors.reset();
+        errors.emplace("error");
+        trace.clear();
+        const int before = told;
+        click(point_of(quiet));
+        run(100);
+        told_on_the_map(before);
+        EXPECT_EQ(player().m_current_room, start_room);
+    }
+    {
+        SCOPED_TRACE("after its own mission is won");
+        damage(false);
+        errors.reset();
+        errors.emplace("error");
+        trace.clear();
+        bool won_in_the_file = false;
+        script.on_code = [&](int code) {
+            if (code == qc_complete_mission)
+                won_in_the_file = saved().room_opened(shaft);
+        };
+        const int before = told;
+        end_game_later(500, gs_win);
+        click(point_of(shaft));
+        run(1000);
+        told_on_the_map(before);
+        EXPECT_TRUE(won_in_the_file);
+        EXPECT_TRUE(saved().room_opened(shaft));
+        EXPECT_EQ(saved().m_current_room, shaft);
+        script.on_code = nullptr;
+    }
+    {
+        SCOPED_TRACE("resuming a save made inside it");
+        player().m_current_room = cave;
+        player().room_opened(cave) = true;
+        player().m_in_location = true;
+        frame = nullptr;
+        while (manager().top())
+            manager().pop(nullptr, FrameFade());
+        damage(false);
+        errors.reset();
+        errors.emplace("error");
+        trace.clear();
+        const int before = told;
+        show_map();
+        run(100);
+        told_on_the_map(before);
+        EXPECT_EQ(player().m_current_room, cave);
+    }
 }
 
 TEST_F(MapFrameTest, HintPointsNameRoomsOnTheMap)

@@ -16,8 +16,9 @@ TEST(SavePoints, EveryPointOfThePlaySavesButTheLevelsOwnMenu)
     };
     const Case cases[] = {
         {SavePoint::menu_left, true},       {SavePoint::level_menu_left, false}, {SavePoint::map_started, true},
-        {SavePoint::room_chosen, true},     {SavePoint::location_entered, true}, {SavePoint::mission_started, true},
-        {SavePoint::profile_created, true}, {SavePoint::options_accepted, true}, {SavePoint::exit_chosen, true},
+        {SavePoint::room_chosen, true},     {SavePoint::mission_won, true},      {SavePoint::location_entered, true},
+        {SavePoint::mission_started, true}, {SavePoint::profile_created, true},  {SavePoint::options_accepted, true},
+        {SavePoint::exit_chosen, true},
         {SavePoint::service_stopped, true}, // no application, so no emergency
     };
     for (const Case& c : cases) {
