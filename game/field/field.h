@@ -57,10 +57,11 @@ public:
     static constexpr float cell_size = 52.0f;
     static constexpr Vector2<float> screen_size{1024.0f, 768.0f};
     static constexpr Vector2<float> screen_centre{512.0f, 384.0f};
-    // The part of the screen in which a trail board's view keeps the board's cells: the screen
-    // less a margin for the board's frame and the developer dialogs (the statistics at the top
-    // right end 104 pixels down, the console takes the bottom 150).
-    static constexpr Rect<float> view_area{8.0f, 108.0f, 1008.0f, 506.0f};
+    // The part of the game screen a trail board is drawn in as its view scrolls over it: the 17 x 11
+    // cells round the screen's centre, where the active window stands once the view rests, less
+    // its bottom row, which the clock and the informers take (from 618 down). It lies below the
+    // main panel's strip (96 pixels) and right of the powerup column (which ends at 64).
+    static constexpr Rect<float> board_place{70.0f, 98.0f, 884.0f, 520.0f};
 
     // One side of a fight level: 0 the player, 1 the computer opponent.
     struct Fighter {
@@ -158,8 +159,7 @@ public:
     }
     // The 22 x 17 window around the cell under the screen centre.
     Rect<int> view_rect() const;
-    // The whole board; in trail rules the 17 x 11 cells around the cell the view rests on, which is
-    // road_view_cell unless the board's edge stops the view short of it.
+    // The whole board; in trail rules the 17 x 11 cells around road_view_cell.
     Rect<int> active_rect() const;
     // Two cells ahead of the head; without a head the board's centre.
     Vector2<int> road_view_cell() const;
@@ -263,6 +263,8 @@ public:
     void reset_last_move() { m_last_move = -1; }
     void pay_bad_move_debt(int n);
     void set_outline(const std::vector<Rect<float>>& outline) { m_outline = outline; }
+    // The screen rectangle the board's cells and items are clipped to; empty, the whole screen.
+    void set_place(const Rect<float>& place) { m_place = place; }
 
     // ---- play loop and the level's states ---------------------------------------------------
     // One frame: steps of 0 or less are ignored, longer ones cut to 40 ms. The clock, the motions,
@@ -455,19 +457,13 @@ public:
     // road cell ahead, both facing along the road. A road that does not end, or has no cell for
     // the head, fails with an Exception.
     void place_train();
-    // The view two cells ahead of the head (within clamp_view), the background scrolled with it,
-    // the blink due in 3 s.
+    // The view two cells ahead of the head, the background scrolled with it, the blink due in 3 s.
     void view_ahead_of_head();
     // The blink running along the road ahead of an idle head, and the shine sweeping over the
     // board every minute.
     void update_road(int dt);
-    // The view creeps toward two cells ahead of the head, at most 100 pixels per second, within
-    // clamp_view.
+    // The view creeps toward two cells ahead of the head, at most 100 pixels per second.
     void follow_head(int dt);
-    // The view point nearest to the given one at which the board's cells lie inside view_area, on
-    // each axis where the board fits in it; on an axis where it does not, the nearest at which the
-    // view shows no more than the board's edge.
-    Vector2<float> clamp_view(const Vector2<float>& point) const;
 
     // ---- powerups, camera quake, shock waves and event sounds ----
     // The cell offsets a bomb of that shape hits, rows from the top: 1 a diamond of radius 1 (5
@@ -538,6 +534,7 @@ public:
     std::vector<float> m_light;
     std::vector<std::pair<StrCache, int>> m_generation;
     std::vector<Rect<float>> m_outline;
+    Rect<float> m_place;
     int m_bad_move = -1;
     StrCache m_bad_talk;
     // The talks waiting for the board at rest, in the order asked.
@@ -640,15 +637,6 @@ public:
         std::vector<ResHandleBase*> handles;
     };
     HeldTextures m_effect_textures;
-
-    // The trail's active window as last worked out, with the board size and view cell it came from:
-    // every token asks for it in every frame.
-    struct ActiveRectMemo {
-        Vector2<int> size{-1, -1};
-        Vector2<int> cell;
-        Rect<int> rect;
-    };
-    mutable ActiveRectMemo m_active_memo;
 };
 
 // Scrolls a background layer across the design screen: 0 shows its left (top) edge, 1 its right

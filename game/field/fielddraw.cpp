@@ -26,6 +26,29 @@ private:
     Artist& m_artist;
 };
 
+// Clips to the field's place, when it has one, and unclips even when a draw throws.
+class PlaceScope {
+public:
+    PlaceScope(Artist& artist, const Rect<float>& place)
+        : m_artist(artist),
+          m_on(place.width > 0.0f && place.height > 0.0f)
+    {
+        if (m_on)
+            artist.push_scissor(place);
+    }
+    ~PlaceScope()
+    {
+        if (m_on)
+            m_artist.pop_scissor();
+    }
+    PlaceScope(const PlaceScope&) = delete;
+    PlaceScope& operator=(const PlaceScope&) = delete;
+
+private:
+    Artist& m_artist;
+    bool m_on;
+};
+
 void tick_and_draw(Sprite& sprite, Artist& artist, int now)
 {
     // Most of the field's pictures rest: driving an idle sprite does nothing.
@@ -41,6 +64,7 @@ void Field::draw(Artist& artist)
     if (m_background)
         tick_and_draw(*m_background, artist, m_time);
     {
+        PlaceScope clip(artist, m_place);
         // std::round rounds half away from zero.
         const Vector2<float> t{float(m_shake.x) - std::round(m_view_point.x),
                                float(m_shake.y) - std::round(m_view_point.y)};

@@ -45,15 +45,8 @@ Rect<int> Field::active_rect() const
 {
     if (m_rules != gr_trail)
         return {0, 0, m_size.x, m_size.y};
-    // The 17 x 11 window around the cell the view comes to rest on. That is road_view_cell, except
-    // near the board's edges, where the view stops short of it: a window around road_view_cell
-    // would leave rows the player sees without play while it lies past the board.
-    const Vector2<int> at = road_view_cell();
-    if (m_active_memo.size == m_size && m_active_memo.cell == at)
-        return m_active_memo.rect;
-    const Vector2<int> c = pixel_to_cell(clamp_view(cell_to_pixel(at) - screen_centre) + screen_centre);
-    m_active_memo = {m_size, at, {c.x - 8, c.y - 5, 17, 11}};
-    return m_active_memo.rect;
+    const Vector2<int> c = road_view_cell();
+    return {c.x - 8, c.y - 5, 17, 11};
 }
 
 Vector2<int> Field::road_view_cell() const

@@ -29,6 +29,14 @@ bool can_exchange(const Token& s, const Token* t)
 // result, where no match step would resolve it.
 bool in_play(const Field& f) { return f.m_state == gs_border_in || f.m_state == gs_play; }
 
+// A point of the board the screen shows: inside the field's place, when it has one. A token
+// clipped from view is not pressed.
+bool shown(const Field& f, const Vector2<float>& position)
+{
+    const Rect<float>& place = f.m_place;
+    return place.width <= 0.0f || place.height <= 0.0f || place.contains(position - f.m_view_point);
+}
+
 bool talk_shown(const GameHost* game) { return game && game->talk_shown(); }
 
 // A press while a turn is under way or the opponent moves.
@@ -53,11 +61,11 @@ bool Field::on_press(const Vector2<float>& position, int key)
     if (m_powerup_mode != pm_none) {
         if (key == 2 || !cell(at))
             set_powerup_mode(pm_none);
-        else if (active_rect().contains(at))
+        else if (active_rect().contains(at) && shown(*this, position))
             apply_powerup(at);
         return false;
     }
-    if (!active_rect().contains(at))
+    if (!active_rect().contains(at) || !shown(*this, position))
         return false;
     const SharedPtr<Token> t = token_at(*this, at);
     if (const SharedPtr<Token> s = m_selected.lock()) {

@@ -125,25 +125,10 @@ void Field::follow_head(int dt)
     if (!head)
         return;
     const Vector2<float> ahead = head->position() + cell_to_pixel(direction(head->m_direction) * 2);
-    const Vector2<float> v = clamp_view(ahead - screen_centre) - m_view_point;
+    const Vector2<float> v = ahead - screen_centre - m_view_point;
     const float length = v.length();
     const float reach = static_cast<float>(dt) * 0.1f;
     set_view_point(m_view_point + (length <= reach ? v : v * (reach / length)));
-}
-
-Vector2<float> Field::clamp_view(const Vector2<float>& point) const
-{
-    // On one axis: the cells span [lo, hi) in field pixels and are shown at field pixel - view.
-    const auto axis = [](float view, float lo, float hi, float area_lo, float area_hi) {
-        const float least = hi - area_hi; // the view at which the far edge touches the area's end
-        const float most = lo - area_lo; // the view at which the near edge touches its start
-        if (least <= most)
-            return std::clamp(view, least, most);
-        return std::clamp(view, most, least);
-    };
-    const float half = cell_size * 0.5f;
-    return {axis(point.x, -half, float(m_size.x) * cell_size - half, view_area.x, view_area.right()),
-            axis(point.y, -half, float(m_size.y) * cell_size - half, view_area.y, view_area.bottom())};
 }
 
 } // namespace tev

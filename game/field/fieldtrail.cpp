@@ -85,7 +85,7 @@ void Field::view_ahead_of_head()
     if (!head)
         return;
     const Vector2<int> ahead = direction(head->m_direction) * 2;
-    m_view_point = clamp_view(head->position() + cell_to_pixel(ahead) - screen_centre);
+    m_view_point = head->position() + cell_to_pixel(ahead) - screen_centre;
     const float width = float(m_size.x) * cell_size;
     const float height = float(m_size.y) * cell_size;
     const Vector2<float> centre = m_view_point + screen_centre;

@@ -383,6 +383,8 @@ void GameFrame::begin_level(std::string& blame)
     if (!fight && profile && profile->m_game_kind != gk_relaxed)
         outline.push_back(Rect<float>(0, 600, 204, 168));
     field->set_outline(outline);
+    // A trail's board scrolls under its view: it is drawn only in its place, clear of the panels.
+    field->set_place(field->m_rules == gr_trail ? Field::board_place : Rect<float>());
 
     // The panels and the informers are drawn by the control tree, outside the frame's watched
     // drawing: what they show is loaded with the level, where a missing file refuses it.

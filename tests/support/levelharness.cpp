@@ -269,6 +269,18 @@ bool Bot::can_move(const Field& field)
         field.m_powerup_mode == pm_none && !field.m_selected.lock();
 }
 
+namespace {
+
+// A cell the screen shows: its centre inside the field's place, when it has one.
+bool shown(const Field& field, const Vector2<int>& cell)
+{
+    const Rect<float>& place = field.m_place;
+    return place.width <= 0.0f || place.height <= 0.0f ||
+        place.contains(Field::cell_to_pixel(cell) - field.m_view_point);
+}
+
+} // namespace
+
 std::optional<Bot::Move> Bot::pick(Field& field)
 {
     if (!can_move(field))
@@ -278,9 +290,13 @@ std::optional<Bot::Move> Bot::pick(Field& field)
     MatchGrid grid = field.match_grid(r);
     std::vector<Move> moves;
     int best = 0;
+    // Only what the player sees is played.
+    const auto seen = [&](const PossibleSwap& p) { return shown(field, p.a + origin) && shown(field, p.b + origin); };
     if (m_first_useful) {
         std::optional<Move> first, useful;
         field.find_possible_swaps(grid, origin, [&](const PossibleSwap& p) {
+            if (!seen(p))
+                return;
             if (!first)
                 first = Move{p.a + origin, p.b + origin};
             if (!useful && p.score > 0)
@@ -289,6 +305,8 @@ std::optional<Bot::Move> Bot::pick(Field& field)
         return useful ? useful : first;
     }
     field.find_possible_swaps(grid, origin, [&](const PossibleSwap& p) {
+        if (!seen(p))
+            return;
         if (m_aim && p.score > best) {
             best = p.score;
             moves.clear();
@@ -341,6 +359,8 @@ std::optional<Vector2<int>> Bot::pick_target(Field& field)
 {
     std::vector<Vector2<int>> cells;
     field.for_each_cell_in(field.active_rect(), [&](const Vector2<int>& at) {
+        if (!shown(field, at))
+            return;
         const SharedPtr<Cell> c = field.cell(at);
         const Token* t = c->m_token.get();
         const bool takes = field.m_powerup_mode == pm_nippers

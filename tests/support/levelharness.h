@@ -131,7 +131,8 @@ public:
     // powerup armed, nothing selected.
     static bool can_move(const Field& field);
     // A move from find_possible_swaps over the active rectangle, in field cells, chosen with
-    // rand_below on the bot's stream; none when the board is not settled or has no move.
+    // rand_below on the bot's stream; none when the board is not settled or has no move. With a
+    // place set on the field, only moves whose cells it shows.
     std::optional<Move> pick(Field& field);
     // With aiming on, the bot chooses only among the moves the field scores highest, when that
     // score is above 0: as a player who goes for the goals (a plate, ice, a stone above) or, in a

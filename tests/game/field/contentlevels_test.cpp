@@ -302,9 +302,8 @@ bool waits_under_a_fixed_token(const Field& f, const Vector2<int>& at)
 
 // The overgrown and the trail levels played by the bot to their ends: whenever the board rests in
 // play, every cell holds a token unless the road's head has reserved it or the gravity rules keep
-// it waiting, and on the trail every cell of the board stays inside the part of the screen the
-// developer dialogs leave free.
-TEST_F(ContentLevels, OvergrownAndTrailLevelsRestWithEveryCellFilledAndTheTrailBoardInView)
+// it waiting.
+TEST_F(ContentLevels, OvergrownAndTrailLevelsRestWithEveryCellFilled)
 {
     for (const int mission : {KindLevel::overgrown, KindLevel::trail}) {
         SCOPED_TRACE(mission);
@@ -320,16 +319,6 @@ TEST_F(ContentLevels, OvergrownAndTrailLevelsRestWithEveryCellFilledAndTheTrailB
         int resting = 0;
         while (field->m_state < gs_border_out && harness.frame() < 30000) {
             harness.step();
-            if (field->m_rules == gr_trail) {
-                const Rect<float>& area = Field::view_area;
-                const Vector2<float> first = Field::cell_to_pixel({0, 0}) - field->m_view_point;
-                const Vector2<float> last =
-                    Field::cell_to_pixel(field->m_size - Vector2<int>(1, 1)) - field->m_view_point;
-                ASSERT_GE(first.x - 26.0f, area.x) << "frame " << harness.frame();
-                ASSERT_GE(first.y - 26.0f, area.y) << "frame " << harness.frame();
-                ASSERT_LE(last.x + 26.0f, area.right()) << "frame " << harness.frame();
-                ASSERT_LE(last.y + 26.0f, area.bottom()) << "frame " << harness.frame();
-            }
             if (field->m_busy[0] || field->m_busy[1] || field->m_state != gs_play)
                 continue;
             ++resting;

@@ -122,10 +122,9 @@ TEST_F(TrailTest, TheLevelStartPutsTheCarOnTheStartAndTheHeadAheadWithTheViewTwo
     EXPECT_EQ(head->m_direction, 0);
     EXPECT_EQ(f->cell({2, 5})->m_token.get(), car.get());
     EXPECT_EQ(f->cell({3, 5})->m_token.get(), head.get());
-    // Two cells ahead of the head at the screen's centre would put the top row above the part of
-    // the screen the board is kept in: the view stops where that row's edge meets it.
+    // Two cells ahead of the head at the screen's centre.
     const Vector2<float> ahead = head->position() + Vector2<float>(104.0f, 0.0f) - Vector2<float>(512.0f, 384.0f);
-    EXPECT_EQ(f->m_view_point, Vector2<float>(ahead.x, -26.0f - Field::view_area.y));
+    EXPECT_EQ(f->m_view_point, ahead);
     EXPECT_EQ(f->m_road_end, Vector2<int>(7, 5));
     EXPECT_EQ(head->m_road_length, 4);
     EXPECT_EQ(f->m_gravity, Vector2<int>(1, 0));
@@ -141,7 +140,7 @@ TEST_F(TrailTest, TheLevelStartPutsTheCarOnTheStartAndTheHeadAheadWithTheViewTwo
     f->m_view_point = {0.0f, 0.0f};
     f->m_time = 500;
     f->resume();
-    EXPECT_EQ(f->m_view_point, Vector2<float>(ahead.x, -26.0f - Field::view_area.y));
+    EXPECT_EQ(f->m_view_point, ahead);
     EXPECT_EQ(f->m_road_timers[0], 3500);
 }
 
@@ -549,9 +548,9 @@ TEST_F(TrailTest, OnlyCellsStraightAheadOfTheHeadEarnTheRoadBonus)
 }
 
 // A road along the bottom of a board taller than the screen turns upward: once the view has come
-// to rest ahead of the head, against the board's top edge, every row it shows plays (its tokens are
-// lit and can be swapped), down to the bottom row the view still shows.
-TEST_F(TrailTest, EveryCellTheViewShowsPlaysAfterTheRoadTurnsUpward)
+// to rest two cells ahead of the head, near the board's top edge, every cell the board's place
+// shows plays (its tokens are lit and can be swapped).
+TEST_F(TrailTest, EveryCellThePlaceShowsPlaysAfterTheRoadTurnsUpward)
 {
     std::vector<std::string> rows(14, ". . . . . . . . . . . . . . . . . . . .");
     rows[12] = ". r r r r r r r r r r . . . . . . . . .";
@@ -587,21 +586,26 @@ TEST_F(TrailTest, EveryCellTheViewShowsPlaysAfterTheRoadTurnsUpward)
         f->update_camera(20);
     }
     ASSERT_EQ(f->m_state, 2);
-    // The 17 x 11 window stands where the view rests: a shown token out of play lies only beside it,
-    // in a column the screen shows past the window's sides, never in a row above or below it.
+    // The view rests on the cell two ahead of the head, near or past the board's top edge, and the
+    // 17 x 11 window stands round it.
+    const Vector2<int> c = f->road_view_cell();
+    EXPECT_LE(c.y, 1);
+    EXPECT_EQ(Field::pixel_to_cell(f->m_view_point + Field::screen_centre), c);
     const Rect<int> a = f->active_rect();
-    ASSERT_EQ(a.width, 17);
-    ASSERT_EQ(a.height, 11);
+    ASSERT_EQ(a, Rect<int>(c.x - 8, c.y - 5, 17, 11));
     std::vector<std::string> dead;
+    int shown = 0;
     for (int y = 0; y < f->m_size.y; ++y)
         for (int x = 0; x < f->m_size.x; ++x) {
             const Vector2<float> on_screen = Field::cell_to_pixel({x, y}) - f->m_view_point;
             const SharedPtr<Cell> c = f->cell({x, y});
-            if (!c || !c->m_token || !Field::view_area.contains(on_screen) || x < a.x || x >= a.x + a.width)
+            if (!c || !c->m_token || !Field::board_place.contains(on_screen))
                 continue;
+            ++shown;
             if (!c->m_token->is_visible())
                 dead.push_back(std::to_string(x) + "," + std::to_string(y));
         }
+    EXPECT_GT(shown, 60);
     EXPECT_TRUE(dead.empty()) << dead.size() << " cells shown but not playing, the first " << dead.front() << " view "
                               << f->m_view_point.x << "," << f->m_view_point.y << " active " << a.x << "," << a.y << " "
                               << a.width << "x" << a.height;
@@ -634,27 +638,28 @@ TEST_F(TrailTest, TheViewCreepsAfterTheHeadAtAHundredPixelsASecond)
     EXPECT_GT(f->m_view_point.x, wanted.x);
 }
 
-// The view keeps a board that fits in the free part of the screen wholly inside it, and over a
-// larger board shows nothing beyond its edges.
-TEST_F(TrailTest, TheViewKeepsTheBoardInsideTheFreePartOfTheScreen)
+// The board's place clips the view's bottom row of the active window: a press there, on a token
+// the player cannot see, selects nothing; a row above, it selects.
+TEST_F(TrailTest, APressOnATokenThePlaceHidesSelectsNothing)
 {
-    const SharedPtr<Field> small = build_board(std::vector<std::string>(7, ". . . . . . . ."));
-    std::string wide = ".";
-    for (int x = 1; x < 30; ++x)
-        wide += " .";
-    const SharedPtr<Field> big = build_board(std::vector<std::string>(20, wide));
-    // The small board spans field pixels -26..390 by -26..338, the big one -26..1534 by -26..1014.
-    struct Case {
-        const Field* field;
-        Vector2<float> asked, given;
-    };
-    const Case cases[] = {
-        {small.get(), {-200.0f, -200.0f}, {-200.0f, -200.0f}},   {small.get(), {0.0f, 0.0f}, {-34.0f, -134.0f}},
-        {small.get(), {-1000.0f, -1000.0f}, {-626.0f, -276.0f}}, {big.get(), {100.0f, 100.0f}, {100.0f, 100.0f}},
-        {big.get(), {-1000.0f, 2000.0f}, {-34.0f, 400.0f}},      {big.get(), {900.0f, -500.0f}, {518.0f, -134.0f}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.field->clamp_view(c.asked), c.given) << c.asked.x << ", " << c.asked.y;
+    std::vector<std::string> rows(12, ". . . . . . . . . . . .");
+    rows[3] = ". r r r r r r r r r r r";
+    SharedPtr<Field> f = trail_board(rows, {1, 3});
+    f->place_train();
+    fill_off_road(*f);
+    f->m_state = gs_play;
+    f->set_place(Field::board_place);
+    // The view rests on (4, 3); the window's rows run from -2 to 8, the place shows down to row 7.
+    ASSERT_EQ(f->active_rect(), Rect<int>(-4, -2, 17, 11));
+    for (const Vector2<int> at : {Vector2<int>(5, 8), Vector2<int>(5, 7)}) {
+        SCOPED_TRACE(at.y);
+        const SharedPtr<Token> t = f->cell(at)->m_token;
+        ASSERT_TRUE(t && t->can_swap());
+        const bool shown = Field::board_place.contains(Field::cell_to_pixel(at) - f->m_view_point);
+        EXPECT_EQ(shown, at.y == 7);
+        EXPECT_EQ(f->on_press(Field::cell_to_pixel(at), 1), shown);
+        EXPECT_EQ(f->m_selected.lock(), shown ? t : SharedPtr<Token>());
+    }
 }
 
 TEST_F(TrailTest, ASettleWhileTheHeadMovesDoesNothing)

@@ -66,8 +66,8 @@ int text_pixels(const std::vector<u32>& shot, int left, int top, int width, int 
     return n;
 }
 
-// Where a story board's cells stand on the screen: a trail keeps its cells in the field's view
-// area as its view moves; any other board has its middle at the screen's centre.
+// Where a story board's cells stand on the screen: a trail's are drawn only in the board's place
+// as its view moves; any other board has its middle at the screen's centre.
 struct StoryBoard {
     std::string name;
     Rect<float> screen;
@@ -84,7 +84,7 @@ std::vector<StoryBoard> story_boards()
         const Vector2<int> size = level_text_size(text);
         const float w = float(size.x) * Field::cell_size, h = float(size.y) * Field::cell_size;
         boards.push_back({entry.path().filename().string(),
-                          trail ? Field::view_area
+                          trail ? Field::board_place
                                 : Rect<float>(Field::screen_centre.x - w / 2, Field::screen_centre.y - h / 2, w, h)});
     }
     return boards;
@@ -215,10 +215,18 @@ TEST_F(GameScreenGlTest, InTheLastMinuteTheClockShowsItsEndRampAndTheHandAndTheI
         }
     }
 
-    // The clock and every informer lie inside the window and clear of every story board: the cells
-    // of a normal board or a duel, and a trail's whole view area.
+    // The panels, the clock and every informer lie inside the window and clear of every story
+    // board: the cells of a normal board or a duel, and a trail's whole place.
     const Rect<float> window(0, 0, 1024, 768);
     std::vector<std::pair<std::string, Rect<float>>> parts;
+    const auto control_rect = [](const Control& c) {
+        Vector2<int> at{0, 0};
+        c.to_screen(at);
+        return Rect<float>(float(at.x), float(at.y), float(c.size().x), float(c.size().y));
+    };
+    parts.emplace_back("main panel", control_rect(frame->main_panel()));
+    for (const auto& [p, indicator] : frame->powerups().indicators())
+        parts.emplace_back("powerup indicator " + std::to_string(int(p)), control_rect(*indicator));
     auto* back = dynamic_cast<ImageSprite*>(frame->clock_back().get());
     ASSERT_NE(back, nullptr);
     parts.emplace_back("clock", Rect<float>(back->position().x, back->position().y, back->size().x, back->size().y));
