@@ -34,6 +34,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" [[gnu::weak]] void __sanitizer_set_death_callback(void (*callback)());
+// A target's own set-up before the first input, as libFuzzer runs it.
+extern "C" [[gnu::weak]] int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -131,6 +133,8 @@ int write_seeds(const std::string& folder)
     fs::create_directories(folder, ec);
     tev::fuzz::SeedSink sink(folder);
     tev::fuzz::init_once();
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(nullptr, nullptr);
     if (info.seeds)
         info.seeds(sink);
     std::printf("%s: %d seeds written to %s\n", info.name, sink.count(), folder.c_str());
@@ -229,6 +233,8 @@ int main(int argc, char** argv)
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(report_death);
     tev::fuzz::init_once();
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
 
     const auto start = std::chrono::steady_clock::now();
     std::size_t prefixes = 0;

@@ -28,13 +28,27 @@ namespace {
 
 using namespace tev;
 
+// The program folder: the build's own, or the one $TEV_FUZZ_PROGRAM_DIR names.
+const std::string& program_dir()
+{
+    static const std::string dir = [] {
+        const char* given = std::getenv("TEV_FUZZ_PROGRAM_DIR");
+        return std::string(given && *given ? given : TEV_FUZZ_PROGRAM_DIR);
+    }();
+    return dir;
+}
+
 // A program folder without the story's game data would refuse every input as a game without it
-// and test nothing: the run stops before the first input, naming the folder.
+// and test nothing: the run stops before the first input, naming the folder. That is an error of
+// the run, not a finding: no crash is reported and no crash file is written (libFuzzer would write
+// it into the working folder, which is the program folder while it is read). Nothing runs at exit:
+// the services are half started and their memory is not a leak to report.
 [[noreturn]] void no_story(const std::string& why)
 {
     std::fprintf(stderr, "game_cfg_story: no game data of the story in the program folder %s: %s\n",
-                 TEV_FUZZ_PROGRAM_DIR, why.c_str());
-    std::abort();
+                 program_dir().c_str(), why.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 // The services read their root and documents from the working folder: the program folder while
@@ -43,7 +57,7 @@ const GameData& story_once()
 {
     static const GameData* data = [] {
         const FilePath before = get_current_dir();
-        if (!set_current_dir(FilePath(std::string(TEV_FUZZ_PROGRAM_DIR) + "/")))
+        if (!set_current_dir(FilePath(program_dir() + "/")))
             no_story("the folder cannot be entered");
         try {
             Mainframe::create();
@@ -166,6 +180,14 @@ void seeds(fuzz::SeedSink& out)
 } // namespace
 
 TEV_FUZZ_TARGET_INFO("game_cfg_story", true, seeds, fuzz::game_cfg_prefix_may_pass)
+
+// The story is read before the first input, so that a folder without it ends the run at once.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::init_once();
+    story_once();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/buffer.h"
@@ -35,6 +36,17 @@ u32 min_record_size()
         return buffer.size();
     }();
     return size;
+}
+
+// read_file's answer for a file that reads well as far as it goes and then ends early.
+constexpr int cut_short = -2;
+
+// A read that asked for more bytes than the file had left: the streams' one text for it.
+bool ran_out(const std::exception& e)
+{
+    static constexpr std::string_view ending = "unexpected end of buffer.";
+    const std::string_view text = e.what();
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
 }
 
 // 0 when something is at the path; otherwise why not (ENOENT when nothing is there).
@@ -183,6 +195,16 @@ int ProfileManager::load(const std::string& path)
                   __FILE__, __LINE__);
         return lr_unreadable;
     }
+    if (error == cut_short && source != m_file) {
+        // The first save was killed before its file was complete: nothing was ever saved, so
+        // there is nothing to keep aside and nothing to tell the player.
+        forget_profiles();
+        remove_file(source);
+        log_error("The profile file " + quote_text(source) +
+                      " was left incomplete by a save that did not finish; it is removed.",
+                  __FILE__, __LINE__);
+        return lr_missing;
+    }
     if (error < 0) {
         forget_profiles();
         set_aside(source);
@@ -220,6 +242,8 @@ int ProfileManager::read_file(const std::string& path, bool whole)
             // after it, was written to its end.
             u32 length = 0;
             s >> length;
+            if (length > s.remaining())
+                return cut_short;
             if (length != s.remaining())
                 return -1;
             m_current_name.assign(length, '\0');
@@ -228,6 +252,8 @@ int ProfileManager::read_file(const std::string& path, bool whole)
         } else {
             m_current_name = read_current_name(s);
         }
+    } catch (const std::exception& e) {
+        return ran_out(e) ? cut_short : -1;
     } catch (...) {
         return -1;
     }

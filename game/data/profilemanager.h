@@ -11,8 +11,9 @@
 // "<file>.broken" (or ".broken.1", ...), and the next save writes a new file; when it cannot be
 // moved aside, saving is refused for the run. A file the system will not let us read (permission,
 // I/O error) is unreadable: it stays where it is, untouched, and saving is refused for the run.
-// A temp file left by an interrupted first save stands in for the file only when it is whole;
-// otherwise it is damaged. Values that later serve as indexes are repaired as they are loaded, one
+// A temp file left by an interrupted first save stands in for the file only when it is whole; one
+// that ends early (empty among them) held nothing that was ever saved and is removed, as if there
+// were no file; one that does not read at all is damaged. Values that later serve as indexes are repaired as they are loaded, one
 // log line each.
 // Saving writes a temp file and publishes it only when complete; a failure is logged, never
 // raised, leaves the previous file as it was, and is kept (the OS error) until a save succeeds.
@@ -86,7 +87,8 @@ public:
 
 private:
     // 0 parsed; otherwise the OS error that kept the file from being read, or -1 when it read but
-    // did not parse. Whole asks for the whole current name and nothing after it.
+    // did not parse (-2 when it parsed as far as it went and then ended). Whole asks for the whole
+    // current name and nothing after it.
     int read_file(const std::string& path, bool whole);
     void set_aside(const std::string& path);
     void forget_profiles();

@@ -256,15 +256,6 @@ TEST_F(ProfileFile, ABrokenFileIsNeverOverwritten)
     EXPECT_TRUE(last.m_profiles.empty());
 }
 
-TEST_F(ProfileFile, ABrokenTempFileIsKeptAsideToo)
-{
-    put_file(temp(), {7, 7, 7});
-    ProfileManager m;
-    EXPECT_EQ(m.load(cfg().string()), 1);
-    EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), (FileBytes{7, 7, 7}));
-    EXPECT_FALSE(fs::exists(temp()));
-}
-
 TEST_F(ProfileFile, AFolderIsNeverMovedAndSavingIsRefused)
 {
     test::LogCapture errors("error");
@@ -325,38 +316,83 @@ TEST_F(ProfileFile, AFileThatMayNotBeReadIsLeftInPlaceAndNeverOverwritten)
     EXPECT_FALSE(fs::exists(temp()));
 }
 
+// What a save killed at any point leaves: a temp alone that is whole was saved but for its name;
+// one that ends early was never saved at all, and leaves neither a file nor a notice behind; a
+// temp beside "game.cfg" never changes how the file reads.
 TEST_F(ProfileFile, ATempFileIsPromotedOnlyWhenItIsWhole)
 {
     const FileBytes whole = two_profiles();
     fs::remove(cfg());
+    const FileBytes garbage{0, 1, 0, 0xff, 0xff, 0xff, 0x7f};
+    const FileBytes none;
+    FileBytes with_zero = whole;
+    with_zero.push_back(0);
+    enum Outcome { promoted, nothing, cfg_read, kept_aside };
     const struct {
         const char* what;
-        FileBytes data;
+        FileBytes temp;
+        FileBytes cfg; // none: no "game.cfg"
         int result;
+        Outcome outcome;
     } cases[] = {
-        {"whole", whole, ProfileManager::lr_read},
-        {"cut inside the current name", FileBytes(whole.begin(), whole.end() - 1), ProfileManager::lr_damaged},
-        {"cut before the current name", FileBytes(whole.begin(), whole.end() - 7), ProfileManager::lr_damaged},
-        {"cut inside a record", FileBytes(whole.begin(), whole.begin() + 40), ProfileManager::lr_damaged},
-        {"a byte past the name", [&] { FileBytes d = whole; d.push_back(0); return d; }(), ProfileManager::lr_damaged},
+        {"whole", whole, none, ProfileManager::lr_read, promoted},
+        {"empty", FileBytes{}, none, ProfileManager::lr_missing, nothing},
+        {"cut after the version", FileBytes(whole.begin(), whole.begin() + 1), none, ProfileManager::lr_missing,
+         nothing},
+        {"cut inside the current name", FileBytes(whole.begin(), whole.end() - 1), none, ProfileManager::lr_missing,
+         nothing},
+        {"cut before the current name", FileBytes(whole.begin(), whole.end() - 7), none, ProfileManager::lr_missing,
+         nothing},
+        {"cut inside a record", FileBytes(whole.begin(), whole.begin() + 40), none, ProfileManager::lr_missing,
+         nothing},
+        {"a byte past the name", with_zero, none, ProfileManager::lr_damaged, kept_aside},
+        {"a version this game does not write", FileBytes{7, 7, 7}, none, ProfileManager::lr_damaged, kept_aside},
+        {"cut, beside a good file", FileBytes(whole.begin(), whole.begin() + 40), whole, ProfileManager::lr_read,
+         cfg_read},
+        {"empty, beside a good file", FileBytes{}, whole, ProfileManager::lr_read, cfg_read},
+        {"cut, beside a file that does not read", FileBytes(whole.begin(), whole.begin() + 40), garbage,
+         ProfileManager::lr_damaged, kept_aside},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(cfg());
         fs::remove(dir.path() / "game.cfg.broken");
-        put_file(temp(), c.data);
+        put_file(temp(), c.temp);
+        if (!c.cfg.empty())
+            put_file(cfg(), c.cfg);
         ProfileManager m;
         EXPECT_EQ(m.load(cfg().string()), c.result);
-        EXPECT_FALSE(fs::exists(temp()));
-        if (c.result == ProfileManager::lr_read) {
+        switch (c.outcome) {
+        case promoted:
+        case cfg_read:
             EXPECT_EQ(file_bytes(cfg()), whole);
             EXPECT_EQ(m.m_current_name, "Ann");
-        } else {
+            EXPECT_EQ(names_of(m), (std::vector<std::string>{"Ann", "Bob"}));
+            EXPECT_FALSE(fs::exists(dir.path() / "game.cfg.broken"));
+            if (c.outcome == promoted)
+                EXPECT_FALSE(fs::exists(temp()));
+            break;
+        case nothing:
+            EXPECT_FALSE(fs::exists(temp()));
             EXPECT_FALSE(fs::exists(cfg()));
-            EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), c.data);
+            EXPECT_FALSE(fs::exists(dir.path() / "game.cfg.broken"));
+            EXPECT_TRUE(m.kept_as().empty());
+            EXPECT_TRUE(m.m_profiles.empty());
+            // The next save makes the first file as if nothing had happened.
+            m.select("Cy");
+            EXPECT_TRUE(m.save());
+            EXPECT_EQ(ProfileManager().load(cfg().string()), ProfileManager::lr_read);
+            break;
+        case kept_aside: {
+            const FileBytes damaged = c.cfg.empty() ? c.temp : c.cfg;
+            EXPECT_FALSE(fs::exists(cfg()));
+            EXPECT_EQ(file_bytes(dir.path() / "game.cfg.broken"), damaged);
             EXPECT_EQ(m.kept_as(), (dir.path() / "game.cfg.broken").string());
             EXPECT_TRUE(m.m_profiles.empty());
+            break;
         }
+        }
+        fs::remove(temp());
     }
 }
 
@@ -509,7 +545,10 @@ TEST_F(ProfileFile, DamagedValuesAreRepairedAsTheyLoad)
         {"negative charge", [](Profile& p) { p.m_powerups[0].charge = -2.0f; },
          [](const Profile& p) { EXPECT_EQ(p.m_powerups[0].charge, 0.0f); }, "powerup 0 charge -2"},
         // Without the game data nothing else is looked at.
-        {"unknown thing kept", [](Profile& p) { p.slot(0) = {StrCache("ghost"), 1}; },
+        {"unknown thing kept",
+         [](Profile& p) {
+             p.slot(0) = {StrCache("ghost"), 1};
+         },
          [](const Profile& p) { EXPECT_EQ(p.m_slots.at(0).first, StrCache("ghost")); }, ""},
     };
     for (const Damage& c : cases)
@@ -523,34 +562,71 @@ TEST_F(ProfileFile, ValuesTheGameDataDoesNotKnowAreKeptOrRepairedAsTheyLoad)
     // The full fixture: the clock has levels 0 and 1 (need 10), relax_clock level 0 (need 1);
     // rooms 1, 5, 7, 12, 99; the thing "key"; the task "find"; the cargo gold, heart and plain.
     const Damage cases[] = {
-        {"level past the list", [](Profile& p) { p.m_powerups[pu_clock] = {5, 30.0f}; },
-         [](const Profile& p) { EXPECT_EQ(p.m_powerups[pu_clock], (Profile::PowerupState{1, 10.0f})); },
+        {"level past the list",
+         [](Profile& p) {
+             p.m_powerups[pu_clock] = {5, 30.0f};
+         },
+         [](const Profile& p) {
+             EXPECT_EQ(p.m_powerups[pu_clock], (Profile::PowerupState{1, 10.0f}));
+         },
          "powerup 1 level 5 replaced by 1."},
-        {"relaxed clock", [](Profile& p) { p.m_game_kind = gk_relaxed; p.m_powerups[pu_clock] = {1, 4.0f}; },
-         [](const Profile& p) { EXPECT_EQ(p.m_powerups[pu_clock], (Profile::PowerupState{0, 1.0f})); },
+        {"relaxed clock",
+         [](Profile& p) {
+             p.m_game_kind = gk_relaxed;
+             p.m_powerups[pu_clock] = {1, 4.0f};
+         },
+         [](const Profile& p) {
+             EXPECT_EQ(p.m_powerups[pu_clock], (Profile::PowerupState{0, 1.0f}));
+         },
          "powerup 1 level 1 replaced by 0."},
-        {"powerup without levels", [](Profile& p) { p.m_powerups[pu_hammer] = {2, 4.0f}; },
-         [](const Profile& p) { EXPECT_EQ(p.m_powerups[pu_hammer], (Profile::PowerupState{0, 0.0f})); },
+        {"powerup without levels",
+         [](Profile& p) {
+             p.m_powerups[pu_hammer] = {2, 4.0f};
+         },
+         [](const Profile& p) {
+             EXPECT_EQ(p.m_powerups[pu_hammer], (Profile::PowerupState{0, 0.0f}));
+         },
          "powerup 0 level 2 replaced by 0."},
         // Progress the game data cannot place is the player's: kept, only reported.
-        {"unknown thing", [](Profile& p) { p.slot(0) = {StrCache("ghost"), 1}; p.slot(1) = {StrCache("key"), 2}; },
+        {"unknown thing",
+         [](Profile& p) {
+             p.slot(0) = {StrCache("ghost"), 1};
+             p.slot(1) = {StrCache("key"), 2};
+         },
          [](const Profile& p) {
              EXPECT_EQ(p.m_slots, (std::vector<Profile::Slot>{{StrCache("ghost"), 1}, {StrCache("key"), 2}}));
              EXPECT_FALSE(p.has_thing(StrCache("ghost")));
          },
          "unknown thing \"ghost\" kept in the knapsack."},
-        {"unknown task", [](Profile& p) { p.m_tasks = {StrCache("lost"), StrCache("find")}; },
-         [](const Profile& p) { EXPECT_EQ(p.m_tasks, (std::vector<StrCache>{StrCache("lost"), StrCache("find")})); },
+        {"unknown task",
+         [](Profile& p) {
+             p.m_tasks = {StrCache("lost"), StrCache("find")};
+         },
+         [](const Profile& p) {
+             EXPECT_EQ(p.m_tasks, (std::vector<StrCache>{StrCache("lost"), StrCache("find")}));
+         },
          "unknown task \"lost\" kept."},
-        {"unknown room", [](Profile& p) { p.m_rooms = {{5, true}, {6, true}}; },
-         [](const Profile& p) { EXPECT_EQ(p.m_rooms, (std::map<int, bool>{{5, true}, {6, true}})); },
+        {"unknown room",
+         [](Profile& p) {
+             p.m_rooms = {{5, true}, {6, true}};
+         },
+         [](const Profile& p) {
+             EXPECT_EQ(p.m_rooms, (std::map<int, bool>{{5, true}, {6, true}}));
+         },
          "unknown room 6 kept."},
-        {"unknown token", [](Profile& p) { p.m_known_tokens = {StrCache("gold"), StrCache("dragon")}; },
+        {"unknown token",
+         [](Profile& p) {
+             p.m_known_tokens = {StrCache("gold"), StrCache("dragon")};
+         },
          [](const Profile& p) {
              EXPECT_EQ(p.m_known_tokens, (std::set<StrCache>{StrCache("gold"), StrCache("dragon")}));
          },
          "unknown token kind \"dragon\" kept."},
-        {"unknown current room", [](Profile& p) { p.m_started = true; p.m_current_room = 42; },
+        {"unknown current room",
+         [](Profile& p) {
+             p.m_started = true;
+             p.m_current_room = 42;
+         },
          [](const Profile& p) {
              EXPECT_EQ(p.m_current_room, 42);
              EXPECT_EQ(p.map_room(*GameData::instance()), 8);

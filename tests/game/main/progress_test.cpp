@@ -266,7 +266,9 @@ TEST(Progress, AProfileFileThatMayNotBeReadIsNamedAndLeftInPlace)
     EXPECT_FALSE(fs::exists(run.personal / "game.cfg.broken"));
 }
 
-TEST(Progress, APartOfAFirstSaveIsKeptAsideNotTaken)
+// A first save killed while it wrote saved nothing: the next start is a first start, with no
+// notice and nothing left of the part.
+TEST(Progress, APartOfAFirstSaveIsNeitherTakenNorTold)
 {
     ProgramRun run;
     save_player(run.cfg());
@@ -277,13 +279,17 @@ TEST(Progress, APartOfAFirstSaveIsKeptAsideNotTaken)
         .write(reinterpret_cast<const char*>(part.data()), std::streamsize(part.size()));
     ASSERT_TRUE(run.start()) << "no window: " << read_text(run.err);
     ReportedScreen s;
-    ASSERT_TRUE(run.reach("title", "dialogs.profile_broken", s));
-    EXPECT_EQ(read_file(run.personal / "game.cfg.broken"), part);
-    EXPECT_FALSE(fs::exists(run.personal / "game.cfg.temp"));
-    ASSERT_NO_FATAL_FAILURE(run.press(s, "ok"));
     ASSERT_TRUE(run.reach("title", "dialogs.new_profile", s));
-    kill(run.child.pid, SIGTERM);
-    EXPECT_EQ(wait_exit(run.child.pid, kWait), 0) << run.trail();
+    EXPECT_FALSE(fs::exists(run.personal / "game.cfg.broken"));
+    EXPECT_FALSE(fs::exists(run.personal / "game.cfg.temp"));
+    for (const std::string& line : run.lines->seen)
+        EXPECT_EQ(line.find("dialogs.profile_broken"), std::string::npos) << line;
+    ASSERT_NO_FATAL_FAILURE(run.press(s, "ok"));
+    ASSERT_TRUE(run.reach("title", "dialogs.main", s));
+    EXPECT_EQ(run.close(), 0) << run.trail();
+    tev::ProfileManager saved;
+    ASSERT_EQ(saved.load(run.cfg().string()), tev::ProfileManager::lr_read) << run.trail();
+    EXPECT_EQ(saved.m_current_name, "Player");
 }
 
 // The castle's mission without its board, or without the sound its start plays: told on the map,
