@@ -14,6 +14,9 @@
 
 namespace tev {
 
+// Each screen is made without its skin node and then given it: a failure in reading the node then
+// throws from a statement of its own, after which the screen is destroyed whole (thrown from the
+// initialiser's end of the declaration, the screen was left half torn down).
 namespace {
 
 // A screen that the skin does not describe is not shown either: nothing to load for it.
@@ -33,7 +36,8 @@ void load_screen_files(Control& control)
 void load_play_files()
 {
     if (described("dialogs.main")) {
-        MainDlg menu(CIIndependent(SkinPath("dialogs.main")));
+        MainDlg menu{CIIndependent(SkinPath{})};
+        menu.set_path(SkinPath("dialogs.main"));
         load_screen_files(menu);
         if (menu.credit())
             menu.credit()->load_references();
@@ -42,15 +46,18 @@ void load_play_files()
     for (const char* path : {"dialogs.exit_confirm", "dialogs.kind", "dialogs.menu"}) {
         if (!described(path))
             continue;
-        MessageDialog dialog{CIIndependent(SkinPath(path))};
+        MessageDialog dialog{CIIndependent(SkinPath{})};
+        dialog.set_path(SkinPath(path));
         load_screen_files(dialog);
     }
     if (described("dialogs.options2")) {
-        OptionsDlg options(true, true, 0, CIIndependent(SkinPath("dialogs.options2")));
+        OptionsDlg options(true, true, 0, CIIndependent(SkinPath{}));
+        options.set_path(SkinPath("dialogs.options2"));
         load_screen_files(options);
     }
     if (described("frames.load_frame")) {
-        LoadFrame loading(Res::Filter(), CIIndependent(SkinPath("frames.load_frame")));
+        LoadFrame loading{Res::Filter(), CIIndependent(SkinPath{})};
+        loading.set_path(SkinPath("frames.load_frame"));
         load_screen_files(loading);
     }
     if (described("frames.map_frame")) {
@@ -63,7 +70,8 @@ void load_play_files()
             if (sprite)
                 sprite->load_references();
         }
-        MapFrame map(CIIndependent(SkinPath("frames.map_frame")));
+        MapFrame map{CIIndependent(SkinPath{})};
+        map.set_path(SkinPath("frames.map_frame"));
         load_screen_files(map);
     }
     // The knapsack on the map shows whichever thing the player holds.
