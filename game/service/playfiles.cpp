@@ -11,6 +11,7 @@
 #include "game/screens/maindlg.h"
 #include "game/screens/mapframe.h"
 #include "game/screens/optionsdlg.h"
+#include "game/screens/talkdlg.h"
 
 namespace tev {
 
@@ -54,6 +55,12 @@ void load_play_files()
         OptionsDlg options(true, true, 0, CIIndependent(SkinPath{}));
         options.set_path(SkinPath("dialogs.options2"));
         load_screen_files(options);
+    }
+    // Every screen's talks: the map's, the locations' and the boards'.
+    if (described("dialogs.talk")) {
+        TalkDlg talk{CIIndependent(SkinPath{})};
+        talk.set_path(SkinPath("dialogs.talk"));
+        load_screen_files(talk);
     }
     if (described("frames.load_frame")) {
         LoadFrame loading{Res::Filter(), CIIndependent(SkinPath{})};

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachKind, PlayFiles,
                                            // a picture of the map; the gauge's sprite file and its picture
                                            "data/locations/art/map/ground.png", "data/map/map_progress.spr",
                                            "data/images/filler.png",
+                                           // the talks' balloon
+                                           "data/images/balloon9.png",
                                            // a picture of the panels, and atlas indexes: the tokens', the things'
                                            "data/images/panel_parchment.png", "data/images/gems/default.tah",
                                            "data/locations/art/things/default.tah",
