@@ -80,7 +80,17 @@ void TalkDlg::show_phrase(Phrase& entry)
 
     // The face at its screen edge; the balloon starts where its pivot says the speaker is.
     int indent = 0;
-    if (phrase.m_sprite && phrase.m_align != xs_center) {
+    bool face = phrase.m_sprite && phrase.m_align != xs_center;
+    if (face) {
+        try {
+            phrase.m_sprite->load_references();
+        } catch (const std::exception& e) {
+            // Said without its speaker rather than end the game when the face is first drawn.
+            log_error(std::string("A talk's face is left out: ") + e.what(), __FILE__, __LINE__);
+            face = false;
+        }
+    }
+    if (face) {
         const Sprite& source = *phrase.m_sprite;
         m_face.set_hidden(false);
         m_face.set_x_snap(phrase.m_align);

@@ -10,6 +10,7 @@
 
 #include "engine/res/res.h"
 #include "engine/sprites/canvassprite.h"
+#include "engine/sprites/imagesprite.h"
 #include "engine/sprites/textsprite.h"
 #include "tests/game/screens/talktest.h"
 #include "tests/support/logcapture.h"
@@ -386,6 +387,24 @@ TEST_F(TalkTest, FaceBalloonTextAndPictureAreLaidOut)
         // The prompt at the balloon's bottom left.
         EXPECT_EQ(parts.mouse->position(), (Vector2<float>{0, parts.canvas->size().y}));
     }
+}
+
+// A face whose picture cannot be loaded is left out, with the loader's error line: the phrase is said
+// centred, as one without a face, and nothing is left to fail when the talk is drawn.
+TEST_F(TalkTest, AFaceThatCannotBeLoadedLeavesThePhraseWithoutIt)
+{
+    LogCapture errors("error");
+    make();
+    TalkPhrase p = phrase("Who goes there?", xs_left, 200);
+    SharedPtr<ImageSprite> face(new ImageSprite);
+    face->set_texture(ResHandle<Texture>("faces/nobody.png"));
+    p.m_sprite = face;
+    dlg->add_phrase(p);
+    dlg->run(false);
+    EXPECT_TRUE(showing());
+    EXPECT_FALSE(dlg->face().is_shown());
+    EXPECT_EQ(dlg->balloon().position().x, (640 - dlg->balloon().size().x) / 2);
+    EXPECT_TRUE(errors.contains("faces/nobody.png")) << errors.text();
 }
 
 TEST_F(TalkTest, ReplyButtonsSpreadEvenlyAcrossTheBalloon)
