@@ -52,20 +52,6 @@ void settle_quietly(Field& field)
     field.settle_items();
 }
 
-// Loads what a control and its children show (their sounds aside, which may stay silent).
-void load_shown_files(Control& control)
-{
-    if (const SharedPtr<Sprite>& sprite = control.sprite()) {
-        sprite->enum_resources([](ResHandleBase& handle) {
-            if (handle.type() != rtti::TypeName<Sample>::get())
-                handle.resolve();
-        });
-    }
-    for (Control* child : control.children())
-        if (child)
-            load_shown_files(*child);
-}
-
 } // namespace
 
 GameFrame::GameFrame(int mission, SpriteClock* room, bool rewarded, ControlIniter* initer)

@@ -2,6 +2,8 @@
 
 #include "engine/base/exception.h"
 #include "engine/sound/sound.h"
+#include "engine/sprites/sprite.h"
+#include "engine/ui/control.h"
 
 namespace tev {
 
@@ -59,6 +61,19 @@ bool run_watched(LoadWatch::Sounds sounds, const std::function<void()>& work, co
 std::string LoadWatch::describe(const std::string& otherwise) const
 {
     return m_file.empty() ? otherwise : "file " + quote_text(m_file);
+}
+
+void load_shown_files(Control& control)
+{
+    if (const SharedPtr<Sprite>& sprite = control.sprite()) {
+        sprite->enum_resources([](ResHandleBase& handle) {
+            if (handle.type() != rtti::TypeName<Sample>::get())
+                handle.resolve();
+        });
+    }
+    for (Control* child : control.children())
+        if (child)
+            load_shown_files(*child);
 }
 
 } // namespace tev

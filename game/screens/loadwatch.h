@@ -22,6 +22,8 @@
 
 namespace tev {
 
+class Control;
+
 // The answer to a failed load of a sample: logged with the file and the reason, and nothing
 // loaded, so the sound plays as silence. Any other type is left to fail (false).
 bool silence_unloadable_sample(const ResKey& key, SharedPtr<ResRecord>& record, const std::string& reason);
@@ -44,6 +46,10 @@ private:
     std::string m_file;
     std::optional<Res::ScopedFallback> m_handler;
 };
+
+// Loads what a control and its children show, their sounds aside (a sound may stay silent): a file
+// that cannot be loaded throws the resource manager's error here rather than when first drawn.
+void load_shown_files(Control& control);
 
 // The error line of a screen that gives up: "<subject>: <what>: <cause>", without what when it is
 // empty.

@@ -8,6 +8,7 @@
 #include "engine/ui/messagedialog.h"
 #include "game/data/gamedata.h"
 #include "game/screens/loadframe.h"
+#include "game/screens/loadwatch.h"
 #include "game/screens/maindlg.h"
 #include "game/screens/mapframe.h"
 #include "game/screens/optionsdlg.h"
@@ -15,9 +16,6 @@
 
 namespace tev {
 
-// Each screen is made without its skin node and then given it: a failure in reading the node then
-// throws from a statement of its own, after which the screen is destroyed whole (thrown from the
-// initialiser's end of the declaration, the screen was left half torn down).
 namespace {
 
 // A screen that the skin does not describe is not shown either: nothing to load for it.
@@ -25,21 +23,15 @@ bool described(const char* path) { return skin_node_exists(SkinPath(path)); }
 
 } // namespace
 
-void load_screen_files(Control& control)
-{
-    if (const SharedPtr<Sprite>& sprite = control.sprite())
-        sprite->load_references();
-    for (Control* child : control.children())
-        if (child)
-            load_screen_files(*child);
-}
-
+// Each screen is made without its skin node and then given it: a failure in reading the node then
+// throws from a statement of its own, after which the screen is destroyed whole (thrown from the
+// initialiser's end of the declaration, the screen was left half torn down).
 void load_play_files()
 {
     if (described("dialogs.main")) {
         MainDlg menu{CIIndependent(SkinPath{})};
         menu.set_path(SkinPath("dialogs.main"));
-        load_screen_files(menu);
+        load_shown_files(menu);
         if (menu.credit())
             menu.credit()->load_references();
     }
@@ -49,23 +41,23 @@ void load_play_files()
             continue;
         MessageDialog dialog{CIIndependent(SkinPath{})};
         dialog.set_path(SkinPath(path));
-        load_screen_files(dialog);
+        load_shown_files(dialog);
     }
     if (described("dialogs.options2")) {
         OptionsDlg options(true, true, 0, CIIndependent(SkinPath{}));
         options.set_path(SkinPath("dialogs.options2"));
-        load_screen_files(options);
+        load_shown_files(options);
     }
     // Every screen's talks: the map's, the locations' and the boards'.
     if (described("dialogs.talk")) {
         TalkDlg talk{CIIndependent(SkinPath{})};
         talk.set_path(SkinPath("dialogs.talk"));
-        load_screen_files(talk);
+        load_shown_files(talk);
     }
     if (described("frames.load_frame")) {
         LoadFrame loading{Res::Filter(), CIIndependent(SkinPath{})};
         loading.set_path(SkinPath("frames.load_frame"));
-        load_screen_files(loading);
+        load_shown_files(loading);
     }
     if (described("frames.map_frame")) {
         // The frame goes on without a map picture or marks that cannot be made (and logs it); here
@@ -79,7 +71,7 @@ void load_play_files()
         }
         MapFrame map{CIIndependent(SkinPath{})};
         map.set_path(SkinPath("frames.map_frame"));
-        load_screen_files(map);
+        load_shown_files(map);
     }
     // The knapsack on the map shows whichever thing the player holds.
     if (GameData* data = GameData::instance())

@@ -6,12 +6,6 @@
 
 namespace tev {
 
-class Control;
-
-// Every resource named by the control's sprite tree and its children's, loaded. A file that
-// cannot be loaded throws the resource manager's error.
-void load_screen_files(Control& control);
-
 // The main menu with its dialogs, the talk dialog, the load frame, the map frame with its menu (its
 // map picture and marks strictly) and every thing's picture for the knapsack on the map; a screen
 // the skin does not describe is left out. Needs the game data; throws the resource manager's error
