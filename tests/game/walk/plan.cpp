@@ -352,14 +352,13 @@ std::vector<Step> mine_if_short(const std::string& thing)
     return steps;
 }
 
-// From a location to the store by way of location 12's mine, holding the gold a purchase needs.
-std::vector<Step> to_the_store_with(int gold_needed)
+// From a location to the store, and from there to location 12's mine and back when the gold held
+// is short of the thing's price: each purchase is mined for alone, as a player told the price does.
+std::vector<Step> to_the_store_for(const std::string& thing)
 {
-    std::vector<Step> steps{leave_to_map(), enter_room(12)};
-    for (Step& s : mine_gold(gold_needed))
+    std::vector<Step> steps{leave_to_map(), enter_room(91)};
+    for (Step& s : mine_if_short(thing))
         steps.push_back(std::move(s));
-    steps.push_back(leave_to_map());
-    steps.push_back(enter_room(91));
     return steps;
 }
 
@@ -683,6 +682,25 @@ Chapter location12()
     c.steps.push_back(take_piece("mushroom3", "mushrooms"));
     add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(1201) && tag("quest.12.troll_f") == 1; }));
     c.steps.push_back(take_piece("mushroom1", "mushrooms"));
+    // The mine's question turned down: the talk closes, no board starts and no gold comes.
+    auto before = std::make_shared<std::pair<long, int>>();
+    const auto mine_boards = [](Walker& w) {
+        return std::count_if(w.missions().begin(), w.missions().end(),
+                             [](const std::pair<int, int>& m) { return m.first == 1200; });
+    };
+    Step decline = click_zone("mine", [before, mine_boards](Walker& w) {
+        if (!w.talked("loc12_click_mine"))
+            return false;
+        w.replies.erase("loc12_click_mine");
+        return mine_boards(w) == before->first && gold() == before->second;
+    });
+    decline.what = "turn down the mine's question";
+    decline.act = [before, mine_boards, click = decline.act](Walker& w) {
+        *before = {mine_boards(w), gold()};
+        w.replies["loc12_click_mine"] = "no";
+        return click(w);
+    };
+    c.steps.push_back(std::move(decline));
     c.milestones = {mission_won(12), mission_won(1201), room_opened(12), thing_held("tambourine")};
     return c;
 }
@@ -920,7 +938,7 @@ Chapter location21()
 Chapter lift()
 {
     Chapter c{"the lift of location 24", {}, {}};
-    add(c, to_the_store_with(1500 + 1200));
+    add(c, to_the_store_for("nippers"));
     c.steps.push_back(buy(4, "nippers"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(16));
@@ -1046,7 +1064,7 @@ Chapter mirror()
 Chapter pendulum()
 {
     Chapter c{"the queen's pendulum", {}, {}};
-    add(c, to_the_store_with(2200));
+    add(c, to_the_store_for("battery2"));
     c.steps.push_back(buy(5, "battery2"));
     add(c, combine("battery2", "pendulumoff", "pendulum"));
     c.steps.push_back(leave_to_map());
@@ -1064,7 +1082,7 @@ Chapter pendulum()
 Chapter embroidery()
 {
     Chapter c{"the queen's embroidery", {}, {}};
-    add(c, to_the_store_with(1200));
+    add(c, to_the_store_for("frog"));
     c.steps.push_back(buy(6, "frog"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(22));
@@ -1094,7 +1112,7 @@ Chapter embroidery()
 Chapter ring()
 {
     Chapter c{"the grandfather's pipe and the ring", {}, {}};
-    add(c, to_the_store_with(2600));
+    add(c, to_the_store_for("frog2"));
     c.steps.push_back(buy(6, "frog2"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(14));
@@ -1130,7 +1148,7 @@ Chapter mother()
         click_zone("left_pass", [](Walker& w) { return tag("quest.trap") == 1 && w.talked("loc23_trap"); }));
     c.steps.push_back(click_zone("man", [](Walker& w) { return w.talked("loc23_click_man1"); }));
     c.steps.push_back(click_zone("man", [](Walker&) { return has_task("free_man"); }));
-    add(c, to_the_store_with(3000));
+    add(c, to_the_store_for("battery3"));
     add(c, use_thing("weapons", "merchant", [](Walker&) { return has_thing("weldingapparatus"); }));
     c.steps.push_back(buy(5, "battery3"));
     c.steps.push_back(leave_to_map());
@@ -1160,7 +1178,7 @@ Chapter crystals()
     c.steps.push_back(enter_room(22));
     c.steps.push_back(click_zone("queen", [](Walker& w) { return w.won(2201) && has_thing("crystal1"); }));
     add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(2200); }));
-    add(c, to_the_store_with(3000));
+    add(c, to_the_store_for("metalscissors"));
     c.steps.push_back(buy(4, "metalscissors"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(26));
@@ -1187,8 +1205,9 @@ Chapter crystals()
 Chapter sun_glass_ball()
 {
     Chapter c{"the sun glass ball", {}, {}};
-    add(c, to_the_store_with(1000 + 2500));
+    add(c, to_the_store_for("dynamite2"));
     c.steps.push_back(buy(3, "dynamite2"));
+    add(c, mine_if_short("dynamite3"));
     c.steps.push_back(buy(3, "dynamite3"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(14));
