@@ -342,11 +342,13 @@ std::vector<Step> mine_if_short(const std::string& thing)
     steps.push_back(enter_room(91));
     for (std::size_t i = 0; i < steps.size(); ++i) {
         Step& s = steps[i];
-        s.act = [skip, price, first = i == 0, act = s.act](Walker& w) {
-            if (first)
-                *skip = gold() >= price;
-            return *skip || act(w);
-        };
+        // A check alone stays one: it has no act to skip.
+        if (s.act)
+            s.act = [skip, price, first = i == 0, act = s.act](Walker& w) {
+                if (first)
+                    *skip = gold() >= price;
+                return *skip || act(w);
+            };
         s.done = [skip, done = s.done](Walker& w) { return *skip || done(w); };
     }
     return steps;
