@@ -232,7 +232,10 @@ void quest_script_store(script::Script& script)
             .then({code([shop, n = m.n, l](Step& s) { shop->sell(s.quest(), n, l); }, shop_names())});
     }
 
+    // The trade is for the apparatus on show once the trap has been sprung, and only that once: taken
+    // earlier, its way into room 23 would pass the trap by.
     room.use(42, merchant, "weapons")
+        .when(zone_is(welding, Zone::active))
         .then({say("store_use_merchant_weapons"), take("weapons"), remove_task("find_weapon"), sound("take_thing"),
                zone_to(welding, Zone::hidden), give_from("weldingapparatus", welding)});
 

@@ -412,8 +412,13 @@ void Walker::watch_screens()
         m_board_result = gs_play;
         m_second.reset();
         m_trace.push_back("mission " + std::to_string(m_board_mission));
-        if (m_board_mission == 1200)
+        if (m_board_mission == 1200) {
             ++m_mine_boards;
+            // What the mine is played for: the gold held and what the cheapest wanted offer lacks.
+            if (const Profile* profile = Profile::current(); profile && GameData::instance())
+                m_trace.back() += " with gold " + std::to_string(profile->m_gold[0]) + ", short " +
+                    std::to_string(GameData::quest().store_gold_shortage());
+        }
         // The mine is worked again and again: only a board's first play is its first try.
         m_board_first = std::find(m_played_boards.begin(), m_played_boards.end(), m_board_mission) == m_played_boards.end();
         if (m_board_first)
