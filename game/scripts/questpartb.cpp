@@ -305,10 +305,7 @@ void location16(Script& s, const Ways& ways)
                zone_to(lock, Zone::shown), zone_to(chains, Zone::active), zone_to(father_zone, Zone::hidden),
                set(ways.way8to_home, 1)});
     sixteen.use(15, father_zone, "ironclaws").silent().then({say("home_use_ironclaws_father")});
-    // Another length of chain is wanted only until one is held or hangs on the lift.
     sixteen.use(16, chains, "nippers")
-        .pending_while(still_wanted("chains", "quest.24.chain"))
-        .pending_while(no(has("chain")))
         .mission(1600,
                  {zone_to(chains, Zone::shown), say("loc16_take_chain"), sound("take_thing"),
                   zone_to(chain, Zone::hidden), give_from("chains", chain), sound("take_thing"), give("chains"),

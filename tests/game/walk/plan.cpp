@@ -1124,6 +1124,10 @@ Chapter lift()
     add(c, use_thing("sticks", "drum", [](Walker&) { return tag("quest.24.handles") == 1; }));
     add(c, to_the_store_for("nippers"));
     c.steps.push_back(buy(4, "nippers"));
+    // The father's old chains, which the nippers can cut now (mission 1600), are cut at once.
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(16));
+    add(c, use_thing("nippers", "chains", [](Walker& w) { return w.won(1600) && has_thing("chains"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(24));
     add(c, combine("chains", "nippers", "chain"));
@@ -1146,7 +1150,8 @@ Chapter lift()
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(21));
     c.steps.push_back(expect("the open door shows the way to 22", [](Walker&) { return tag("quest.way21to22") == 1; }));
-    c.milestones = {mission_won(2400),
+    c.milestones = {mission_won(1600),
+                    mission_won(2400),
                     mission_won(1202),
                     mission_won(1203),
                     mission_won(1204),
