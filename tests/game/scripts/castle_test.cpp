@@ -1047,17 +1047,22 @@ TEST_F(Castle, ThePrizesOfMissionTwentyFourComeEveryTime)
 
 // ---- The gold set -------------------------------------------------------------------------------
 
-TEST_F(Castle, TheLastPieceCompletesTheGoldSet)
+// The first piece sets the errand with its counter at one; the last one, wherever it comes from,
+// says the set is whole; none between says anything.
+TEST_F(Castle, TheFirstPieceGivesTheTaskAndTheLastSaysTheSetIsWhole)
 {
-    give_pieces("goldset", 14);
+    quest().post_event(StrCache("m24goldset"));
+    EXPECT_EQ(pieces("goldset"), 1);
+    EXPECT_EQ(host.talks(), Strings{"common_goldset_given"});
+    EXPECT_EQ(signals->of("task_added"), Strings{"task_added(goldset)"});
     forget();
+    give_pieces("goldset", 14);
     quest().post_event(StrCache("m24goldset"));
     EXPECT_EQ(host.talks(), Strings{});
     EXPECT_EQ(signals->of("task_added"), Strings{});
     quest().post_event(StrCache("m24goldset"));
-    EXPECT_EQ(host.talks(), Strings{"common_goldset_given"});
-    EXPECT_EQ(signals->of("task_added"), Strings{"task_added(goldset)"});
-    EXPECT_EQ(tag("quest.lorn_castle_global.tag0"), 1);
+    EXPECT_EQ(host.talks(), Strings{"common_goldset_complete"});
+    EXPECT_EQ(signals->of("task_added"), Strings{});
 
     // A piece in a room does it as well.
     new_game();
@@ -1069,7 +1074,7 @@ TEST_F(Castle, TheLastPieceCompletesTheGoldSet)
     click("zoom1_zone");
     forget();
     click("goldset1");
-    EXPECT_EQ(host.talks(), Strings{"common_goldset_given"});
+    EXPECT_EQ(host.talks(), Strings{"common_goldset_complete"});
 }
 
 // A gift from anywhere, followed by a word of its own.
@@ -1087,7 +1092,7 @@ TEST_F(CastleGift, TheSetIsAnsweredAtTheMomentOfTheGift)
 {
     give_pieces("goldset", 15);
     quest().post_event(StrCache("gift"));
-    EXPECT_EQ(host.talks(), (Strings{"common_goldset_given", "after_gift"}));
+    EXPECT_EQ(host.talks(), (Strings{"common_goldset_complete", "after_gift"}));
 }
 
 } // namespace
