@@ -400,7 +400,7 @@ const std::vector<TaskRule>& task_rules()
 }
 
 // At a chapter's end every task shown can still be done, and none is done already; the thing a
-// finished task used up is gone; and until the story's end the player has a task to go by.
+// finished task used up is gone; and on the last stretch the player has a task to go by.
 Milestone tasks_hold_true()
 {
     auto faults = [](Walker& w) {
@@ -420,7 +420,8 @@ Milestone tasks_hold_true()
         for (const TaskRule& r : rules)
             if (r.thing && has_thing(r.thing) && r.over(w))
                 out += " thing " + std::string(r.thing) + " is held after task " + r.task + " is done;";
-        if (p->m_tasks.empty() && p->game_started() && !w.heard("home_final"))
+        // Pip freed, the way home is the last errand until the final scene.
+        if (p->m_tasks.empty() && at_least("quest.gabriel", 1) && !w.heard("home_final"))
             out += " no task is shown;";
         return out;
     };
@@ -931,7 +932,8 @@ Chapter moth_potion()
 
 // Room 20 without its illusion: the door key opens the corridor to 24, the blackface is fought in
 // mission 2001, the scissors cut the liana in mission 2000, and the gold set pieces and the old
-// coins are taken; room 24's own mission gives the dresser key, which opens the shelves of 19.
+// coins are taken; room 24's own mission gives the dresser key, which opens the shelves of 19, and
+// room 21's the set's last piece.
 Chapter room20()
 {
     Chapter c{"room 20 and the corridor to 24", {}, {}};
@@ -955,6 +957,12 @@ Chapter room20()
         c.steps.push_back(click_zone(g, [](Walker&) { return true; }));
     c.steps.push_back(expect("the shelves close once nothing is left on them",
                              [](Walker&) { return tag("quest.19.zoom1_active") == 0; }));
+    // Room 21's own mission gives the last piece: the set is whole.
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    c.steps.push_back(expect("the last piece makes the gold set whole", [](Walker& w) {
+        return pieces("goldset") == 14 && w.heard("common_goldset_complete");
+    }));
     c.milestones = {tag_is("quest.way20to24", 1),
                     tag_is("quest.20.door_f", 1),
                     mission_won(2000),
