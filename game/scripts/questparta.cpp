@@ -447,8 +447,8 @@ void tail(Script& s, Heads& heads)
     t.thing_click(3, "scroll")
         .silent()
         .when(global_is(gt_hiding, 0))
-        .then({choose(in_room(21), {say("common_click_scroll2")}, {say("common_click_scroll1")}),
-               remove_task("scroll"), add_task("hiding_place")});
+        .then({choose(in_room(21), {say("common_click_scroll2")}, {say("common_click_scroll1")}), remove_task("scroll"),
+               add_task("hiding_place")});
     t.thing_click(4, "scroll").silent().when(global_is(gt_hiding, 1)).then({say("common_click_scroll3")});
     t.thing_click(5, "scroll")
         .silent()

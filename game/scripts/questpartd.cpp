@@ -401,14 +401,15 @@ void location24(Script& s, const SteelDoor& door)
             {take("chains"), take("nippers"), say("loc24_chainsnippers"), sound("take_thing"), give("chain"), drop()});
 }
 
-// The gold set's first piece sets the errand, wherever it comes from; its last piece, the one that
-// makes the set whole, sends it home. Every piece of the story belongs to the one set, so none is
-// left to start a second after it is delivered.
+// The gold set's first piece sets the errand, wherever it comes from, while its counter still has
+// the whole set to go. Every piece of the story belongs to the one set, so none is left to start a
+// second after it is delivered.
 void lorn_castle_global(Script& s)
 {
-    Block& tail = s.tail("lorn_castle_global");
-    tail.thing_given(0, "goldset", 1).silent().then({say("common_goldset_given"), add_task("goldset")});
-    tail.thing_given(1, "goldset").silent().then({say("common_goldset_complete")});
+    s.tail("lorn_castle_global")
+        .thing_given(0, "goldset", 1)
+        .silent()
+        .then({say("common_goldset_given"), add_task("goldset")});
 }
 
 } // namespace
