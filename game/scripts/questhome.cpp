@@ -140,7 +140,8 @@ void quest_script_home(Script& s)
     room.enter(8)
         .once()
         .when(global_is(gt_gabriel, 1))
-        .then({wait(1000), say("home_final"), wait(2000), set(big_radio_f, 0), refresh_screen(), clear_items()});
+        .then({remove_task("go_home"), wait(1000), say("home_final"), wait(2000), set(big_radio_f, 0), refresh_screen(),
+               clear_items()});
 
     room.click(9, radiooff)
         .pending_while(zone_is(radiooff, Zone::active))
@@ -161,7 +162,9 @@ void quest_script_home(Script& s)
     }
 
     // The closets.
-    room.click(15, door1).silent().then({sound("open_fail_light"), say("home_click_door1_locked")});
+    room.click(15, door1).silent().then(
+        {sound("open_fail_light"),
+         choose(has("homekey"), {say("home_click_door1_key")}, {say("home_click_door1_locked")})});
     room.click(16, door2).then({zone_to(door2, Zone::shown), sound_wait("open_light", 100), set(*views[1].aviable, 1),
                                 zone_to(*zooms[1], Zone::active)});
     room.click(17, door3).then({zone_to(door3, Zone::shown), sound_wait("open_light", 100), set(*views[2].aviable, 1),

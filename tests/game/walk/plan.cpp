@@ -323,6 +323,112 @@ Milestone mission_won(int mission)
 
 namespace {
 
+// ---- the story's tasks against what can still be done --------------------------------------------
+
+// What makes a task of the story finished or beyond doing, read from the game the player plays;
+// the thing, when the task uses one up, must not stay in the knapsack after it.
+struct TaskRule {
+    const char* task;
+    std::function<bool(Walker&)> over;
+    const char* thing = nullptr;
+};
+
+bool at_least(const std::string& key, int value) { return tag(key) >= value; }
+
+const std::vector<TaskRule>& task_rules()
+{
+    static const std::vector<TaskRule> rules = {
+        {"basket", [](Walker&) { return at_least("quest.24.stone3", 1); }},
+        {"begemot_radio", [](Walker&) { return at_least("quest.27.radio", 1); }, "radio"},
+        {"catacombs", [](Walker&) { return opened(10); }},
+        {"chain", [](Walker&) { return at_least("quest.24.chain", 1); }},
+        {"cupboard_lians", [](Walker&) { return at_least("quest.19.lians_f", 1); }},
+        {"destroy_gloom", [](Walker&) { return at_least("quest.2.morok", 1); }},
+        {"embroider_king", [](Walker&) { return at_least("quest.queen_task3", 2); }},
+        {"find_gabriel", [](Walker&) { return at_least("quest.22.wall_f", 1); }},
+        {"find_goldneedle", [](Walker& w) { return has_thing("goldneedle") || w.won(2202); }},
+        {"find_path_to_2", [](Walker&) { return at_least("quest.7.ice_t", 1); }},
+        {"find_portrait", [](Walker&) { return has_thing("portrait") || at_least("quest.20.picture_f", 1); }},
+        {"find_weapon", [](Walker&) { return has_thing("weldingapparatus") || at_least("quest.mother", 1); }},
+        {"fire", [](Walker&) { return at_least("quest.5.fire", 1); }},
+        {"free_father", [](Walker&) { return at_least("quest.16.father", 1); }},
+        {"free_gabriel", [](Walker&) { return at_least("quest.gabriel", 1); }},
+        {"free_man", [](Walker&) { return at_least("quest.trap", 2); }},
+        {"free_mother", [](Walker&) { return at_least("quest.mother", 1); }},
+        {"gloom", [](Walker&) { return at_least("quest.way8to_shaman", 1); }},
+        {"go_home", [](Walker& w) { return w.heard("home_final"); }},
+        {"go_to_2", [](Walker&) { return at_least("quest.way8to_shaman", 1); }},
+        {"goldset", [](Walker&) { return at_least("quest.92.goldset", 1); }, "goldset"},
+        {"goto_castle", [](Walker&) { return has_task("find_path_to_2") || at_least("quest.7.ice_t", 1); }},
+        {"goto_shaman", [](Walker&) { return at_least("quest.90.task1", 1); }},
+        {"grapnel", [](Walker&) { return at_least("quest.10.rope_thrown", 1); }, "ropegrapnel"},
+        {"handles", [](Walker&) { return at_least("quest.24.handles", 1); }},
+        {"hiding_open", [](Walker&) { return at_least("quest.hiding", 2); }},
+        {"hiding_place", [](Walker&) { return at_least("quest.hiding", 1); }, "necklace"},
+        {"ice", [](Walker&) { return at_least("quest.7.ice_t", 1); }},
+        {"kill_cannibals", [](Walker&) { return at_least("quest.kill_king_progress", 3); }, "sunglassball"},
+        {"king_curse", [](Walker&) { return at_least("quest.way22to26", 1); }},
+        {"mirror", [](Walker&) { return at_least("quest.26.task1", 2); }, "mirrordebris"},
+        {"mushroom_ice", [](Walker& w) { return w.won(2700) && w.won(2701); }},
+        {"open_stell_door", [](Walker&) { return at_least("quest.24.open", 1); }},
+        {"patterned_key", [](Walker&) { return at_least("quest.loc21_key_set", 1); }, "patternedkey"},
+        {"photo", [](Walker&) { return has_thing("ironclaws") || at_least("quest.27.claws_t", 1); }, "photo"},
+        {"pipe", [](Walker&) { return at_least("quest.grandfather", 1); }, "pipe"},
+        {"pulley", [](Walker&) { return at_least("quest.24.pulley", 1); }, "pulley"},
+        {"radio_battery", [](Walker&) { return has_thing("radio") || at_least("quest.27.radio", 1); }},
+        {"remove_tombstone", [](Walker&) { return at_least("quest.14.tombstone_f", 1); }},
+        {"ring", [](Walker&) { return at_least("quest.26.task4", 2); }, "ring"},
+        // Read, it gives the next errand.
+        {"scroll", [](Walker&) { return has_task("hiding_place") || at_least("quest.hiding", 1); }},
+        {"sewing", [](Walker&) { return at_least("quest.26.sewing_f", 1); }},
+        {"sham_task1", [](Walker&) { return at_least("quest.90.task1", 2); }, "masks"},
+        {"sham_task2", [](Walker&) { return at_least("quest.90.task2", 2); }, "deercranium"},
+        {"sham_task3", [](Walker&) { return at_least("quest.90.task3", 2); }, "crystalflower"},
+        {"sham_task4", [](Walker&) { return at_least("quest.90.task4", 2); }},
+        {"sham_task6", [](Walker&) { return at_least("quest.90.task6", 2); }, "thoughts"},
+        {"silk_cloth", [](Walker&) { return at_least("quest.26.silkcloth_f", 1); }, "silkcloth"},
+        {"spirit_stones", [](Walker&) { return at_least("quest.stone_2_f", 1) && at_least("quest.stone_4_f", 1); },
+         "sup"},
+        {"store_task1", [](Walker&) { return at_least("quest.store_task1_t", 1); }, "papers"},
+        {"strange_thing", [](Walker&) { return at_least("quest.26.task2", 2); }, "pendulum"},
+        {"sunglassball", [](Walker&) { return at_least("quest.3.ball", 2); }, "darkglassball"},
+        {"take_chain", [](Walker& w) { return w.won(1600); }},
+        {"use_potion", [](Walker&) { return at_least("quest.way7to20", 1); }, "mothpotion"},
+        {"weld_potion", [](Walker&) { return at_least("quest.5.potion", 1); }},
+    };
+    return rules;
+}
+
+// At a chapter's end every task shown can still be done, and none is done already; the thing a
+// finished task used up is gone; and on the last stretch the player has a task to go by.
+Milestone tasks_hold_true()
+{
+    auto faults = [](Walker& w) {
+        std::string out;
+        Profile* p = Profile::current();
+        if (!p)
+            return std::string("no profile");
+        const std::vector<TaskRule>& rules = task_rules();
+        for (StrCache shown : p->m_tasks) {
+            const auto rule =
+                std::find_if(rules.begin(), rules.end(), [&](const TaskRule& r) { return shown == StrCache(r.task); });
+            if (rule == rules.end())
+                out += " task " + shown.str() + " has no rule here;";
+            else if (rule->over(w))
+                out += " task " + shown.str() + " is shown but already done;";
+        }
+        for (const TaskRule& r : rules)
+            if (r.thing && has_thing(r.thing) && r.over(w))
+                out += " thing " + std::string(r.thing) + " is held after task " + r.task + " is done;";
+        // Pip freed, the way home is the last errand until the final scene.
+        if (p->m_tasks.empty() && at_least("quest.gabriel", 1) && !w.heard("home_final"))
+            out += " no task is shown;";
+        return out;
+    };
+    return Milestone{"the tasks shown can still be done", [faults](Walker& w) { return faults(w).empty(); },
+                     [faults](Walker& w) { return faults(w) + " " + tasks_text() + "; " + things_text(); }};
+}
+
 void add(Chapter& c, std::vector<Step> steps)
 {
     for (Step& s : steps)
@@ -826,7 +932,8 @@ Chapter moth_potion()
 
 // Room 20 without its illusion: the door key opens the corridor to 24, the blackface is fought in
 // mission 2001, the scissors cut the liana in mission 2000, and the gold set pieces and the old
-// coins are taken; room 24's own mission gives the dresser key, which opens the shelves of 19.
+// coins are taken; room 24's own mission gives the dresser key, which opens the shelves of 19, and
+// room 21's the set's last piece.
 Chapter room20()
 {
     Chapter c{"room 20 and the corridor to 24", {}, {}};
@@ -850,6 +957,11 @@ Chapter room20()
         c.steps.push_back(click_zone(g, [](Walker&) { return true; }));
     c.steps.push_back(expect("the shelves close once nothing is left on them",
                              [](Walker&) { return tag("quest.19.zoom1_active") == 0; }));
+    // Room 21's own mission gives the last piece: the set is whole.
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    c.steps.push_back(
+        expect("the last piece makes the gold set whole", [](Walker&) { return pieces("goldset") == 14; }));
     c.milestones = {tag_is("quest.way20to24", 1),
                     tag_is("quest.20.door_f", 1),
                     mission_won(2000),
@@ -1286,9 +1398,8 @@ Chapter final_scene()
     return c;
 }
 
-} // namespace
-
-std::vector<Chapter> story_plan()
+// The story's chapters in the order the story imposes.
+std::vector<Chapter> chapters()
 {
     return {castle(),         location2(),  shaman_first_task(),
             masks(),          gloom(),      deer_cranium(),
@@ -1302,6 +1413,16 @@ std::vector<Chapter> story_plan()
             mirror(),         pendulum(),   embroidery(),
             ring(),           mother(),     crystals(),
             sun_glass_ball(), gabriel(),    final_scene()};
+}
+
+} // namespace
+
+std::vector<Chapter> story_plan()
+{
+    std::vector<Chapter> plan = chapters();
+    for (Chapter& c : plan)
+        c.milestones.push_back(tasks_hold_true());
+    return plan;
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }
