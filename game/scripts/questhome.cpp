@@ -144,7 +144,8 @@ void quest_script_home(Script& s)
     room.enter(8)
         .once()
         .when(global_is(gt_gabriel, 1))
-        .then({wait(1000), say("home_final"), wait(2000), set(big_radio_f, 0), refresh_screen(), clear_items()});
+        .then({remove_task("go_home"), wait(1000), say("home_final"), wait(2000), set(big_radio_f, 0), refresh_screen(),
+               clear_items()});
 
     room.click(9, radiooff)
         .pending_while(zone_is(radiooff, Zone::active))
@@ -165,7 +166,9 @@ void quest_script_home(Script& s)
     }
 
     // The closets.
-    room.click(15, door1).silent().then({sound("open_fail_light"), say("home_click_door1_locked")});
+    room.click(15, door1).silent().then(
+        {sound("open_fail_light"),
+         choose(has("homekey"), {say("home_click_door1_key")}, {say("home_click_door1_locked")})});
     // A closet door points only while what lies behind it is still wanted.
     const Cond behind_doors = test(
         [spices = spicery_wanted(), sewing = sewing_wanted()](Step& st) { return spices.test(st) || sewing.test(st); },

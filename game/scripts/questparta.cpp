@@ -177,7 +177,7 @@ void location22(Script& s, Heads& heads)
     b.use(11, cage, "bunchkeys")
         .then({choose(tag_is(talk_gabriel, 0), {say("loc22_click_gabriel1")}), zone_to(cage, Zone::shown),
                sound_wait("unlock", 1500), set(cage_f, 1), remove_task("free_gabriel"), take("bunchkeys"), wait(1400),
-               say("loc22_use_bunchkeys_gabriel"), set_global(gt_gabriel, 1)});
+               say("loc22_use_bunchkeys_gabriel"), add_task("go_home"), set_global(gt_gabriel, 1)});
     const Action cut = use_scissors();
     b.use(12, liana, "scissors")
         .mission(2200,
@@ -447,7 +447,7 @@ void tail(Script& s, Heads& heads)
     t.thing_click(3, "scroll")
         .silent()
         .when(global_is(gt_hiding, 0))
-        .then({choose(in_room(21), {say("common_click_scroll2")}, {say("common_click_scroll1")}),
+        .then({choose(in_room(21), {say("common_click_scroll2")}, {say("common_click_scroll1")}), remove_task("scroll"),
                add_task("hiding_place")});
     t.thing_click(4, "scroll").silent().when(global_is(gt_hiding, 1)).then({say("common_click_scroll3")});
     t.thing_click(5, "scroll")

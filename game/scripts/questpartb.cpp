@@ -419,7 +419,9 @@ void caves(Script& s)
     take_thing(s, 0, "m9chestkey", {say("loc9_take_chestkeye"), sound("take_thing"), give("chestkey")});
     take_thing(s, 1, "m9mushroom", {sound("take_thing"), give("mushrooms")});
     s.mission_ended(2, 9, gs_win).then({say("loc9_enter")});
-    take_thing(s, 3, "m10rope", {sound("take_thing"), give("rope"), say("loc10_take_rope")});
+    take_thing(s, 3, "m10rope",
+               {sound("take_thing"), give("rope"),
+                choose(has("grapnel"), {say("loc10_take_rope_grapnel")}, {say("loc10_take_rope")})});
     take_thing(s, 4, "m10mushroom", {sound("take_thing"), give("mushrooms"), say("loc10_take_first_mushroom")});
 
     location10(s, ways);

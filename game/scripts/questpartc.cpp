@@ -315,7 +315,7 @@ void location4(Script& s, const Head& h)
     auto& grapnel = four.zone("grapnel", "", Zone::shown).hint_of_thing("grapnel").cursor(QuestCursor::take);
     Actions take_grapnel = take_from_zone(grapnel, "grapnel");
     take_grapnel.push_back(set_global(gt_grapnel, 2));
-    take_grapnel.push_back(say("loc4_take_grapnel"));
+    take_grapnel.push_back(choose(has("rope"), {say("loc4_take_grapnel_rope")}, {say("loc4_take_grapnel")}));
     four.click(0, grapnel).then(std::move(take_grapnel));
     auto& stone = four.zone("stone", "{#zones.strange_stone}", Zone::active);
     auto& troll = four.zone("troll", "{#zones.troll}", Zone::shown).cursor(QuestCursor::mission, "tambourine");

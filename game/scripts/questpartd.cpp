@@ -302,7 +302,7 @@ void location21(Script& s, const SteelDoor& door, TagRecord& way21to22)
         .then({zone_to(chest_place, Zone::shown), sound_wait("unlock", 1500), set(zoom1_aviable, 1),
                zone_to(chest_zone, Zone::active), sound_wait("open_heavy", 800)});
     main.use(17, hiding_place, "necklace")
-        .then({take("necklace"), remove_task("hiding_place"), zone_to(hiding_place, Zone::shown),
+        .then({take("necklace"), remove_task("hiding_place"), remove_task("scroll"), zone_to(hiding_place, Zone::shown),
                zone_to(hiding_place2, Zone::active), set_global(gt_hiding, 1), say("loc21_use_necklace_hiding_place"),
                add_task("hiding_open")});
     main.use(18, hiding_place2, "pick3")
@@ -404,11 +404,13 @@ void location24(Script& s, const SteelDoor& door)
             {take("chains"), take("nippers"), say("loc24_chainsnippers"), sound("take_thing"), give("chain"), drop()});
 }
 
-// The moment the gold set is complete, wherever its last piece comes from.
+// The gold set's first piece sets the errand, wherever it comes from, while its counter still has
+// the whole set to go. Every piece of the story belongs to the one set, so none is left to start a
+// second after it is delivered.
 void lorn_castle_global(Script& s)
 {
     s.tail("lorn_castle_global")
-        .thing_given(0, "goldset")
+        .thing_given(0, "goldset", 1)
         .silent()
         .then({say("common_goldset_given"), add_task("goldset")});
 }

@@ -136,7 +136,7 @@ TEST_F(Castle, MissionFifteenAndThePrizes)
         Strings talks;
     };
     const Prize prizes[] = {
-        {"m15goldset", "goldset", {}},
+        {"m15goldset", "goldset", {"common_goldset_given"}},
         {"m15pulley", "pulley", {"loc15_take_pulley"}},
         {"m19pendant", nullptr, {"common_new_token", "common_new_token2"}},
         {"m19lockkey", "lockkey", {"loc19_take_lockkey"}},
@@ -1039,7 +1039,11 @@ TEST_F(Castle, ThePrizesOfMissionTwentyFourComeEveryTime)
         forget();
         quest().post_event(StrCache("m24goldset"));
         quest().post_event(StrCache("m24dresserkey"));
-        EXPECT_EQ(host.calls, (Strings{"sound take_thing", "sound take_thing", "talk loc24_take_dresserkey"})) << n;
+        // The set's first piece sets its errand.
+        Strings said{"sound take_thing", "sound take_thing", "talk loc24_take_dresserkey"};
+        if (n == 1)
+            said.insert(said.begin() + 1, "talk common_goldset_given");
+        EXPECT_EQ(host.calls, said) << n;
         EXPECT_EQ(pieces("goldset"), n);
         EXPECT_EQ(pieces("dresserkey"), n);
     }
@@ -1047,22 +1051,26 @@ TEST_F(Castle, ThePrizesOfMissionTwentyFourComeEveryTime)
 
 // ---- The gold set -------------------------------------------------------------------------------
 
-TEST_F(Castle, TheLastPieceCompletesTheGoldSet)
+// The first piece sets the errand, its counter still far from the whole set; no later piece, nor the
+// last, says it again.
+TEST_F(Castle, TheFirstPieceOfTheGoldSetGivesItsTask)
 {
-    give_pieces("goldset", 14);
-    forget();
     quest().post_event(StrCache("m24goldset"));
-    EXPECT_EQ(host.talks(), Strings{});
-    EXPECT_EQ(signals->of("task_added"), Strings{});
-    quest().post_event(StrCache("m24goldset"));
+    EXPECT_EQ(pieces("goldset"), 1);
     EXPECT_EQ(host.talks(), Strings{"common_goldset_given"});
     EXPECT_EQ(signals->of("task_added"), Strings{"task_added(goldset)"});
     EXPECT_EQ(tag("quest.lorn_castle_global.tag0"), 1);
+    give_pieces("goldset", 14);
+    forget();
+    quest().post_event(StrCache("m24goldset"));
+    quest().post_event(StrCache("m24goldset"));
+    EXPECT_EQ(pieces("goldset"), 16);
+    EXPECT_EQ(host.talks(), Strings{});
+    EXPECT_EQ(signals->of("task_added"), Strings{});
 
     // A piece in a room does it as well.
     new_game();
     start();
-    give_pieces("goldset", 15);
     visit(19);
     hold("dresserkey");
     click("dresser");
@@ -1085,7 +1093,6 @@ protected:
 
 TEST_F(CastleGift, TheSetIsAnsweredAtTheMomentOfTheGift)
 {
-    give_pieces("goldset", 15);
     quest().post_event(StrCache("gift"));
     EXPECT_EQ(host.talks(), (Strings{"common_goldset_given", "after_gift"}));
 }

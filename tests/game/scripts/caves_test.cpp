@@ -136,6 +136,11 @@ TEST_F(Caves, PrizesAndWinsOfTheCaveMissionsAnswerFromAnywhere)
         }
     }
     EXPECT_EQ(profile.m_current_room, 11);
+    // With the grapnel already held, the rope's line says it is all Wren needs.
+    give_pieces("grapnel", 1);
+    forget();
+    quest().post_event(StrCache("m10rope"));
+    EXPECT_EQ(host.talks(), Strings{"loc10_take_rope_grapnel"});
 
     forget();
     lose(9);

@@ -132,6 +132,14 @@ TEST_F(Home, TheRadios)
 TEST_F(Home, DoorOneOpensOnlyToTheHomeKey)
 {
     errands();
+    // A click says whose key it wants, or that it is held.
+    for (const bool held : {false, true}) {
+        if (held)
+            give_pieces("homekey", 1);
+        forget();
+        click("door1_zone");
+        EXPECT_EQ(host.talks(), Strings{held ? "home_click_door1_key" : "home_click_door1_locked"});
+    }
     for (const char* key : {"doorkey", "chestkey", "dresserkey"}) {
         SCOPED_TRACE(key);
         hold(key);

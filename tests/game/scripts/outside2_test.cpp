@@ -420,6 +420,19 @@ TEST_F(Outside, TheClimberAndTheSpiritWonFromAnotherRoomLeaveTheLaterState)
     }
 }
 
+// Taken with the rope already held, the grapnel's line says they only want tying.
+TEST_F(Outside, TheGrapnelTakenWithTheRopeHeld)
+{
+    begin();
+    profile.m_tags["quest.4.grapnel.state"] = Zone::active;
+    give_pieces("rope", 1);
+    visit(4);
+    forget();
+    click("grapnel");
+    EXPECT_EQ(host.talks(), Strings{"loc4_take_grapnel_rope"});
+    EXPECT_TRUE(has("grapnel"));
+}
+
 TEST_F(Outside, TheFrozenClimberGivesTheMatchesAndTheGrapnelWaitsForTheSpirit)
 {
     begin();

@@ -404,7 +404,8 @@ TEST_F(Location22, TheCageTalksFirstThenOpensWithTheKeys)
     EXPECT_EQ(field(22, "gabriel_f"), 1);
     EXPECT_EQ(zone(22, "cage"), Zone::shown);
     EXPECT_FALSE(has("bunchkeys"));
-    EXPECT_EQ(tasks(), Strings{});
+    // Pip freed, the way home is the errand left.
+    EXPECT_EQ(tasks(), Strings{"go_home"});
 }
 
 TEST_F(Location22, TheKeysBeforeAnyTalkStillFreeGabriel)
@@ -416,7 +417,7 @@ TEST_F(Location22, TheKeysBeforeAnyTalkStillFreeGabriel)
     EXPECT_EQ(host.talks(), (Strings{"loc22_click_gabriel1", "loc22_use_bunchkeys_gabriel"}));
     EXPECT_EQ(tag("quest.gabriel"), 1);
     EXPECT_EQ(tag("quest.22.talk_gabriel"), 0);
-    EXPECT_EQ(tasks(), Strings{});
+    EXPECT_EQ(tasks(), Strings{"go_home"});
 }
 
 TEST_F(Location22, TheScissorsLastFourCuts)
@@ -1192,6 +1193,7 @@ TEST_F(SecretRooms, TheScrollSpeaksByTheHidingPlaceAndTheRoom)
         {3, 21, "common_click_scroll6"}, {4, 3, nullptr},
     };
     give_pieces("scroll", 1);
+    profile.m_tasks = {StrCache("scroll")};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.hiding) + " in " + std::to_string(c.room));
         if (c.room >= 0)
@@ -1203,7 +1205,7 @@ TEST_F(SecretRooms, TheScrollSpeaksByTheHidingPlaceAndTheRoom)
         EXPECT_EQ(quest().m_state.m_held_thing, StrCache(c.talk ? "" : "scroll"));
         quest().drop_thing();
     }
-    // Listed once, however often the scroll said it.
+    // Read, the scroll's own task is done; what it tells is listed once, however often it said it.
     EXPECT_EQ(tasks(), Strings{"hiding_place"});
 }
 

@@ -233,9 +233,10 @@ std::vector<Step> combine(const std::string& thing, const std::string& other, co
     return {take_thing(thing), put};
 }
 
-std::vector<Step> mine_gold(int amount)
+std::vector<Step> mine_gold(int amount, int wins_at_most)
 {
     std::vector<Step> steps;
+    auto start = std::make_shared<long>(-1);
     const auto wins = [](Walker& w) {
         return std::count(w.missions().begin(), w.missions().end(), std::pair<int, int>(1200, 5));
     };
@@ -247,14 +248,22 @@ std::vector<Step> mine_gold(int amount)
         auto paid_to = std::make_shared<int>(-1);
         // A won board is done once its pay has reached the purse: the next board is asked for only
         // with the gold it brought counted.
-        Step s = click_zone("mine", [amount, before, paid_to, wins](Walker& w) {
-            if (gold() < amount && !(wins(w) > *before && *paid_to >= 0 && gold() >= *paid_to))
+        const auto won_enough = [start, wins_at_most, wins](Walker& w) {
+            return wins_at_most > 0 && *start >= 0 && wins(w) - *start >= wins_at_most;
+        };
+        Step s = click_zone("mine", [amount, before, paid_to, wins, won_enough](Walker& w) {
+            if (gold() < amount && !won_enough(w) &&
+                !(wins(w) > *before && *paid_to >= 0 && gold() >= *paid_to))
                 return false;
             GameData::quest().m_gold_given.disconnect_owner(paid_to.get());
             return true;
         });
         s.what = "mine gold in mission 1200 until " + std::to_string(amount) + " are held";
-        s.act = [amount, before, paid_to, wins, click = s.act](Walker& w) {
+        s.act = [amount, before, paid_to, wins, start, won_enough, first = run == 0, click = s.act](Walker& w) {
+            if (first)
+                *start = wins(w);
+            if (won_enough(w))
+                return true;
             *before = wins(w);
             *paid_to = -1;
             GameData::quest().m_gold_given.disconnect_owner(paid_to.get());
@@ -265,6 +274,8 @@ std::vector<Step> mine_gold(int amount)
         s.describe = [](Walker& w) { return where(w) + "; gold " + std::to_string(gold()); };
         steps.push_back(std::move(s));
     }
+    if (wins_at_most > 0)
+        return steps;
     Step enough = expect("the mine gave the gold", [amount](Walker&) { return gold() >= amount; });
     enough.describe = [](Walker&) { return "gold " + std::to_string(gold()); };
     steps.push_back(std::move(enough));
@@ -381,6 +392,112 @@ void add_to(std::vector<Step>& to, std::vector<Step> steps)
         to.push_back(std::move(s));
 }
 
+// ---- the story's tasks against what can still be done --------------------------------------------
+
+// What makes a task of the story finished or beyond doing, read from the game the player plays;
+// the thing, when the task uses one up, must not stay in the knapsack after it.
+struct TaskRule {
+    const char* task;
+    std::function<bool(Walker&)> over;
+    const char* thing = nullptr;
+};
+
+bool at_least(const std::string& key, int value) { return tag(key) >= value; }
+
+const std::vector<TaskRule>& task_rules()
+{
+    static const std::vector<TaskRule> rules = {
+        {"basket", [](Walker&) { return at_least("quest.24.stone3", 1); }},
+        {"begemot_radio", [](Walker&) { return at_least("quest.27.radio", 1); }, "radio"},
+        {"catacombs", [](Walker&) { return opened(10); }},
+        {"chain", [](Walker&) { return at_least("quest.24.chain", 1); }},
+        {"cupboard_lians", [](Walker&) { return at_least("quest.19.lians_f", 1); }},
+        {"destroy_gloom", [](Walker&) { return at_least("quest.2.morok", 1); }},
+        {"embroider_king", [](Walker&) { return at_least("quest.queen_task3", 2); }},
+        {"find_gabriel", [](Walker&) { return at_least("quest.22.wall_f", 1); }},
+        {"find_goldneedle", [](Walker& w) { return has_thing("goldneedle") || w.won(2202); }},
+        {"find_path_to_2", [](Walker&) { return at_least("quest.7.ice_t", 1); }},
+        {"find_portrait", [](Walker&) { return has_thing("portrait") || at_least("quest.20.picture_f", 1); }},
+        {"find_weapon", [](Walker&) { return has_thing("weldingapparatus") || at_least("quest.mother", 1); }},
+        {"fire", [](Walker&) { return at_least("quest.5.fire", 1); }},
+        {"free_father", [](Walker&) { return at_least("quest.16.father", 1); }},
+        {"free_gabriel", [](Walker&) { return at_least("quest.gabriel", 1); }},
+        {"free_man", [](Walker&) { return at_least("quest.trap", 2); }},
+        {"free_mother", [](Walker&) { return at_least("quest.mother", 1); }},
+        {"gloom", [](Walker&) { return at_least("quest.way8to_shaman", 1); }},
+        {"go_home", [](Walker& w) { return w.heard("home_final"); }},
+        {"go_to_2", [](Walker&) { return at_least("quest.way8to_shaman", 1); }},
+        {"goldset", [](Walker&) { return at_least("quest.92.goldset", 1); }, "goldset"},
+        {"goto_castle", [](Walker&) { return has_task("find_path_to_2") || at_least("quest.7.ice_t", 1); }},
+        {"goto_shaman", [](Walker&) { return at_least("quest.90.task1", 1); }},
+        {"grapnel", [](Walker&) { return at_least("quest.10.rope_thrown", 1); }, "ropegrapnel"},
+        {"handles", [](Walker&) { return at_least("quest.24.handles", 1); }},
+        {"hiding_open", [](Walker&) { return at_least("quest.hiding", 2); }},
+        {"hiding_place", [](Walker&) { return at_least("quest.hiding", 1); }, "necklace"},
+        {"ice", [](Walker&) { return at_least("quest.7.ice_t", 1); }},
+        {"kill_cannibals", [](Walker&) { return at_least("quest.kill_king_progress", 3); }, "sunglassball"},
+        {"king_curse", [](Walker&) { return at_least("quest.way22to26", 1); }},
+        {"mirror", [](Walker&) { return at_least("quest.26.task1", 2); }, "mirrordebris"},
+        {"mushroom_ice", [](Walker& w) { return w.won(2700) && w.won(2701); }},
+        {"open_stell_door", [](Walker&) { return at_least("quest.24.open", 1); }},
+        {"patterned_key", [](Walker&) { return at_least("quest.loc21_key_set", 1); }, "patternedkey"},
+        {"photo", [](Walker&) { return has_thing("ironclaws") || at_least("quest.27.claws_t", 1); }, "photo"},
+        {"pipe", [](Walker&) { return at_least("quest.grandfather", 1); }, "pipe"},
+        {"pulley", [](Walker&) { return at_least("quest.24.pulley", 1); }, "pulley"},
+        {"radio_battery", [](Walker&) { return has_thing("radio") || at_least("quest.27.radio", 1); }},
+        {"remove_tombstone", [](Walker&) { return at_least("quest.14.tombstone_f", 1); }},
+        {"ring", [](Walker&) { return at_least("quest.26.task4", 2); }, "ring"},
+        // Read, it gives the next errand.
+        {"scroll", [](Walker&) { return has_task("hiding_place") || at_least("quest.hiding", 1); }},
+        {"sewing", [](Walker&) { return at_least("quest.26.sewing_f", 1); }},
+        {"sham_task1", [](Walker&) { return at_least("quest.90.task1", 2); }, "masks"},
+        {"sham_task2", [](Walker&) { return at_least("quest.90.task2", 2); }, "deercranium"},
+        {"sham_task3", [](Walker&) { return at_least("quest.90.task3", 2); }, "crystalflower"},
+        {"sham_task4", [](Walker&) { return at_least("quest.90.task4", 2); }},
+        {"sham_task6", [](Walker&) { return at_least("quest.90.task6", 2); }, "thoughts"},
+        {"silk_cloth", [](Walker&) { return at_least("quest.26.silkcloth_f", 1); }, "silkcloth"},
+        {"spirit_stones", [](Walker&) { return at_least("quest.stone_2_f", 1) && at_least("quest.stone_4_f", 1); },
+         "sup"},
+        {"store_task1", [](Walker&) { return at_least("quest.store_task1_t", 1); }, "papers"},
+        {"strange_thing", [](Walker&) { return at_least("quest.26.task2", 2); }, "pendulum"},
+        {"sunglassball", [](Walker&) { return at_least("quest.3.ball", 2); }, "darkglassball"},
+        {"take_chain", [](Walker& w) { return w.won(1600); }},
+        {"use_potion", [](Walker&) { return at_least("quest.way7to20", 1); }, "mothpotion"},
+        {"weld_potion", [](Walker&) { return at_least("quest.5.potion", 1); }},
+    };
+    return rules;
+}
+
+// At a chapter's end every task shown can still be done, and none is done already; the thing a
+// finished task used up is gone; and on the last stretch the player has a task to go by.
+Milestone tasks_hold_true()
+{
+    auto faults = [](Walker& w) {
+        std::string out;
+        Profile* p = Profile::current();
+        if (!p)
+            return std::string("no profile");
+        const std::vector<TaskRule>& rules = task_rules();
+        for (StrCache shown : p->m_tasks) {
+            const auto rule =
+                std::find_if(rules.begin(), rules.end(), [&](const TaskRule& r) { return shown == StrCache(r.task); });
+            if (rule == rules.end())
+                out += " task " + shown.str() + " has no rule here;";
+            else if (rule->over(w))
+                out += " task " + shown.str() + " is shown but already done;";
+        }
+        for (const TaskRule& r : rules)
+            if (r.thing && has_thing(r.thing) && r.over(w))
+                out += " thing " + std::string(r.thing) + " is held after task " + r.task + " is done;";
+        // Pip freed, the way home is the last errand until the final scene.
+        if (p->m_tasks.empty() && at_least("quest.gabriel", 1) && !w.heard("home_final"))
+            out += " no task is shown;";
+        return out;
+    };
+    return Milestone{"the tasks shown can still be done", [faults](Walker& w) { return faults(w).empty(); },
+                     [faults](Walker& w) { return faults(w) + " " + tasks_text() + "; " + things_text(); }};
+}
+
 void add(Chapter& c, std::vector<Step> steps)
 {
     for (Step& s : steps)
@@ -457,6 +574,26 @@ std::vector<Step> follow_the_store_hints()
     return steps;
 }
 
+// The third dynamite blows the tombstone of 14 away, the heap under it (mission 1402) holds the
+// necklace, which opens the hiding place of 21; the third pick breaks into it (mission 2101), and
+// the dark glass ball goes on the altar of 3, to light once every crystal is on its pylon.
+std::vector<Step> to_the_dark_glass_ball()
+{
+    std::vector<Step> steps{leave_to_map(), enter_room(14)};
+    add_to(steps, use_thing("dynamite3", "tombstone", [](Walker&) { return tag("quest.14.tombstone_f") == 1; }));
+    steps.push_back(click_zone("heap", [](Walker& w) { return w.won(1402) && has_thing("necklace"); }));
+    steps.push_back(click_zone("gold_coins", [](Walker&) { return true; }));
+    steps.push_back(leave_to_map());
+    steps.push_back(enter_room(21));
+    add_to(steps, use_thing("necklace", "hiding_place", [](Walker&) { return tag("quest.hiding") == 1; }));
+    add_to(steps,
+           use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }));
+    steps.push_back(leave_to_map());
+    steps.push_back(enter_room(3));
+    add_to(steps, use_thing("darkglassball", "altar", [](Walker&) { return tag("quest.3.ball") >= 1; }));
+    return steps;
+}
+
 // Steps done only when the condition does not hold as the first of them begins.
 std::vector<Step> unless(std::function<bool()> cond, std::vector<Step> steps)
 {
@@ -491,46 +628,47 @@ std::vector<Step> set_the_crystals_held()
 // From the store to location 12's mine and back, when the gold held is short of the price: a player
 // told there is no money goes where the gold is, once the store's own hints are followed. Nothing
 // is done when the gold is enough.
-std::vector<Step> mine_if_short(const std::string& thing, std::vector<Step> meanwhile = {})
+using Meanwhile = std::function<std::vector<Step>()>;
+
+std::vector<Step> mine_if_short(const std::string& thing, const Meanwhile& meanwhile = nullptr)
 {
     const int price = price_of(thing);
-    auto skip = std::make_shared<bool>(false);
-    std::vector<Step> steps = follow_the_store_hints();
-    // What an offer bought on a hint opens is done before the mine; then the store's hints again.
-    if (!meanwhile.empty()) {
-        for (Step& s : meanwhile)
-            steps.push_back(std::move(s));
-        steps.push_back(leave_to_map());
-        steps.push_back(enter_room(91));
-        for (Step& s : follow_the_store_hints())
-            steps.push_back(std::move(s));
+    const auto enough = [price, thing] { return gold() >= price || bought(thing); };
+    // The store's hints are followed; what an offer bought on a hint opens is done before the mine
+    // (the meanwhile steps, each guarded by its own condition), and then the store's hints again.
+    const auto at_the_store = [&meanwhile] {
+        std::vector<Step> steps = follow_the_store_hints();
+        if (meanwhile) {
+            add_to(steps, meanwhile());
+            steps.push_back(leave_to_map());
+            steps.push_back(enter_room(91));
+            add_to(steps, follow_the_store_hints());
+        }
+        return steps;
+    };
+    std::vector<Step> steps = unless(enough, at_the_store());
+    // One won board at a time, then back to the store: its pay may have made a cheaper offer
+    // affordable, which its hint then points at.
+    for (int round = 0; round < 10; ++round) {
+        std::vector<Step> trip{leave_to_map(), enter_room(12)};
+        add_to(trip, mine_gold(price, 1));
+        trip.push_back(leave_to_map());
+        trip.push_back(enter_room(91));
+        add_to(trip, at_the_store());
+        add_to(steps, unless(enough, std::move(trip)));
     }
-    steps.push_back(leave_to_map());
-    steps.push_back(enter_room(12));
-    for (Step& s : mine_gold(price))
-        steps.push_back(std::move(s));
-    steps.push_back(leave_to_map());
-    steps.push_back(enter_room(91));
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        Step& s = steps[i];
-        // A check alone stays one: it has no act to skip.
-        if (s.act)
-            s.act = [skip, price, thing, first = i == 0, act = s.act](Walker& w) {
-                if (first)
-                    *skip = gold() >= price || bought(thing);
-                return *skip || act(w);
-            };
-        s.done = [skip, done = s.done](Walker& w) { return *skip || done(w); };
-    }
+    Step paid = expect("the mine gave the gold", [enough](Walker&) { return enough(); });
+    paid.describe = [](Walker&) { return "gold " + std::to_string(gold()); };
+    steps.push_back(std::move(paid));
     return steps;
 }
 
 // From a location to the store, and from there to location 12's mine and back when the gold held
 // is short of the thing's price: each purchase is mined for alone, as a player told the price does.
-std::vector<Step> to_the_store_for(const std::string& thing, std::vector<Step> meanwhile = {})
+std::vector<Step> to_the_store_for(const std::string& thing, const Meanwhile& meanwhile = nullptr)
 {
     std::vector<Step> steps{leave_to_map(), enter_room(91)};
-    for (Step& s : mine_if_short(thing, std::move(meanwhile)))
+    for (Step& s : mine_if_short(thing, meanwhile))
         steps.push_back(std::move(s));
     return steps;
 }
@@ -1017,7 +1155,8 @@ Chapter moth_potion()
 
 // Room 20 without its illusion: the door key opens the corridor to 24, the blackface is fought in
 // mission 2001, the scissors cut the liana in mission 2000, and the gold set pieces and the old
-// coins are taken; room 24's own mission gives the dresser key, which opens the shelves of 19.
+// coins are taken; room 24's own mission gives the dresser key, which opens the shelves of 19, and
+// room 21's the set's last piece.
 Chapter room20()
 {
     Chapter c{"room 20 and the corridor to 24", {}, {}};
@@ -1041,6 +1180,11 @@ Chapter room20()
         c.steps.push_back(click_zone(g, [](Walker&) { return true; }));
     c.steps.push_back(expect("the shelves close once nothing is left on them",
                              [](Walker&) { return tag("quest.19.zoom1_active") == 0; }));
+    // Room 21's own mission gives the last piece: the set is whole.
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    c.steps.push_back(
+        expect("the last piece makes the gold set whole", [](Walker&) { return pieces("goldset") == 14; }));
     c.milestones = {tag_is("quest.way20to24", 1),
                     tag_is("quest.20.door_f", 1),
                     mission_won(2000),
@@ -1122,7 +1266,27 @@ Chapter lift()
         c.steps.push_back(take_piece("chain" + std::to_string(i), "chains"));
     add(c, use_thing("pulley", "pulley_place", [](Walker&) { return tag("quest.24.pulley") == 1; }));
     add(c, use_thing("sticks", "drum", [](Walker&) { return tag("quest.24.handles") == 1; }));
-    add(c, to_the_store_for("nippers"));
+    // Three big stones broken from location 12's quarry, one at a time, fill the basket.
+    const auto stones = [] {
+        std::vector<Step> steps;
+        for (int i = 0; i < 3; ++i) {
+            steps.push_back(leave_to_map());
+            steps.push_back(enter_room(12));
+            add_to(steps, use_thing("pick3", "quarry",
+                                    [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }));
+            steps.push_back(leave_to_map());
+            steps.push_back(enter_room(24));
+            add_to(steps, use_thing("bigstone", "basket", [i](Walker&) {
+                       return tag("quest.24.stone" + std::to_string(i + 1)) == 1 && !has_thing("bigstone");
+                   }));
+        }
+        return steps;
+    };
+    // The third pick, bought on the store's hint while the gold for the nippers was short, breaks
+    // the stones before the mine.
+    add(c, to_the_store_for("nippers", [stones] {
+            return unless([] { return !has_thing("pick3") || tag("quest.24.stone3") == 1; }, stones());
+        }));
     c.steps.push_back(buy(4, "nippers"));
     // The father's old chains, which the nippers can cut now (mission 1600), are cut at once.
     c.steps.push_back(leave_to_map());
@@ -1136,16 +1300,9 @@ Chapter lift()
     c.steps.push_back(enter_room(91));
     add(c, mine_if_short("pick3"));
     c.steps.push_back(buy(1, "pick3"));
-    for (int i = 0; i < 3; ++i) {
-        c.steps.push_back(leave_to_map());
-        c.steps.push_back(enter_room(12));
-        add(c, use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }));
-        c.steps.push_back(leave_to_map());
-        c.steps.push_back(enter_room(24));
-        add(c, use_thing("bigstone", "basket", [i](Walker&) {
-                return tag("quest.24.stone" + std::to_string(i + 1)) == 1 && !has_thing("bigstone");
-            }));
-    }
+    add(c, unless([] { return tag("quest.24.stone3") == 1; }, stones()));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(24));
     c.steps.push_back(click_zone("drum", [](Walker&) { return tag("quest.loc21_door_open") == 1; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(21));
@@ -1251,9 +1408,12 @@ Chapter pendulum()
     c.steps.push_back(enter_room(26));
     c.steps.push_back(click_zone("star", [](Walker& w) { return w.talked("common_new_token"); }));
     // The frog, bought on a hint while the gold was short, fetches the needle before the mine.
-    std::vector<Step> canal{leave_to_map(), enter_room(22)};
-    add_to(canal, use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }));
-    add(c, to_the_store_for("battery2", unless([] { return !has_thing("frog"); }, std::move(canal))));
+    add(c, to_the_store_for("battery2", [] {
+            std::vector<Step> canal{leave_to_map(), enter_room(22)};
+            add_to(canal,
+                   use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }));
+            return unless([] { return !has_thing("frog") || has_thing("goldneedle"); }, std::move(canal));
+        }));
     c.steps.push_back(buy(5, "battery2"));
     add(c, combine("battery2", "pendulumoff", "pendulum"));
     c.steps.push_back(leave_to_map());
@@ -1356,10 +1516,12 @@ Chapter mother()
                              [](Walker&) { return tag("quest.21.zoom1_active") == 0; }));
     // The apparatus, traded on the store's hint while the gold was short, is shown in 23 and the
     // crystals held go on their pylons before the mine.
-    std::vector<Step> meanwhile =
-        unless([] { return !has_thing("weldingapparatus"); }, {leave_to_map(), enter_room(23)});
-    add_to(meanwhile, set_the_crystals_held());
-    add(c, to_the_store_for("battery3", std::move(meanwhile)));
+    add(c, to_the_store_for("battery3", [] {
+            std::vector<Step> meanwhile = unless([] { return !has_thing("weldingapparatus") || tag("quest.23.tag0") == 1; },
+                                                 {leave_to_map(), enter_room(23)});
+            add_to(meanwhile, set_the_crystals_held());
+            return meanwhile;
+        }));
     // The weapons may have gone to the merchant already, on a hint while gold was short.
     add(c, unless([] { return has_thing("weldingapparatus"); },
                   use_thing("weapons", "merchant", [](Walker&) { return has_thing("weldingapparatus"); })));
@@ -1391,7 +1553,11 @@ Chapter crystals()
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(26));
     c.steps.push_back(click_zone("bed", [](Walker&) { return tag("quest.26.bed_f") == 1; }));
-    add(c, to_the_store_for("metalscissors"));
+    // The third dynamite, bought on the store's hint while the gold was short, opens the way to the
+    // dark glass ball before the mine.
+    add(c, to_the_store_for("metalscissors", [] {
+            return unless([] { return !has_thing("dynamite3"); }, to_the_dark_glass_ball());
+        }));
     c.steps.push_back(buy(4, "metalscissors"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(26));
@@ -1421,17 +1587,10 @@ Chapter sun_glass_ball()
     c.steps.push_back(buy(3, "dynamite2"));
     add(c, mine_if_short("dynamite3"));
     c.steps.push_back(buy(3, "dynamite3"));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(14));
-    add(c, use_thing("dynamite3", "tombstone", [](Walker&) { return tag("quest.14.tombstone_f") == 1; }));
-    c.steps.push_back(click_zone("heap", [](Walker& w) { return w.won(1402) && has_thing("necklace"); }));
-    c.steps.push_back(click_zone("gold_coins", [](Walker&) { return true; }));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(21));
-    add(c, use_thing("necklace", "hiding_place", [](Walker&) { return tag("quest.hiding") == 1; }));
-    add(c, use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }));
+    add(c, unless([] { return has_thing("darkglassball") || tag("quest.3.ball") >= 1; }, to_the_dark_glass_ball()));
     add(c, set_the_crystals_held());
-    add(c, use_thing("darkglassball", "altar", [](Walker&) { return tag("quest.3.ball") == 2; }));
+    c.steps.push_back(expect("the ball lights once the last crystal is on its pylon",
+                             [](Walker&) { return tag("quest.3.ball") == 2; }));
     c.steps.push_back(take_piece("sunglassball", "sunglassball"));
     c.milestones = {tag_is("quest.hiding", 3),
                     mission_won(1402),
@@ -1504,9 +1663,8 @@ Chapter final_scene()
     return c;
 }
 
-} // namespace
-
-std::vector<Chapter> story_plan()
+// The story's chapters in the order the story imposes.
+std::vector<Chapter> chapters()
 {
     return {castle(),         location2(),  shaman_first_task(),
             masks(),          gloom(),      deer_cranium(),
@@ -1520,6 +1678,16 @@ std::vector<Chapter> story_plan()
             mirror(),         pendulum(),   embroidery(),
             ring(),           mother(),     crystals(),
             sun_glass_ball(), gabriel(),    final_scene()};
+}
+
+} // namespace
+
+std::vector<Chapter> story_plan()
+{
+    std::vector<Chapter> plan = chapters();
+    for (Chapter& c : plan)
+        c.milestones.push_back(tasks_hold_true());
+    return plan;
 }
 
 std::vector<Chapter> blocked_chapters() { return {}; }

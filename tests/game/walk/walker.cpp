@@ -641,8 +641,16 @@ bool Walker::scene_in_step()
         return true;
     ++m_scene_checks;
     const std::string off = test::scene_disagreements(*loc->room_holder().sprite, table->second);
-    if (off.empty())
+    if (off.empty()) {
+        m_scene_off_since = -1;
         return true;
+    }
+    // The scene follows a state change on the frame after it: only a disagreement that lasts is one.
+    const int now = now_ms();
+    if (m_scene_off_since < 0)
+        m_scene_off_since = now;
+    if (now - m_scene_off_since < scene_settle_ms)
+        return false;
     fail("the scene is out of step with the story's table of states:\n" + off);
     return false;
 }

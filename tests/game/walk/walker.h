@@ -279,6 +279,9 @@ private:
     std::optional<std::string> m_mine_hints;
     std::vector<FirstTry> m_first_tries;
     int m_scene_checks = 0;
+    // When the scene was first seen out of step with the table, -1 while it agrees.
+    int m_scene_off_since = -1;
+    static constexpr int scene_settle_ms = 500;
 
     // The talk or dialog answered last, and when (each is answered once per showing).
     const void* m_answered = nullptr;
