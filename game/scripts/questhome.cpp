@@ -173,10 +173,14 @@ void quest_script_home(Script& s)
     const Cond behind_doors = test(
         [spices = spicery_wanted(), sewing = sewing_wanted()](Step& st) { return spices.test(st) || sewing.test(st); },
         {thing_id("spicery"), thing_id("sewing")});
-    room.click(16, door2).pending_while(behind_doors).then({zone_to(door2, Zone::shown), sound_wait("open_light", 100), set(*views[1].aviable, 1),
-                                zone_to(*zooms[1], Zone::active)});
-    room.click(17, door3).pending_while(behind_doors).then({zone_to(door3, Zone::shown), sound_wait("open_light", 100), set(*views[2].aviable, 1),
-                                zone_to(*zooms[2], Zone::active)});
+    room.click(16, door2)
+        .pending_while(behind_doors)
+        .then({zone_to(door2, Zone::shown), sound_wait("open_light", 100), set(*views[1].aviable, 1),
+               zone_to(*zooms[1], Zone::active)});
+    room.click(17, door3)
+        .pending_while(behind_doors)
+        .then({zone_to(door3, Zone::shown), sound_wait("open_light", 100), set(*views[2].aviable, 1),
+               zone_to(*zooms[2], Zone::active)});
     room.click(18, bedsidetable).silent().then({say("home_click_bedsidetable")});
     room.click(19, &goldset1, &table)
         .silent()

@@ -252,8 +252,7 @@ std::vector<Step> mine_gold(int amount, int wins_at_most)
             return wins_at_most > 0 && *start >= 0 && wins(w) - *start >= wins_at_most;
         };
         Step s = click_zone("mine", [amount, before, paid_to, wins, won_enough](Walker& w) {
-            if (gold() < amount && !won_enough(w) &&
-                !(wins(w) > *before && *paid_to >= 0 && gold() >= *paid_to))
+            if (gold() < amount && !won_enough(w) && !(wins(w) > *before && *paid_to >= 0 && gold() >= *paid_to))
                 return false;
             GameData::quest().m_gold_given.disconnect_owner(paid_to.get());
             return true;
@@ -300,9 +299,9 @@ int price_of(const std::string& thing)
 const std::map<std::string, std::pair<int, int>>& shelf_levels()
 {
     static const std::map<std::string, std::pair<int, int>> levels{
-        {"pick2", {1, 1}},    {"pick3", {1, 2}},         {"dynamite", {3, 0}},      {"dynamite2", {3, 1}},
-        {"dynamite3", {3, 2}}, {"scissors", {4, 0}},     {"nippers", {4, 1}},       {"metalscissors", {4, 2}},
-        {"battery", {5, 0}},   {"battery2", {5, 1}},     {"battery3", {5, 2}},      {"frog", {6, 0}},
+        {"pick2", {1, 1}},     {"pick3", {1, 2}},    {"dynamite", {3, 0}}, {"dynamite2", {3, 1}},
+        {"dynamite3", {3, 2}}, {"scissors", {4, 0}}, {"nippers", {4, 1}},  {"metalscissors", {4, 2}},
+        {"battery", {5, 0}},   {"battery2", {5, 1}}, {"battery3", {5, 2}}, {"frog", {6, 0}},
         {"frog2", {6, 1}},     {"frog3", {6, 2}}};
     return levels;
 }
@@ -543,31 +542,30 @@ std::vector<Step> follow_the_store_hints()
                       return code->empty() || (*code)[0] != '!' || w.held == code->substr(1, code->find(' ') - 1);
                   },
                   [code](Walker& w) { return "hint " + *code + "; " + things_text() + "; held " + w.held; }};
-        auto before = std::make_shared<std::string>();
-        Step click{"click the zone the store's hint points at",
-                   [code, before](Walker& w) {
-                       if (code->empty())
-                           return true;
-                       const std::string zone = code->substr(code->find('*') + 1);
-                       *before = *code;
-                       if (zone.rfind("powerup", 0) == 0) {
-                           const std::string level = "quest.91.p" + zone.substr(7) + "_level";
-                           for (const auto& [thing, at] : shelf_levels())
-                               if ("powerup" + std::to_string(at.first) == zone && at.second == tag(level))
-                                   w.note_purchase(thing, gold(), price_of(thing));
-                       }
-                       const auto p = w.zone_point(zone);
-                       if (p)
-                           w.click(*p);
-                       return bool(p);
-                   },
-                   [code](Walker&) {
-                       if (code->empty())
-                           return true;
-                       const std::vector<std::string> codes = hints_here();
-                       return std::find(codes.begin(), codes.end(), *code) == codes.end();
-                   },
-                   [code](Walker& w) { return "hint " + *code + "; gold " + std::to_string(gold()) + "; " + where(w); }};
+        Step click{
+            "click the zone the store's hint points at",
+            [code](Walker& w) {
+                if (code->empty())
+                    return true;
+                const std::string zone = code->substr(code->find('*') + 1);
+                if (zone.rfind("powerup", 0) == 0) {
+                    const std::string level = "quest.91.p" + zone.substr(7) + "_level";
+                    for (const auto& [thing, at] : shelf_levels())
+                        if ("powerup" + std::to_string(at.first) == zone && at.second == tag(level))
+                            w.note_purchase(thing, gold(), price_of(thing));
+                }
+                const auto p = w.zone_point(zone);
+                if (p)
+                    w.click(*p);
+                return bool(p);
+            },
+            [code](Walker&) {
+                if (code->empty())
+                    return true;
+                const std::vector<std::string> codes = hints_here();
+                return std::find(codes.begin(), codes.end(), *code) == codes.end();
+            },
+            [code](Walker& w) { return "hint " + *code + "; gold " + std::to_string(gold()) + "; " + where(w); }};
         steps.push_back(std::move(take));
         steps.push_back(std::move(click));
     }
@@ -617,10 +615,10 @@ std::vector<Step> set_the_crystals_held()
     std::vector<Step> steps{leave_to_map(), enter_room(3)};
     for (int n = 1; n <= 4; ++n) {
         const std::string crystal = "crystal" + std::to_string(n);
-        add_to(steps, unless([crystal] { return !has_thing(crystal); },
-                             use_thing(crystal, "pylon" + std::to_string(n), [n](Walker&) {
-                                 return tag("quest.3.pylon" + std::to_string(n) + "_f") == n;
-                             })));
+        add_to(steps,
+               unless([crystal] { return !has_thing(crystal); },
+                      use_thing(crystal, "pylon" + std::to_string(n),
+                                [n](Walker&) { return tag("quest.3.pylon" + std::to_string(n) + "_f") == n; })));
     }
     return steps;
 }
@@ -1272,8 +1270,8 @@ Chapter lift()
         for (int i = 0; i < 3; ++i) {
             steps.push_back(leave_to_map());
             steps.push_back(enter_room(12));
-            add_to(steps, use_thing("pick3", "quarry",
-                                    [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }));
+            add_to(steps,
+                   use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }));
             steps.push_back(leave_to_map());
             steps.push_back(enter_room(24));
             add_to(steps, use_thing("bigstone", "basket", [i](Walker&) {
@@ -1410,8 +1408,7 @@ Chapter pendulum()
     // The frog, bought on a hint while the gold was short, fetches the needle before the mine.
     add(c, to_the_store_for("battery2", [] {
             std::vector<Step> canal{leave_to_map(), enter_room(22)};
-            add_to(canal,
-                   use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }));
+            add_to(canal, use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }));
             return unless([] { return !has_thing("frog") || has_thing("goldneedle"); }, std::move(canal));
         }));
     c.steps.push_back(buy(5, "battery2"));
@@ -1517,14 +1514,16 @@ Chapter mother()
     // The apparatus, traded on the store's hint while the gold was short, is shown in 23 and the
     // crystals held go on their pylons before the mine.
     add(c, to_the_store_for("battery3", [] {
-            std::vector<Step> meanwhile = unless([] { return !has_thing("weldingapparatus") || tag("quest.23.tag0") == 1; },
-                                                 {leave_to_map(), enter_room(23)});
+            std::vector<Step> meanwhile =
+                unless([] { return !has_thing("weldingapparatus") || tag("quest.23.tag0") == 1; },
+                       {leave_to_map(), enter_room(23)});
             add_to(meanwhile, set_the_crystals_held());
             return meanwhile;
         }));
     // The weapons may have gone to the merchant already, on a hint while gold was short.
-    add(c, unless([] { return has_thing("weldingapparatus"); },
-                  use_thing("weapons", "merchant", [](Walker&) { return has_thing("weldingapparatus"); })));
+    add(c, unless([] { return has_thing("weldingapparatus"); }, use_thing("weapons", "merchant", [](Walker&) {
+                      return has_thing("weldingapparatus");
+                  })));
     c.steps.push_back(buy(5, "battery3"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(23));

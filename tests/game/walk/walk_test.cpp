@@ -333,8 +333,8 @@ TEST_F(Walkthrough, DISABLED_AModestPlayerIsNeverShortAtTheStore)
             // dearer one bought first may take a second.
             EXPECT_LE(p.mine_wins, 2) << p.thing << ", hints open: {" << p.hints << "}";
             least = std::min(least, p.gold - p.price);
-            bought << p.thing << " for " << p.price << ": gold " << p.gold << ", mine boards " << p.mine_boards
-                   << " (" << p.mine_wins << " won), hints open {" << p.hints << "}\n";
+            bought << p.thing << " for " << p.price << ": gold " << p.gold << ", mine boards " << p.mine_boards << " ("
+                   << p.mine_wins << " won), hints open {" << p.hints << "}\n";
         }
         std::cout << "modest walk, seed " << seed << ": " << run.chapters.size() << " chapters, "
                   << run.missions.size() << " missions played, least gold margin at a purchase " << least
