@@ -57,7 +57,7 @@ void location10(Script& s, const Ways& ways)
     Block& ten = s.location(10);
     TagRecord& morok = ten.tag("morok").location_state("morok");
     TagRecord& rope_thrown = ten.tag("rope_thrown").location_state("cat_rope");
-    ZoneRecord& ladder = ten.zone("broken_ladder", "{#zones.ladder_remains}", Zone::active);
+    ZoneRecord& ladder = ten.zone("broken_ladder", "{#zones.ladder}", Zone::active);
     ZoneRecord& remains = ten.zone("ledder_remains", "{#zones.ladder_remains}", Zone::active);
     ZoneRecord& pass11 = ten.zone("pass11", "{#zones.passage_forward}", Zone::shown).passage(11).no_glint();
     ten.pass(0, pass11);

@@ -617,7 +617,8 @@ TEST_F(ContentQuest, TheLadderOfTenAnswersAllOverAndTheRopeWithGrapnelMendsIt)
 }
 
 // The map scene holds a field for each map state the scripts bind, each wide enough for 0 and 1,
-// and a room sprite, where the room's mark stands, for every room.
+// and a room sprite, where the room's mark stands, for every room, drawn clear of the quest panel
+// along the screen's bottom 100 pixels.
 TEST_F(ContentQuest, TheMapSceneHoldsItsFieldsAndARoomSpritePerRoom)
 {
     std::set<std::string> fields;
@@ -633,8 +634,15 @@ TEST_F(ContentQuest, TheMapSceneHoldsItsFieldsAndARoomSpritePerRoom)
         map->set_state(StrCache(field), 0);
     }
     // "illusion_f" starts at 1, which the quest's start has shown.
-    for (const auto& [id, room] : GameData::instance()->m_rooms)
-        EXPECT_NE(map->find(StrCache("room" + std::to_string(id)), false), nullptr) << "room " << id;
+    for (const auto& [id, room] : GameData::instance()->m_rooms) {
+        Sprite* sprite = map->find(StrCache("room" + std::to_string(id)), false);
+        EXPECT_NE(sprite, nullptr) << "room " << id;
+        if (auto* image = dynamic_cast<ImageSprite*>(sprite)) {
+            const Rect<float> r = image->local_rect();
+            const Vector2<float> bottom = image->world_matrix().transform_point({r.x, r.y + r.height});
+            EXPECT_LE(bottom.y, 668.0f) << "room " << id << " lies under the quest panel";
+        }
+    }
 }
 
 // Every cursor id the quest gives names a cursor of the location screen's set, and each talk that
@@ -987,6 +995,12 @@ public:
     {
         return stbi_write_png(file.c_str(), 1024, 768, 3, m_rgb.data(), 1024 * 3) != 0;
     }
+    // 0xRRGGBB of a pixel of the page.
+    u32 at(int x, int y) const
+    {
+        const std::uint8_t* p = &m_rgb[(std::size_t(y) * 1024 + std::size_t(x)) * 3];
+        return u32(p[0]) << 16 | u32(p[1]) << 8 | u32(p[2]);
+    }
 
 private:
     void blit(ImageSprite& sprite, Texture& texture)
@@ -1065,6 +1079,119 @@ TEST_F(ContentQuest, EveryLocationAndTheMapArePhotographedForALook)
         Photo won;
         won.draw(holder.sprite.get());
         EXPECT_TRUE(won.save(shots / ("location-" + std::to_string(room.id) + "-won.png"))) << room.id;
+    }
+}
+
+// The ink of a zone's picture in one look: the sum of its pixels' cover.
+double ink_of(const std::string& picture)
+{
+    std::ifstream in(fs::path(TEV_PROGRAM_DIR) / ("data/locations/art/" + picture + ".png"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gfx::Image image;
+    if (!gfx::decode_image(bytes.data(), bytes.size(), image))
+        return 0.0;
+    double ink = 0.0;
+    for (u32 p : image.pixels)
+        ink += double(p >> 24) / 255.0;
+    return ink;
+}
+
+// What the story says happened there is what the scene shows, in the states it leaves: a thing slid
+// aside is drawn whole where it now stands; what it uncovered, what is given or what comes home is
+// seen, not hidden behind another picture; what is taken or burnt away leaves none of its colours;
+// what falls into place shows its own.
+TEST_F(ContentQuest, WhatTheStorySaysHappenedIsWhatTheSceneShows)
+{
+    enum Check { whole, seen, none_of, some_of };
+    struct Case {
+        int room;
+        std::vector<std::pair<const char*, int>> fields;
+        std::vector<const char*> taken; // zones the story hid
+        const char* place;
+        Check check;
+        u32 colour; // 0xRRGGBB for none_of and some_of
+    };
+    const Case cases[] = {
+        // The boulders of the Chain Pit and of room 11 slid aside, the bed of room 26 pushed away.
+        {16, {{"stone_pos", 1}}, {}, "stone", whole, 0},
+        {11, {{"stone", 1}}, {}, "stone", whole, 0},
+        {26, {{"bed_f", 1}}, {}, "bed", whole, 0},
+        // What the boulders uncover.
+        {16, {{"stone_pos", 1}}, {}, "mushroom4", seen, 0},
+        {11, {{"stone", 1}}, {}, "gold", seen, 0},
+        // Bramblegut's chest opened: its gold, then the chest once the gold is taken.
+        {27, {{"chest2", 1}}, {}, "gold", seen, 0},
+        {27, {{"chest2", 1}}, {"gold"}, "chest2_close", none_of, 0xE8C040},
+        // The portrait given for the queen's embroidery; Pip at home once freed.
+        {26, {{"portrait_f", 1}}, {}, "portrait", seen, 0},
+        {92, {{"gabriel_f", 1}}, {}, "pip", seen, 0},
+        // The sun burns King Corvane's court away: no king is left in his coat.
+        {22, {{"light", 1}}, {}, "king", none_of, 0x6A3A8A},
+        // The trap's grating drops into the open door.
+        {23, {{"left_door_f", 1}, {"trap_f", 1}}, {}, "left_pass", some_of, 0x8A8F98},
+    };
+    const auto near = [](u32 a, u32 b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 6)
+                return false;
+        return true;
+    };
+    std::map<int, SceneRoom> rooms;
+    for (const SceneRoom& room : scene_rooms())
+        rooms[room.id] = room;
+    for (const Case& c : cases) {
+        std::string state;
+        for (const auto& [field, value] : c.fields)
+            state += std::string(" ") + field + " " + std::to_string(value);
+        SCOPED_TRACE("room " + std::to_string(c.room) + ", " + c.place + " at" + state);
+        load(c.room);
+        ASSERT_TRUE(holder.sprite);
+        Sprite& room = *holder.sprite;
+        for (const auto& [field, value] : c.fields)
+            room.set_state(StrCache(field), value);
+        for (Sprite* child = room.first_child(); child; child = room.next_child(child))
+            child->set_hidden(false);
+        for (const char* zone : c.taken)
+            room.find(StrCache(zone), false)->set_hidden(true);
+        Sprite* place = room.find(StrCache(c.place), false);
+        ASSERT_NE(place, nullptr);
+        if (c.check == whole) {
+            // Each look of the zone holds as much of the thing as the first.
+            const std::vector<SceneRoom::Look>& looks = rooms[c.room].looks[c.place];
+            ASSERT_GE(looks.size(), 2u);
+            const double first = ink_of(looks.front().picture);
+            ASSERT_GT(first, 0.0);
+            for (const SceneRoom::Look& look : looks)
+                EXPECT_NEAR(ink_of(look.picture) / first, 1.0, 0.03) << look.picture << " is cut";
+            continue;
+        }
+        Photo photo;
+        photo.draw(&room);
+        // Left beside the other photographs for a look.
+        EXPECT_TRUE(photo.save(fs::path(TEV_PROGRAM_DIR).parent_path() / "smoke" /
+                               ("location-" + std::to_string(c.room) + "-" + c.place + ".png")));
+        // The place alone on black and on white: where both agree, its picture covers the page.
+        Photo black(0x000000), white(0xFFFFFF);
+        black.draw(place);
+        white.draw(place);
+        int covered = 0, shown = 0, coloured = 0;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                if (black.at(x, y) != white.at(x, y))
+                    continue;
+                ++covered;
+                shown += photo.at(x, y) == black.at(x, y) ? 1 : 0;
+                coloured += near(photo.at(x, y), c.colour) ? 1 : 0;
+            }
+        switch (c.check) {
+        case seen:
+            ASSERT_GT(covered, 100) << "nothing drawn";
+            EXPECT_GT(shown, covered * 9 / 10) << "hidden behind other pictures";
+            break;
+        case none_of: EXPECT_EQ(coloured, 0); break;
+        case some_of: EXPECT_GT(coloured, 100); break;
+        default: break;
+        }
     }
 }
 

@@ -179,11 +179,13 @@ def room_scene(room_id, spec, views):
 
 
 # ---- the map: the underground world, each room's picture at its point, the ways between rooms ------
+# The rooms' points keep their 56-pixel pictures clear of the quest panel (the bottom 100 pixels),
+# and more than 60 pixels apart, the reach of a click on a room.
 MAP_POINTS = {
     8: (300, 380), 91: (150, 520), 92: (170, 340), 90: (110, 430), 1: (400, 300), 2: (520, 240), 3: (420, 180), 4: (640, 170),
-    5: (640, 300), 6: (770, 250), 7: (560, 470), 10: (380, 500), 11: (500, 560), 12: (640, 520), 9: (620, 620),
-    13: (780, 560), 14: (900, 500), 16: (760, 450), 27: (890, 400), 19: (280, 600), 15: (160, 640), 20: (420, 640),
-    21: (560, 660), 22: (880, 640), 23: (960, 580), 24: (300, 660), 26: (960, 660),
+    5: (640, 300), 6: (770, 250), 7: (560, 470), 10: (380, 500), 11: (500, 560), 12: (640, 520), 9: (620, 600),
+    13: (780, 560), 14: (900, 500), 16: (760, 450), 27: (890, 400), 19: (270, 575), 15: (160, 630), 20: (420, 630),
+    21: (545, 632), 22: (880, 630), 23: (970, 560), 24: (330, 628), 26: (965, 630),
 }
 # Each room's own picture on the map: what the player finds there, on a round plate in its area's
 # colours (the style sheet's palettes), so the castle, the shaman's den, the lake... are told apart.

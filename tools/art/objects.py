@@ -192,9 +192,10 @@ def gold_nugget():
 
 
 def rock(moved=False):
-    return (120, 100, ground_shadow(60 if not moved else 90, 96, 50, 5) +
+    # The box holds the rock where it lies and where it is slid to, clear of what it covered.
+    return (190, 100, ground_shadow(60 if not moved else 130, 96, 50, 5) +
             group(path("M10 94 Q4 50 40 24 Q70 10 96 32 Q116 56 108 94 Z", "#7d6e5f") + shine(40, 40, 14, 8, 0.25) +
-                  shade("M96 32 Q116 56 108 94 L80 94 Q92 60 96 32 Z"), "translate(30 0)" if moved else ""))
+                  shade("M96 32 Q116 56 108 94 L80 94 Q92 60 96 32 Z"), "translate(70 0)" if moved else ""))
 
 
 def mine_entrance():
@@ -304,10 +305,14 @@ def doorway():
     return (72, 146, rect(0, 0, 72, 146, "#140e0a", 0, 0) + path("M6 146 L20 60 L52 60 L66 146 Z", "#241a14", 0))
 
 
-def door(open_=False, iron=False):
+def door(open_=False, iron=False, barred=False):
     fill = "#5a5e66" if iron else "#7a4a2a"
     if open_:
-        return (100, 160, rect(6, 6, 88, 154, "#5e5a6a", 3) + rect(14, 14, 72, 146, "#140e0a", 0) + path("M14 14 L34 24 L34 150 L14 160 Z", fill))
+        body = rect(6, 6, 88, 154, "#5e5a6a", 3) + rect(14, 14, 72, 146, "#140e0a", 0) + path("M14 14 L34 24 L34 150 L14 160 Z", fill)
+        if barred:  # a grating dropped into the opening
+            body += "".join(line(20 + 12 * i, 14, 20 + 12 * i, 158, 5, "#8a8f98") for i in range(6)) + \
+                "".join(line(14, 44 + 40 * i, 86, 44 + 40 * i, 5, "#8a8f98") for i in range(3)) + rect(10, 10, 80, 8, "#6a6e76", 2.5)
+        return (100, 160, body)
     body = rect(6, 6, 88, 154, "#5e5a6a", 3) + path("M14 160 L14 40 Q50 8 86 40 L86 160 Z", fill) + circle(74, 96, 4, "#d8b44a", 1.5)
     body += "".join(line(14, 60 + 34 * i, 86, 60 + 34 * i, 3, "#3a3a40" if iron else "#5a3010") for i in range(3))
     return (100, 160, body)
@@ -339,6 +344,19 @@ def purse():
     return (100, 100, ground_shadow(50, 94, 34, 4) + path("M24 90 Q10 60 30 44 L70 44 Q90 60 76 90 Z", "#8a5a32") +
             path("M30 44 Q40 30 50 40 Q60 30 70 44", "#a06a3a") + line(34, 46, 66, 46, 3, "#c9a23a") +
             ellipse(50, 72, 10, 6, "#e8c040", 1.5) + shine(38, 62, 5, 8, 0.3))
+
+
+def smoke():
+    """Where one of the Hungry Court stood before the sun: smoke rising off a scorched floor."""
+    return (100, 200, ellipse(50, 192, 36, 6, "#2a2024", 0) +
+            "".join(f'<path d="M{34 + 14 * i} 188 Q{20 + 14 * i} {150 - 10 * i} {40 + 12 * i} {110 - 12 * i} T{36 + 14 * i} {30 + 8 * (i % 2)}" '
+                    f'fill="none" stroke="#d8d4dc" stroke-width="{10 - 2 * i}" stroke-linecap="round" opacity="{0.55 - 0.1 * i}"/>' for i in range(3)))
+
+
+def sunlight():
+    """The sun the glass ball lets into the Throne Cavern."""
+    defs = radgrad("sun", "#fff4c0", "#ffd860", 0.7, 0)
+    return (1024, 568, '<rect width="1024" height="568" fill="#ffe890" opacity="0.22"/><ellipse cx="512" cy="220" rx="520" ry="340" fill="url(#sun)"/>', defs)
 
 
 def soot():
@@ -465,7 +483,7 @@ def embroidery_stand(cloth, done):
 
 
 def bed(moved=False):
-    return (200, 120, ground_shadow(100, 116, 90, 5) + group(rect(10, 50, 180, 50, "#8a5030", 6) + rect(10, 20, 24, 90, "#6a3a20", 4) +
+    return (240, 120, ground_shadow(100 if not moved else 140, 116, 90, 5) + group(rect(10, 50, 180, 50, "#8a5030", 6) + rect(10, 20, 24, 90, "#6a3a20", 4) +
                                                               rect(170, 40, 20, 70, "#6a3a20", 4) + rect(36, 40, 130, 24, "#e8d8f0", 8) + ellipse(56, 44, 18, 10, "#ffffff"),
                                                               "translate(40 0)" if moved else ""))
 

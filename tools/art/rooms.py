@@ -166,7 +166,7 @@ ROOMS = {
         ("zoom1_close", close_button, 800, 180, 56), ("crystal2", I("crystal2"), 280, 300, 110), ("weapon1", pistol, 420, 320, 90),
         ("weapon2", dirk, 580, 330, 60), ("money", purse, 420, 450, 90)]),
     22: dict(bg="secret", zones=[
-        ("king", looks("light", {0: k(lambda: group_kind(person(skin="#d8d8e0", coat="#6a3a8a", crown="#e8c040", beard="#8a8a98"))), 1: k(lambda: group_kind(person(skin="#d8d8e0", coat="#6a3a8a", crown="#e8c040", beard="#8a8a98", arms_up=True)))}), 320, 200, 300),
+        ("king", looks("light", {0: k(lambda: group_kind(person(skin="#d8d8e0", coat="#6a3a8a", crown="#e8c040", beard="#8a8a98"))), 1: smoke}), 320, 200, 300),
         ("queen", looks("queen_f", {0: k(lambda: group_kind(person(coat="#a03a5a", crown="#e8c040", hair="#c8a040"))), 1: k(lambda: group_kind(person(coat="#a03a5a", crown="#e8c040", hair="#c8a040", arms_up=True)))}), 470, 200, 300),
         ("cage", looks("cage_f", {0: looks_inner("wall_f", {0: k(lambda: (100, 140, rect(4, 4, 92, 132, "#5e4f7e", 3) + "".join(line(4, 20 + 20 * i, 96, 20 + 20 * i, 1.5) for i in range(6)))), 1: cage}),
                                   1: looks_inner("gabriel_f", {0: k(cage, True), 1: k(cage, True, False)})}), 760, 220, 260),
@@ -175,7 +175,8 @@ ROOMS = {
         ("shield", looks("liana_f", {1: k(shield, False)}), 110, 260, 140),
         ("switcher", looks("wall_f", {0: lever, 1: k(lever, True)}), 640, 380, 90),
         ("crystal1", I("crystal1"), 640, 560, 60)],
-        decor=[("ban", ("banish_f", {1: k(lambda: (1024, 568, '<rect width="1024" height="568" fill="#ff4040" opacity="0.25"/>'))}), 0, 100, 568)]),
+        decor=[("ban", ("banish_f", {1: k(lambda: (1024, 568, '<rect width="1024" height="568" fill="#ff4040" opacity="0.25"/>'))}), 0, 100, 568),
+               ("sun", ("light", {1: sunlight}), 0, 100, 568)]),
     23: dict(bg="secret", zones=[
         # Maud and Dace stand behind their gratings; a grating cut open leaves them free.
         ("man", looks("trap_f", {0: k(lambda: group_kind(person(coat="#5a7a5a", beard="#5a3a2a"))), 1: k(lambda: group_kind(person(coat="#5a7a5a", beard="#5a3a2a")))}), 50, 270, 230),
@@ -183,7 +184,7 @@ ROOMS = {
         ("mother", looks("mother_f", {0: k(lambda: group_kind(person(coat="#a05a7a", hair="#6a3a2a")))}), 830, 270, 230),
         ("right_grating", looks("right_door_f", {0: grating, 1: k(grating, True)}), 820, 240, 260),
         ("left_lock", looks("left_door_f", {0: padlock, 1: k(padlock, True)}), 300, 340, 70),
-        ("left_pass", looks("left_door_f", {0: door, 1: k(door, True)}), 360, 220, 280),
+        ("left_pass", looks("left_door_f", {0: door, 1: looks_inner("trap_f", {0: k(door, True), 1: k(door, True, False, True), 2: k(door, True, False, True)})}), 360, 220, 280),
         ("right_lock", padlock, 660, 340, 70),
         ("liana", looks("liana_f", {0: k(liana, 120, 140)}), 520, 400, 140),
         ("weapons", looks("liana_f", {1: I("weapons")}), 540, 470, 80)]),
@@ -205,7 +206,9 @@ ROOMS = {
         ("bulkhead_chains", looks("bulkhead_f", {0: k(bulkhead, 0)}), 820, 260, 240),
         ("bulkhead_closed", looks("bulkhead_f", {1: k(bulkhead, 1)}), 820, 260, 240),
         ("bulkhead_open", looks("bulkhead_f", {2: k(bulkhead, 2)}), 820, 260, 240),
-        ] + [(f"fragment{i}", k(fragment, i), 60 + (i * 71) % 760, 600 + (i * 29) % 50, 40) for i in range(1, 13)]),
+        ] + [(f"fragment{i}", k(fragment, i), 60 + (i * 71) % 760, 600 + (i * 29) % 50, 40) for i in range(1, 13)],
+        # The queen's portrait, once given, stands by the stand to be copied from.
+        decor=[("portrait", ("portrait_f", {1: I("portrait")}), 596, 296, 72)]),
     27: dict(bg="icecave", zones=[
         ("begemot", looks("radio", {0: begemot, 1: k(begemot, True)}), 340, 260, 240),
         ("left_hand", looks("claws", {0: left_hand, 1: k(lambda: (100, 80, left_hand()[2] + group(ICONS["ironclaws"](), "translate(40 0) scale(0.5)")))}), 260, 420, 70),
@@ -214,7 +217,7 @@ ROOMS = {
         ("ice2", looks("ice2", {0: k(ice_block, (100, 100, mushroom("#c86a2a"))), 1: k(ice_block, (100, 100, ""), True)}), 180, 540, 100),
         ("mushroom1", looks("ice", {1: I("mushroom")}), 80, 540, 50), ("mushroom2", looks("ice2", {1: I("mushroom")}), 200, 560, 50),
         ("chest1_close", looks("chest1", {0: chest, 1: k(chest, True)}), 640, 440, 100),
-        ("chest2_close", looks("chest2", {0: chest, 1: k(chest, True, True)}), 800, 440, 100),
+        ("chest2_close", looks("chest2", {0: chest, 1: k(chest, True)}), 800, 440, 100),
         ("patternedkey", looks("chest1", {1: I("patternedkey")}), 670, 440, 50), ("gold", looks("chest2", {1: coins_heap}), 820, 450, 40)]),
     90: dict(bg="shaman", zones=[
         ("shaman", shaman, 420, 200, 320),
@@ -228,7 +231,8 @@ ROOMS = {
         ("weldingapparatus", I("weldingapparatus"), 640, 500, 100),
         ] + [(f"paper{i}", k(paper, i), 40 + 50 * (i - 1), 560 + 30 * (i % 2), 60) for i in range(1, 9)] +
         [(f"powerup{i}", looks(f"p{i}_level", {v: k(shop_offer, i, v) for v in range(3)}), 40 + 130 * (i - 1) + (200 if i > 3 else 0), 200, 100) for i in range(1, 7)]),
-    92: dict(bg="home", zoom={1: "closet", 2: "closet", 3: "closet"}, zones=[
+    92: dict(bg="home", zoom={1: "closet", 2: "closet", 3: "closet"},
+             decor=[("pip", ("gabriel_f", {1: k(lambda: group_kind(person(skin="#f6d0a8", hair="#c89040", coat="#4a8ac8")))}), 200, 465, 190)], zones=[
         ("door1_zone", looks("zoom1_aviable", {0: closet_door, 1: k(closet_door, True)}), 40, 200, 260),
         ("door2_zone", looks("zoom2_aviable", {0: closet_door, 1: k(closet_door, True)}), 200, 200, 260),
         ("door3_zone", looks("zoom3_aviable", {0: closet_door, 1: k(closet_door, True)}), 780, 200, 260),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/app/mainframe.h"
+#include "engine/render/font.h"
 #include "engine/res/reshandle.h"
 #include "engine/skin/dictionary.h"
 #include "engine/sound/audio.h"
@@ -26,6 +27,9 @@
 #include "game/data/profile.h"
 #include "game/data/quest.h"
 #include "game/screens/locationframe.h"
+#include "game/screens/mainpanel.h"
+#include "game/screens/notepad.h"
+#include "game/screens/questpanel.h"
 #include "game/screens/talkdlg.h"
 #include "game/service/game.h"
 #include "platform/gfx/image.h"
@@ -140,8 +144,18 @@ TEST_F(StoryLocationGlTest, TheHomeShowsTheKnapsacksTooltipTheTasksAndTheFinalTa
         GameData::quest().start(nullptr);
         for (const char* thing : things)
             profile.m_slots.push_back({StrCache(thing), 1});
-        profile.m_tasks = {StrCache("find_gabriel"), StrCache("find_portrait"), StrCache("embroider_king")};
+        // Eight tasks, the longest of the story among them.
+        profile.m_tasks = {StrCache("find_gabriel"), StrCache("find_portrait"), StrCache("embroider_king"),
+                           StrCache("basket"),       StrCache("catacombs"),     StrCache("hiding_place"),
+                           StrCache("grapnel"),      StrCache("cupboard_lians")};
     });
+    // The words as the game shows them.
+    std::vector<ResHandle<Dictionary>> words;
+    for (const char* file : {"skin/main/story__en.xml", "skin/main/dic__en.xml"}) {
+        words.emplace_back(FilePath(file));
+        ASSERT_NE(words.back().get(), nullptr) << file;
+        words.back()->make_current();
+    }
     game->tooltip().set_path(SkinPath("controls.tooltip"));
     ui->root()->attach(&game->tooltip());
     frame = SharedPtr<LocationFrame>(new LocationFrame(CIIndependent(SkinPath("frames.location_frame")), 92));
@@ -172,8 +186,45 @@ TEST_F(StoryLocationGlTest, TheHomeShowsTheKnapsacksTooltipTheTasksAndTheFinalTa
     Mainframe::instance()->wait(600);
     EXPECT_TRUE(game->tooltip().is_shown());
     EXPECT_EQ(game->tooltip().owner(), &knapsack);
-    EXPECT_EQ(frame->quest_panel().notepad().lines().size(), 3u);
     ASSERT_NO_FATAL_FAILURE(draw("knapsack-tooltip.png"));
+    const auto luminance = [&](int x, int y) {
+        const u32 p = shot[std::size_t(y) * 1024 + std::size_t(x)];
+        return (0.299f * float((p >> 16) & 0xFF) + 0.587f * float((p >> 8) & 0xFF) + 0.114f * float(p & 0xFF)) / 255.0f;
+    };
+    const auto screen_rect = [](const Control& c) {
+        Vector2<int> corner(0, 0);
+        c.to_screen(corner);
+        return Rect<int>(corner.x, corner.y, c.size().x, c.size().y);
+    };
+
+    // The task list: each of the eight lines in dark ink on the panel's sand, all inside the notepad,
+    // which lies inside the panel and the window.
+    const Notepad& notepad = frame->quest_panel().notepad();
+    ASSERT_EQ(notepad.lines().size(), 8u);
+    const Rect<int> pad = screen_rect(notepad), panel = screen_rect(frame->quest_panel());
+    EXPECT_GE(pad.y, panel.y);
+    EXPECT_LE(pad.y + pad.height, std::min(panel.y + panel.height, 768));
+    for (std::size_t i = 0; i < notepad.lines().size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        const TextSprite& line = *notepad.lines()[i].sprite;
+        const int top = pad.y + int(line.position().y);
+        const int bottom = i + 1 < notepad.lines().size() ? pad.y + int(notepad.lines()[i + 1].sprite->position().y)
+                                                          : top + line.font()->line_height();
+        EXPECT_LE(top + line.font()->line_height(), pad.y + pad.height) << "the line runs off the notepad";
+        int ink = 0;
+        for (int y = top; y < std::min(bottom, 768); ++y)
+            for (int x = pad.x; x < pad.x + pad.width; ++x)
+                ink += luminance(x, y) < 0.3f ? 1 : 0;
+        EXPECT_GT(ink, 60) << "no dark words on the sand";
+    }
+
+    // The caption is light: the ground round its words is dark, even on the home's pale walls.
+    const Rect<int> caption = screen_rect(frame->main_panel().caption());
+    int light = 0;
+    for (int y = caption.y; y < caption.y + caption.height; ++y)
+        for (int x = caption.x; x < caption.x + caption.width; ++x)
+            light += luminance(x, y) > 0.6f ? 1 : 0;
+    EXPECT_LT(light, caption.width * caption.height / 4) << "the caption's ground is as pale as its words";
     ui->on_mouse_move({1020, 4});
     Mainframe::instance()->wait(200);
     EXPECT_FALSE(game->tooltip().is_shown());
