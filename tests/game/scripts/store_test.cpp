@@ -490,7 +490,9 @@ TEST_F(Store, ThePhotoAndTheWeapons)
     // The weapons buy the apparatus only once it is on show, after the trap, and only once.
     hold("weapons");
     signals->clear();
+    host.calls.clear();
     click("merchant");
+    EXPECT_EQ(talks(), Strings{"store_use_merchant_weapons_early"});
     EXPECT_TRUE(signals->of("thing_given").empty());
     EXPECT_TRUE(Quest::has_thing(StrCache("weapons")));
     for (const auto& [room, hint] : hints())
