@@ -1,6 +1,8 @@
 #include "engine/ui/control.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "engine/app/mainframe.h"
@@ -471,8 +473,12 @@ Cursor* loaded_cursor(const ResHandle<Cursor>& cursor)
 {
     try {
         return cursor.get();
-    } catch (const ResException&) {
-        // The manager has logged why; a cursor that cannot be loaded is no cursor.
+    } catch (const ResException& e) {
+        // A cursor that cannot be loaded is no cursor. The manager's failure names the file but
+        // is thrown only: said here, once a file, as every change of cursor asks again.
+        static std::set<std::string> told;
+        if (told.insert(cursor.name().str()).second)
+            log_error(std::string("A cursor is left out: ") + e.what(), __FILE__, __LINE__);
         return nullptr;
     }
 }
