@@ -1,14 +1,13 @@
 #include "engine/ui/control.h"
 
 #include <algorithm>
-#include <set>
-#include <string>
 #include <utility>
 
 #include "engine/app/mainframe.h"
 #include "engine/base/exception.h"
 #include "engine/base/prefetch.h"
 #include "engine/render/artist.h"
+#include "engine/res/res.h"
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/ui.h"
@@ -469,23 +468,23 @@ void Control::set_cursor(const UICursor& cursor)
     }
 }
 
-Cursor* loaded_cursor(const ResHandle<Cursor>& cursor)
+Cursor* loaded_cursor(const ResHandle<Cursor>& cursor, UI* ui)
 {
     try {
         return cursor.get();
     } catch (const ResException& e) {
-        // A cursor that cannot be loaded is no cursor. The manager's failure names the file but
-        // is thrown only: said here, once a file, as every change of cursor asks again.
-        static std::set<std::string> told;
-        if (told.insert(cursor.name().str()).second)
-            log_error(std::string("A cursor is left out: ") + e.what(), __FILE__, __LINE__);
+        // A cursor that cannot be loaded is no cursor. The manager's failure names the file, but
+        // it is only thrown: a file the folder lacks is told here.
+        FilePath found = cursor.name();
+        if (ui && Res::instance() && !Res::instance()->find_file(found))
+            ui->tell_cursor_left_out(cursor.name().str(), e.what());
         return nullptr;
     }
 }
 
 void Control::set_hw_cursor(const ResHandle<Cursor>& cursor)
 {
-    if (loaded_cursor(cursor) == loaded_cursor(m_cursor.hardware))
+    if (loaded_cursor(cursor, m_ui) == loaded_cursor(m_cursor.hardware, m_ui))
         return;
     m_cursor.hardware = cursor;
     if (m_ui)

@@ -134,6 +134,7 @@ TEST_P(PlayFilesAhead, AMissingFileLoadedAheadOrAskedForIsNamedByItsOwnName)
         Res::instance()->add_loader(rtti::TypeName<Cursor>::get(), SharedPtr<ResLoader>(new CursorLoader));
         // The location screen's cursors, pointed at as a zone asks for them.
         Control screen{CIIndependent(SkinPath{})};
+        root().attach(&screen);
         UICursorSet cursors;
         screen.own_cursor_set(cursors);
         cursors.load(SkinPath("frames.location_frame"));
@@ -141,9 +142,10 @@ TEST_P(PlayFilesAhead, AMissingFileLoadedAheadOrAskedForIsNamedByItsOwnName)
         for (const char* pointed : {id.c_str(), "default", id.c_str()})
             cursors.select(StrCache(pointed));
         const std::string text = errors.text();
-        const std::size_t first = text.find(missing);
-        EXPECT_NE(first, std::string::npos) << text;
-        EXPECT_EQ(text.find(missing, text.find('\n', first)), std::string::npos) << "told again: " << text;
+        const std::size_t first = text.find("A cursor is left out: ");
+        EXPECT_NE(text.find(missing, first), std::string::npos) << text;
+        EXPECT_EQ(text.find("A cursor is left out: ", first + 1), std::string::npos) << "told again: " << text;
+        screen.detach_from_parent();
         return;
     }
     Res& res = *Res::instance();
