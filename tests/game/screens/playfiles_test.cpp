@@ -161,7 +161,8 @@ TEST_P(PlayFilesAhead, AMissingFileLoadedAheadOrAskedForIsNamedByItsOwnName)
 INSTANTIATE_TEST_SUITE_P(OneOfEachKind, PlayFilesAhead,
                          ::testing::Values(
                              // a talk's face, a software cursor's picture, a room's picture
-                             "data/talks/faces/bram.png", "data/cursors/take.png", "data/locations/art/locations/loc7/sign.png",
+                             "data/talks/faces/bram.png", "data/cursors/take.png",
+                             "data/locations/art/locations/loc7/sign.png",
                              // hardware cursors
                              "data/cursors/take.cur", "data/cursors/zoom.cur"));
 

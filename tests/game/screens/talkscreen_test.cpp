@@ -27,13 +27,13 @@
 #include "engine/sprites/framesprite.h"
 #include "engine/sprites/imagesprite.h"
 #include "engine/sprites/textsprite.h"
+#include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
-#include "engine/ui/messagedialog.h"
 #include "game/screens/gameframe.h"
 #include "game/screens/talkdlg.h"
-#include "platform/gfx/recdevice.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/recdevice.h"
 #include "tests/engine/render/gltest.h"
 #include "tests/game/screens/screengl.h"
 #include "tests/engine/ui/programfile.h"
@@ -256,7 +256,8 @@ TEST_F(TalkContentTest, ANoticeToldWhileATalkShowsIsDrawnOverIt)
     Control screen{CIIndependent(SkinPath{})};
     root().attach(&screen);
     make();
-    dlg->add_phrase(phrase("A prize! It shines like a little sun, and it is mine now, all of it, every bit.", xs_center, 200));
+    dlg->add_phrase(
+        phrase("A prize! It shines like a little sun, and it is mine now, all of it, every bit.", xs_center, 200));
     dlg->run(false);
     play(400);
     Rect<float> balloon;
