@@ -93,6 +93,7 @@ struct Manifest {
     std::map<std::string, Thing> things;
     std::map<std::string, Cargo> cargo;
     std::map<std::string, std::vector<std::string>> talks; // id -> replies
+    std::set<std::string> complete_talks;                   // the last phrase waits for its click
     std::vector<std::string> tasks, sounds, music, pictures, dictionary;
     std::vector<std::string> map_fields;
     std::vector<std::string> cursors;
@@ -157,8 +158,12 @@ Manifest read_manifest(const fs::path& file)
             throw std::runtime_error(file.string() + ": cargo " + id + " and " + at->second + " share a picture");
         m.cargo[id] = cargo;
     }
-    for (const auto& [id, t] : tree.get_child("talks"))
+    for (const auto& [id, t] : tree.get_child("talks")) {
         m.talks[id] = strings(t.get_child("replies"));
+        // A talk with replies waits for one; "complete" makes a talk without them wait too.
+        if (!m.talks[id].empty() || t.get<bool>("complete", false))
+            m.complete_talks.insert(id);
+    }
     m.tasks = strings(tree.get_child("tasks"));
     m.sounds = strings(tree.get_child("sounds"));
     m.music = strings(tree.get_child("music"));
@@ -344,7 +349,7 @@ std::string story_text(const Manifest& m, const Authored& a, const tev::tools::S
         if (a.talks.count(id))
             continue;
         // Not "once": the scripts' done-tags decide when a talk is told again.
-        out << "  " << id << "\n  {\n    once false\n    sound \"\"\n    complete " << (replies.empty() ? "false" : "true")
+        out << "  " << id << "\n  {\n    once false\n    sound \"\"\n    complete " << (m.complete_talks.count(id) ? "true" : "false")
             << "\n" << tev::tools::talk_phrases_text(id, texts);
         for (std::size_t i = 0; i < replies.size(); ++i)
             out << "    reply" << i << " <reply> { id " << replies[i] << " text \"{#talks." << id << "." << replies[i]

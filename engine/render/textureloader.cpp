@@ -85,14 +85,16 @@ SharedPtr<ResRecord> TextureLoader::load(ResKey& key)
             return found;
     }
     SharedPtr<ResRecord> pair = load_split_pair(key);
-    // The manager blames the texture; the index may be what is broken.
-    if (!pair && !why.empty())
-        error_log() << why.c_str() << t_io::endl;
+    if (pair || why.empty())
+        return pair;
     // The failed load names the file at fault: the atlas that the index names for it, else the
-    // picture itself with what the index and the numbered atlases said. A file that is there but
-    // cannot be read has said so above.
-    if (!pair && !own && !why.empty())
-        res->note_cause(named ? why : "no file " + quote_text(key.id.name.str()) + ", and " + why);
+    // picture itself with what the index and the numbered atlases said. The error line says the
+    // same, as a load that is answered quietly (a preload) names nothing else; a file that is
+    // there but cannot be read has been named above.
+    const std::string cause = named || own ? why : "no file " + quote_text(key.id.name.str()) + ", and " + why;
+    error_log() << cause.c_str() << t_io::endl;
+    if (!own)
+        res->note_cause(cause);
     return pair;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/base/exception.h"
 #include "engine/base/prefetch.h"
 #include "engine/render/artist.h"
+#include "engine/res/res.h"
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/ui.h"
@@ -467,19 +468,23 @@ void Control::set_cursor(const UICursor& cursor)
     }
 }
 
-Cursor* loaded_cursor(const ResHandle<Cursor>& cursor)
+Cursor* loaded_cursor(const ResHandle<Cursor>& cursor, UI* ui)
 {
     try {
         return cursor.get();
-    } catch (const ResException&) {
-        // The manager has logged why; a cursor that cannot be loaded is no cursor.
+    } catch (const ResException& e) {
+        // A cursor that cannot be loaded is no cursor. The manager's failure names the file, but
+        // it is only thrown: a file the folder lacks is told here.
+        FilePath found = cursor.name();
+        if (ui && Res::instance() && !Res::instance()->find_file(found))
+            ui->tell_cursor_left_out(cursor.name().str(), e.what());
         return nullptr;
     }
 }
 
 void Control::set_hw_cursor(const ResHandle<Cursor>& cursor)
 {
-    if (loaded_cursor(cursor) == loaded_cursor(m_cursor.hardware))
+    if (loaded_cursor(cursor, m_ui) == loaded_cursor(m_cursor.hardware, m_ui))
         return;
     m_cursor.hardware = cursor;
     if (m_ui)

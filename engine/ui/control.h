@@ -295,8 +295,9 @@ private:
     void bind_sprite_vars();
 };
 
-// The cursor the handle loads; none when it names nothing or cannot be loaded.
-Cursor* loaded_cursor(const ResHandle<Cursor>& cursor);
+// The cursor the handle loads; none when it names nothing or cannot be loaded, which the UI given
+// tells.
+Cursor* loaded_cursor(const ResHandle<Cursor>& cursor, UI* ui);
 
 // The control tree's enumeration that only the skin knows: how a list lays out its items.
 struct ControlList {

@@ -280,12 +280,18 @@ void UI::update_cursor()
         set_sw_cursor(SharedPtr<Sprite>());
     } else if (m_hw_cursor) {
         if (m_window)
-            m_window->set_cursor(c ? loaded_cursor(c->find_hw_cursor()) : nullptr);
+            m_window->set_cursor(c ? loaded_cursor(c->find_hw_cursor(), this) : nullptr);
     } else {
         if (m_window)
             m_window->set_cursor(nullptr);
         set_sw_cursor(c ? c->find_sw_cursor() : SharedPtr<Sprite>());
     }
+}
+
+void UI::tell_cursor_left_out(const std::string& name, const std::string& why)
+{
+    if (m_cursors_left_out.insert(name).second)
+        log_error("A cursor is left out: " + why, __FILE__, __LINE__);
 }
 
 void UI::set_sw_cursor(const SharedPtr<Sprite>& sprite)

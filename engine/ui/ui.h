@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/app/service.h"
@@ -130,6 +132,9 @@ public:
     void show_cursor(bool shown);
     bool hw_cursor() const { return m_hw_cursor; }
     bool cursor_shown() const { return m_cursor_shown; }
+    // A hardware cursor that cannot be loaded is named on the error channel the first time this UI
+    // meets it: every change of cursor asks for it again.
+    void tell_cursor_left_out(const std::string& name, const std::string& why);
     const SharedPtr<Sprite>& sw_cursor() const { return m_sw_cursor; }
     const Sprite& layer() const { return m_layer; }
 
@@ -165,6 +170,7 @@ protected:
     bool m_cursor_shown = true;
     bool m_hw_cursor = false;
     SharedPtr<Sprite> m_sw_cursor;
+    std::set<std::string> m_cursors_left_out;
     Sprite m_layer;
     int m_dblclick_time = 0;
     Control* m_hovered = nullptr;

@@ -23,6 +23,7 @@
 #include "game/data/gamehost.h"
 #include "game/data/profile.h"
 #include "game/field/prize.h"
+#include "game/screens/notice.h"
 #include "game/screens/optionsdlg.h"
 #include "game/screens/talkdlg.h"
 
@@ -212,7 +213,7 @@ void GameFrame::show_unplayable(Control* parent)
     if (!parent || !mainframe || mainframe->stopped())
         return;
     MessageDialog told(CIIndependent(SkinPath("dialogs.level_unplayable")));
-    told.run_modal(parent);
+    run_notice(told, parent);
 }
 
 void GameFrame::watched(LoadWatch::Sounds sounds, const std::string& blame, const std::function<void()>& work)

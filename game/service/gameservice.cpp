@@ -7,6 +7,7 @@
 #include "engine/ui/ui.h"
 #include "game/data/gamedata.h"
 #include "game/screens/loadwatch.h"
+#include "game/screens/notice.h"
 #include "game/screens/talkdlg.h"
 #include "game/service/game.h"
 #include "game/service/noticepath.h"
@@ -130,11 +131,9 @@ void Game::tell_save_failed(int error)
     Mainframe* mainframe = Mainframe::instance();
     if (!mainframe || mainframe->stopped() || !m_ui || !m_ui->root())
         return;
-    // Over the screen the player is on, or the bare root before the first one.
-    Control* parent = m_frame_manager.top();
     MessageDialog told(CIIndependent(SkinPath("dialogs.save_failed")));
     told.set_var("cause", profile_error_words(error));
-    told.run_modal(parent ? parent : m_ui->root());
+    run_notice(told, m_ui->root());
 }
 
 void Game::quit()

@@ -250,7 +250,12 @@ protected:
     {
         Mainframe::instance()->add_task(
             [this] {
-                for (Control* c : frame->children())
+                // The editor's own hang from its frame, the game's notices from the root.
+                std::vector<Control*> hung = frame->children();
+                if (frame->ui() && frame->ui()->root())
+                    for (Control* c : frame->ui()->root()->children())
+                        hung.push_back(c);
+                for (Control* c : hung)
                     if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none()) {
                         ++messages;
                         m->end(Dialog::result_ok());

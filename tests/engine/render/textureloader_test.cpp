@@ -147,7 +147,8 @@ TEST_F(TextureLoaderTest, ABrokenAtlasIndexIsNamedWithItsFault)
         const char* index; // null: no index file
         const char* cause;
     } cases[] = {
-        {nullptr, "atl/default.tah: no atlas index in the folder"},
+        // The picture is named too: its folder's missing index alone does not say which file failed.
+        {nullptr, "no file \"atl/star.png\", and atl/default.tah: no atlas index in the folder"},
         {"", "atl/default.tah: the atlas index lists no atlas"},
         {"ATLAS a.res\nFILTER \"atl/tile_.*\"\n\"#EOF#\"\n",
          "atl/default.tah: no filter of the atlas index matches \"atl/star.png\""},

@@ -261,7 +261,7 @@ TEST_F(TestPlayTest, ALevelThatCannotBePlayedIsToldAndTheEditorGoesOn)
     std::string told;
     Mainframe::instance()->add_task(
         [&] {
-            for (Control* c : editor->children())
+            for (Control* c : ui->root()->children())
                 if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none()) {
                     told = m->path().str();
                     m->end(Dialog::result_ok());

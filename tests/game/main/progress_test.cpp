@@ -19,9 +19,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/data/profile.h"
+#include "game/data/quest.h"
 #include "game/data/profilemanager.h"
 #include "tests/support/tempdir.h"
 // Last: Xlib's macros would spoil the headers above.
@@ -390,6 +392,44 @@ TEST(Progress, AWonMissionIsKeptWhenAPictureOfItsRoomIsMissing)
     EXPECT_TRUE(is->m_rooms.count(7) && is->m_rooms.at(7));
     EXPECT_EQ(is->m_current_room, 7);
     EXPECT_FALSE(is->m_in_location);
+}
+
+// The story's final talk, as a player reading at their own pace meets it: resumed at home with the
+// family together again, the talk runs phrase by phrase, one click each; its last line stays on
+// screen through a long wait with no input, and only the click on it ends the story (the game
+// then goes back to the title, and the player's game is over).
+TEST(Progress, TheFinalTalksLastLineWaitsForItsClick)
+{
+    ProgramRun run;
+    save_player(run.cfg(), [](tev::Profile& ann) {
+        ann.m_tags["quest.gabriel"] = 1;
+        ann.room_opened(tev::Quest::home_room) = true;
+        ann.m_current_room = tev::Quest::home_room;
+        ann.m_in_location = true;
+    });
+    ASSERT_TRUE(run.start()) << "no window: " << read_text(run.err);
+    ReportedScreen s;
+    ASSERT_TRUE(run.reach("title", "dialogs.main", s));
+    ASSERT_NO_FATAL_FAILURE(run.press(s, "play"));
+    ASSERT_TRUE(run.reach("location", "dialogs.talk", s));
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(run.x->display(), run.window, &a));
+    const std::pair<int, int> middle{a.width / 2, a.height / 2};
+    // Four of the five lines clicked away; each click reaches the waiting talk at once.
+    for (int line = 1; line <= 4; ++line) {
+        std::this_thread::sleep_for(700ms);
+        click(run.server.display(), run.window, middle);
+    }
+    // The last line: the screen stays as it is, the talk waiting for the player.
+    EXPECT_FALSE(run.lines->next(run.child.pid, s, 6s)) << "the screen changed by itself: " << s.line << run.trail();
+    click(run.server.display(), run.window, middle);
+    ASSERT_TRUE(run.reach("title", "dialogs.main", s));
+    EXPECT_EQ(run.close(), 0) << run.trail();
+    tev::ProfileManager after;
+    ASSERT_EQ(after.load(run.cfg().string()), 0);
+    const tev::Profile* ann = after.find("Ann");
+    ASSERT_TRUE(ann);
+    EXPECT_FALSE(ann->game_started());
 }
 
 } // namespace

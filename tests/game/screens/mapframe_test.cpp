@@ -688,7 +688,7 @@ TEST_F(MapFrameTest, ALocationWhoseSceneCannotBeLoadedIsToldAndThePlayerStaysOnT
     int told = 0;
     Mainframe::instance()->add_task(
         [&] {
-            for (Control* c : f.children())
+            for (Control* c : ui->root()->children())
                 if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none()) {
                     EXPECT_EQ(m->path().str(), "dialogs.level_unplayable");
                     ++told;
@@ -771,7 +771,7 @@ TEST_F(MapFrameTest, ALocationsPictureThatCannotBeLoadedIsToldWhereverItIsFirstN
         [&] {
             if (!frame)
                 return;
-            for (Control* c : frame->children())
+            for (Control* c : ui->root()->children())
                 if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none()) {
                     EXPECT_EQ(m->path().str(), "dialogs.level_unplayable");
                     ++told;

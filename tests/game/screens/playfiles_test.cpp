@@ -7,15 +7,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/res/filesource.h"
 #include "engine/res/res.h"
 #include "engine/sound/audio.h"
 #include "engine/sprites/art.h"
+#include "engine/sprites/uicursorset.h"
+#include "engine/ui/control.h"
+#include "engine/ui/controliniter.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
 #include "tests/engine/ui/widgettest.h"
+#include "tests/support/logcapture.h"
 #include "tests/game/screens/screengl.h"
 
 namespace tev::test {
@@ -114,6 +120,51 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachKind, PlayFiles,
                                            "data/locations/art/things/default.tah",
                                            // an atlas of the numbered kind, and the atlas of the pages
                                            "data/atlas/atlas1.res", "data/pages/pages.ta"));
+
+// A file that the load after Play (or a room's load ahead) misses is named by its own name on the
+// error line, not only by the folder's atlas index that could not stand in for it; a hardware
+// cursor that cannot be loaded is named when it is first asked for, once.
+class PlayFilesAhead : public PlayFiles {};
+
+TEST_P(PlayFilesAhead, AMissingFileLoadedAheadOrAskedForIsNamedByItsOwnName)
+{
+    const std::string missing = GetParam();
+    LogCapture errors("error");
+    if (missing.ends_with(".cur")) {
+        Res::instance()->add_loader(rtti::TypeName<Cursor>::get(), SharedPtr<ResLoader>(new CursorLoader));
+        // The location screen's cursors, pointed at as a zone asks for them.
+        Control screen{CIIndependent(SkinPath{})};
+        root().attach(&screen);
+        UICursorSet cursors;
+        screen.own_cursor_set(cursors);
+        cursors.load(SkinPath("frames.location_frame"));
+        const std::string id = missing.substr(missing.rfind('/') + 1, missing.size() - missing.rfind('/') - 5);
+        for (const char* pointed : {id.c_str(), "default", id.c_str()})
+            cursors.select(StrCache(pointed));
+        const std::string text = errors.text();
+        const std::size_t first = text.find("A cursor is left out: ");
+        EXPECT_NE(text.find(missing, first), std::string::npos) << text;
+        EXPECT_EQ(text.find("A cursor is left out: ", first + 1), std::string::npos) << "told again: " << text;
+        screen.detach_from_parent();
+        return;
+    }
+    Res& res = *Res::instance();
+    // Registered as the program's register has it: loaded ahead, quietly.
+    const std::filesystem::path reg = dir.path() / "ahead.reg";
+    std::ofstream(reg) << "TYPE \"class tev::Texture\"\nRES \"" << missing << "\" 0\n";
+    res.read_register(FilePath(reg.string()));
+    ASSERT_TRUE(res.has_pending(Res::Filter()));
+    res.preload(Res::Filter());
+    EXPECT_TRUE(errors.contains("\"" + missing + "\"")) << errors.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOfEachKind, PlayFilesAhead,
+                         ::testing::Values(
+                             // a talk's face, a software cursor's picture, a room's picture
+                             "data/talks/faces/bram.png", "data/cursors/take.png",
+                             "data/locations/art/locations/loc7/sign.png",
+                             // hardware cursors
+                             "data/cursors/take.cur", "data/cursors/zoom.cur"));
 
 } // namespace
 } // namespace tev::test

@@ -6,6 +6,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,10 +27,13 @@
 #include "engine/sprites/framesprite.h"
 #include "engine/sprites/imagesprite.h"
 #include "engine/sprites/textsprite.h"
+#include "engine/ui/messagedialog.h"
 #include "engine/ui/rootcontrol.h"
 #include "engine/ui/ui.h"
+#include "game/screens/gameframe.h"
 #include "game/screens/talkdlg.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/recdevice.h"
 #include "tests/engine/render/gltest.h"
 #include "tests/game/screens/screengl.h"
 #include "tests/engine/ui/programfile.h"
@@ -242,6 +246,76 @@ TEST_F(TalkContentTest, ThePromptSitsBelowTheTextOnTheBalloonsBorder)
         dlg->detach_from_parent();
         dlg.reset();
     }
+}
+
+// A notice told while a talk is on screen (a board's prize talk and the refusal of what was to
+// follow it) lies over the talk whole: the talk's balloon is drawn before the notice's backdrop,
+// and nothing after the backdrop reaches beyond the notice's box, so no word of it is covered.
+TEST_F(TalkContentTest, ANoticeToldWhileATalkShowsIsDrawnOverIt)
+{
+    Control screen{CIIndependent(SkinPath{})};
+    root().attach(&screen);
+    make();
+    dlg->add_phrase(
+        phrase("A prize! It shines like a little sun, and it is mine now, all of it, every bit.", xs_center, 200));
+    dlg->run(false);
+    play(400);
+    Rect<float> balloon;
+    {
+        Vector2<int> corner(0, 0);
+        dlg->balloon().to_screen(corner);
+        balloon = Rect<float>(float(corner.x), float(corner.y), float(dlg->balloon().size().x),
+                              float(dlg->balloon().size().y));
+    }
+    std::vector<gfx::DrawRecord> drawn;
+    Rect<float> box;
+    at(300, [&] {
+        // Wherever it hangs.
+        std::vector<MessageDialog*> notices;
+        std::function<void(Control*)> find = [&](Control* c) {
+            if (auto* m = dynamic_cast<MessageDialog*>(c); m && m->result() == Dialog::result_none())
+                notices.push_back(m);
+            c->for_each_child(find);
+        };
+        find(&root());
+        for (MessageDialog* notice : notices) {
+            Vector2<int> corner(0, 0);
+            notice->to_screen(corner);
+            box = Rect<float>(float(corner.x), float(corner.y), float(notice->size().x), float(notice->size().y));
+            adapter.device->clear_draws();
+            ui->set_present_every_frame(true);
+            ui->draw();
+            drawn = adapter.device->draws();
+            notice->end(Dialog::result_ok());
+        }
+    });
+    GameFrame::show_unplayable(&screen);
+    ASSERT_FALSE(drawn.empty()) << "no notice";
+    EXPECT_TRUE(showing());
+
+    const auto inside = [](const Rect<float>& r, const gfx::DeviceVertex& v) {
+        return v.x >= r.x - 1 && v.x <= r.x + r.width + 1 && v.y >= r.y - 1 && v.y <= r.y + r.height + 1;
+    };
+    // The backdrop: an untextured quad over the whole screen.
+    std::size_t backdrop = drawn.size();
+    for (std::size_t i = 0; i < drawn.size() && backdrop == drawn.size(); ++i) {
+        const std::vector<gfx::DeviceVertex> v = drawn[i].primitive_vertices();
+        if (!drawn[i].textures[0] && !v.empty() &&
+            std::any_of(v.begin(), v.end(), [](const gfx::DeviceVertex& p) { return p.x <= 0 && p.y <= 0; }) &&
+            std::any_of(v.begin(), v.end(), [](const gfx::DeviceVertex& p) { return p.x >= 640 && p.y >= 480; }))
+            backdrop = i;
+    }
+    ASSERT_LT(backdrop, drawn.size());
+    bool talk_under = false;
+    for (std::size_t i = 0; i < backdrop; ++i)
+        for (const gfx::DeviceVertex& v : drawn[i].primitive_vertices())
+            talk_under = talk_under || inside(balloon, v);
+    EXPECT_TRUE(talk_under);
+    for (std::size_t i = backdrop + 1; i < drawn.size(); ++i)
+        for (const gfx::DeviceVertex& v : drawn[i].primitive_vertices())
+            ASSERT_TRUE(inside(box, v)) << "draw " << i << " at " << v.x << "," << v.y << " beyond the notice";
+    dlg->clear();
+    screen.detach_from_parent();
 }
 
 } // namespace
