@@ -71,6 +71,10 @@ private:
     ZoneRecord* m_close = nullptr;
 };
 
+// Spices are for the potion until it is brewed; sewing for the queen's embroidery until it is stitched.
+Cond spicery_wanted() { return still_wanted("spicery", "quest.5.potion"); }
+Cond sewing_wanted() { return still_wanted("sewing", "quest.26.sewing_f"); }
+
 } // namespace
 
 void quest_script_home(Script& s)
@@ -124,7 +128,7 @@ void quest_script_home(Script& s)
     auto& mother = room.zone("mother", "{#zones.mother}", Zone::shown).cursor(QuestCursor::tell).no_glint();
     auto& radiooff = room.zone("radiooff", "{#zones.radio}", Zone::shown).cursor(QuestCursor::take);
     auto& big_radio = room.zone("big_radio", "{#zones.bigradio}", Zone::active).no_glint();
-    const auto jars = room.pieces(0, "spicery", 4, "spicery", Zone::shown, "{#zones.spicery}");
+    const auto jars = room.pieces(0, "spicery", 4, "spicery", Zone::shown, "{#zones.spicery}", {spicery_wanted()});
     auto& milkbottle = room.zone("milkbottle", "{#zones.milk_bottle}", Zone::shown).cursor(QuestCursor::take);
 
     // Showings: the father at home, the errands once the shaman's fifth task is given, the family
@@ -165,10 +169,18 @@ void quest_script_home(Script& s)
     room.click(15, door1).silent().then(
         {sound("open_fail_light"),
          choose(has("homekey"), {say("home_click_door1_key")}, {say("home_click_door1_locked")})});
-    room.click(16, door2).then({zone_to(door2, Zone::shown), sound_wait("open_light", 100), set(*views[1].aviable, 1),
-                                zone_to(*zooms[1], Zone::active)});
-    room.click(17, door3).then({zone_to(door3, Zone::shown), sound_wait("open_light", 100), set(*views[2].aviable, 1),
-                                zone_to(*zooms[2], Zone::active)});
+    // A closet door points only while what lies behind it is still wanted.
+    const Cond behind_doors = test(
+        [spices = spicery_wanted(), sewing = sewing_wanted()](Step& st) { return spices.test(st) || sewing.test(st); },
+        {thing_id("spicery"), thing_id("sewing")});
+    room.click(16, door2)
+        .pending_while(behind_doors)
+        .then({zone_to(door2, Zone::shown), sound_wait("open_light", 100), set(*views[1].aviable, 1),
+               zone_to(*zooms[1], Zone::active)});
+    room.click(17, door3)
+        .pending_while(behind_doors)
+        .then({zone_to(door3, Zone::shown), sound_wait("open_light", 100), set(*views[2].aviable, 1),
+               zone_to(*zooms[2], Zone::active)});
     room.click(18, bedsidetable).silent().then({say("home_click_bedsidetable")});
     room.click(19, &goldset1, &table)
         .silent()
@@ -219,7 +231,7 @@ void quest_script_home(Script& s)
     shelves1.click(37, glue).then(take_from(glue, "glue"));
     auto& silkcloth = shelves1.zone("silkcloth", "", Zone::active).hint_of_thing("silkcloth").cursor(QuestCursor::take);
     shelves1.click(38, silkcloth).then(take_from(silkcloth, "silkcloth"));
-    shelves1.pieces(39, "sewing1_", 2, "sewing", Zone::active, "{#zones.sewing}");
+    shelves1.pieces(39, "sewing1_", 2, "sewing", Zone::active, "{#zones.sewing}", {sewing_wanted()});
     one.closers(41);
 
     // Views 2 and 3: spice jars once the shaman's fifth task is given, sewing pieces once the home
@@ -229,8 +241,10 @@ void quest_script_home(Script& s)
         const std::string stem = std::to_string(view) + "_";
         ViewBlock closet(home, view, views[view - 1]);
         Block& shelves = closet.block();
-        const auto spices = shelves.pieces(first, "spicery" + stem, 2, "spicery", Zone::shown, "{#zones.spicery}");
-        const auto sewing = shelves.pieces(first + 2, "sewing" + stem, 3, "sewing", Zone::shown, "{#zones.sewing}");
+        const auto spices =
+            shelves.pieces(first, "spicery" + stem, 2, "spicery", Zone::shown, "{#zones.spicery}", {spicery_wanted()});
+        const auto sewing =
+            shelves.pieces(first + 2, "sewing" + stem, 3, "sewing", Zone::shown, "{#zones.sewing}", {sewing_wanted()});
         shelves.enter(first + 5).once().when(global_is(gt_sham_task5, 1)).then({zones_to(spices, Zone::active)});
         shelves.enter(first + 6).once().when(has("homekey")).then({zones_to(sewing, Zone::active)});
         closet.closers(first + 7);

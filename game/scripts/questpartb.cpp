@@ -23,9 +23,16 @@ ZoneRecord& mushroom_zone(Block& block, int number, int default_state)
     return block.zone("mushroom" + std::to_string(number), mushrom_hint, default_state).cursor(QuestCursor::take);
 }
 
+// Mushrooms are for the shaman's basket until it is handed over.
+Cond mushrooms_wanted() { return still_wanted("mushrooms", "quest.90.task4", 2); }
+
+// Moths are for the potion until it is brewed.
+Cond moths_wanted() { return still_wanted("moths", "quest.5.potion"); }
+
 TriggerRecord& take_mushroom(Block& block, int trigger, ZoneRecord& zone)
 {
     return block.click(trigger, zone)
+        .pending_while(mushrooms_wanted())
         .then({sound("take_thing"), zone_to(zone, Zone::hidden), give_from("mushrooms", zone)});
 }
 
@@ -98,7 +105,7 @@ void location11(Script& s, const Ways& ways)
     ZoneRecord& stone = eleven.zone("stone", "{#zones.stone}", Zone::active);
     ZoneRecord& pass13 = eleven.zone("pass13", "{#zones.through_blockage}", Zone::shown).passage(13).no_glint();
     eleven.pass(0, pass13);
-    eleven.pieces(1, "mushroom", 5, "mushrooms", Zone::active, mushrom_hint);
+    eleven.pieces(1, "mushroom", 5, "mushrooms", Zone::active, mushrom_hint, {mushrooms_wanted()});
     ZoneRecord& pot = eleven.zone("pot", "", Zone::active).hint_of_thing("pot").cursor(QuestCursor::take);
 
     eleven.click(6, pot).then(
@@ -232,6 +239,7 @@ void location13(Script& s)
         ZoneRecord& moth = *ground[i];
         thirteen.click(9 + i, moth)
             .pending_while(zone_is(moth, Zone::active))
+            .pending_while(moths_wanted())
             .not_counted()
             .then({sound("take_thing"), zone_to(moth, Zone::hidden), give_from("moths", moth)});
     }
@@ -248,6 +256,7 @@ void location13(Script& s)
         ZoneRecord& moth = *ground[i];
         thirteen.use(16 + i, moth, "butterflynet")
             .pending_while(zone_is(moth, Zone::active))
+            .pending_while(moths_wanted())
             .not_counted()
             .then({sound("butterfly_net"), sound("take_thing"), zone_to(moth, Zone::hidden), give_from("moths", moth),
                    say("loc13_use_butterflynet_moth"), keep_held()});

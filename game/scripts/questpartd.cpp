@@ -334,7 +334,9 @@ void location24(Script& s, const SteelDoor& door)
     auto& pulley_set = room.zone("pulley_set", "{#zones.pulley}", Zone::shown);
     auto& basket = room.zone("basket", "{#zones.basket}", Zone::active);
     auto& handles_set = room.zone("handles_set", "{#zones.handles}", Zone::shown);
-    const std::vector<ZoneRecord*> scraps = room.pieces(0, "chain", 11, "chains", Zone::active, "{#zones.chain_scrap}");
+    // Scraps are wanted only until a whole length of chain is held or hangs on the lift.
+    const std::vector<ZoneRecord*> scraps = room.pieces(0, "chain", 11, "chains", Zone::active, "{#zones.chain_scrap}",
+                                                        {no(has("chains")), no(has("chain")), tag_is(chain, 0)});
 
     room.click(11, pulley_place).silent().then({say("loc24_click_pulley_place"), add_task("pulley")});
     room.click(12, basket).silent().then({say("loc24_click_basket"), add_task("basket")});

@@ -232,9 +232,15 @@ void quest_script_store(script::Script& script)
             .then({code([shop, n = m.n, l](Step& s) { shop->sell(s.quest(), n, l); }, shop_names())});
     }
 
+    // The trade is for the apparatus on show once the trap has been sprung, and only that once: taken
+    // earlier, its way into room 23 would pass the trap by. Before, the merchant only admires them.
     room.use(42, merchant, "weapons")
-        .then({say("store_use_merchant_weapons"), take("weapons"), remove_task("find_weapon"), sound("take_thing"),
-               zone_to(welding, Zone::hidden), give_from("weldingapparatus", welding)});
+        .when(no(zone_is(welding, Zone::hidden)))
+        .pending_is(zone_is(welding, Zone::active))
+        .then({choose(zone_is(welding, Zone::active),
+                      {say("store_use_merchant_weapons"), take("weapons"), remove_task("find_weapon"),
+                       sound("take_thing"), zone_to(welding, Zone::hidden), give_from("weldingapparatus", welding)},
+                      {say("store_use_merchant_weapons_early")})});
 
     Block& tail = script.tail("store_global");
     tail.map_enter(0).then({code(

@@ -351,9 +351,11 @@ public:
 
     // Patterns.
     // A piece group: zones stem1..stemN, each followed by its click trigger (numbers from first)
-    // that takes the piece: sound "take_thing", zone -> 0, the thing given from the zone.
+    // that takes the piece: sound "take_thing", zone -> 0, the thing given from the zone. Each click
+    // is pending only while the conditions hold (a piece of a thing still wanted).
     std::vector<ZoneRecord*> pieces(int first, const std::string& stem, int count, const std::string& thing,
-                                    int default_state, const std::string& hint = std::string());
+                                    int default_state, const std::string& hint = std::string(),
+                                    const std::vector<Cond>& wanted = {});
     // The tags "rt_<x>_click_count" and "rt_<x>_talks_mask".
     RandomTalk random_talk(const std::string& x, int n, int k);
     // The click on a passage zone: goes to its room, pending only while that room is not opened,

@@ -4,12 +4,15 @@
 namespace tev::script {
 
 std::vector<ZoneRecord*> Block::pieces(int first, const std::string& stem, int count, const std::string& thing,
-                                       int default_state, const std::string& hint)
+                                       int default_state, const std::string& hint, const std::vector<Cond>& wanted)
 {
     std::vector<ZoneRecord*> zones;
     for (int i = 1; i <= count; ++i) {
         ZoneRecord& piece = zone(stem + std::to_string(i), hint, default_state).cursor(QuestCursor::take);
-        click(first + i - 1, piece).then({sound("take_thing"), zone_to(piece, Zone::hidden), give_from(thing, piece)});
+        TriggerRecord& take = click(first + i - 1, piece)
+                                  .then({sound("take_thing"), zone_to(piece, Zone::hidden), give_from(thing, piece)});
+        for (const Cond& cond : wanted)
+            take.pending_while(cond);
         zones.push_back(&piece);
     }
     return zones;

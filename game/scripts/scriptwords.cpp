@@ -339,6 +339,22 @@ Cond done(TriggerRecord& trigger)
     return {[&trigger](Step&) { return trigger.trigger().done(); }, {}};
 }
 
+Cond key_below(const std::string& key, int value)
+{
+    return {[key, value](Step&) {
+                Profile* profile = Profile::current();
+                return profile && profile->tag(key, 0) < value;
+            },
+            {}};
+}
+
+Cond still_wanted(const std::string& thing, const std::string& used_key, int used_value)
+{
+    const Cond held = has(thing);
+    const Cond unused = key_below(used_key, used_value);
+    return {[held, unused](Step& s) { return !held.test(s) && unused.test(s); }, held.names};
+}
+
 Cond has(const std::string& thing)
 {
     const StrCache id(thing);

@@ -98,6 +98,12 @@ Cond has(const std::string& thing);
 Cond holding(const std::string& thing);
 Cond room_opened(int room);
 Cond room_status_is(int room, int status);
+// A tag of another script's block, read by its key ("quest.5.potion"), is below the value.
+Cond key_below(const std::string& key, int value);
+// The pieces of a thing are still wanted: the whole thing is not held and the tag that the step
+// taking it sets (a tag of any block, by its key) has not reached its value. A pickup nobody needs
+// any more points nowhere.
+Cond still_wanted(const std::string& thing, const std::string& used_key, int used_value = 1);
 Cond no(Cond cond);
 
 } // namespace tev::script

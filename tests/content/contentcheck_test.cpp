@@ -684,9 +684,9 @@ TEST_F(ContentCheck, ThingsOfOnePieceGroupHaveItsCountAndTheBuyingRepliesExist)
         ASSERT_TRUE(data.m_things.count(StrCache(id))) << id;
         EXPECT_FALSE(data.m_things.at(StrCache(id)).m_selectable) << id;
     }
-    // The store's offer can be taken or turned down; the mine's question is only asked to be dug.
+    // The store's offer and the mine's question can each be taken or turned down.
     for (const auto& [id, replies] : std::vector<std::pair<const char*, std::vector<std::string>>>{
-             {"loc12_click_mine", {"yes"}}, {"store_buy", {"yes", "no"}}}) {
+             {"loc12_click_mine", {"yes", "no"}}, {"store_buy", {"yes", "no"}}}) {
         const TalkData* talk = GameData::talk(StrCache(id));
         ASSERT_NE(talk, nullptr) << id;
         std::vector<std::string> ids;

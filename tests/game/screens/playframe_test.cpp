@@ -114,8 +114,11 @@ TEST_F(PlayFrameTest, HintsFlyAlongTheirPoints)
             EXPECT_NEAR(finishes[i].x, c.points[i].x, tolerance);
             EXPECT_NEAR(finishes[i].y, c.points[i].y, tolerance);
         }
-        // Every effect leaves the layer once it has played.
-        play(1000);
+        // The star where the flight ended stays long enough for the eye to find it, then every
+        // effect leaves the layer.
+        play(1500);
+        EXPECT_FALSE(named(*frame, "hint_finish").empty());
+        play(1500);
         EXPECT_TRUE(frame->layer().children().empty());
         for (const std::string& code : c.unknown)
             EXPECT_TRUE(errors.contains("Unknown hint code " + code + ".")) << errors.text();

@@ -1,6 +1,7 @@
 // The caves script, second part: location 13 with the moths and the net, location 16 with the
 // father in chains and location 27 with the begemot and the chests, played on the scenario harness.
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,36 @@ TEST_F(Caves13, PointsGlintsAndTakes)
     EXPECT_EQ(count(hints_of(13), "*moth_ground"), 0);
     EXPECT_EQ(count(hints_of(13), "*moth_ground2"), 1);
     EXPECT_EQ(completion(), std::make_pair(total, 3));
+}
+
+// A pickup points only while its thing is wanted: not once the whole thing is held, nor once the
+// step that takes it is done.
+TEST_F(Caves13, PickupsNobodyNeedsStopPointing)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* quiet;
+        const char* still;
+    };
+    const std::vector<Case> cases{
+        {"a whole jar of moths", [this] { give_pieces("moths", 4); }, "*moth_ground", "*mushroom1"},
+        {"the potion brewed", [this] { profile.m_tags["quest.5.potion"] = 1; }, "*moth_ground", "*mushroom1"},
+        {"a whole basket of mushrooms", [this] { give_pieces("mushrooms", 4); }, "*mushroom1", "*moth_ground"},
+        {"the basket handed over", [this] { profile.m_tags["quest.90.task4"] = 2; }, "*mushroom1", "*moth_ground"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        afresh(13);
+        EXPECT_EQ(count(hints_of(13), c.quiet), 1);
+        c.make();
+        EXPECT_EQ(count(hints_of(13), c.quiet), 0);
+        EXPECT_EQ(count(hints_of(13), c.still), 1);
+        // Still there to be taken, all the same.
+        forget();
+        click(std::string(c.quiet).substr(1));
+        EXPECT_EQ(zone(13, std::string(c.quiet).substr(1)), Zone::hidden);
+    }
 }
 
 TEST_F(Caves13, TheNetCatchesFourFlyingMothsThenIsUsedUp)

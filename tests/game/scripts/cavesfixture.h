@@ -26,6 +26,10 @@ protected:
     {
         s.links = {{10, 11}, {10, 19}, {11, 13}};
         s.own_missions = {11, 13};
+        // As many pieces as the story's: a pickup is wanted only until the whole thing is held.
+        s.pieces["mushrooms"] = 4;
+        s.pieces["moths"] = 4;
+        s.pieces["chains"] = 3;
     }
     void SetUp() override
     {

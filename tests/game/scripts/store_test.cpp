@@ -487,6 +487,23 @@ TEST_F(Store, ThePhotoAndTheWeapons)
     EXPECT_EQ(signals->of("task_removed"), Strings{"task_removed(photo)"});
     EXPECT_FALSE(Quest::has_thing(StrCache("photo")));
 
+    // The weapons buy the apparatus only once it is on show, after the trap, and only once.
+    hold("weapons");
+    signals->clear();
+    host.calls.clear();
+    click("merchant");
+    EXPECT_EQ(talks(), Strings{"store_use_merchant_weapons_early"});
+    EXPECT_TRUE(signals->of("thing_given").empty());
+    EXPECT_TRUE(Quest::has_thing(StrCache("weapons")));
+    for (const auto& [room, hint] : hints())
+        EXPECT_EQ(hint.find("!weapons"), std::string::npos) << hint;
+    quest().drop_thing();
+    leave();
+    profile.m_tags["quest.trap"] = 1;
+    visit(91);
+    const auto open = hints();
+    EXPECT_EQ(std::count_if(open.begin(), open.end(), [](const auto& h) { return h.second == "!weapons *merchant"; }),
+              1);
     hold("weapons");
     signals->clear();
     click("merchant");
@@ -494,6 +511,12 @@ TEST_F(Store, ThePhotoAndTheWeapons)
     EXPECT_EQ(signals->of("task_removed"), Strings{"task_removed(find_weapon)"});
     EXPECT_EQ(tag("quest.91.weldingapparatus.state"), Zone::hidden);
     EXPECT_FALSE(Quest::has_thing(StrCache("weapons")));
+    hold("weapons");
+    signals->clear();
+    click("merchant");
+    EXPECT_TRUE(signals->of("thing_given").empty());
+    for (const auto& [room, hint] : hints())
+        EXPECT_EQ(hint.find("!weapons"), std::string::npos) << hint;
 }
 
 // A host that notes the scene's "man_f" at every wait.

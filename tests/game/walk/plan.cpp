@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/base/signal.h"
 #include "engine/ui/button.h"
 #include "game/data/gamedata.h"
 #include "game/data/profile.h"
@@ -232,9 +233,10 @@ std::vector<Step> combine(const std::string& thing, const std::string& other, co
     return {take_thing(thing), put};
 }
 
-std::vector<Step> mine_gold(int amount)
+std::vector<Step> mine_gold(int amount, int wins_at_most)
 {
     std::vector<Step> steps;
+    auto start = std::make_shared<long>(-1);
     const auto wins = [](Walker& w) {
         return std::count(w.missions().begin(), w.missions().end(), std::pair<int, int>(1200, 5));
     };
@@ -242,16 +244,37 @@ std::vector<Step> mine_gold(int amount)
     // than any purchase needs, and a mine that gives nothing stops the walk.
     for (int run = 0; run < 40; ++run) {
         auto before = std::make_shared<long>(0);
-        Step s =
-            click_zone("mine", [amount, before, wins](Walker& w) { return gold() >= amount || wins(w) > *before; });
+        // The gold the mine's pay brings the purse to, once it is given (it lands after its flight).
+        auto paid_to = std::make_shared<int>(-1);
+        // A won board is done once its pay has reached the purse: the next board is asked for only
+        // with the gold it brought counted.
+        const auto won_enough = [start, wins_at_most, wins](Walker& w) {
+            return wins_at_most > 0 && *start >= 0 && wins(w) - *start >= wins_at_most;
+        };
+        Step s = click_zone("mine", [amount, before, paid_to, wins, won_enough](Walker& w) {
+            if (gold() < amount && !won_enough(w) && !(wins(w) > *before && *paid_to >= 0 && gold() >= *paid_to))
+                return false;
+            GameData::quest().m_gold_given.disconnect_owner(paid_to.get());
+            return true;
+        });
         s.what = "mine gold in mission 1200 until " + std::to_string(amount) + " are held";
-        s.act = [amount, before, wins, click = s.act](Walker& w) {
+        s.act = [amount, before, paid_to, wins, start, won_enough, first = run == 0, click = s.act](Walker& w) {
+            if (first)
+                *start = wins(w);
+            if (won_enough(w))
+                return true;
             *before = wins(w);
+            *paid_to = -1;
+            GameData::quest().m_gold_given.disconnect_owner(paid_to.get());
+            sign_instant(GameData::quest().m_gold_given, paid_to.get(),
+                         [paid_to](int pay, SharedPtr<Sprite>) { *paid_to = gold() + pay; });
             return gold() >= amount || click(w);
         };
         s.describe = [](Walker& w) { return where(w) + "; gold " + std::to_string(gold()); };
         steps.push_back(std::move(s));
     }
+    if (wins_at_most > 0)
+        return steps;
     Step enough = expect("the mine gave the gold", [amount](Walker&) { return gold() >= amount; });
     enough.describe = [](Walker&) { return "gold " + std::to_string(gold()); };
     steps.push_back(std::move(enough));
@@ -272,13 +295,52 @@ int price_of(const std::string& thing)
     return it == prices.end() ? 0 : it->second;
 }
 
+// The store's shelf and level of each thing it sells, as its bought tags name them.
+const std::map<std::string, std::pair<int, int>>& shelf_levels()
+{
+    static const std::map<std::string, std::pair<int, int>> levels{
+        {"pick2", {1, 1}},     {"pick3", {1, 2}},    {"dynamite", {3, 0}}, {"dynamite2", {3, 1}},
+        {"dynamite3", {3, 2}}, {"scissors", {4, 0}}, {"nippers", {4, 1}},  {"metalscissors", {4, 2}},
+        {"battery", {5, 0}},   {"battery2", {5, 1}}, {"battery3", {5, 2}}, {"frog", {6, 0}},
+        {"frog2", {6, 1}},     {"frog3", {6, 2}}};
+    return levels;
+}
+
+bool bought(const std::string& thing)
+{
+    const auto it = shelf_levels().find(thing);
+    return it != shelf_levels().end() &&
+        tag("__commodity" + std::to_string(it->second.first) + "_" + std::to_string(it->second.second)) > 0;
+}
+
+// The hints the quest has open in the current location, in list order.
+std::vector<std::string> hints_here()
+{
+    std::vector<std::string> codes;
+    const Profile* profile = Profile::current();
+    if (!profile || !GameData::instance())
+        return codes;
+    Quest::HintList list;
+    GameData::quest().hints(list);
+    for (const auto& [room, code] : list)
+        if (room == profile->m_current_room)
+            codes.push_back(code);
+    return codes;
+}
+
 } // namespace
 
 Step buy(int shelf, const std::string& thing)
 {
-    Step s = click_zone("powerup" + std::to_string(shelf), [thing](Walker&) { return has_thing(thing); });
+    // Bought before, as the store's hint pointed at it while the gold for another was short.
+    auto earlier = std::make_shared<bool>(false);
+    Step s = click_zone("powerup" + std::to_string(shelf),
+                        [thing, earlier](Walker&) { return *earlier || has_thing(thing); });
     s.what = "buy \"" + thing + "\" from shelf " + std::to_string(shelf);
-    s.act = [thing, click = s.act](Walker& w) {
+    s.act = [thing, earlier, click = s.act](Walker& w) {
+        *earlier = bought(thing);
+        if (*earlier)
+            return true;
         w.note_purchase(thing, gold(), price_of(thing));
         return click(w);
     };
@@ -322,6 +384,12 @@ Milestone mission_won(int mission)
 }
 
 namespace {
+
+void add_to(std::vector<Step>& to, std::vector<Step> steps)
+{
+    for (Step& s : steps)
+        to.push_back(std::move(s));
+}
 
 // ---- the story's tasks against what can still be done --------------------------------------------
 
@@ -435,37 +503,171 @@ void add(Chapter& c, std::vector<Step> steps)
         c.steps.push_back(std::move(s));
 }
 
-// From the store to location 12's mine and back, when the gold held is short of the price: a player
-// told there is no money goes where the gold is. Nothing is done when the gold is enough.
-std::vector<Step> mine_if_short(const std::string& thing)
+// An offer that takes a thing of the knapsack waits while that thing still has its use: the second
+// pick's ice and the first frog's canal.
+bool takes_a_thing_still_to_use(Walker& w, const std::string& code)
 {
-    const int price = price_of(thing);
-    auto skip = std::make_shared<bool>(false);
-    std::vector<Step> steps{leave_to_map(), enter_room(12)};
-    for (Step& s : mine_gold(price))
-        steps.push_back(std::move(s));
+    if (code == "*powerup1" && tag("quest.91.p1_level") == 2)
+        return !w.won(2700) || !w.won(2701);
+    if (code == "*powerup6" && tag("quest.91.p6_level") == 1)
+        return !w.won(2202);
+    return false;
+}
+
+// In the store, what its hints point at is done first, as a player short of gold who asks for a
+// hint does: an offer the gold held pays for is bought, the weapons go to the merchant. Each hint is
+// a thing taken from the knapsack (when it names one) and a zone clicked.
+std::vector<Step> follow_the_store_hints()
+{
+    std::vector<Step> steps;
+    for (int run = 0; run < 8; ++run) {
+        auto code = std::make_shared<std::string>();
+        Step take{"take the thing the store's hint names",
+                  [code](Walker& w) {
+                      // The first hint that points at something: a thing and a zone, or a zone.
+                      code->clear();
+                      for (const std::string& c : hints_here())
+                          if (c.find('*') != std::string::npos && !takes_a_thing_still_to_use(w, c)) {
+                              *code = c;
+                              break;
+                          }
+                      if (code->empty() || (*code)[0] != '!')
+                          return true;
+                      const auto p = w.thing_point(StrCache(code->substr(1, code->find(' ') - 1)));
+                      if (p)
+                          w.click(*p);
+                      return bool(p);
+                  },
+                  [code](Walker& w) {
+                      return code->empty() || (*code)[0] != '!' || w.held == code->substr(1, code->find(' ') - 1);
+                  },
+                  [code](Walker& w) { return "hint " + *code + "; " + things_text() + "; held " + w.held; }};
+        Step click{
+            "click the zone the store's hint points at",
+            [code](Walker& w) {
+                if (code->empty())
+                    return true;
+                const std::string zone = code->substr(code->find('*') + 1);
+                if (zone.rfind("powerup", 0) == 0) {
+                    const std::string level = "quest.91.p" + zone.substr(7) + "_level";
+                    for (const auto& [thing, at] : shelf_levels())
+                        if ("powerup" + std::to_string(at.first) == zone && at.second == tag(level))
+                            w.note_purchase(thing, gold(), price_of(thing));
+                }
+                const auto p = w.zone_point(zone);
+                if (p)
+                    w.click(*p);
+                return bool(p);
+            },
+            [code](Walker&) {
+                if (code->empty())
+                    return true;
+                const std::vector<std::string> codes = hints_here();
+                return std::find(codes.begin(), codes.end(), *code) == codes.end();
+            },
+            [code](Walker& w) { return "hint " + *code + "; gold " + std::to_string(gold()) + "; " + where(w); }};
+        steps.push_back(std::move(take));
+        steps.push_back(std::move(click));
+    }
+    return steps;
+}
+
+// The third dynamite blows the tombstone of 14 away, the heap under it (mission 1402) holds the
+// necklace, which opens the hiding place of 21; the third pick breaks into it (mission 2101), and
+// the dark glass ball goes on the altar of 3, to light once every crystal is on its pylon.
+std::vector<Step> to_the_dark_glass_ball()
+{
+    std::vector<Step> steps{leave_to_map(), enter_room(14)};
+    add_to(steps, use_thing("dynamite3", "tombstone", [](Walker&) { return tag("quest.14.tombstone_f") == 1; }));
+    steps.push_back(click_zone("heap", [](Walker& w) { return w.won(1402) && has_thing("necklace"); }));
+    steps.push_back(click_zone("gold_coins", [](Walker&) { return true; }));
     steps.push_back(leave_to_map());
-    steps.push_back(enter_room(91));
+    steps.push_back(enter_room(21));
+    add_to(steps, use_thing("necklace", "hiding_place", [](Walker&) { return tag("quest.hiding") == 1; }));
+    add_to(steps,
+           use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }));
+    steps.push_back(leave_to_map());
+    steps.push_back(enter_room(3));
+    add_to(steps, use_thing("darkglassball", "altar", [](Walker&) { return tag("quest.3.ball") >= 1; }));
+    return steps;
+}
+
+// Steps done only when the condition does not hold as the first of them begins.
+std::vector<Step> unless(std::function<bool()> cond, std::vector<Step> steps)
+{
+    auto skip = std::make_shared<bool>(false);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         Step& s = steps[i];
-        s.act = [skip, price, first = i == 0, act = s.act](Walker& w) {
-            if (first)
-                *skip = gold() >= price;
-            return *skip || act(w);
-        };
+        if (s.act)
+            s.act = [skip, cond, first = i == 0, act = s.act](Walker& w) {
+                if (first)
+                    *skip = cond();
+                return *skip || act(w);
+            };
         s.done = [skip, done = s.done](Walker& w) { return *skip || done(w); };
     }
     return steps;
 }
 
-// From a location to the store by way of location 12's mine, holding the gold a purchase needs.
-std::vector<Step> to_the_store_with(int gold_needed)
+// Location 3's pylons take each crystal held, in the order of their numbers, as soon as it is held.
+std::vector<Step> set_the_crystals_held()
 {
-    std::vector<Step> steps{leave_to_map(), enter_room(12)};
-    for (Step& s : mine_gold(gold_needed))
+    std::vector<Step> steps{leave_to_map(), enter_room(3)};
+    for (int n = 1; n <= 4; ++n) {
+        const std::string crystal = "crystal" + std::to_string(n);
+        add_to(steps,
+               unless([crystal] { return !has_thing(crystal); },
+                      use_thing(crystal, "pylon" + std::to_string(n),
+                                [n](Walker&) { return tag("quest.3.pylon" + std::to_string(n) + "_f") == n; })));
+    }
+    return steps;
+}
+
+// From the store to location 12's mine and back, when the gold held is short of the price: a player
+// told there is no money goes where the gold is, once the store's own hints are followed. Nothing
+// is done when the gold is enough.
+using Meanwhile = std::function<std::vector<Step>()>;
+
+std::vector<Step> mine_if_short(const std::string& thing, const Meanwhile& meanwhile = nullptr)
+{
+    const int price = price_of(thing);
+    const auto enough = [price, thing] { return gold() >= price || bought(thing); };
+    // The store's hints are followed; what an offer bought on a hint opens is done before the mine
+    // (the meanwhile steps, each guarded by its own condition), and then the store's hints again.
+    const auto at_the_store = [&meanwhile] {
+        std::vector<Step> steps = follow_the_store_hints();
+        if (meanwhile) {
+            add_to(steps, meanwhile());
+            steps.push_back(leave_to_map());
+            steps.push_back(enter_room(91));
+            add_to(steps, follow_the_store_hints());
+        }
+        return steps;
+    };
+    std::vector<Step> steps = unless(enough, at_the_store());
+    // One won board at a time, then back to the store: its pay may have made a cheaper offer
+    // affordable, which its hint then points at.
+    for (int round = 0; round < 10; ++round) {
+        std::vector<Step> trip{leave_to_map(), enter_room(12)};
+        add_to(trip, mine_gold(price, 1));
+        trip.push_back(leave_to_map());
+        trip.push_back(enter_room(91));
+        add_to(trip, at_the_store());
+        add_to(steps, unless(enough, std::move(trip)));
+    }
+    Step paid = expect("the mine gave the gold", [enough](Walker&) { return enough(); });
+    paid.describe = [](Walker&) { return "gold " + std::to_string(gold()); };
+    steps.push_back(std::move(paid));
+    return steps;
+}
+
+// From a location to the store, and from there to location 12's mine and back when the gold held
+// is short of the thing's price: each purchase is mined for alone, as a player told the price does.
+std::vector<Step> to_the_store_for(const std::string& thing, const Meanwhile& meanwhile = nullptr)
+{
+    std::vector<Step> steps{leave_to_map(), enter_room(91)};
+    for (Step& s : mine_if_short(thing, meanwhile))
         steps.push_back(std::move(s));
-    steps.push_back(leave_to_map());
-    steps.push_back(enter_room(91));
     return steps;
 }
 
@@ -789,6 +991,25 @@ Chapter location12()
     c.steps.push_back(take_piece("mushroom3", "mushrooms"));
     add(c, use_thing("tambourine", "troll", [](Walker& w) { return w.won(1201) && tag("quest.12.troll_f") == 1; }));
     c.steps.push_back(take_piece("mushroom1", "mushrooms"));
+    // The mine's question turned down: the talk closes, no board starts and no gold comes.
+    auto before = std::make_shared<std::pair<long, int>>();
+    const auto mine_boards = [](Walker& w) {
+        return std::count_if(w.missions().begin(), w.missions().end(),
+                             [](const std::pair<int, int>& m) { return m.first == 1200; });
+    };
+    Step decline = click_zone("mine", [before, mine_boards](Walker& w) {
+        if (!w.talked("loc12_click_mine"))
+            return false;
+        w.replies.erase("loc12_click_mine");
+        return mine_boards(w) == before->first && gold() == before->second;
+    });
+    decline.what = "turn down the mine's question";
+    decline.act = [before, mine_boards, click = decline.act](Walker& w) {
+        *before = {mine_boards(w), gold()};
+        w.replies["loc12_click_mine"] = "no";
+        return click(w);
+    };
+    c.steps.push_back(std::move(decline));
     c.milestones = {mission_won(12), mission_won(1201), room_opened(12), thing_held("tambourine")};
     return c;
 }
@@ -984,6 +1205,9 @@ Chapter begemot()
     c.steps.push_back(enter_room(92));
     add(c, use_thing("goldset", "table", [](Walker& w) { return w.talked("home_use_goldset2"); }));
     c.steps.push_back(click_zone("radiooff", [](Walker&) { return has_thing("radiooff"); }));
+    // The closets the hints point at are opened while here: the sewing waits in them.
+    c.steps.push_back(click_zone("door2_zone", [](Walker&) { return tag("quest.92.zoom2_aviable") == 1; }));
+    c.steps.push_back(click_zone("door3_zone", [](Walker&) { return tag("quest.92.zoom3_aviable") == 1; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(91));
     add(c, mine_if_short("battery"));
@@ -1032,31 +1256,51 @@ Chapter location21()
 Chapter lift()
 {
     Chapter c{"the lift of location 24", {}, {}};
-    add(c, to_the_store_with(1500 + 1200));
+    // What needs no nippers is done before the store: three scraps make a length of chain, the
+    // pulley and the sticks go in their places.
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(24));
+    for (int i = 1; i <= 3; ++i)
+        c.steps.push_back(take_piece("chain" + std::to_string(i), "chains"));
+    add(c, use_thing("pulley", "pulley_place", [](Walker&) { return tag("quest.24.pulley") == 1; }));
+    add(c, use_thing("sticks", "drum", [](Walker&) { return tag("quest.24.handles") == 1; }));
+    // Three big stones broken from location 12's quarry, one at a time, fill the basket.
+    const auto stones = [] {
+        std::vector<Step> steps;
+        for (int i = 0; i < 3; ++i) {
+            steps.push_back(leave_to_map());
+            steps.push_back(enter_room(12));
+            add_to(steps,
+                   use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }));
+            steps.push_back(leave_to_map());
+            steps.push_back(enter_room(24));
+            add_to(steps, use_thing("bigstone", "basket", [i](Walker&) {
+                       return tag("quest.24.stone" + std::to_string(i + 1)) == 1 && !has_thing("bigstone");
+                   }));
+        }
+        return steps;
+    };
+    // The third pick, bought on the store's hint while the gold for the nippers was short, breaks
+    // the stones before the mine.
+    add(c, to_the_store_for("nippers", [stones] {
+            return unless([] { return !has_thing("pick3") || tag("quest.24.stone3") == 1; }, stones());
+        }));
     c.steps.push_back(buy(4, "nippers"));
+    // The father's old chains, which the nippers can cut now (mission 1600), are cut at once.
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(16));
     add(c, use_thing("nippers", "chains", [](Walker& w) { return w.won(1600) && has_thing("chains"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(24));
-    add(c, use_thing("pulley", "pulley_place", [](Walker&) { return tag("quest.24.pulley") == 1; }));
     add(c, combine("chains", "nippers", "chain"));
     add(c, use_thing("chain", "elevator", [](Walker&) { return tag("quest.24.chain") == 1; }));
-    add(c, use_thing("sticks", "drum", [](Walker&) { return tag("quest.24.handles") == 1; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(91));
     add(c, mine_if_short("pick3"));
     c.steps.push_back(buy(1, "pick3"));
-    for (int i = 0; i < 3; ++i) {
-        c.steps.push_back(leave_to_map());
-        c.steps.push_back(enter_room(12));
-        add(c, use_thing("pick3", "quarry", [i](Walker& w) { return w.won(1202 + i) && has_thing("bigstone"); }));
-        c.steps.push_back(leave_to_map());
-        c.steps.push_back(enter_room(24));
-        add(c, use_thing("bigstone", "basket", [i](Walker&) {
-                return tag("quest.24.stone" + std::to_string(i + 1)) == 1 && !has_thing("bigstone");
-            }));
-    }
+    add(c, unless([] { return tag("quest.24.stone3") == 1; }, stones()));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(24));
     c.steps.push_back(click_zone("drum", [](Walker&) { return tag("quest.loc21_door_open") == 1; }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(21));
@@ -1122,7 +1366,6 @@ Chapter mirror()
     c.steps.push_back(enter_room(92));
     // The second closet's sewing shows only to one who holds the home key, which the first closet's
     // lock keeps.
-    c.steps.push_back(click_zone("door2_zone", [](Walker&) { return tag("quest.92.zoom2_aviable") == 1; }));
     c.steps.push_back(click_zone("zoom2_zone", [](Walker&) { return tag("quest.92.zoom2_active") == 1; }));
     for (int i = 1; i <= 3; ++i)
         c.steps.push_back(take_piece("sewing2_" + std::to_string(i), "sewing"));
@@ -1131,8 +1374,6 @@ Chapter mirror()
     c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.92.zoom1_active") == 1; }));
     for (const char* t : {"pendulumoff", "glue", "silkcloth"})
         c.steps.push_back(take_piece(t, t));
-    c.steps.push_back(take_piece("sewing1_1", "sewing"));
-    c.steps.push_back(take_piece("sewing1_2", "sewing"));
     c.steps.push_back(expect("the closet closes once nothing is left in it",
                              [](Walker&) { return tag("quest.92.zoom1_active") == 0; }));
     c.steps.push_back(leave_to_map());
@@ -1158,7 +1399,18 @@ Chapter mirror()
 Chapter pendulum()
 {
     Chapter c{"the queen's pendulum", {}, {}};
-    add(c, to_the_store_with(2200));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(2200); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
+    c.steps.push_back(click_zone("star", [](Walker& w) { return w.talked("common_new_token"); }));
+    // The frog, bought on a hint while the gold was short, fetches the needle before the mine.
+    add(c, to_the_store_for("battery2", [] {
+            std::vector<Step> canal{leave_to_map(), enter_room(22)};
+            add_to(canal, use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }));
+            return unless([] { return !has_thing("frog") || has_thing("goldneedle"); }, std::move(canal));
+        }));
     c.steps.push_back(buy(5, "battery2"));
     add(c, combine("battery2", "pendulumoff", "pendulum"));
     c.steps.push_back(leave_to_map());
@@ -1176,11 +1428,6 @@ Chapter pendulum()
 Chapter embroidery()
 {
     Chapter c{"the queen's embroidery", {}, {}};
-    add(c, to_the_store_with(1200));
-    c.steps.push_back(buy(6, "frog"));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(22));
-    add(c, use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(20));
     c.steps.push_back(take_piece("portrait", "portrait"));
@@ -1189,6 +1436,13 @@ Chapter embroidery()
     add(c, use_thing("silkcloth", "embroider_stand", [](Walker&) { return tag("quest.26.silkcloth_f") == 1; }));
     add(c, use_thing("sewing", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.sewing_f") == 1; }));
     add(c, use_thing("portrait", "embroider_stand_cloth", [](Walker&) { return tag("quest.26.portrait_f") == 1; }));
+    add(c, to_the_store_for("frog"));
+    c.steps.push_back(buy(6, "frog"));
+    std::vector<Step> canal{leave_to_map(), enter_room(22)};
+    add_to(canal, use_thing("frog", "canal", [](Walker& w) { return w.won(2202) && has_thing("goldneedle"); }));
+    add(c, unless([] { return has_thing("goldneedle"); }, std::move(canal)));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
     add(c, use_thing("goldneedle", "embroider_stand_cloth", [](Walker& w) { return w.won(2601); }));
     c.milestones = {tag_is("quest.queen_task3", 2),
                     tag_is("quest.26.task4", 1),
@@ -1206,7 +1460,7 @@ Chapter embroidery()
 Chapter ring()
 {
     Chapter c{"the grandfather's pipe and the ring", {}, {}};
-    add(c, to_the_store_with(2600));
+    add(c, to_the_store_for("frog2"));
     c.steps.push_back(buy(6, "frog2"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(14));
@@ -1242,8 +1496,34 @@ Chapter mother()
         click_zone("left_pass", [](Walker& w) { return tag("quest.trap") == 1 && w.talked("loc23_trap"); }));
     c.steps.push_back(click_zone("man", [](Walker& w) { return w.talked("loc23_click_man1"); }));
     c.steps.push_back(click_zone("man", [](Walker&) { return has_task("free_man"); }));
-    add(c, to_the_store_with(3000));
-    add(c, use_thing("weapons", "merchant", [](Walker&) { return has_thing("weldingapparatus"); }));
+    // With the trap sprung the queen waits in 22, and the queen's keys open the chest of 21: both
+    // before the store.
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(22));
+    c.steps.push_back(click_zone("queen", [](Walker& w) { return w.won(2201) && has_thing("crystal1"); }));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(21));
+    add(c, use_thing("bunchkeys", "chest", [](Walker&) { return tag("quest.21.zoom1_aviable") == 1; }));
+    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.21.zoom1_active") == 1; }));
+    c.steps.push_back(take_piece("crystal2", "crystal2"));
+    c.steps.push_back(take_piece("weapon1", "weapons"));
+    c.steps.push_back(take_piece("weapon2", "weapons"));
+    c.steps.push_back(click_zone("money", [](Walker&) { return true; }));
+    c.steps.push_back(expect("the chest closes once nothing is left in it",
+                             [](Walker&) { return tag("quest.21.zoom1_active") == 0; }));
+    // The apparatus, traded on the store's hint while the gold was short, is shown in 23 and the
+    // crystals held go on their pylons before the mine.
+    add(c, to_the_store_for("battery3", [] {
+            std::vector<Step> meanwhile =
+                unless([] { return !has_thing("weldingapparatus") || tag("quest.23.tag0") == 1; },
+                       {leave_to_map(), enter_room(23)});
+            add_to(meanwhile, set_the_crystals_held());
+            return meanwhile;
+        }));
+    // The weapons may have gone to the merchant already, on a hint while gold was short.
+    add(c, unless([] { return has_thing("weldingapparatus"); }, use_thing("weapons", "merchant", [](Walker&) {
+                      return has_thing("weldingapparatus");
+                  })));
     c.steps.push_back(buy(5, "battery3"));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(23));
@@ -1268,24 +1548,26 @@ Chapter mother()
 Chapter crystals()
 {
     Chapter c{"the queen's crystal and the bulkhead", {}, {}};
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(22));
-    c.steps.push_back(click_zone("queen", [](Walker& w) { return w.won(2201) && has_thing("crystal1"); }));
-    add(c, use_thing("scissors", "liana", [](Walker& w) { return w.won(2200); }));
-    add(c, to_the_store_with(3000));
-    c.steps.push_back(buy(4, "metalscissors"));
+    add(c, set_the_crystals_held());
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(26));
     c.steps.push_back(click_zone("bed", [](Walker&) { return tag("quest.26.bed_f") == 1; }));
+    // The third dynamite, bought on the store's hint while the gold was short, opens the way to the
+    // dark glass ball before the mine.
+    add(c, to_the_store_for("metalscissors", [] {
+            return unless([] { return !has_thing("dynamite3"); }, to_the_dark_glass_ball());
+        }));
+    c.steps.push_back(buy(4, "metalscissors"));
+    c.steps.push_back(leave_to_map());
+    c.steps.push_back(enter_room(26));
     add(c, use_thing("metalscissors", "bulkhead_chains", [](Walker& w) { return w.won(2603); }));
     c.steps.push_back(click_zone("bulkhead_closed", [](Walker&) { return tag("quest.26.bulkhead_f") == 2; }));
     c.steps.push_back(click_zone("bulkhead_open", [](Walker& w) { return w.won(2602) && has_thing("crystal4"); }));
-    c.steps.push_back(click_zone("star", [](Walker& w) { return w.talked("common_new_token"); }));
     c.milestones = {mission_won(2200),
                     mission_won(2201),
                     mission_won(2602),
                     mission_won(2603),
-                    thing_held("crystal1"),
+                    tag_is("quest.3.pylon1_f", 1),
                     thing_held("crystal4"),
                     task_listed("kill_cannibals")};
     return c;
@@ -1299,33 +1581,15 @@ Chapter crystals()
 Chapter sun_glass_ball()
 {
     Chapter c{"the sun glass ball", {}, {}};
-    add(c, to_the_store_with(1000 + 2500));
+    add(c, set_the_crystals_held());
+    add(c, to_the_store_for("dynamite2"));
     c.steps.push_back(buy(3, "dynamite2"));
+    add(c, mine_if_short("dynamite3"));
     c.steps.push_back(buy(3, "dynamite3"));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(14));
-    add(c, use_thing("dynamite3", "tombstone", [](Walker&) { return tag("quest.14.tombstone_f") == 1; }));
-    c.steps.push_back(click_zone("heap", [](Walker& w) { return w.won(1402) && has_thing("necklace"); }));
-    c.steps.push_back(click_zone("gold_coins", [](Walker&) { return true; }));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(21));
-    add(c, use_thing("bunchkeys", "chest", [](Walker&) { return tag("quest.21.zoom1_aviable") == 1; }));
-    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.21.zoom1_active") == 1; }));
-    c.steps.push_back(take_piece("crystal2", "crystal2"));
-    c.steps.push_back(take_piece("weapon1", "weapons"));
-    c.steps.push_back(take_piece("weapon2", "weapons"));
-    c.steps.push_back(click_zone("money", [](Walker&) { return true; }));
-    c.steps.push_back(expect("the chest closes once nothing is left in it",
-                             [](Walker&) { return tag("quest.21.zoom1_active") == 0; }));
-    add(c, use_thing("necklace", "hiding_place", [](Walker&) { return tag("quest.hiding") == 1; }));
-    add(c, use_thing("pick3", "hiding_place2", [](Walker& w) { return w.won(2101) && has_thing("darkglassball"); }));
-    c.steps.push_back(leave_to_map());
-    c.steps.push_back(enter_room(3));
-    for (int n = 1; n <= 4; ++n)
-        add(c, use_thing("crystal" + std::to_string(n), "pylon" + std::to_string(n), [n](Walker&) {
-                return tag("quest.3.pylon" + std::to_string(n) + "_f") == n;
-            }));
-    add(c, use_thing("darkglassball", "altar", [](Walker&) { return tag("quest.3.ball") == 2; }));
+    add(c, unless([] { return has_thing("darkglassball") || tag("quest.3.ball") >= 1; }, to_the_dark_glass_ball()));
+    add(c, set_the_crystals_held());
+    c.steps.push_back(expect("the ball lights once the last crystal is on its pylon",
+                             [](Walker&) { return tag("quest.3.ball") == 2; }));
     c.steps.push_back(take_piece("sunglassball", "sunglassball"));
     c.milestones = {tag_is("quest.hiding", 3),
                     mission_won(1402),

@@ -40,8 +40,9 @@ Step take_piece(const std::string& zone, const std::string& thing);
 Step take_thing(const std::string& thing);
 // A click on the store's shelf, answered "yes": the thing is in the knapsack afterwards.
 Step buy(int shelf, const std::string& thing);
-// Location 12's mine played (mission 1200) until the gold held reaches the amount.
-std::vector<Step> mine_gold(int amount);
+// Location 12's mine played (mission 1200) until the gold held reaches the amount, or, with a
+// number of wins given, until that many boards are won (lost ones are played again).
+std::vector<Step> mine_gold(int amount, int wins_at_most = 0);
 // The thing taken from the knapsack and put on the other one there: both make the third.
 std::vector<Step> combine(const std::string& thing, const std::string& other, const std::string& made);
 // The thing taken from the knapsack, then a click on the zone.

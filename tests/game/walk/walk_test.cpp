@@ -325,9 +325,16 @@ TEST_F(Walkthrough, DISABLED_AModestPlayerIsNeverShortAtTheStore)
         EXPECT_EQ(run.chapters.size(), plan().size());
         ASSERT_FALSE(run.purchases.empty());
         int least = 1 << 30;
+        std::ofstream bought(build / ("walkthrough_modest_purchases_" + std::to_string(seed) + ".txt"),
+                             std::ios::trunc);
         for (const walk::Walker::Purchase& p : run.purchases) {
             EXPECT_GE(p.gold, p.price) << p.thing;
+            // With nothing else to do, one won board pays what the cheapest wanted offer lacks; a
+            // dearer one bought first may take a second.
+            EXPECT_LE(p.mine_wins, 2) << p.thing << ", hints open: {" << p.hints << "}";
             least = std::min(least, p.gold - p.price);
+            bought << p.thing << " for " << p.price << ": gold " << p.gold << ", mine boards " << p.mine_boards << " ("
+                   << p.mine_wins << " won), hints open {" << p.hints << "}\n";
         }
         std::cout << "modest walk, seed " << seed << ": " << run.chapters.size() << " chapters, "
                   << run.missions.size() << " missions played, least gold margin at a purchase " << least

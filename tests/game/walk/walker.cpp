@@ -111,10 +111,39 @@ Walker::~Walker()
         mainframe->remove_task(m_task);
 }
 
+namespace {
+
+// The hints of every opened room but the mine's own, as the mine's pay asks for them.
+std::string hints_besides_the_mine()
+{
+    if (!GameData::instance())
+        return {};
+    Quest::HintList list;
+    GameData::quest().all_hints(list);
+    std::string text;
+    bool mine_seen = false;
+    for (const auto& [room, code] : list) {
+        if (!mine_seen && room == 12 && code == "*mine") {
+            mine_seen = true;
+            continue;
+        }
+        text += (text.empty() ? "" : " ") + std::to_string(room) + ":" + code;
+    }
+    return text;
+}
+
+} // namespace
+
 void Walker::note_purchase(const std::string& thing, int gold, int price)
 {
-    m_purchases.push_back({thing, gold, price});
-    m_trace.push_back("buy " + thing + " for " + std::to_string(price) + " holding " + std::to_string(gold));
+    const std::string hints = m_mine_hints ? *m_mine_hints : hints_besides_the_mine();
+    m_purchases.push_back({thing, gold, price, m_mine_boards, m_mine_wins, hints});
+    m_trace.push_back("buy " + thing + " for " + std::to_string(price) + " holding " + std::to_string(gold) +
+                      " after " + std::to_string(m_mine_boards) + " mine boards (" + std::to_string(m_mine_wins) +
+                      " won), hints open: {" + hints + "}");
+    m_mine_boards = 0;
+    m_mine_wins = 0;
+    m_mine_hints.reset();
 }
 
 void Walker::begin()
@@ -347,6 +376,11 @@ void Walker::watch_screens()
             end_first_try(m_board_result == gs_win);
             const char* how = m_board_result == gs_win ? " won" : " lost";
             m_trace.push_back("mission " + std::to_string(m_board_mission) + how);
+            if (m_board_mission == 1200 && m_board_result == gs_win) {
+                ++m_mine_wins;
+                m_mine_hints = hints_besides_the_mine();
+                m_trace.push_back("  hints open: {" + *m_mine_hints + "}");
+            }
             note_duel();
         } else if (m_board->field() && m_board->field()->m_state == gs_fail && m_board_result != gs_fail &&
                    m_board->m_result == gs_play) {
@@ -378,6 +412,13 @@ void Walker::watch_screens()
         m_board_result = gs_play;
         m_second.reset();
         m_trace.push_back("mission " + std::to_string(m_board_mission));
+        if (m_board_mission == 1200) {
+            ++m_mine_boards;
+            // What the mine is played for: the gold held and what the cheapest wanted offer lacks.
+            if (const Profile* profile = Profile::current(); profile && GameData::instance())
+                m_trace.back() += " with gold " + std::to_string(profile->m_gold[0]) + ", short " +
+                    std::to_string(GameData::quest().store_gold_shortage());
+        }
         // The mine is worked again and again: only a board's first play is its first try.
         m_board_first = std::find(m_played_boards.begin(), m_played_boards.end(), m_board_mission) == m_played_boards.end();
         if (m_board_first)
@@ -600,8 +641,16 @@ bool Walker::scene_in_step()
         return true;
     ++m_scene_checks;
     const std::string off = test::scene_disagreements(*loc->room_holder().sprite, table->second);
-    if (off.empty())
+    if (off.empty()) {
+        m_scene_off_since = -1;
         return true;
+    }
+    // The scene follows a state change on the frame after it: only a disagreement that lasts is one.
+    const int now = now_ms();
+    if (m_scene_off_since < 0)
+        m_scene_off_since = now;
+    if (now - m_scene_off_since < scene_settle_ms)
+        return false;
     fail("the scene is out of step with the story's table of states:\n" + off);
     return false;
 }

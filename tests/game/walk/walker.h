@@ -177,11 +177,15 @@ public:
     // move (test::Bot::first_useful) rather than a random one.
     bool modest = false;
     static constexpr int modest_move_ms = 2000;
-    // A purchase about to be made: noted in the trace with the gold held and the price.
+    // A purchase about to be made: noted in the trace with the gold held, the price, the mine
+    // boards played since the purchase before and the hints the quest had open (the mine's own
+    // left out) when the last of those boards was won, or now when none was played.
     void note_purchase(const std::string& thing, int gold, int price);
     struct Purchase {
         std::string thing;
         int gold = 0, price = 0;
+        int mine_boards = 0, mine_wins = 0;
+        std::string hints;
     };
     const std::vector<Purchase>& purchases() const { return m_purchases; }
     // Each board's first play, in play order: the mission, whether it was won without a restart,
@@ -270,8 +274,14 @@ private:
     bool m_board_first = false;
     std::vector<int> m_played_boards;
     std::vector<Purchase> m_purchases;
+    int m_mine_boards = 0;
+    int m_mine_wins = 0;
+    std::optional<std::string> m_mine_hints;
     std::vector<FirstTry> m_first_tries;
     int m_scene_checks = 0;
+    // When the scene was first seen out of step with the table, -1 while it agrees.
+    int m_scene_off_since = -1;
+    static constexpr int scene_settle_ms = 500;
 
     // The talk or dialog answered last, and when (each is answered once per showing).
     const void* m_answered = nullptr;
