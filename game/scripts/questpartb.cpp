@@ -2,6 +2,7 @@
 // locations 10 to 12, then 13, 16 and 27, and the knapsack's rope with grapnel.
 #include <string>
 
+#include "engine/sprites/sprite.h"
 #include "game/data/quest.h"
 #include "game/data/questhost.h"
 #include "game/scripts/questscripts.h"
@@ -235,8 +236,13 @@ void location13(Script& s)
             .not_counted()
             .then({sound("take_thing"), zone_to(moth, Zone::hidden), give_from("moths", moth)});
     }
-    // Any click with the net swings it; unless a moth is caught, the net leaves the hand.
-    thirteen.use(11, {}, {"butterflynet"}).silent().then({sound("butterfly_net")});
+    // Any click with the net swings it; unless a moth is caught, the net leaves the hand. On the
+    // cleared pile, still drawn, it is a use on the pile, and answers as one.
+    const Cond on_cleared_pile = test([&pile](Step& s) {
+        const SharedPtr<Sprite> sprite = pile.zone.sprite();
+        return pile.state() == Zone::shown && sprite && sprite->pick(s.call.state.m_mouse);
+    });
+    thirteen.use(11, {}, {"butterflynet"}).silent().when(no(on_cleared_pile)).then({sound("butterfly_net")});
     for (int i = 0; i < 4; ++i) {
         ZoneRecord& moth = *flying[i];
         thirteen.use(12 + i, moth, "butterflynet")

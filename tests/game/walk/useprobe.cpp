@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "engine/base/geometry.h"
-#include "engine/base/rtti.h"
+#include "engine/base/rtticlone.h"
 #include "engine/sprites/imagesprite.h"
 #include "engine/sprites/sprite.h"
 #include "engine/sprites/uicursorset.h"
@@ -122,9 +122,9 @@ struct Probe {
     bool asked = false;
 };
 
-// A point over the zone's drawn picture where the pointer finds that zone, or, for a zone that
-// takes no pointer, no other zone; none when its picture is wholly under other zones.
-std::optional<Vector2<float>> point_on(Quest& quest, Zone& zone, Sprite& top)
+// A point where the zone's picture is drawn on top and the pointer finds that zone, or none (a zone
+// that takes no pointer now); none when the picture is wholly under others.
+std::optional<Vector2<float>> point_on(Quest& quest, Zone& zone, Sprite& top, Sprite& scene)
 {
     std::vector<Vector2<float>> points;
     const auto sample = [&points](Sprite* s) {
@@ -144,12 +144,19 @@ std::optional<Vector2<float>> point_on(Quest& quest, Zone& zone, Sprite& top)
     };
     sample(&top);
     top.for_each_child(sample, true);
+    // Where the picture is drawn on top of the scene, and the pointer finds that zone or none.
+    const auto on_top = [&top, &scene](Vector2<float> p) {
+        for (const Sprite* s = scene.pick(p); s; s = s->parent_sprite())
+            if (s == &top)
+                return true;
+        return false;
+    };
     for (const Vector2<float>& p : points) {
-        if (!top.pick(p))
+        if (!on_top(p))
             continue;
         quest.set_mouse(p);
         Zone* pointed = quest.m_state.m_pointed_zone;
-        if (pointed == &zone || (!pointed && zone.state() != Zone::active))
+        if (!pointed || pointed == &zone)
             return p;
     }
     return std::nullopt;
@@ -204,7 +211,7 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
             SharedPtr<Sprite> top = it == zones.end() ? SharedPtr<Sprite>() : (*it)->sprite();
             if (!top)
                 continue;
-            const std::optional<Vector2<float>> point = point_on(quest, **it, *top);
+            const std::optional<Vector2<float>> point = point_on(quest, **it, *top, *probe->holder.sprite);
             if (!point)
                 continue;
             const std::string before = probe->scene_state();
@@ -224,7 +231,8 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
             const bool changed = probe->asked || probe->scene_state() != before || profile->m_slots != saved.slots ||
                                  profile->m_tasks != saved.tasks || profile->m_gold != saved.gold;
             if (probe->host.talks.empty() && !changed) {
-                const std::string pair = "room " + std::to_string(room) + ": " + thing.str() + " on " + name;
+                const std::string pair = "room " + std::to_string(room) + ": " + thing.str() + " on " + name +
+                                         ((*it)->state() == Zone::active ? "" : " (drawn, not pointed)");
                 if (m_seen_silent.insert(pair).second)
                     m_silent.push_back(pair + " (" + where + ")");
             }
