@@ -145,6 +145,18 @@ void location12(Script& s)
     mushroom(twelve, 3, 2, Zone::active);
     ZoneRecord& troll = twelve.zone("troll", "{#zones.troll}", Zone::active).cursor(QuestCursor::mission, "tambourine");
     ZoneRecord& quarry = twelve.zone("quarry", "{#zones.quarry}", Zone::active).cursor(QuestCursor::mission, "pick3");
+    // The big stones still in the quarry answer as the quarry does; each goes once it is cut (a save
+    // may hold them only shown).
+    TagRecord* stone_tags[] = {&stone1, &stone2, &stone3};
+    ZoneRecord* stone_zones[3];
+    for (int i = 0; i < 3; ++i) {
+        ZoneRecord& stone = twelve.zone("Stone" + std::to_string(i + 1), "{#zones.quarry}", Zone::shown)
+                                .cursor(QuestCursor::mission, "pick3");
+        stone.state_from([&stone, cut = stone_tags[i]](Step&) {
+            return cut->value() == 0 ? int(Zone::active) : stone.state();
+        });
+        stone_zones[i] = &stone;
+    }
 
     // The mine is a hint only while the store still wants gold.
     twelve.click(3, mine)
@@ -164,7 +176,7 @@ void location12(Script& s)
                      },
                      {talk_id("loc12_mine_win")})});
     twelve.click(5, troll).silent().then({say("loc12_click_troll")});
-    twelve.click(6, quarry).silent().then({say("loc12_click_quarry")});
+    twelve.click(6, &quarry, stone_zones[0]).silent().then({say("loc12_click_quarry")});
     twelve.use(7, troll, "breakfast").silent().then({say("common_use_breakfask_troll")});
     twelve.use(8, troll, "tambourine")
         .not_counted_while(spirit_stays)
@@ -173,25 +185,30 @@ void location12(Script& s)
                  {zone_to(troll, Zone::shown), set(troll_f, 1), wait(2300), zone_to(mushroom1, Zone::active),
                   zone_to(mine, Zone::active)});
     twelve.mission_ended(9, 1201, gs_fail).silent().then({say("common_fight_mountain_spirit_fail")});
-    twelve.use(10, {&quarry}, {"pick", "pick2"}).silent().then({say("loc12_use_quarry_ice_pick")});
+    twelve.use(10, {&quarry, stone_zones[0], stone_zones[1], stone_zones[2]}, {"pick", "pick2"})
+        .silent()
+        .then({say("loc12_use_quarry_ice_pick")});
     // One stone in the knapsack at a time: the refusal stands before the ice missions.
-    twelve.use(11, quarry, "pick3").when(has("bigstone")).silent().then({say("loc12_cant_pickup_bigstone")});
+    twelve.use(11, {&quarry, stone_zones[0], stone_zones[1], stone_zones[2]}, {"pick3"})
+        .when(has("bigstone"))
+        .silent()
+        .then({say("loc12_cant_pickup_bigstone")});
 
-    TagRecord* stone_tags[] = {&stone1, &stone2, &stone3};
     for (int i = 0; i < 3; ++i) {
-        ZoneRecord& stone = twelve.zone("Stone" + std::to_string(i + 1), "", Zone::shown);
+        ZoneRecord& stone = *stone_zones[i];
         Actions win;
         if (i == 2)
             win.push_back(zone_to(quarry, Zone::shown));
         for (Action& action : Actions{increment(stones), set(*stone_tags[i], 1), sound_wait("break_ice", 2000),
                                       sound("take_thing"), zone_to(stone, Zone::hidden), give_from("bigstone", stone)})
             win.push_back(std::move(action));
-        twelve.use(12 + i, quarry, "pick3")
+        twelve.use(12 + i, {&quarry, stone_zones[0], stone_zones[1], stone_zones[2]}, {"pick3"})
             .when(tag_is(stones, i))
             .when(no(has("bigstone")))
             .then({say("loc12_use_quarry_ice_pick3")})
             .mission(1202 + i, std::move(win));
     }
+    twelve.click(15, stone_zones[1], stone_zones[2]).silent().then({say("loc12_click_quarry")});
 }
 
 void location13(Script& s)
