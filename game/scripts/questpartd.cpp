@@ -135,7 +135,10 @@ void location19(Script& s)
                take("dresserkey"), set(zoom1_aviable, 1), zone_to(shelves_zone, Zone::active)});
 
     shelves(room, zoom1_active);
-    main.click(22, cupboard).silent().when(tag_is(lians_f, 0)).then({say("loc19_click_lians"), add_task("cupboard_lians")});
+    main.click(22, cupboard)
+        .silent()
+        .when(tag_is(lians_f, 0))
+        .then({say("loc19_click_lians"), add_task("cupboard_lians")});
 }
 
 // Location 20, a castle room seen through an illusion until the moth potion dispels it: a locked
@@ -325,7 +328,10 @@ void location21(Script& s, const SteelDoor& door, TagRecord& way21to22)
                   say("loc21_hiding_open2"), add_task("sunglassball")});
 
     chest(room, zoom1_active);
-    main.use(26, key_place, "patternedkey").silent().when(tag_is(blackface_f, 1)).then({say("loc21_use_patternedkey_guard")});
+    main.use(26, key_place, "patternedkey")
+        .silent()
+        .when(tag_is(blackface_f, 1))
+        .then({say("loc21_use_patternedkey_guard")});
 }
 
 // Location 24: a lift to repair. Eleven scraps of chain joined by the nippers, a pulley, handles

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -182,6 +183,7 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
     if (!profile || !m_seen_states.insert(state_key(room, *profile)).second)
         return;
     ++m_states;
+    const auto start = std::chrono::steady_clock::now();
     const Progress saved(*profile);
     std::vector<StrCache> things;
     for (const auto& [thing, count] : profile->m_slots)
@@ -229,10 +231,10 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
             quest.mouse_click();
             ++m_uses;
             const bool changed = probe->asked || probe->scene_state() != before || profile->m_slots != saved.slots ||
-                                 profile->m_tasks != saved.tasks || profile->m_gold != saved.gold;
+                profile->m_tasks != saved.tasks || profile->m_gold != saved.gold;
             if (probe->host.talks.empty() && !changed) {
                 const std::string pair = "room " + std::to_string(room) + ": " + thing.str() + " on " + name +
-                                         ((*it)->state() == Zone::active ? "" : " (drawn, not pointed)");
+                    ((*it)->state() == Zone::active ? "" : " (drawn, not pointed)");
                 if (m_seen_silent.insert(pair).second)
                     m_silent.push_back(pair + " (" + where + ")");
             }
@@ -243,6 +245,7 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
     }
     probe.reset();
     saved.restore(*profile);
+    m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace tev::walk

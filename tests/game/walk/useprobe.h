@@ -30,6 +30,8 @@ public:
     // Uses tried, and location states probed.
     int uses() const { return m_uses; }
     int states() const { return m_states; }
+    // Wall time spent probing.
+    double seconds() const { return m_seconds; }
 
 private:
     std::set<std::string> m_seen_states;
@@ -37,6 +39,7 @@ private:
     std::vector<std::string> m_silent;
     int m_uses = 0;
     int m_states = 0;
+    double m_seconds = 0;
 };
 
 } // namespace walk

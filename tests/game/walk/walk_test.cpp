@@ -79,6 +79,7 @@ struct WalkRun {
     std::vector<std::string> silent_uses;
     int uses = 0;
     int use_states = 0;
+    double use_s = 0;
 };
 
 // The plan the content carries; with WALK_PLAN=all, also the chapters it does not carry yet, to see
@@ -196,6 +197,7 @@ protected:
             run.silent_uses = probe.silent();
             run.uses = probe.uses();
             run.use_states = probe.states();
+            run.use_s = probe.seconds();
         }
         run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
         remove_debug_listener(listener);
@@ -240,7 +242,8 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     std::ofstream(build / "walkthrough_trace.txt", std::ios::trunc) << text_of(run.trace);
     std::cout << "walkthrough: " << run.chapters.size() << " chapters, " << run.missions.size() << " missions played, "
               << run.scene_checks << " scenes held to their tables, " << run.uses << " uses of a held thing tried in "
-              << run.use_states << " location states, virtual " << run.virtual_ms / 1000 << " s, wall "
+              << run.use_states << " location states (" << run.use_s << " s), virtual " << run.virtual_ms / 1000
+              << " s, wall "
               << run.wall_s << " s\n";
 
     ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
