@@ -152,9 +152,8 @@ void location12(Script& s)
     for (int i = 0; i < 3; ++i) {
         ZoneRecord& stone = twelve.zone("Stone" + std::to_string(i + 1), "{#zones.quarry}", Zone::shown)
                                 .cursor(QuestCursor::mission, "pick3");
-        stone.state_from([&stone, cut = stone_tags[i]](Step&) {
-            return cut->value() == 0 ? int(Zone::active) : stone.state();
-        });
+        stone.state_from(
+            [&stone, cut = stone_tags[i]](Step&) { return cut->value() == 0 ? int(Zone::active) : stone.state(); });
         stone_zones[i] = &stone;
     }
 

@@ -95,9 +95,8 @@ void location19(Script& s)
     main.click(0, net).then({sound("take_thing"), zone_to(net, Zone::hidden), give_from("butterflynet", net)});
     auto& cupboard = main.zone("cupboard", "{#zones.cupboard}", Zone::shown).cursor(QuestCursor::mission, "scissors");
     // Pointed under its lianas too: the scissors cut them there as on the hanging strip.
-    cupboard.state_from([&cupboard, &lians_f](Step&) {
-        return lians_f.value() == 0 ? int(Zone::active) : cupboard.state();
-    });
+    cupboard.state_from(
+        [&cupboard, &lians_f](Step&) { return lians_f.value() == 0 ? int(Zone::active) : cupboard.state(); });
     auto& drawer = main.zone("drawer", "{#zones.drawer}", Zone::shown).no_glint();
     auto& liana = main.zone("liana", "{#zones.liana}", Zone::active).cursor(QuestCursor::mission, "scissors");
     auto& dresser = main.zone("dresser", "{#zones.dresser}", Zone::active);
@@ -261,9 +260,8 @@ void location21(Script& s, const SteelDoor& door, TagRecord& way21to22)
                            });
     auto& key_place = main.zone("key_place", "{#zones.silhouette_tortoise}", Zone::active);
     // Pointed while the figure stands before it too, to refuse the key (a save may hold it shown).
-    key_place.state_from([&key_place, &blackface_f](Step&) {
-        return blackface_f.value() == 1 ? int(Zone::active) : key_place.state();
-    });
+    key_place.state_from(
+        [&key_place, &blackface_f](Step&) { return blackface_f.value() == 1 ? int(Zone::active) : key_place.state(); });
     auto& plate = main.zone("plate", "{#zones.old_plate}", Zone::active).no_glint();
     auto& blackface = main.zone("blackface", "{#zones.blackface}", Zone::shown).cursor(QuestCursor::mission);
     auto& sticks = main.zone("sticks", "", Zone::active).hint_of_thing("sticks").cursor(QuestCursor::take);

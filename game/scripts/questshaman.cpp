@@ -130,9 +130,8 @@ void quest_script_shaman(Script& s)
                give_from("tambourine", tambourine), wait(1500), say("sham_task4_given"), set(task4, 1),
                add_task("sham_task4")});
     place.use(36, shaman, "mushrooms")
-        .then({take("mushrooms"), remove_task("sham_task4"), say("sham_task4_complete"),
-               wait(1000), set(task4, 2), wait(2000), say("sham_task4_complete2"), sound("take_thing"), give("sup"),
-               add_task("spirit_stones")});
+        .then({take("mushrooms"), remove_task("sham_task4"), say("sham_task4_complete"), wait(1000), set(task4, 2),
+               wait(2000), say("sham_task4_complete2"), sound("take_thing"), give("sup"), add_task("spirit_stones")});
     place.use(37, shaman, "thoughts")
         .then({take("thoughts"), remove_task("sham_task6"), set(task6, 2), say("sham_task6_complete"),
                say("sham_task6_complete2"), sound("take_thing"), zone_to(medallion, Zone::hidden),

@@ -754,8 +754,8 @@ TEST_F(Castle, OnlyTheBunchOfKeysOpensTheChest)
     forget();
     click("chest");
     // Unlocked, it says so and opens onto its close-up at once.
-    EXPECT_EQ(host.calls, (Strings{"sound unlock", "wait 1500", "sound open_heavy", "wait 800",
-                                   "talk loc21_use_bunchkeys_chest"}));
+    EXPECT_EQ(host.calls,
+              (Strings{"sound unlock", "wait 1500", "sound open_heavy", "wait 800", "talk loc21_use_bunchkeys_chest"}));
     EXPECT_EQ(zone(21, "chest"), Zone::shown);
     EXPECT_EQ(scene_state(21, "zoom1_aviable"), 1);
     EXPECT_EQ(scene_state(21, "zoom1_active"), 1);

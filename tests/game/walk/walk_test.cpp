@@ -243,8 +243,7 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     std::cout << "walkthrough: " << run.chapters.size() << " chapters, " << run.missions.size() << " missions played, "
               << run.scene_checks << " scenes held to their tables, " << run.uses << " uses of a held thing tried in "
               << run.use_states << " location states (" << run.use_s << " s), virtual " << run.virtual_ms / 1000
-              << " s, wall "
-              << run.wall_s << " s\n";
+              << " s, wall " << run.wall_s << " s\n";
 
     ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
     EXPECT_TRUE(run.finished) << text_of(run.trace);
