@@ -163,12 +163,16 @@ std::optional<Vector2<float>> point_on(Quest& quest, Zone& zone, Sprite& top, Sp
     return std::nullopt;
 }
 
-std::string state_key(int room, const Profile& p)
+// What a location shows and what the player holds there: the scene's state word, the room's own
+// tags (its zones' states among them) and the knapsack.
+std::string state_key(int room, Sprite& scene, const Profile& p)
 {
     std::ostringstream out;
-    out << room << "|";
+    out << room << "|" << scene.state() << "|";
+    const std::string own = "quest." + std::to_string(room) + ".";
     for (const auto& [key, value] : p.m_tags)
-        out << key << "=" << value << ";";
+        if (key.rfind(own, 0) == 0)
+            out << key << "=" << value << ";";
     out << "|";
     for (const auto& [thing, count] : p.m_slots)
         out << thing.str() << "*" << count << ";";
@@ -180,7 +184,7 @@ std::string state_key(int room, const Profile& p)
 void UseProbe::probe(int room, Sprite& scene, const std::string& where)
 {
     Profile* profile = Profile::current();
-    if (!profile || !m_seen_states.insert(state_key(room, *profile)).second)
+    if (!profile || !m_seen_states.insert(state_key(room, scene, *profile)).second)
         return;
     ++m_states;
     const auto start = std::chrono::steady_clock::now();
@@ -190,33 +194,34 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
         if (!thing.empty() && Quest::has_thing(thing))
             things.push_back(thing);
 
+    // Where each zone drawn is used; the scene is the same for every use, as each is undone.
+    struct Target {
+        std::string zone;
+        bool pointed;
+        Vector2<float> point;
+    };
+    std::vector<Target> targets;
     auto probe = std::make_unique<Probe>(room, scene);
     saved.restore(*profile);
-    std::vector<std::string> names;
     {
         std::vector<Zone*> zones;
         probe->quest.all_zones(zones);
-        for (Zone* z : zones)
-            if (z->state() != Zone::hidden && z->sprite())
-                names.push_back(z->m_name);
+        for (Zone* z : zones) {
+            const SharedPtr<Sprite> top = z->state() == Zone::hidden ? SharedPtr<Sprite>() : z->sprite();
+            if (!top)
+                continue;
+            if (const std::optional<Vector2<float>> point = point_on(probe->quest, *z, *top, *probe->holder.sprite))
+                targets.push_back({z->m_name, z->state() == Zone::active, *point});
+        }
     }
+    const std::string before = probe->scene_state();
     for (StrCache thing : things) {
-        for (const std::string& name : names) {
+        for (const Target& target : targets) {
             if (!probe) {
                 probe = std::make_unique<Probe>(room, scene);
                 saved.restore(*profile);
             }
             Quest& quest = probe->quest;
-            std::vector<Zone*> zones;
-            quest.all_zones(zones);
-            const auto it = std::find_if(zones.begin(), zones.end(), [&](Zone* z) { return z->m_name == name; });
-            SharedPtr<Sprite> top = it == zones.end() ? SharedPtr<Sprite>() : (*it)->sprite();
-            if (!top)
-                continue;
-            const std::optional<Vector2<float>> point = point_on(quest, **it, *top, *probe->holder.sprite);
-            if (!point)
-                continue;
-            const std::string before = probe->scene_state();
             probe->host.talks.clear();
             probe->asked = false;
             // Taken from the knapsack as the panel does; a thing that answers its own click is not
@@ -227,14 +232,14 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
                 probe.reset();
                 break;
             }
-            quest.set_mouse(*point);
+            quest.set_mouse(target.point);
             quest.mouse_click();
             ++m_uses;
             const bool changed = probe->asked || probe->scene_state() != before || profile->m_slots != saved.slots ||
                 profile->m_tasks != saved.tasks || profile->m_gold != saved.gold;
             if (probe->host.talks.empty() && !changed) {
-                const std::string pair = "room " + std::to_string(room) + ": " + thing.str() + " on " + name +
-                    ((*it)->state() == Zone::active ? "" : " (drawn, not pointed)");
+                const std::string pair = "room " + std::to_string(room) + ": " + thing.str() + " on " + target.zone +
+                    (target.pointed ? "" : " (drawn, not pointed)");
                 if (m_seen_silent.insert(pair).second)
                     m_silent.push_back(pair + " (" + where + ")");
             }
