@@ -81,13 +81,13 @@ struct Progress {
     std::vector<StrCache> tasks;
 };
 
-// A second engine with the game's scripts over a copy of the location's scene, as the location
-// screen has it loaded (entering is not played again).
-struct Probe {
-    Probe(int room, Sprite& scene)
+} // namespace
+
+// A second engine with the game's scripts, its records built once for the walk, loading a copy of
+// the location's scene as the location screen has it (entering is not played again).
+struct UseProbe::Engine {
+    Engine()
     {
-        holder.owner_value = room;
-        holder.sprite = SharedPtr<Sprite>(rtti::clone<Sprite>(&scene));
         quest.set_host(&host);
         const void* me = this;
         quest.m_start_mission.connect([this](int) { asked = true; }, me);
@@ -97,9 +97,18 @@ struct Probe {
         quest.m_gold_given.connect([this](int, SharedPtr<Sprite>) { asked = true; }, me);
         quest.m_items_cleared.connect([this] { asked = true; }, me);
         quest.start(nullptr);
+    }
+    ~Engine() { leave(); }
+
+    void load(int room, Sprite& scene)
+    {
+        leave();
+        holder.owner_value = room;
+        holder.sprite = SharedPtr<Sprite>(rtti::clone<Sprite>(&scene));
         quest.load_location(&holder);
     }
-    ~Probe()
+    // Leaving lets go of the location's sounds too, before the program's resources go.
+    void leave()
     {
         if (quest.m_state.m_location)
             quest.leave_location();
@@ -122,6 +131,8 @@ struct Probe {
     Quest quest;
     bool asked = false;
 };
+
+namespace {
 
 // A point where the zone's picture is drawn on top and the pointer finds that zone, or none (a zone
 // that takes no pointer now); none when the picture is wholly under others.
@@ -181,6 +192,9 @@ std::string state_key(int room, Sprite& scene, const Profile& p)
 
 } // namespace
 
+UseProbe::UseProbe() = default;
+UseProbe::~UseProbe() = default;
+
 void UseProbe::probe(int room, Sprite& scene, const std::string& where)
 {
     Profile* profile = Profile::current();
@@ -201,7 +215,11 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
         Vector2<float> point;
     };
     std::vector<Target> targets;
-    auto probe = std::make_unique<Probe>(room, scene);
+    if (!m_engine)
+        m_engine = std::make_unique<Engine>();
+    Engine* probe = m_engine.get();
+    bool loaded = true;
+    probe->load(room, scene);
     saved.restore(*profile);
     {
         std::vector<Zone*> zones;
@@ -217,9 +235,10 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
     const std::string before = probe->scene_state();
     for (StrCache thing : things) {
         for (const Target& target : targets) {
-            if (!probe) {
-                probe = std::make_unique<Probe>(room, scene);
+            if (!loaded) {
+                probe->load(room, scene);
                 saved.restore(*profile);
+                loaded = true;
             }
             Quest& quest = probe->quest;
             probe->host.talks.clear();
@@ -229,7 +248,7 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
             quest.click_thing(thing, true);
             if (quest.m_state.m_held_thing != thing) {
                 saved.restore(*profile);
-                probe.reset();
+                loaded = false;
                 break;
             }
             quest.set_mouse(target.point);
@@ -245,10 +264,10 @@ void UseProbe::probe(int room, Sprite& scene, const std::string& where)
             }
             saved.restore(*profile);
             if (changed)
-                probe.reset(); // the copy of the scene has moved on
+                loaded = false; // the copy of the scene has moved on
         }
     }
-    probe.reset();
+    probe->leave();
     saved.restore(*profile);
     m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

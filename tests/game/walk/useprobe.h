@@ -8,6 +8,7 @@
 // the tasks or the gold change, or the location asks for a mission or another room; a sound alone
 // is no answer.
 
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,6 +22,11 @@ namespace walk {
 
 class UseProbe {
 public:
+    UseProbe();
+    ~UseProbe();
+    UseProbe(const UseProbe&) = delete;
+    UseProbe& operator=(const UseProbe&) = delete;
+
     // Uses every held thing on every zone of the room's scene (the location on top); a state seen
     // before is not probed again. `where` names the place in the story for the report.
     void probe(int room, Sprite& scene, const std::string& where);
@@ -34,6 +40,8 @@ public:
     double seconds() const { return m_seconds; }
 
 private:
+    struct Engine;
+    std::unique_ptr<Engine> m_engine;
     std::set<std::string> m_seen_states;
     std::set<std::string> m_seen_silent;
     std::vector<std::string> m_silent;
