@@ -1,7 +1,5 @@
 #include "game/scripts/scriptframe.h"
 
-#include <algorithm>
-
 #include "engine/base/exception.h"
 #include "engine/sprites/sprite.h"
 #include "game/data/questdata.h"
@@ -56,12 +54,27 @@ void Block::run(Call& call, int, int)
         answer_use_on_drawn(call);
 }
 
+namespace {
+
+// Picking starts at the sprite; what holds it (a close-up's view) must be shown too.
+bool shown_with_parents(const Sprite& sprite)
+{
+    if (!sprite.is_active(true))
+        return false;
+    for (const Sprite* up = &sprite; up; up = up->parent_sprite())
+        if (up->visibility() != Sprite::visible)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool Block::draws_at(const Vector2<float>& point) const
 {
     for (const auto& record : m_records) {
         if (const auto* z = dynamic_cast<const ZoneRecord*>(record.get())) {
             const SharedPtr<Sprite> sprite = z->zone.state() == Zone::hidden ? SharedPtr<Sprite>() : z->zone.sprite();
-            if (sprite && sprite->pick(point))
+            if (sprite && shown_with_parents(*sprite) && sprite->pick(point))
                 return true;
         } else if (const auto* block = dynamic_cast<const Block*>(record.get()); block && block->draws_at(point)) {
             return true;
