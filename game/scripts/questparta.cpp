@@ -226,8 +226,7 @@ void location23(Script& s)
     b.enter(0)
         .once()
         .when(has("weldingapparatus"))
-        .then({zones_to({&man, &mother, &right_lock}, Zone::shown),
-               zones_to({&left_grating, &right_grating}, Zone::active)});
+        .then({zones_to({&man, &mother}, Zone::shown), zones_to({&left_grating, &right_grating}, Zone::active)});
     // The mother's first two clicks are hers alone: the later click talk must not follow them.
     b.click(1, mother).once().ends_event().then({say("loc23_click_mother1")});
     b.click(2, mother).once().ends_event().then({say("loc23_click_mother2"), sound("take_thing"), give("homekey")});

@@ -2,6 +2,7 @@
 // locations 10 to 12, then 13, 16 and 27, and the knapsack's rope with grapnel.
 #include <string>
 
+#include "engine/sprites/sprite.h"
 #include "game/data/quest.h"
 #include "game/data/questhost.h"
 #include "game/scripts/questscripts.h"
@@ -151,6 +152,17 @@ void location12(Script& s)
     mushroom(twelve, 3, 2, Zone::active);
     ZoneRecord& troll = twelve.zone("troll", "{#zones.troll}", Zone::active).cursor(QuestCursor::mission, "tambourine");
     ZoneRecord& quarry = twelve.zone("quarry", "{#zones.quarry}", Zone::active).cursor(QuestCursor::mission, "pick3");
+    // The big stones still in the quarry answer as the quarry does; each goes once it is cut (a save
+    // may hold them only shown).
+    TagRecord* stone_tags[] = {&stone1, &stone2, &stone3};
+    ZoneRecord* stone_zones[3];
+    for (int i = 0; i < 3; ++i) {
+        ZoneRecord& stone = twelve.zone("Stone" + std::to_string(i + 1), "{#zones.quarry}", Zone::shown)
+                                .cursor(QuestCursor::mission, "pick3");
+        stone.state_from(
+            [&stone, cut = stone_tags[i]](Step&) { return cut->value() == 0 ? int(Zone::active) : stone.state(); });
+        stone_zones[i] = &stone;
+    }
 
     // The mine is a hint only while the store still wants gold.
     twelve.click(3, mine)
@@ -170,7 +182,7 @@ void location12(Script& s)
                      },
                      {talk_id("loc12_mine_win")})});
     twelve.click(5, troll).silent().then({say("loc12_click_troll")});
-    twelve.click(6, quarry).silent().then({say("loc12_click_quarry")});
+    twelve.click(6, &quarry, stone_zones[0]).silent().then({say("loc12_click_quarry")});
     twelve.use(7, troll, "breakfast").silent().then({say("common_use_breakfask_troll")});
     twelve.use(8, troll, "tambourine")
         .not_counted_while(spirit_stays)
@@ -179,25 +191,30 @@ void location12(Script& s)
                  {zone_to(troll, Zone::shown), set(troll_f, 1), wait(2300), zone_to(mushroom1, Zone::active),
                   zone_to(mine, Zone::active)});
     twelve.mission_ended(9, 1201, gs_fail).silent().then({say("common_fight_mountain_spirit_fail")});
-    twelve.use(10, {&quarry}, {"pick", "pick2"}).silent().then({say("loc12_use_quarry_ice_pick")});
+    twelve.use(10, {&quarry, stone_zones[0], stone_zones[1], stone_zones[2]}, {"pick", "pick2"})
+        .silent()
+        .then({say("loc12_use_quarry_ice_pick")});
     // One stone in the knapsack at a time: the refusal stands before the ice missions.
-    twelve.use(11, quarry, "pick3").when(has("bigstone")).silent().then({say("loc12_cant_pickup_bigstone")});
+    twelve.use(11, {&quarry, stone_zones[0], stone_zones[1], stone_zones[2]}, {"pick3"})
+        .when(has("bigstone"))
+        .silent()
+        .then({say("loc12_cant_pickup_bigstone")});
 
-    TagRecord* stone_tags[] = {&stone1, &stone2, &stone3};
     for (int i = 0; i < 3; ++i) {
-        ZoneRecord& stone = twelve.zone("Stone" + std::to_string(i + 1), "", Zone::shown);
+        ZoneRecord& stone = *stone_zones[i];
         Actions win;
         if (i == 2)
             win.push_back(zone_to(quarry, Zone::shown));
         for (Action& action : Actions{increment(stones), set(*stone_tags[i], 1), sound_wait("break_ice", 2000),
                                       sound("take_thing"), zone_to(stone, Zone::hidden), give_from("bigstone", stone)})
             win.push_back(std::move(action));
-        twelve.use(12 + i, quarry, "pick3")
+        twelve.use(12 + i, {&quarry, stone_zones[0], stone_zones[1], stone_zones[2]}, {"pick3"})
             .when(tag_is(stones, i))
             .when(no(has("bigstone")))
             .then({say("loc12_use_quarry_ice_pick3")})
             .mission(1202 + i, std::move(win));
     }
+    twelve.click(15, stone_zones[1], stone_zones[2]).silent().then({say("loc12_click_quarry")});
 }
 
 void location13(Script& s)
@@ -243,8 +260,13 @@ void location13(Script& s)
             .not_counted()
             .then({sound("take_thing"), zone_to(moth, Zone::hidden), give_from("moths", moth)});
     }
-    // Any click with the net swings it; unless a moth is caught, the net leaves the hand.
-    thirteen.use(11, {}, {"butterflynet"}).silent().then({sound("butterfly_net")});
+    // Any click with the net swings it; unless a moth is caught, the net leaves the hand. On the
+    // cleared pile, still drawn, it is a use on the pile, and answers as one.
+    const Cond on_cleared_pile = test([&pile](Step& s) {
+        const SharedPtr<Sprite> sprite = pile.zone.sprite();
+        return pile.state() == Zone::shown && sprite && sprite->pick(s.call.state.m_mouse);
+    });
+    thirteen.use(11, {}, {"butterflynet"}).silent().when(no(on_cleared_pile)).then({sound("butterfly_net")});
     for (int i = 0; i < 4; ++i) {
         ZoneRecord& moth = *flying[i];
         thirteen.use(12 + i, moth, "butterflynet")

@@ -199,7 +199,8 @@ struct Altar {
     ZoneRecord* sunglassball;
 };
 
-// Each crystal on the pylon of its number and the ball on the altar light the ball.
+// Each crystal on the pylon of its number and the ball on the altar light the ball. With the ball
+// there and every pylon holding a crystal in another order, the ball stays dark, and Wren says so.
 Action light_check(const Altar& a)
 {
     Cond arranged = test([a](Step&) {
@@ -209,10 +210,18 @@ Action light_check(const Altar& a)
         }
         return a.ball->value() == 1;
     });
+    Cond all_set = test([a](Step&) {
+        for (const TagRecord* pylon : a.pylons) {
+            if (pylon->value() < 1)
+                return false;
+        }
+        return a.ball->value() == 1;
+    });
     return choose(std::move(arranged),
                   {wait(500), set(*a.ball, 2), wait(1900), sound_wait("light_infill", 2000),
                    zones_to(a.pylon_zones, Zone::shown), zone_to(*a.sunglassball, Zone::active),
-                   remove_task("sunglassball"), set_global(gt_hiding, 3)});
+                   remove_task("sunglassball"), set_global(gt_hiding, 3)},
+                  {choose(std::move(all_set), {wait(500), say("loc3_wrong_order")})});
 }
 
 void location3(Script& s)

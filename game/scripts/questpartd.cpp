@@ -93,7 +93,10 @@ void location19(Script& s)
     Block& main = room.sub_area(-1, no(tag_is(zoom1_active, 1)));
     auto& net = main.zone("butterflynet", "", Zone::shown).hint_of_thing("butterflynet").cursor(QuestCursor::take);
     main.click(0, net).then({sound("take_thing"), zone_to(net, Zone::hidden), give_from("butterflynet", net)});
-    auto& cupboard = main.zone("cupboard", "{#zones.cupboard}", Zone::shown);
+    auto& cupboard = main.zone("cupboard", "{#zones.cupboard}", Zone::shown).cursor(QuestCursor::mission, "scissors");
+    // Pointed under its lianas too: the scissors cut them there as on the hanging strip.
+    cupboard.state_from(
+        [&cupboard, &lians_f](Step&) { return lians_f.value() == 0 ? int(Zone::active) : cupboard.state(); });
     auto& drawer = main.zone("drawer", "{#zones.drawer}", Zone::shown).no_glint();
     auto& liana = main.zone("liana", "{#zones.liana}", Zone::active).cursor(QuestCursor::mission, "scissors");
     auto& dresser = main.zone("dresser", "{#zones.dresser}", Zone::active);
@@ -106,6 +109,7 @@ void location19(Script& s)
     main.enter(2).once().silent().then({wait(500), say("loc19_enter")});
     main.click(3, liana).silent().then({say("loc19_click_lians"), add_task("cupboard_lians")});
     main.click(4, cupboard)
+        .when(tag_is(lians_f, 1))
         .then({sound_wait("open_light2", 400), set(cupboard_f, 1), zone_to(cupboard, Zone::shown),
                zone_to(net, Zone::active)});
     main.click(5, drawer).silent().then({sound("open_fail_heavy"), say("loc19_click_drawer")});
@@ -120,7 +124,7 @@ void location19(Script& s)
     main.use(11, {&dresser}, {"doorkey", "lockkey", "chestkey"})
         .silent()
         .then({sound("unlock_fail"), say("common_use_wrong_key")});
-    main.use(12, liana, "scissors")
+    main.use(12, {&liana, &cupboard}, {"scissors"})
         .mission(1900,
                  {use_scissors(), remove_task("cupboard_lians"), set(lians_f, 1), zone_to(liana, Zone::shown),
                   sound_wait("scissors3", 3000), zone_to(cupboard, Zone::active), zone_to(drawer, Zone::active),
@@ -130,6 +134,10 @@ void location19(Script& s)
                take("dresserkey"), set(zoom1_aviable, 1), zone_to(shelves_zone, Zone::active)});
 
     shelves(room, zoom1_active);
+    main.click(22, cupboard)
+        .silent()
+        .when(tag_is(lians_f, 0))
+        .then({say("loc19_click_lians"), add_task("cupboard_lians")});
 }
 
 // Location 20, a castle room seen through an illusion until the moth potion dispels it: a locked
@@ -251,6 +259,9 @@ void location21(Script& s, const SteelDoor& door, TagRecord& way21to22)
                                return open.value() != 0 || blackface_f.value() == 1 ? Zone::shown : Zone::active;
                            });
     auto& key_place = main.zone("key_place", "{#zones.silhouette_tortoise}", Zone::active);
+    // Pointed while the figure stands before it too, to refuse the key (a save may hold it shown).
+    key_place.state_from(
+        [&key_place, &blackface_f](Step&) { return blackface_f.value() == 1 ? int(Zone::active) : key_place.state(); });
     auto& plate = main.zone("plate", "{#zones.old_plate}", Zone::active).no_glint();
     auto& blackface = main.zone("blackface", "{#zones.blackface}", Zone::shown).cursor(QuestCursor::mission);
     auto& sticks = main.zone("sticks", "", Zone::active).hint_of_thing("sticks").cursor(QuestCursor::take);
@@ -271,7 +282,7 @@ void location21(Script& s, const SteelDoor& door, TagRecord& way21to22)
         .once()
         .when(has("patternedkey"))
         .then({set(blackface_f, 1), zone_to(blackface, Zone::active), zone_to(door_close, Zone::shown),
-               zone_to(key_place, Zone::shown), know_token("shield")});
+               know_token("shield"), wait(500), say("loc21_blackface_comes")});
     main.enter(4).once().silent().when(room_opened(22)).then({zone_to(pass22, Zone::shown)});
     zoom_opens(main, 5, chest_zone, zoom1_active);
     main.click(6, door_close)
@@ -289,6 +300,7 @@ void location21(Script& s, const SteelDoor& door, TagRecord& way21to22)
     main.mission_ended(11, 2100, gs_fail).silent().then({say("common_fight_blackface_fail")});
     main.click(12, hiding_place2).silent().then({say("loc21_click_hiding_place2")});
     main.use(13, key_place, "patternedkey")
+        .when(no(tag_is(blackface_f, 1)))
         .then({sound("insert_object"), take("patternedkey"), remove_task("patterned_key"), set(door.key_set, 1),
                zone_to(key_place, Zone::shown), wait(6000), say("loc21_use_patternedkey"),
                add_task("open_stell_door")});
@@ -298,9 +310,11 @@ void location21(Script& s, const SteelDoor& door, TagRecord& way21to22)
     main.use(15, {&chest_place}, {"dresserkey", "homekey"})
         .silent()
         .then({sound("unlock_fail"), say("common_use_wrong_key")});
+    // Unlocked, the chest opens at once onto its close-up.
     main.use(16, chest_place, "bunchkeys")
         .then({zone_to(chest_place, Zone::shown), sound_wait("unlock", 1500), set(zoom1_aviable, 1),
-               zone_to(chest_zone, Zone::active), sound_wait("open_heavy", 800)});
+               zone_to(chest_zone, Zone::active), sound_wait("open_heavy", 800), say("loc21_use_bunchkeys_chest"),
+               set(zoom1_active, 1)});
     main.use(17, hiding_place, "necklace")
         .then({take("necklace"), remove_task("hiding_place"), remove_task("scroll"), zone_to(hiding_place, Zone::shown),
                zone_to(hiding_place2, Zone::active), set_global(gt_hiding, 1), say("loc21_use_necklace_hiding_place"),
@@ -312,6 +326,10 @@ void location21(Script& s, const SteelDoor& door, TagRecord& way21to22)
                   say("loc21_hiding_open2"), add_task("sunglassball")});
 
     chest(room, zoom1_active);
+    main.use(26, key_place, "patternedkey")
+        .silent()
+        .when(tag_is(blackface_f, 1))
+        .then({say("loc21_use_patternedkey_guard")});
 }
 
 // Location 24: a lift to repair. Eleven scraps of chain joined by the nippers, a pulley, handles

@@ -39,7 +39,9 @@ void quest_script_shaman(Script& s)
     auto& spicery = place.zone("spicery", "{#zones.shaman_herb}", Zone::active);
     auto& map = place.zone("map", "{#zones.map}", Zone::active);
     auto& tambourine = place.zone("tambourine", "{#zones.tambourine}", Zone::active);
-    auto& cauldron = place.zone("cauldron", "{#zones.cauldron}", Zone::active);
+    // Pointed after the soup too (a save may hold it only shown): the moths are refused there.
+    auto& cauldron =
+        place.zone("cauldron", "{#zones.cauldron}", Zone::active).state_from([](Step&) { return int(Zone::active); });
     auto& medallion = place.zone("medallion", "{#things.medallion}", Zone::active);
 
     place.pieces(0, "mask", 8, "masks", Zone::active);
@@ -128,9 +130,8 @@ void quest_script_shaman(Script& s)
                give_from("tambourine", tambourine), wait(1500), say("sham_task4_given"), set(task4, 1),
                add_task("sham_task4")});
     place.use(36, shaman, "mushrooms")
-        .then({take("mushrooms"), remove_task("sham_task4"), say("sham_task4_complete"), zone_to(cauldron, Zone::shown),
-               wait(1000), set(task4, 2), wait(2000), say("sham_task4_complete2"), sound("take_thing"), give("sup"),
-               add_task("spirit_stones")});
+        .then({take("mushrooms"), remove_task("sham_task4"), say("sham_task4_complete"), wait(1000), set(task4, 2),
+               wait(2000), say("sham_task4_complete2"), sound("take_thing"), give("sup"), add_task("spirit_stones")});
     place.use(37, shaman, "thoughts")
         .then({take("thoughts"), remove_task("sham_task6"), set(task6, 2), say("sham_task6_complete"),
                say("sham_task6_complete2"), sound("take_thing"), zone_to(medallion, Zone::hidden),
@@ -139,6 +140,7 @@ void quest_script_shaman(Script& s)
     place.use(39, shaman, "ironclaws").silent().then({say("sham_use_ironclaws")});
     place.use(40, shaman, "breakfast").silent().then({say("sham_use_breakfast")});
     place.use(41, shaman, "sup").silent().then({say("sham_use_sup")});
+    place.use(42, cauldron, "moths").silent().then({say("sham_use_moths_cauldron")});
 }
 
 } // namespace tev

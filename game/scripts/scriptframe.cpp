@@ -1,6 +1,8 @@
 #include "game/scripts/scriptframe.h"
 
 #include "engine/base/exception.h"
+#include "engine/sprites/sprite.h"
+#include "game/data/questdata.h"
 
 namespace tev::script {
 
@@ -48,6 +50,52 @@ void Block::run(Call& call, int, int)
         if (call.ended)
             return;
     }
+    if (m_guard == Guard::location && call.code == qc_mouse_click)
+        answer_use_on_drawn(call);
+}
+
+namespace {
+
+// Picking starts at the sprite; what holds it (a close-up's view) must be shown too.
+bool shown_with_parents(const Sprite& sprite)
+{
+    if (!sprite.is_active(true))
+        return false;
+    for (const Sprite* up = &sprite; up; up = up->parent_sprite())
+        if (up->visibility() != Sprite::visible)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool Block::draws_at(const Vector2<float>& point) const
+{
+    for (const auto& record : m_records) {
+        if (const auto* z = dynamic_cast<const ZoneRecord*>(record.get())) {
+            const SharedPtr<Sprite> sprite = z->zone.state() == Zone::hidden ? SharedPtr<Sprite>() : z->zone.sprite();
+            if (sprite && shown_with_parents(*sprite) && sprite->pick(point))
+                return true;
+        } else if (const auto* block = dynamic_cast<const Block*>(record.get()); block && block->draws_at(point)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A zone that is only shown, or one of a view that does not take the pointer now, is never pointed,
+// so the engine's answer to a use nothing handled never reaches it; yet the player sees it and drops
+// the thing on it. It answers as a pointed zone does.
+void Block::answer_use_on_drawn(Call& call)
+{
+    QuestState& state = call.state;
+    if (state.m_handled || state.m_held_thing.empty() || state.m_pointed_zone || !draws_at(state.m_mouse))
+        return;
+    state.m_handled = true;
+    const auto* click = dynamic_cast<const QDMouseClick*>(call.data);
+    if (!click || !click->m_keep_held)
+        call.quest.drop_thing();
+    call.quest.talk(StrCache("common_bad_use"));
 }
 
 void Block::note(const Name& name) { m_script.census.add(m_room, name); }

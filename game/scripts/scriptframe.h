@@ -377,6 +377,10 @@ public:
 protected:
     template <class R>
     R& add(std::unique_ptr<R> record);
+    // Whether a zone of the block or of its sub-areas that is not hidden draws at the point.
+    bool draws_at(const Vector2<float>& point) const;
+    // A held thing dropped where nothing took it, on a picture of one of those zones.
+    void answer_use_on_drawn(Call& call);
     TriggerRecord& add_trigger(std::unique_ptr<TriggerKind> kind);
     std::string next_key(int number);
 

@@ -116,12 +116,12 @@ TEST_F(ContentCheck, TheGeneratedDocumentsReadWithoutAnError)
 }
 
 // A new game builds every trigger of the seven scripts; the story counts on all of them.
-TEST(ContentScripts, TheSevenScriptsBuildSixHundredTriggers)
+TEST(ContentScripts, TheSevenScriptsBuildSixHundredAndFourTriggers)
 {
     std::size_t triggers = 0;
     for (const auto& s : scripts())
         triggers += s->census.triggers().size();
-    EXPECT_EQ(triggers, 600u);
+    EXPECT_EQ(triggers, 604u);
 }
 
 TEST_F(ContentCheck, EveryIdTheScriptsNameExists)

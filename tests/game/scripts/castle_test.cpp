@@ -74,16 +74,16 @@ protected:
 
 TEST_F(Castle, ANewGameClosesTheWaysAndShowsTheIllusionOnTheMap)
 {
-    for (const char* key : {"quest.way21to22", "quest.loc21_key_set", "quest.19.rt_bat_talks_mask", "quest.19.tag21",
-                            "quest.20.tag18", "quest.21.zoom1_active", "quest.21.tag25", "quest.24.open",
+    for (const char* key : {"quest.way21to22", "quest.loc21_key_set", "quest.19.rt_bat_talks_mask", "quest.19.tag22",
+                            "quest.20.tag18", "quest.21.zoom1_active", "quest.21.tag26", "quest.24.open",
                             "quest.24.tag27", "quest.lorn_castle_global.tag0"})
         EXPECT_EQ(profile.m_tags.count(key), 1u) << key;
     for (int n = 0; n <= 9; ++n)
         EXPECT_EQ(profile.m_tags.count("quest.tag" + std::to_string(n)), 1u) << n;
-    for (const char* key : {"quest.19.tag22", "quest.20.tag19", "quest.21.tag26", "quest.24.tag28", "quest.tag10",
+    for (const char* key : {"quest.19.tag23", "quest.20.tag19", "quest.21.tag27", "quest.24.tag28", "quest.tag10",
                             "quest.lorn_castle_global.tag1"})
         EXPECT_EQ(profile.m_tags.count(key), 0u) << key;
-    EXPECT_EQ(census("quest_script_part_d").triggers().size(), 106u);
+    EXPECT_EQ(census("quest_script_part_d").triggers().size(), 108u);
     EXPECT_EQ(census("quest_script_part_d").triggers().back(), "quest.lorn_castle_global.tag0");
     EXPECT_EQ(map_state("illusion_f"), 1);
 
@@ -209,10 +209,19 @@ TEST_F(Castle, TheScissorsCutTheLianasOnlyWhenMissionNineteenHundredIsWon)
     EXPECT_EQ(pointed("liana"), "liana mission");
     EXPECT_TRUE(hinted("!scissors *liana"));
 
+    // The cupboard under them takes the scissors as the hanging strip does; a click there tells of
+    // the lianas and opens nothing.
+    EXPECT_EQ(pointed("cupboard"), "cupboard mission");
+    quest().drop_thing();
+    forget();
+    click("cupboard");
+    EXPECT_EQ(host.talks(), Strings{"loc19_click_lians"});
+    EXPECT_EQ(scene_state(19, "cupboard_f"), 0);
+
     forget();
     screens->set_mission_result(gs_fail);
     hold("scissors");
-    click("liana");
+    click("cupboard");
     EXPECT_EQ(screens->record.back(), "mission 1900 = 4");
     EXPECT_EQ(host.talks(), Strings{});
     EXPECT_EQ(zone(19, "liana"), Zone::active);
@@ -245,7 +254,8 @@ TEST_F(Castle, TheScissorsCutTheLianasOnlyWhenMissionNineteenHundredIsWon)
 TEST_F(Castle, OnlyTheDresserKeyOpensTheDresser)
 {
     visit(19);
-    EXPECT_EQ(glint_zones(), (Strings{"liana", "dresser"})); // not the bat nor the corridor
+    // Not the bat nor the corridor; the cupboard under its lianas takes the scissors too.
+    EXPECT_EQ(glint_zones(), (Strings{"cupboard", "liana", "dresser"}));
     for (const char* key : {"doorkey", "lockkey", "chestkey"}) {
         hold(key);
         forget();
@@ -496,8 +506,17 @@ TEST_F(Castle, TheFigureComesOnceForTheWholePatternedKey)
     EXPECT_EQ(scene_state(21, "blackface_f"), 1);
     EXPECT_EQ(zone(21, "blackface"), Zone::active);
     EXPECT_EQ(pointed("blackface"), "blackface mission");
-    for (const char* sprite : {"door_close", "key_place"})
-        EXPECT_EQ(pointed(sprite), "- default") << sprite;
+    EXPECT_EQ(pointed("door_close"), "- default");
+    // It comes with a word; the keyhole it stands before refuses the key and keeps it in the knapsack.
+    EXPECT_EQ(host.talks(), Strings{"loc21_blackface_comes"});
+    EXPECT_EQ(pointed("key_place"), "key_place action");
+    hold("patternedkey");
+    forget();
+    click("key_place");
+    EXPECT_EQ(host.talks(), Strings{"loc21_use_patternedkey_guard"});
+    EXPECT_TRUE(Quest::has_thing(StrCache("patternedkey")));
+    EXPECT_EQ(tag("quest.loc21_key_set"), 0);
+    forget();
     // The shield is known without a word, then and later.
     EXPECT_EQ(profile.m_known_tokens.count(StrCache("shield")), 1u);
     quest().introduce_token(StrCache("shield"), SharedPtr<Sprite>());
@@ -734,12 +753,13 @@ TEST_F(Castle, OnlyTheBunchOfKeysOpensTheChest)
     hold("bunchkeys");
     forget();
     click("chest");
-    EXPECT_EQ(host.calls, (Strings{"sound unlock", "wait 1500", "sound open_heavy", "wait 800"}));
+    // Unlocked, it says so and opens onto its close-up at once.
+    EXPECT_EQ(host.calls,
+              (Strings{"sound unlock", "wait 1500", "sound open_heavy", "wait 800", "talk loc21_use_bunchkeys_chest"}));
     EXPECT_EQ(zone(21, "chest"), Zone::shown);
     EXPECT_EQ(scene_state(21, "zoom1_aviable"), 1);
+    EXPECT_EQ(scene_state(21, "zoom1_active"), 1);
     EXPECT_EQ(zone(21, "zoom1_zone"), Zone::active);
-    EXPECT_EQ(pointed("zoom1_zone"), "zoom1_zone zoom");
-    EXPECT_TRUE(hinted("*zoom1_zone"));
 }
 
 class CastleChest : public Castle {

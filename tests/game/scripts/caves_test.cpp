@@ -66,7 +66,7 @@ TEST_F(Caves, TheLaterLocationsKeysAndTheWholeCensus)
         EXPECT_EQ(profile.m_tags.count(key), 0u) << key;
 
     const Strings& triggers = census("caves").triggers();
-    EXPECT_EQ(triggers.size(), 114u);
+    EXPECT_EQ(triggers.size(), 115u);
     ASSERT_GE(triggers.size(), 2u);
     EXPECT_EQ(triggers[triggers.size() - 2], "quest.caves_global.tag0");
     EXPECT_EQ(triggers.back(), "quest.caves_global.tag1");

@@ -89,10 +89,12 @@ TEST_F(Altar, WithTheBallLaidTheCrystalThatCompletesTheArrangementLightsIt)
     ready({0, 2, 4, 3}, 1);
     give_pieces("crystal1", 1);
 
-    // A wrong arrangement is accepted and lights nothing.
+    // A wrong arrangement is accepted, lights nothing and is told.
     use_on("crystal1", "pylon1");
     EXPECT_EQ(pylon(1), 1);
-    EXPECT_EQ(calls("wait"), Strings{});
+    EXPECT_EQ(calls("wait"), Strings{"500"});
+    EXPECT_EQ(host.talks(), Strings{"loc3_wrong_order"});
+    EXPECT_EQ(tag("quest.3.ball"), 1);
 
     quest().drop_thing();
     click("pylon3");

@@ -140,9 +140,10 @@ TEST_F(ScriptTriggers, AThingHeldOnAZoneNoTriggerTakes)
     EXPECT_EQ(host.talks(), Strings{"common_bad_use"});
     EXPECT_TRUE(quest().m_state.m_held_thing.empty());
 
-    // On no zone: only dropped.
+    // Off every zone's picture: only dropped.
     hold("amulet");
     host.calls.clear();
+    quest().m_state.m_mouse = Vector2<float>(-1.0f, -1.0f);
     quest().m_state.m_pointed_zone = nullptr;
     quest().mouse_click();
     EXPECT_EQ(host.talks(), Strings{});

@@ -107,6 +107,24 @@ TEST_F(ScriptZones, GlintComputedStatesAndBoundTags)
     EXPECT_EQ(sprite("ice")->visibility(), Sprite::hidden);
 }
 
+TEST_F(ScriptZones, AThingDroppedOnAZoneDrawnButNotPointedAnswers)
+{
+    // The closed passage is drawn, only shown: the rope dropped on it answers as on a pointed zone,
+    // and leaves the hand.
+    hold("rope");
+    click("pass5");
+    EXPECT_EQ(host.talks(), Strings{"common_bad_use"});
+    EXPECT_TRUE(quest().m_state.m_held_thing.empty());
+    // A click with nothing held says nothing there, as anywhere off a zone.
+    host.calls.clear();
+    click("pass5");
+    // The ice the snow hides draws nothing: the rope dropped on its place says nothing.
+    click("bell");
+    hold("rope");
+    click("ice");
+    EXPECT_EQ(host.talks(), Strings{});
+}
+
 // Sub-areas: the main view and a zoomed view of location 1, one open at a time.
 void views(Script& s)
 {
@@ -166,6 +184,21 @@ TEST_F(ScriptViews, AnOpenSubAreaTakesThePointerCodes)
     leave();
     visit(1);
     EXPECT_EQ(host.talks(), (Strings{"loc1_leave", "loc1_enter"}));
+}
+
+TEST_F(ScriptViews, AThingDroppedOnTheMainViewUnderAnOpenOneAnswers)
+{
+    new_game();
+    start();
+    visit(1);
+    click("shelf");
+    ASSERT_EQ(tag("quest.1.zoom"), 1);
+    host.calls.clear();
+    // The shelf takes no pointer while the zoomed view is open, but it is still drawn there.
+    hold("rope");
+    click("shelf");
+    EXPECT_EQ(host.talks(), Strings{"common_bad_use"});
+    EXPECT_EQ(tag("quest.1.zoom"), 1);
 }
 
 } // namespace

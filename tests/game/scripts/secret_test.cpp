@@ -643,7 +643,7 @@ TEST_F(Location23, TheWeldingApparatusNeedsItsBattery)
     visit(23);
     EXPECT_EQ(zone(23, "man"), Zone::shown);
     EXPECT_EQ(zone(23, "mother"), Zone::shown);
-    EXPECT_EQ(zone(23, "right_lock"), Zone::shown);
+    EXPECT_EQ(zone(23, "right_lock"), Zone::active); // the queen's keys are refused there
     EXPECT_EQ(zone(23, "left_lock"), Zone::active);
     EXPECT_EQ(zone(23, "left_grating"), Zone::active);
     EXPECT_EQ(zone(23, "right_grating"), Zone::active);

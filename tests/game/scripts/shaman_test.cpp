@@ -273,9 +273,9 @@ TEST_F(Shaman, ANewGameWritesItsKeys)
         EXPECT_EQ(profile.m_tags.count(key), 1u) << key;
     EXPECT_EQ(tag("quest.90.thought1.state"), Zone::shown);
     const Strings& triggers = census("quest_script_shaman").triggers();
-    ASSERT_EQ(triggers.size(), 42u);
+    ASSERT_EQ(triggers.size(), 43u);
     EXPECT_EQ(triggers.front(), "quest.90.tag0");
-    EXPECT_EQ(triggers.back(), "quest.90.tag41");
+    EXPECT_EQ(triggers.back(), "quest.90.tag42");
 }
 
 } // namespace

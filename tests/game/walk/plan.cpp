@@ -1503,8 +1503,7 @@ Chapter mother()
     c.steps.push_back(click_zone("queen", [](Walker& w) { return w.won(2201) && has_thing("crystal1"); }));
     c.steps.push_back(leave_to_map());
     c.steps.push_back(enter_room(21));
-    add(c, use_thing("bunchkeys", "chest", [](Walker&) { return tag("quest.21.zoom1_aviable") == 1; }));
-    c.steps.push_back(click_zone("zoom1_zone", [](Walker&) { return tag("quest.21.zoom1_active") == 1; }));
+    add(c, use_thing("bunchkeys", "chest", [](Walker&) { return tag("quest.21.zoom1_active") == 1; }));
     c.steps.push_back(take_piece("crystal2", "crystal2"));
     c.steps.push_back(take_piece("weapon1", "weapons"));
     c.steps.push_back(take_piece("weapon2", "weapons"));

@@ -29,6 +29,7 @@
 #include "platform/gfx/recdevice.h"
 #include "platform/os/os.h"
 #include "tests/game/walk/plan.h"
+#include "tests/game/walk/useprobe.h"
 #include "tests/game/walk/walker.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/scenestates.h"
@@ -74,6 +75,11 @@ struct WalkRun {
     std::vector<walk::Walker::Purchase> purchases;
     std::vector<walk::Walker::FirstTry> first_tries;
     int scene_checks = 0;
+    // Uses of a held thing on a zone that answered nothing (useprobe.h), and how many were tried.
+    std::vector<std::string> silent_uses;
+    int uses = 0;
+    int use_states = 0;
+    double use_s = 0;
 };
 
 // The plan the content carries; with WALK_PLAN=all, also the chapters it does not carry yet, to see
@@ -136,7 +142,7 @@ protected:
 
     // One walk from a fresh per-user folder.
     WalkRun play(std::uint32_t seed, const std::string& name, std::vector<walk::Chapter> chapters = plan(),
-                 bool modest = false)
+                 bool modest = false, bool probe_uses = false)
     {
         WalkRun run;
         const fs::path home = tmp.path() / name;
@@ -162,6 +168,9 @@ protected:
             walk::Walker walker(app, std::move(chapters), seed);
             walker.modest = modest;
             walker.scene_states = &scene_tables();
+            walk::UseProbe probe;
+            if (probe_uses)
+                walker.use_probe = &probe;
             walker.begin();
             // Long runs keep no draws and no calls of the recording device.
             Mainframe::instance()->add_task(
@@ -185,6 +194,10 @@ protected:
             run.purchases = walker.purchases();
             run.first_tries = walker.first_tries();
             run.scene_checks = walker.scene_checks();
+            run.silent_uses = probe.silent();
+            run.uses = probe.uses();
+            run.use_states = probe.states();
+            run.use_s = probe.seconds();
         }
         run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
         remove_debug_listener(listener);
@@ -223,13 +236,14 @@ std::string text_of(const walk::Trace& trace)
 
 TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
 {
-    const WalkRun run = play(7, "first");
+    const WalkRun run = play(7, "first", plan(), false, true);
     // The trace sits in the build folder for reading after the run.
     const fs::path build = fs::path(BRINDLEWOOD_EXE).parent_path().parent_path();
     std::ofstream(build / "walkthrough_trace.txt", std::ios::trunc) << text_of(run.trace);
     std::cout << "walkthrough: " << run.chapters.size() << " chapters, " << run.missions.size() << " missions played, "
-              << run.scene_checks << " scenes held to their tables, virtual " << run.virtual_ms / 1000 << " s, wall "
-              << run.wall_s << " s\n";
+              << run.scene_checks << " scenes held to their tables, " << run.uses << " uses of a held thing tried in "
+              << run.use_states << " location states (" << run.use_s << " s), virtual " << run.virtual_ms / 1000
+              << " s, wall " << run.wall_s << " s\n";
 
     ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
     EXPECT_TRUE(run.finished) << text_of(run.trace);
@@ -244,6 +258,12 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
     for (const std::string& line : run.trace)
         EXPECT_EQ(line.find("common_bad_use"), std::string::npos) << line;
     EXPECT_TRUE(run.missing.empty()) << run.missing.front();
+    // Every held thing used on every zone a location showed on the way answered: a line, or a
+    // change to the scene, the knapsack or the tasks.
+    std::string silent;
+    for (const std::string& use : run.silent_uses)
+        silent += "\n  " + use;
+    EXPECT_TRUE(run.silent_uses.empty()) << "uses that answer nothing:" << silent;
     // Closing the window saved the player's game: still started, or ended by the final scene.
     const bool ended = std::find(run.trace.begin(), run.trace.end(), "talk home_final") != run.trace.end();
     EXPECT_TRUE(run.saved_profile);

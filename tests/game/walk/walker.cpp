@@ -39,6 +39,7 @@
 #include "game/service/game.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/inject.h"
+#include "tests/game/walk/useprobe.h"
 
 namespace tev::walk {
 
@@ -610,6 +611,10 @@ void Walker::next_step()
     if (!m_acted) {
         if (!scene_in_step())
             return;
+        if (use_probe)
+            if (LocationFrame* loc = location())
+                use_probe->probe(loc->room(), *loc->room_holder().sprite,
+                                 "chapter " + chapter.name + ", step " + std::to_string(m_step) + ": " + step.what);
         // A check alone looks at the talks of the step before, whose work it checks.
         if (step.act) {
             m_talks_at_step = m_talks.size();

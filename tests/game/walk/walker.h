@@ -42,6 +42,7 @@ class Zarn;
 
 namespace walk {
 
+class UseProbe;
 class Walker;
 
 // One thing the player does, and how to tell that it did what the plan meant.
@@ -171,6 +172,9 @@ public:
     const std::map<int, test::SceneStates>* scene_states = nullptr;
     // How many times a location's scene was held to its table.
     int scene_checks() const { return m_scene_checks; }
+    // Set before begin(): before each step taken in a location, every thing held is used on every
+    // zone there (useprobe.h).
+    UseProbe* use_probe = nullptr;
 
     // ---- the modest player ------------------------------------------------------------------
     // Set before begin(): one move every modest_move_ms of game time, the first listed useful
