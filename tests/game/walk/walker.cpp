@@ -296,6 +296,7 @@ void Walker::turn()
     }
     FrameManager& frames = m_app.shell()->frame_manager();
     Frame* top = frames.top();
+    look_under_talk();
     if (answer_talk())
         return;
     if (auto* intro = dynamic_cast<IntroFrame*>(top)) {
@@ -493,6 +494,25 @@ void Walker::play_board(GameFrame& frame)
     m_second = move->second;
     m_last_move = now_ms();
     ++m_board_moves;
+}
+
+void Walker::look_under_talk()
+{
+    auto* frame = dynamic_cast<GameFrame*>(m_app.shell()->frame_manager().top());
+    const Field* field = frame ? frame->field().get() : nullptr;
+    if (!field || !talk_showing()) {
+        m_talk_was_over_board = false;
+        return;
+    }
+    const test::BoardLook look = test::look_at_board(*field);
+    const bool opened = !m_talk_was_over_board;
+    m_talk_was_over_board = true;
+    if (!opened && (look.at_rest() || !m_talks_over_board.back().look.at_rest()))
+        return;
+    const std::string talk = talk_dialog()->phrases().front().record.m_text;
+    m_talks_over_board.push_back({talk, field->m_level, !opened, look});
+    if (!look.at_rest())
+        m_trace.push_back("board not at rest under " + talk + ": " + look.text());
 }
 
 void Walker::end_first_try(bool won)
