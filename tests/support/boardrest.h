@@ -3,9 +3,9 @@
 // What a player sees of a board at one moment, judged from its tokens and cells alone (never from
 // the field's own notion of rest): tokens still moving (a swap, a fall, a landing bounce), dying
 // (in their cell or tumbling loose off the board, until they have gone), drawn away from their cell
-// or not held by it,
-// and, while the level is played, cells left without their token. A decided board refills nothing,
-// so its empty cells are not counted.
+// or not held by it, and, while the level is played, cells still to get their token from upstream
+// (a cell under a token that stays put waits for nothing). A decided board refills nothing, so its
+// empty cells are not counted.
 
 #include <cmath>
 #include <string>
@@ -64,10 +64,24 @@ inline BoardLook look_at_board(const Field& field)
     }
     if (field.m_state < gs_fail) {
         const Rect<int> r = field.view_rect();
+        const auto empty = [&field](Vector2<int> at) {
+            const Cell* c = field.cell_at(at);
+            return c && !c->m_token && c->clean == 0;
+        };
         for (int y = r.y; y < r.bottom(); ++y)
-            for (int x = r.x; x < r.right(); ++x)
-                if (const Cell* c = field.cell_at({x, y}); c && !c->m_token && c->clean == 0)
+            for (int x = r.x; x < r.right(); ++x) {
+                if (!empty({x, y}))
+                    continue;
+                // Its token comes from upstream: from a token there that can fall, from a cell
+                // emptied above it, or new, over the edge of the view or out of a hole. A cell
+                // under a token that stays put waits for nothing.
+                Vector2<int> up(x - field.m_gravity.x, y - field.m_gravity.y);
+                while (r.contains(up) && empty(up))
+                    up = {up.x - field.m_gravity.x, up.y - field.m_gravity.y};
+                const Cell* above = r.contains(up) ? field.cell_at(up) : nullptr;
+                if (!above || (above->m_token && above->m_token->can_fall()))
                     ++look.empty;
+            }
     }
     return look;
 }

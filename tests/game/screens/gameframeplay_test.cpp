@@ -317,20 +317,33 @@ TEST_F(GameFramePlayTest, TheDuelsTipsOpenOverTheBoardAtRest)
     EXPECT_EQ(error_text(), "");
 }
 
-// A talk over the board in the computer's turn closes on a click beside its balloon, on the board:
-// the click is the talk's, and no press of the board answers it with the talk again. The turn is
-// given to the computer on a board at rest, before it has a move to make.
-TEST_F(GameFramePlayTest, ATalkOverTheBoardClosesOnAClickBesideIt)
+// Presses beside a talk shown over the board are the talk's, not the board's: a move dragged on the
+// board as the talk opens is no swap left frozen under it, and in the computer's turn the press
+// that closes the talk does not open it again.
+TEST_F(GameFramePlayTest, PressesBesideATalkOverTheBoardAreTheTalks)
 {
     show(100);
     run_until_play();
     Field& field = *frame->field();
-    for (int t = 0; t < 10000 && !look_at_board(field).at_rest(); t += 10)
+    for (int t = 0; t < 10000 && !(look_at_board(field).at_rest() && Bot::can_move(field)); t += 10)
         run(10);
     ASSERT_TRUE(look_at_board(field).at_rest());
+    ASSERT_FALSE(field.m_possible.empty());
     // As every talk the player has waited through leaves it: presses beside the balloon pass
     // through the dialog to the screen below.
     game->talk_dialog()->set_transparency(Control::tr_self);
+    profile.m_talks_shown.clear();
+    game->talk(StrCache("m3_fight_4x"), false);
+    ASSERT_TRUE(game->talk_shown());
+    const PossibleSwap move = field.m_possible.front();
+    drag(move.a, move.b);
+    EXPECT_TRUE(field.m_swaps.empty()) << "a swap started under the talk";
+    for (int t = 0; t < 3000 && !click_talk(); t += 10)
+        run(10);
+    ASSERT_FALSE(game->talk_shown());
+    run(500);
+    EXPECT_TRUE(look_at_board(field).at_rest()) << look_at_board(field).text();
+
     field.set_state(gs_opponent);
     const auto beside = [this, &field] {
         const auto inside = [](const Control& c, Vector2<int> p) {
