@@ -475,10 +475,26 @@ void Walker::play_board(GameFrame& frame)
         return;
     const auto screen = [field](const Vector2<int>& cell) { return Field::cell_to_pixel(cell) - field->m_view_point; };
     if (m_second) {
+        // A first press that a talk opening over the board took selected nothing: the move is
+        // dropped, or its second press would select a token and hold every later move.
+        if (!field->m_selected.lock()) {
+            m_second.reset();
+            return;
+        }
         click(screen(*m_second));
         m_second.reset();
         m_board_wait = now_ms();
         return;
+    }
+    // A second press that a talk opening over the board took left the first one's selection: the
+    // move is finished from it.
+    if (const SharedPtr<Token> selected = field->m_selected.lock(); selected && field->m_state == gs_play) {
+        for (const PossibleSwap& m : field->m_possible)
+            if (m.a == selected->m_cell || m.b == selected->m_cell) {
+                click(screen(m.a == selected->m_cell ? m.b : m.a));
+                m_board_wait = now_ms();
+                return;
+            }
     }
     if (!test::Bot::can_move(*field))
         return;
