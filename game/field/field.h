@@ -244,15 +244,20 @@ public:
     // Onwards along the road from the cell: the previous direction when it goes on, else the
     // first road neighbour that does not turn back; -1 for none.
     int next_road_direction(const Vector2<int>& at, int previous) const;
-    // Nothing moved in the last step and no run stands on the active rectangle: what a talk over
-    // the board waits for, so that it freezes no run half resolved.
+    // No token moves, swaps, falls or dies, in its cell or tumbling loose off the board.
+    bool tokens_still() const;
+    // The tokens still, nothing moved in the last step (so no cell waits for its token) and no run
+    // stands on the active rectangle: what a talk over the board waits for, so that it freezes no
+    // move half made.
     bool at_rest() const;
-    // Whether a talk may open over the board now: at rest in either side's turn, or lost (a lost
-    // board moves no more). Never while it arrives, nor once won, as it leaves the screen.
+    // Whether a talk may open over the board now: at rest in either side's turn; once lost, when
+    // the last tokens have stopped (nothing refills a decided board). Never while it arrives, nor
+    // once won, as it leaves the screen.
     bool talk_may_open() const;
-    // A talk asked for over the board before it may open: started by the update once it may; the
-    // same talk asked twice meanwhile is started once, and one still waiting when the level is
-    // decided is dropped.
+    // A talk asked for over the board before it may open: started by the update once it may, unless
+    // what it answers has passed by then (the wait for the computer's move once the turn is the
+    // player's again); the same talk asked twice meanwhile is started once, and one still waiting
+    // when the level is decided is dropped.
     void talk_at_rest(StrCache talk);
 
     // ---- fight mode and the other setters --------------------------------------------------

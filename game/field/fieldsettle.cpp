@@ -10,6 +10,7 @@
 #include "game/field/field.h"
 #include "game/field/head.h"
 #include "game/field/matchgrid.h"
+#include "game/field/token.h"
 
 namespace tev {
 
@@ -93,9 +94,20 @@ void Field::on_settled()
     m_last_move = m_time;
 }
 
+bool Field::tokens_still() const
+{
+    for (const SharedPtr<Item>& item : m_items) {
+        // A removed token has left the board: once the level is decided nothing purges it.
+        const auto* token = dynamic_cast<const Token*>(item.get());
+        if (token && !token->m_removed && (token->m_moving || token->m_dying || token->m_fall_count != 0))
+            return false;
+    }
+    return true;
+}
+
 bool Field::at_rest() const
 {
-    if (m_busy[0] || m_busy[1])
+    if (m_busy[0] || m_busy[1] || !tokens_still())
         return false;
     MatchGrid grid = match_grid(active_rect());
     return !find_matches(MatchCallback(), grid);
@@ -112,10 +124,22 @@ bool Field::talk_may_open() const
     switch (m_state) {
     case gs_play:
     case gs_opponent: return at_rest();
-    case gs_fail: return true;
+    case gs_fail: return tokens_still();
     default: return false;
     }
 }
+
+namespace {
+
+// A talk that answers a moment of play says nothing once that moment has passed: the wait for the
+// computer's move, once the turn has come back to the player.
+bool still_true(const Field& f, StrCache talk)
+{
+    static const StrCache k_wait("m3_fight_wait");
+    return talk != k_wait || f.m_state == gs_opponent || f.m_powerup_mode == pm_turn;
+}
+
+} // namespace
 
 void Field::start_due_talks()
 {
@@ -133,7 +157,8 @@ void Field::start_due_talks()
     due.swap(m_due_talks);
     if (GameHost* game = GameHost::instance())
         for (StrCache talk : due)
-            game->talk(talk, false);
+            if (still_true(*this, talk))
+                game->talk(talk, false);
 }
 
 void Field::add_quake(float amount) { m_quake = std::min(m_quake + amount, 3.0f); }

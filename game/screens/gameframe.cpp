@@ -80,6 +80,8 @@ GameFrame::~GameFrame()
     disconnect_field();
     m_powerups.m_chosen.disconnect_owner(this);
     m_lock.m_hover.disconnect_owner(this);
+    if (m_heard)
+        m_heard->m_key.disconnect_owner(&m_press_for_talk);
     if (m_warning_sprite && m_warning_sprite->own_logic())
         m_warning_sprite->own_logic()->event_socket.disconnect_owner(this);
     for (Informer& informer : m_informers) {
@@ -497,7 +499,10 @@ bool GameFrame::on_button(Key key, KeyState state)
 {
     if (state == ks_press)
         m_skip = true;
-    if (m_field && (key == key_mouse_left || key == key_mouse_right)) {
+    // A press and its release that answered a talk over the board do not reach the board: a
+    // press beside the balloon closes the talk, and in the computer's turn the board would answer
+    // it with the talk again.
+    if (m_field && !m_press_for_talk && (key == key_mouse_left || key == key_mouse_right)) {
         const SharedPtr<Field> field = m_field;
         if (state == ks_press) {
             m_pressed_key = key;
@@ -633,6 +638,13 @@ void GameFrame::on_attached()
     PlayFrame::on_attached();
     start_level();
     add_key_listener();
+    if (!m_heard && ui()) {
+        m_heard = ui();
+        sign_instant(m_heard->m_key, &m_press_for_talk, [this](Key, KeyState state) {
+            if (state == ks_press)
+                m_press_for_talk = talk_visible();
+        });
+    }
     if (TalkDlg* talk = talk_dialog())
         talk->set_in_game(true);
     for (Informer& informer : m_informers) {
@@ -665,6 +677,10 @@ void GameFrame::on_detach()
     // A warning left ticking would outlive the screen.
     set_warning(false);
     listen_for_presses(false);
+    if (m_heard) {
+        m_heard->m_key.disconnect_owner(&m_press_for_talk);
+        m_heard = nullptr;
+    }
     if (has_capture())
         release_capture();
     m_pressed_key = 0;

@@ -285,6 +285,10 @@ private:
     std::array<Informer, informer_count> m_informers;
 
     UI* m_listening = nullptr;
+    // The UI whose presses are heard as they come, before it routes them, and whether the last
+    // press came while a talk was shown: that press is the talk's (it may close it), not the board's.
+    UI* m_heard = nullptr;
+    bool m_press_for_talk = false;
     // Levels started so far: a deferred call of an earlier level's field finds another count.
     int m_level_count = 0;
     // Cleared by the destructor: deferred calls still pending then do nothing.

@@ -7,6 +7,7 @@
 #include "game/data/gamehost.h"
 #include "game/data/quest.h"
 #include "tests/game/screens/gameframetest.h"
+#include "tests/support/boardrest.h"
 
 namespace tev::test {
 namespace {
@@ -57,16 +58,127 @@ protected:
         }
     }
 
-    // A token struck out of the middle of the board, and the play run until the tokens above it
-    // fall.
-    void strike(Field& field)
+    // ---- talks over a board, judged from what the board shows ------------------------------
+    struct TalkSeen {
+        std::string text;
+        bool opened = false; // as it opened, else while it showed
+        BoardLook look;
+    };
+
+    // From now on, every talk shown over the board is looked at each step: the board as the talk
+    // opened, and again whenever it is not at rest while the talk shows. Each talk is read for a
+    // while and clicked on, a step of the scheduler as the player's clicks are, so also inside the
+    // loop of a talk that waits.
+    void watch_talks()
+    {
+        every(10, [this] {
+            const Field* field = frame->field().get();
+            if (!field || !game->talk_shown() || game->talk_dialog()->phrases().empty()) {
+                m_talk_shown_at = -1;
+                return;
+            }
+            const BoardLook look = look_at_board(*field);
+            // A talk started while another shows joins it: its phrase coming up counts as opening.
+            const std::string& text = game->talk_dialog()->phrases().front().record.m_text;
+            const bool opened = m_talk_shown_at < 0 || text != seen.back().text;
+            if (opened)
+                m_talk_shown_at = now();
+            // While it shows, a board that stirs is noted once.
+            if (opened || (!look.at_rest() && seen.back().look.at_rest()))
+                seen.push_back({text, opened, look});
+            if (now() - m_talk_shown_at >= 500 && click_talk())
+                m_talk_shown_at = now();
+        });
+    }
+
+    bool seen_talk(const char* id) const
+    {
+        const std::string text = std::string("{#talks.") + id + "}";
+        return std::any_of(seen.begin(), seen.end(), [&](const TalkSeen& t) { return t.opened && t.text == text; });
+    }
+
+    void expect_seen_at_rest() const
+    {
+        for (const TalkSeen& t : seen)
+            EXPECT_TRUE(t.look.at_rest()) << t.text << (t.opened ? " opened over " : " showed over ") << t.look.text();
+    }
+
+    // A left click at a screen point, through the UI's routing.
+    void click(Vector2<int> at)
+    {
+        ui->on_mouse_move(at);
+        ui->on_key(key_mouse_left, ks_press);
+        ui->on_key(key_mouse_left, ks_release);
+    }
+
+    // The balloon's appearance played on as the screen draws it (the fixture draws the frames only).
+    void play_balloon()
+    {
+        if (Sprite* look = game->talk_dialog()->balloon().sprite().get())
+            SpriteBase::tick(*look, clock_ms());
+    }
+
+    // The shown talk's balloon clicked once it can go on; false when there is nothing to click yet.
+    bool click_talk()
+    {
+        TalkDlg& dlg = *game->talk_dialog();
+        if (!game->talk_shown())
+            return false;
+        play_balloon();
+        if (!dlg.can_advance())
+            return false;
+        Vector2<int> centre(dlg.balloon().sx() / 2, dlg.balloon().sy() / 2);
+        dlg.balloon().to_screen(centre);
+        click(centre);
+        return true;
+    }
+
+    // The tokens a move of the board's list matches, each with its group's size, found on a copy of
+    // the board's runs with the two tokens exchanged.
+    static std::vector<std::pair<const Token*, int>> matched_by(const Field& field, const PossibleSwap& move)
     {
         const Rect<int> r = field.active_rect();
-        const Vector2<int> at(r.x + r.width / 2, r.y + r.height / 2);
-        field.hit_cell(at, 1, 1);
-        for (int t = 0; t < 500 && field.talk_may_open(); t += 10)
-            run(10);
+        const Vector2<int> origin(r.x, r.y);
+        MatchGrid grid = field.match_grid(r);
+        std::swap(grid.at(move.a - origin).token, grid.at(move.b - origin).token);
+        std::vector<std::pair<const Token*, int>> out;
+        find_matches([&out](Token* t, int group) { out.emplace_back(t, group); }, grid);
+        return out;
     }
+
+    // A player's move made with the mouse, as a patient player makes it: in the player's turn, with
+    // no talk shown and the board still. The first listed move that wanted takes (the best first),
+    // else the first listed; false when none was made.
+    bool play_move(const std::function<bool(const PossibleSwap&)>& wanted = {})
+    {
+        Field& field = *frame->field();
+        if (game->talk_shown() || !Bot::can_move(field) || field.m_possible.empty() ||
+            !look_at_board(field).at_rest())
+            return false;
+        const PossibleSwap* move = &field.m_possible.front();
+        for (const PossibleSwap& m : field.m_possible)
+            if (wanted && wanted(m)) {
+                move = &m;
+                break;
+            }
+        drag(move->a, move->b);
+        return true;
+    }
+
+    // Plays on until done holds; false when it did not within limit_ms.
+    bool play_until(const std::function<bool()>& done, int limit_ms,
+                    const std::function<bool(const PossibleSwap&)>& wanted = {})
+    {
+        for (int t = 0; t < limit_ms; t += 10) {
+            if (done())
+                return true;
+            play_move(wanted);
+            run(10);
+        }
+        return done();
+    }
+
+    std::vector<TalkSeen> seen;
 
     bool talk_showing(const char* id)
     {
@@ -77,6 +189,9 @@ protected:
         }
         return false;
     }
+
+private:
+    int m_talk_shown_at = -1;
 };
 
 // Gold and powerup charge fly from where they were won to the panel and count when they land; a
@@ -125,107 +240,140 @@ TEST_F(GameFramePlayTest, GoldAndChargeFlyToThePanelsAndCountWhenTheyLand)
     EXPECT_EQ(error_text(), "");
 }
 
-// A talk the quest starts over a board, as a script tells of room 7's ice pick when the board's
-// prize is taken in a cascade, opens only once the board is at rest: never over tokens between
-// cells. The script's call waits for that.
-TEST_F(GameFramePlayTest, TheQuestsTalkOverTheBoardWaitsForTheBoardAtRest)
+// Room 7's board played with the mouse until its prize is taken: the quest's talk of the ice pick,
+// and every other talk on the way, opens over a board at rest, judged from its tokens and cells (none
+// moving, dying or tumbling off, each drawn at its cell, no cell waiting for its token), and the
+// board stays so while the talk is read.
+TEST_F(GameFramePlayTest, ThePrizesTalkOpensOverTheBoardAtRestAndItStaysSo)
 {
     GameQuestHost host;
     GameData::quest().set_host(&host);
     show(7);
     run_until_play();
-    Field& field = *frame->field();
-    strike(field);
-    ASSERT_FALSE(field.talk_may_open());
-    const TalkData* pick = GameData::talk(StrCache("loc7_take_pick"));
-    ASSERT_NE(pick, nullptr);
-    struct Told {
-        bool returned = false;
-        bool shown = false;
-        bool at_rest = false;
-        std::string text;
-    } told;
-    at(0, [&] {
-        GameData::quest().talk(StrCache("loc7_take_pick"));
-        told.returned = true;
-        told.shown = game->talk_shown();
-        told.at_rest = frame->field()->talk_may_open();
-        if (told.shown)
-            told.text = game->talk_dialog()->phrases().front().record.m_text;
+    watch_talks();
+    // The story's script says it as the prize is taken, and waits for it (the screens' tests run
+    // without the story's scripts).
+    bool said = false;
+    every(10, [&said] {
+        if (!said && Quest::prize_taken(7, 0)) {
+            said = true;
+            GameData::quest().talk(StrCache("loc7_take_pick"));
+        }
     });
-    for (int t = 0; t < 10000 && !told.returned; t += 10)
-        run(10);
+    const bool told = play_until([this] { return seen_talk("loc7_take_pick") && !game->talk_shown(); }, 300000);
+    stop_every();
     GameData::quest().set_host(nullptr);
-    ASSERT_TRUE(told.returned);
-    EXPECT_TRUE(told.shown);
-    EXPECT_EQ(told.text, pick->m_phrases.front().m_text);
-    EXPECT_TRUE(told.at_rest);
-    // The board stands still under the talk until it is read.
-    run(500);
-    EXPECT_TRUE(game->talk_shown());
-    EXPECT_TRUE(field.talk_may_open());
+    ASSERT_TRUE(told) << look_at_board(*frame->field()).text() << ", completion " << frame->field()->completion_percent();
+    expect_seen_at_rest();
     EXPECT_EQ(error_text(), "");
 }
 
-// A duel's tips wait for the board at rest in either turn: the extra move's in the player's, the
-// answer to a press in the computer's. While that one is read the computer holds its move.
-TEST_F(GameFramePlayTest, TheDuelsTipsWaitForTheBoardAtRestInEitherTurn)
+// A duel played with the mouse: the tip of a run of four opens over a board at rest in the player's
+// turn, not as the run's tokens tumble off; and a press while the computer's swap is under way is
+// answered only over a board at rest while it is still the computer's turn, else not at all.
+TEST_F(GameFramePlayTest, TheDuelsTipsOpenOverTheBoardAtRest)
 {
-    show(KindLevel::duel);
+    show(100);
     run_until_play();
     Field& field = *frame->field();
     ASSERT_EQ(field.m_rules, gr_fight);
     profile.m_talks_shown.clear();
-    struct Opened {
-        bool shown = false;
-        bool at_rest = false;
-        int state = 0;
-    } opened;
-    every(10, [&] {
-        if (opened.shown || !game->talk_shown())
-            return;
-        opened = {true, frame->field()->talk_may_open(), frame->field()->m_state};
-    });
-    const auto run_until_opened = [&] {
-        for (int t = 0; t < 10000 && !opened.shown; t += 10)
-            run(10);
+    watch_talks();
+    const auto four = [&field](const PossibleSwap& m) {
+        for (const auto& [token, group] : matched_by(field, m))
+            if (group >= 4)
+                return true;
+        return false;
     };
+    EXPECT_TRUE(play_until([this] { return seen_talk("m3_fight_4x") && !game->talk_shown(); }, 300000, four));
+    for (const TalkSeen& t : seen)
+        if (t.text == "{#talks.m3_fight_4x}")
+            EXPECT_EQ(t.look.state, gs_play);
 
-    strike(field);
-    ASSERT_FALSE(field.talk_may_open());
-    game->talk(StrCache("m3_fight_4x"), false);
-    EXPECT_FALSE(game->talk_shown());
-    run_until_opened();
-    ASSERT_TRUE(opened.shown);
-    EXPECT_TRUE(talk_showing("m3_fight_4x"));
-    EXPECT_TRUE(opened.at_rest);
-    EXPECT_EQ(opened.state, gs_play);
-    game->talk_dialog()->clear();
-
-    opened = {};
-    field.set_state(gs_opponent);
-    strike(field);
-    ASSERT_FALSE(field.talk_may_open());
-    field.on_press(field.cell_to_pixel({0, 0}), 1);
-    EXPECT_FALSE(game->talk_shown());
-    run_until_opened();
-    ASSERT_TRUE(opened.shown);
-    EXPECT_TRUE(talk_showing("m3_fight_wait"));
-    EXPECT_TRUE(opened.at_rest);
-    EXPECT_EQ(opened.state, gs_opponent);
-    // The computer's move was due a second after the board came to rest.
-    run(3000);
-    EXPECT_TRUE(game->talk_shown());
-    EXPECT_TRUE(field.talk_may_open()) << "the computer moved under the talk";
-    EXPECT_EQ(field.m_state, gs_opponent);
-    game->talk_dialog()->clear();
-    bool moved = false;
-    for (int t = 0; t < 3000 && !moved; t += 10) {
+    // The computer's swap under way: the player presses a token.
+    seen.clear();
+    int presses = 0;
+    for (int t = 0; t < 300000 && presses < 3; t += 10) {
+        if (field.m_state == gs_fail || field.m_state == gs_win)
+            break;
+        const BoardLook look = look_at_board(field);
+        if (!game->talk_shown() && field.m_state == gs_opponent && field.m_powerup_mode == pm_turn && look.moving > 0) {
+            click(screen_of({field.active_rect().x, field.active_rect().y}));
+            ++presses;
+            // Until the turn is the player's again and the board still.
+            for (int u = 0; u < 10000 && !(field.m_state == gs_play && look_at_board(field).at_rest()); u += 10)
+                run(10);
+            run(500);
+        }
+        play_move();
         run(10);
-        moved = !field.talk_may_open() || field.m_state != gs_opponent;
     }
-    EXPECT_TRUE(moved) << "the computer moves once the talk is read";
     stop_every();
+    EXPECT_EQ(presses, 3);
+    expect_seen_at_rest();
+    for (const TalkSeen& t : seen)
+        if (t.text == "{#talks.m3_fight_wait}")
+            EXPECT_EQ(t.look.state, gs_opponent) << "the wait opened in the player's turn";
+    EXPECT_EQ(error_text(), "");
+}
+
+// Presses beside a talk shown over the board are the talk's, not the board's: a move dragged on the
+// board as the talk opens is no swap left frozen under it, and in the computer's turn the press
+// that closes the talk does not open it again.
+TEST_F(GameFramePlayTest, PressesBesideATalkOverTheBoardAreTheTalks)
+{
+    show(100);
+    run_until_play();
+    Field& field = *frame->field();
+    for (int t = 0; t < 10000 && !(look_at_board(field).at_rest() && Bot::can_move(field)); t += 10)
+        run(10);
+    ASSERT_TRUE(look_at_board(field).at_rest());
+    ASSERT_FALSE(field.m_possible.empty());
+    // As every talk the player has waited through leaves it: presses beside the balloon pass
+    // through the dialog to the screen below.
+    game->talk_dialog()->set_transparency(Control::tr_self);
+    profile.m_talks_shown.clear();
+    game->talk(StrCache("m3_fight_4x"), false);
+    ASSERT_TRUE(game->talk_shown());
+    const PossibleSwap move = field.m_possible.front();
+    drag(move.a, move.b);
+    EXPECT_TRUE(field.m_swaps.empty()) << "a swap started under the talk";
+    for (int t = 0; t < 3000 && !click_talk(); t += 10)
+        run(10);
+    ASSERT_FALSE(game->talk_shown());
+    run(500);
+    EXPECT_TRUE(look_at_board(field).at_rest()) << look_at_board(field).text();
+
+    field.set_state(gs_opponent);
+    const auto beside = [this, &field] {
+        const auto inside = [](const Control& c, Vector2<int> p) {
+            Vector2<int> at(0, 0);
+            c.to_screen(at);
+            return c.visible() && Rect<int>(at.x, at.y, c.sx(), c.sy()).contains(p);
+        };
+        const Rect<int> r = field.active_rect();
+        for (int y = r.y; y < r.bottom(); ++y)
+            for (int x = r.x; x < r.right(); ++x) {
+                const Vector2<int> p = screen_of({x, y});
+                if (!inside(game->talk_dialog()->balloon(), p) && !inside(game->talk_dialog()->face(), p))
+                    return p;
+            }
+        return screen_of({r.x, r.y});
+    };
+    click(beside());
+    run(10);
+    ASSERT_TRUE(talk_showing("m3_fight_wait"));
+    for (int t = 0; t < 3000 && !game->talk_dialog()->can_advance(); t += 10) {
+        play_balloon();
+        run(10);
+    }
+    // Read a while: the click is no double click.
+    run(1000);
+    click(beside());
+    run(10);
+    EXPECT_FALSE(game->talk_shown()) << "the click closed the talk and opened it again";
+    run(500);
+    EXPECT_FALSE(game->talk_shown());
     EXPECT_EQ(error_text(), "");
 }
 

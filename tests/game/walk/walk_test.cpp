@@ -80,6 +80,7 @@ struct WalkRun {
     int uses = 0;
     int use_states = 0;
     double use_s = 0;
+    std::vector<walk::Walker::TalkOverBoard> talks_over_board;
 };
 
 // The plan the content carries; with WALK_PLAN=all, also the chapters it does not carry yet, to see
@@ -198,6 +199,7 @@ protected:
             run.uses = probe.uses();
             run.use_states = probe.states();
             run.use_s = probe.seconds();
+            run.talks_over_board = walker.talks_over_board();
         }
         run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
         remove_debug_listener(listener);
@@ -234,6 +236,25 @@ std::string text_of(const walk::Trace& trace)
     return out;
 }
 
+// Every talk shown over a board found the board at rest and kept it so: no token moving, dying or
+// tumbling off, none away from its cell, no cell of a board in play waiting for its token.
+void expect_talks_over_boards_at_rest(const WalkRun& run, const std::string& walk)
+{
+    int played = 0, decided = 0;
+    std::string first;
+    for (const walk::Walker::TalkOverBoard& t : run.talks_over_board) {
+        if (t.look.at_rest())
+            continue;
+        ++(t.look.state < gs_fail ? played : decided);
+        if (first.empty())
+            first = "mission " + std::to_string(t.mission) + ", " + t.talk + (t.showing ? " (while shown)" : "") +
+                    ": " + t.look.text();
+    }
+    std::cout << walk << ": " << run.talks_over_board.size() << " talks over a board, not at rest: " << played
+              << " in play, " << decided << " decided\n";
+    EXPECT_EQ(played + decided, 0) << "the first: " << first;
+}
+
 TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
 {
     const WalkRun run = play(7, "first", plan(), false, true);
@@ -246,6 +267,7 @@ TEST_F(Walkthrough, PlaysTheStoryFromANewGameThroughEveryPlannedChapter)
               << " s, wall " << run.wall_s << " s\n";
 
     ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
+    expect_talks_over_boards_at_rest(run, "walk, seed 7");
     EXPECT_TRUE(run.finished) << text_of(run.trace);
     EXPECT_EQ(run.exit_code, 0);
     // The location on top was held to its table of states before every step taken there.
@@ -314,6 +336,7 @@ TEST_F(Walkthrough, DISABLED_PlaysEveryPlannedChapterOnOtherSeeds)
             << text_of(run.trace);
         ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
         EXPECT_EQ(run.chapters.size(), plan().size());
+        expect_talks_over_boards_at_rest(run, "walk, seed " + std::to_string(seed));
         EXPECT_TRUE(run.missing.empty()) << run.missing.front();
         int least = 1 << 30;
         for (const walk::Walker::Purchase& p : run.purchases) {
@@ -343,6 +366,7 @@ TEST_F(Walkthrough, DISABLED_AModestPlayerIsNeverShortAtTheStore)
             << text_of(run.trace);
         ASSERT_TRUE(run.failure.empty()) << run.failure << "\n" << text_of(run.trace) << "errors:\n" << run.errors;
         EXPECT_EQ(run.chapters.size(), plan().size());
+        expect_talks_over_boards_at_rest(run, "modest walk, seed " + std::to_string(seed));
         ASSERT_FALSE(run.purchases.empty());
         int least = 1 << 30;
         std::ofstream bought(build / ("walkthrough_modest_purchases_" + std::to_string(seed) + ".txt"),

@@ -326,6 +326,7 @@ void Walker::turn()
     }
     FrameManager& frames = m_app.shell()->frame_manager();
     Frame* top = frames.top();
+    look_under_talk();
     if (answer_talk())
         return;
     if (auto* intro = dynamic_cast<IntroFrame*>(top)) {
@@ -516,10 +517,26 @@ void Walker::play_board(GameFrame& frame)
         return;
     const auto screen = [field](const Vector2<int>& cell) { return Field::cell_to_pixel(cell) - field->m_view_point; };
     if (m_second) {
+        // A first press that a talk opening over the board took selected nothing: the move is
+        // dropped, or its second press would select a token and hold every later move.
+        if (!field->m_selected.lock()) {
+            m_second.reset();
+            return;
+        }
         click(screen(*m_second));
         m_second.reset();
         m_board_wait = now_ms();
         return;
+    }
+    // A second press that a talk opening over the board took left the first one's selection: the
+    // move is finished from it.
+    if (const SharedPtr<Token> selected = field->m_selected.lock(); selected && field->m_state == gs_play) {
+        for (const PossibleSwap& m : field->m_possible)
+            if (m.a == selected->m_cell || m.b == selected->m_cell) {
+                click(screen(m.a == selected->m_cell ? m.b : m.a));
+                m_board_wait = now_ms();
+                return;
+            }
     }
     if (!test::Bot::can_move(*field))
         return;
@@ -535,6 +552,25 @@ void Walker::play_board(GameFrame& frame)
     m_second = move->second;
     m_last_move = now_ms();
     ++m_board_moves;
+}
+
+void Walker::look_under_talk()
+{
+    auto* frame = dynamic_cast<GameFrame*>(m_app.shell()->frame_manager().top());
+    const Field* field = frame ? frame->field().get() : nullptr;
+    if (!field || !talk_showing()) {
+        m_talk_was_over_board = false;
+        return;
+    }
+    const test::BoardLook look = test::look_at_board(*field);
+    const bool opened = !m_talk_was_over_board;
+    m_talk_was_over_board = true;
+    if (!opened && (look.at_rest() || !m_talks_over_board.back().look.at_rest()))
+        return;
+    const std::string talk = talk_dialog()->phrases().front().record.m_text;
+    m_talks_over_board.push_back({talk, field->m_level, !opened, look});
+    if (!look.at_rest())
+        m_trace.push_back("board not at rest under " + talk + ": " + look.text());
 }
 
 void Walker::end_first_try(bool won)

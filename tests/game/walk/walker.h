@@ -27,6 +27,7 @@
 #include "engine/base/geometry.h"
 #include "engine/base/strcache.h"
 #include "game/data/questhost.h"
+#include "tests/support/boardrest.h"
 #include "tests/support/levelharness.h"
 #include "tests/support/scenestates.h"
 
@@ -204,12 +205,23 @@ public:
     };
     const std::vector<FirstTry>& first_tries() const { return m_first_tries; }
 
+    // Every talk seen over a board: as it showed, and again if the board stirred under it. The board
+    // is judged from its tokens and cells (test::look_at_board), not from the field's own rule.
+    struct TalkOverBoard {
+        std::string talk;
+        int mission = 0;
+        bool showing = false; // noted while it showed, not as it opened
+        test::BoardLook look;
+    };
+    const std::vector<TalkOverBoard>& talks_over_board() const { return m_talks_over_board; }
+
 private:
     void turn();
     void take_input();
     bool answer_talk();
     bool answer_title(Control& title);
     void play_board(GameFrame& frame);
+    void look_under_talk();
     void end_first_try(bool won);
     // A duel's end: the player's lowest health and both fighters' health, noted in the trace.
     void note_duel();
@@ -286,6 +298,8 @@ private:
     // When the scene was first seen out of step with the table, -1 while it agrees.
     int m_scene_off_since = -1;
     static constexpr int scene_settle_ms = 500;
+    std::vector<TalkOverBoard> m_talks_over_board;
+    bool m_talk_was_over_board = false;
 
     // The talk or dialog answered last, and when (each is answered once per showing).
     const void* m_answered = nullptr;
