@@ -7,7 +7,6 @@
 #include "engine/base/exception.h"
 #include "engine/base/prefetch.h"
 #include "engine/render/artist.h"
-#include "engine/res/res.h"
 #include "engine/sprites/sprite.h"
 #include "engine/ui/controliniter.h"
 #include "engine/ui/ui.h"
@@ -474,10 +473,9 @@ Cursor* loaded_cursor(const ResHandle<Cursor>& cursor, UI* ui)
         return cursor.get();
     } catch (const ResException& e) {
         // A cursor that cannot be loaded is no cursor. The manager's failure names the file, but
-        // it is only thrown: a file the folder lacks is told here.
-        FilePath found = cursor.name();
-        if (ui && Res::instance() && !Res::instance()->find_file(found))
-            ui->tell_cursor_left_out(cursor.name().str(), e.what());
+        // it is only thrown: the UI tells it.
+        if (ui)
+            ui->tell_cursor_left_out(cursor.name(), e.what());
         return nullptr;
     }
 }

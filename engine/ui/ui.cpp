@@ -288,9 +288,14 @@ void UI::update_cursor()
     }
 }
 
-void UI::tell_cursor_left_out(const std::string& name, const std::string& why)
+void UI::tell_cursor_left_out(const FilePath& name, const std::string& why)
 {
-    if (m_cursors_left_out.insert(name).second)
+    if (!m_cursors_left_out.insert(name.str()).second)
+        return;
+    // Only a file the folder lacks: one that is there but cannot be read has been named by its
+    // loader.
+    FilePath found = name;
+    if (Res::instance() && !Res::instance()->find_file(found))
         log_error("A cursor is left out: " + why, __FILE__, __LINE__);
 }
 

@@ -132,9 +132,9 @@ public:
     void show_cursor(bool shown);
     bool hw_cursor() const { return m_hw_cursor; }
     bool cursor_shown() const { return m_cursor_shown; }
-    // A hardware cursor that cannot be loaded is named on the error channel the first time this UI
-    // meets it: every change of cursor asks for it again.
-    void tell_cursor_left_out(const std::string& name, const std::string& why);
+    // A hardware cursor file the folder lacks is named on the error channel the first time this UI
+    // meets it (every change of cursor asks for it again; the folder is looked at once).
+    void tell_cursor_left_out(const FilePath& name, const std::string& why);
     const SharedPtr<Sprite>& sw_cursor() const { return m_sw_cursor; }
     const Sprite& layer() const { return m_layer; }
 

@@ -254,6 +254,8 @@ public:
     // the last tokens have stopped (nothing refills a decided board). Never while it arrives, nor
     // once won, as it leaves the screen.
     bool talk_may_open() const;
+    // The player waits: the computer moves, or a turn is being handed over.
+    bool player_waits() const { return m_state == gs_opponent || m_powerup_mode == pm_turn; }
     // A talk asked for over the board before it may open: started by the update once it may, unless
     // what it answers has passed by then (the wait for the computer's move once the turn is the
     // player's again); the same talk asked twice meanwhile is started once, and one still waiting

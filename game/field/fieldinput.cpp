@@ -53,7 +53,7 @@ void refuse_press(Field& f)
 
 bool Field::on_press(const Vector2<float>& position, int key)
 {
-    if (m_powerup_mode == pm_turn || m_state == gs_opponent)
+    if (player_waits())
         refuse_press(*this);
     if (!in_play(*this) || m_powerup_mode >= pm_turn)
         return false;

@@ -136,7 +136,7 @@ namespace {
 bool still_true(const Field& f, StrCache talk)
 {
     static const StrCache k_wait("m3_fight_wait");
-    return talk != k_wait || f.m_state == gs_opponent || f.m_powerup_mode == pm_turn;
+    return talk != k_wait || f.player_waits();
 }
 
 } // namespace

@@ -80,8 +80,7 @@ GameFrame::~GameFrame()
     disconnect_field();
     m_powerups.m_chosen.disconnect_owner(this);
     m_lock.m_hover.disconnect_owner(this);
-    if (m_heard)
-        m_heard->m_key.disconnect_owner(&m_press_for_talk);
+    hear_presses(false);
     if (m_warning_sprite && m_warning_sprite->own_logic())
         m_warning_sprite->own_logic()->event_socket.disconnect_owner(this);
     for (Informer& informer : m_informers) {
@@ -633,18 +632,29 @@ void GameFrame::draw_level_over(Artist& artist)
 
 // ---- attach, detach, menu -------------------------------------------------------------------------
 
+void GameFrame::hear_presses(bool on)
+{
+    if (on && !m_listening && ui()) {
+        m_listening = ui();
+        sign_instant(m_listening->m_key, this, [this](Key key, KeyState state) {
+            if (state != ks_press)
+                return;
+            m_press_for_talk = talk_visible();
+            if (m_skip_on_press && is_mouse_key(key))
+                m_skip = true;
+        });
+    } else if (!on && m_listening) {
+        m_listening->m_key.disconnect_owner(this);
+        m_listening = nullptr;
+    }
+}
+
 void GameFrame::on_attached()
 {
     PlayFrame::on_attached();
     start_level();
     add_key_listener();
-    if (!m_heard && ui()) {
-        m_heard = ui();
-        sign_instant(m_heard->m_key, &m_press_for_talk, [this](Key, KeyState state) {
-            if (state == ks_press)
-                m_press_for_talk = talk_visible();
-        });
-    }
+    hear_presses(true);
     if (TalkDlg* talk = talk_dialog())
         talk->set_in_game(true);
     for (Informer& informer : m_informers) {
@@ -676,11 +686,8 @@ void GameFrame::on_detach()
     m_effect_done = true;
     // A warning left ticking would outlive the screen.
     set_warning(false);
-    listen_for_presses(false);
-    if (m_heard) {
-        m_heard->m_key.disconnect_owner(&m_press_for_talk);
-        m_heard = nullptr;
-    }
+    skip_on_press(false);
+    hear_presses(false);
     if (has_capture())
         release_capture();
     m_pressed_key = 0;

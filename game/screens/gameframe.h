@@ -248,9 +248,12 @@ private:
     // Runs the main loop for ms in steps, until the main loop stops, or the frame is skipped (when
     // skippable) or detached; false once the frame has gone meanwhile.
     bool pause_for(int ms, bool skippable);
-    // While the end holds the screen the frame is disabled, and the UI gives a disabled control no
-    // presses: they are heard on the UI's key signal instead.
-    void listen_for_presses(bool on);
+    // The UI's presses are heard as they come, before it routes them, while the frame is attached:
+    // a press while a talk shows is the talk's, not the board's; and while the end holds the screen
+    // the frame is disabled, the UI gives a disabled control no presses, and a press skips the
+    // end's waits (skip_on_press).
+    void hear_presses(bool on);
+    void skip_on_press(bool on) { m_skip_on_press = on; }
     // Runs the main loop in steps until the effect has ended, the frame is skipped or the main
     // loop stops; false once the frame has gone meanwhile.
     bool wait_for_effect();
@@ -285,9 +288,8 @@ private:
     std::array<Informer, informer_count> m_informers;
 
     UI* m_listening = nullptr;
-    // The UI whose presses are heard as they come, before it routes them, and whether the last
-    // press came while a talk was shown: that press is the talk's (it may close it), not the board's.
-    UI* m_heard = nullptr;
+    bool m_skip_on_press = false;
+    // The last press came while a talk was shown: it is the talk's (it may close it), not the board's.
     bool m_press_for_talk = false;
     // Levels started so far: a deferred call of an earlier level's field finds another count.
     int m_level_count = 0;

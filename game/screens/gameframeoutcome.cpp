@@ -79,20 +79,6 @@ bool GameFrame::pause_for(int ms, bool skippable)
     return true;
 }
 
-void GameFrame::listen_for_presses(bool on)
-{
-    if (on && !m_listening && ui()) {
-        m_listening = ui();
-        sign_instant(m_listening->m_key, this, [this](Key key, KeyState state) {
-            if (state == ks_press && is_mouse_key(key))
-                m_skip = true;
-        });
-    } else if (!on && m_listening) {
-        m_listening->m_key.disconnect_owner(this);
-        m_listening = nullptr;
-    }
-}
-
 bool GameFrame::wait_for_effect()
 {
     const SharedPtr<bool> alive = m_alive;
@@ -111,7 +97,7 @@ void GameFrame::begin_end(GameState state)
     set_disabled(true);
     if (ui())
         capture_mouse(1);
-    listen_for_presses(true);
+    skip_on_press(true);
     if (GameHost* game = GameHost::instance()) {
         if (TalkDlg* talk = game->talk_dialog())
             talk->clear();
@@ -210,7 +196,7 @@ void GameFrame::finish_end()
     }
 
     apply_factors(true);
-    listen_for_presses(false);
+    skip_on_press(false);
     set_disabled(false);
     if (has_capture())
         release_capture();
