@@ -298,6 +298,8 @@ public:
     void hints(HintList& out);
     // The hints of every opened room, nothing dropped.
     void all_hints(HintList& out);
+    // Drops the first {12, "*mine"} of the list, when there is one.
+    static void drop_mine_hint(HintList& list);
     // A random active zone other than the last one (when there is a choice) glints: each
     // non-fleeting sprite of it that is hit-tested itself gets a fleeting "effects.glint" child.
     void show_glint();

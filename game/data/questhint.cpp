@@ -92,12 +92,16 @@ void Quest::hints(HintList& out)
     QDGetHints query;
     process(qc_get_hints, &query);
     out = std::move(query.m_hints);
-    if (out.size() <= 1)
-        return;
-    const auto mine = std::find_if(out.begin(), out.end(),
+    if (out.size() > 1)
+        drop_mine_hint(out);
+}
+
+void Quest::drop_mine_hint(HintList& list)
+{
+    const auto mine = std::find_if(list.begin(), list.end(),
                                    [](const auto& entry) { return entry.first == 12 && entry.second == "*mine"; });
-    if (mine != out.end())
-        out.erase(mine);
+    if (mine != list.end())
+        list.erase(mine);
 }
 
 void Quest::all_hints(HintList& out)

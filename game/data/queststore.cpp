@@ -211,10 +211,7 @@ int Quest::random_gold_amount()
 {
     HintList list;
     all_hints(list);
-    const auto mine = std::find_if(list.begin(), list.end(),
-                                   [](const auto& entry) { return entry.first == 12 && entry.second == "*mine"; });
-    if (mine != list.end())
-        list.erase(mine);
+    drop_mine_hint(list);
     int extra = 0;
     if (list.empty()) {
         // The draw is made also when s / 4 is 0, so that the sequence after it does not depend on s.

@@ -121,15 +121,10 @@ std::string hints_besides_the_mine()
         return {};
     Quest::HintList list;
     GameData::quest().all_hints(list);
+    Quest::drop_mine_hint(list);
     std::string text;
-    bool mine_seen = false;
-    for (const auto& [room, code] : list) {
-        if (!mine_seen && room == 12 && code == "*mine") {
-            mine_seen = true;
-            continue;
-        }
+    for (const auto& [room, code] : list)
         text += (text.empty() ? "" : " ") + std::to_string(room) + ":" + code;
-    }
     return text;
 }
 
